@@ -1,0 +1,89 @@
+// CStrA: the driver's reference-counted 8-bit string. Copies share one buffer; a change to a shared
+// buffer copies it first, so the tables can hand out strings without copying the text. The text is
+// always NUL-terminated and may hold embedded NULs (instrument data does). Allocation failure
+// throws HrException(E_OUTOFMEMORY).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zk {
+
+class CStrA {
+public:
+    CStrA() noexcept = default;
+    CStrA(const char* text);  // null reads as empty
+    CStrA(const char* text, size_t length);
+    CStrA(std::string_view text) : CStrA(text.data(), text.size()) {}
+    CStrA(const CStrA& other) noexcept;
+    CStrA(CStrA&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+    ~CStrA() { Release(); }
+    CStrA& operator=(const CStrA& other) noexcept;
+    CStrA& operator=(CStrA&& other) noexcept;
+    CStrA& operator=(std::string_view text) { return *this = CStrA(text); }
+    CStrA& operator=(const char* text) { return *this = CStrA(text); }
+
+    const char* c_str() const noexcept { return rep_ ? rep_->data : ""; }
+    size_t size() const noexcept { return rep_ ? rep_->length : 0; }
+    size_t length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+    std::string_view view() const noexcept { return {c_str(), size()}; }
+    operator std::string_view() const noexcept { return view(); }
+    char operator[](size_t i) const noexcept { return c_str()[i]; }
+
+    CStrA& Append(const char* text, size_t length);
+    CStrA& operator+=(std::string_view text) { return Append(text.data(), text.size()); }
+    CStrA& operator+=(char c) { return Append(&c, 1); }
+    void Clear() noexcept { Release(); }
+    void Truncate(size_t length);    // keeps the first length bytes
+    void Reserve(size_t capacity);   // makes the buffer private with room for capacity bytes
+    // A private, writable buffer of exactly length bytes (contents kept up to the old length).
+    char* GetBufferSetLength(size_t length);
+
+    bool SharesBufferWith(const CStrA& other) const noexcept { return rep_ && rep_ == other.rep_; }
+
+    friend bool operator==(const CStrA& a, const CStrA& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const CStrA& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const CStrA& a, const char* b) noexcept { return a.view() == std::string_view(b ? b : ""); }
+    friend CStrA operator+(const CStrA& a, std::string_view b) { CStrA r(a); r += b; return r; }
+
+private:
+    struct Rep {
+        std::atomic<long> refs;
+        size_t length;
+        size_t capacity;
+        char data[1];
+    };
+    static Rep* Allocate(size_t capacity);
+    void Release() noexcept;
+    void MakeUnique(size_t capacity);
+
+    Rep* rep_ = nullptr;
+};
+
+// The exact hash of the model and map keys: h = 33*h + c over the bytes as signed chars, in unsigned
+// 32-bit arithmetic from 0.
+inline uint32_t HashExact(std::string_view s) noexcept
+{
+    uint32_t h = 0;
+    for (char c : s)
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h;
+}
+
+// The same over ASCII-lower-cased bytes, for keys compared without case.
+inline uint32_t HashNoCase(std::string_view s) noexcept
+{
+    uint32_t h = 0;
+    for (char c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    }
+    return h;
+}
+
+// ASCII case-insensitive comparison; the locale plays no part.
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
+
+} // namespace zk

@@ -1,0 +1,69 @@
+#include "base/cstr.h"
+#include "base/hashmap.h"
+#include <gtest/gtest.h>
+
+using zk::CStrA;
+
+TEST(CStrA, CopiesShareUntilOneChanges)
+{
+    CStrA a("VOLT");
+    CStrA b(a);
+    EXPECT_TRUE(a.SharesBufferWith(b));
+    b += " 230";
+    EXPECT_FALSE(a.SharesBufferWith(b));
+    EXPECT_EQ(a, "VOLT");
+    EXPECT_EQ(b, "VOLT 230");
+}
+
+TEST(CStrA, AppendOfItsOwnTextSurvivesGrowth)
+{
+    CStrA s("abc");
+    for (int i = 0; i < 6; ++i) s.Append(s.c_str(), s.size());
+    EXPECT_EQ(s.size(), 3u * 64u);
+    EXPECT_EQ(s.view().substr(0, 6), "abcabc");
+}
+
+TEST(CStrA, KeepsEmbeddedNulsAndAlwaysTerminates)
+{
+    CStrA s("a\0b", 3);
+    EXPECT_EQ(s.size(), 3u);
+    EXPECT_EQ(s.c_str()[3], '\0');
+    s.Truncate(1);
+    EXPECT_EQ(s, "a");
+    EXPECT_STREQ(CStrA().c_str(), "");
+    EXPECT_STREQ(CStrA(static_cast<const char*>(nullptr)).c_str(), "");
+}
+
+TEST(CStrA, GetBufferSetLengthKeepsPrefixAndZeroFills)
+{
+    CStrA s("xy");
+    CStrA shared(s);
+    char* p = s.GetBufferSetLength(4);
+    EXPECT_EQ(p[0], 'x');
+    EXPECT_EQ(p[2], '\0');
+    EXPECT_EQ(shared, "xy");
+}
+
+TEST(Hash, ExactHashIs33TimesPlusSignedByte)
+{
+    struct { const char* text; uint32_t expected; } cases[] = {
+        {"", 0u},
+        {"a", 97u},
+        {"ab", 97u * 33u + 98u},
+        {"\xff", 0xFFFFFFFFu},  // the byte counts as -1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk::HashExact(c.text), c.expected) << "text: " << c.text;
+}
+
+TEST(Maps, ExactKeysDistinguishCaseNoCaseKeysDoNot)
+{
+    zk::ExactMap<int> exact{{CStrA("1853eY"), 1}};
+    EXPECT_NE(zk::Find(exact, "1853eY"), nullptr);
+    EXPECT_EQ(zk::Find(exact, "1853EY"), nullptr);
+    EXPECT_EQ(zk::Find(exact, " 1853eY"), nullptr);
+
+    zk::NoCaseMap<int> nocase{{CStrA("IZelkorACPwrInstrument.Mode"), 2}};
+    ASSERT_NE(zk::Find(nocase, "izelkoracpwrinstrument.MODE"), nullptr);
+    EXPECT_EQ(*zk::Find(nocase, "izelkoracpwrinstrument.MODE"), 2);
+}

@@ -1,0 +1,32 @@
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...>)
+# Builds a GoogleTest program and registers each of its cases with ctest; discovery and runs go
+# through the wine wrapper, so the build itself never starts wine.
+function(zk_add_tests name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+endfunction()
+
+# zk_add_idl(<target> <idl file>)
+# Runs widl for the header, the type library and the GUID definitions. <target> is a static library
+# holding the GUIDs whose include path reaches the header; <target>_tlb is the type library's path.
+function(zk_add_idl target idl)
+    get_filename_component(stem ${idl} NAME_WE)
+    set(dir ${CMAKE_BINARY_DIR}/idl)
+    file(MAKE_DIRECTORY ${dir})
+    set(widl_args -I /usr/include/wine/wine/windows -L /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+                  -I ${CMAKE_SOURCE_DIR} --win64)
+    add_custom_command(
+        OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
+        COMMAND ${ZK_WIDL} ${widl_args} -h -o ${dir}/${stem}.h ${idl}
+        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${dir}/${stem}.tlb ${idl}
+        COMMAND ${ZK_WIDL} ${widl_args} -u -o ${dir}/${stem}_i.c ${idl}
+        DEPENDS ${idl}
+        COMMENT "widl ${stem}.idl")
+    add_library(${target} STATIC ${dir}/${stem}_i.c ${dir}/${stem}.h)
+    target_include_directories(${target} PUBLIC ${dir})
+    set(${target}_tlb ${dir}/${stem}.tlb PARENT_SCOPE)
+    set_property(GLOBAL PROPERTY ${target}_tlb ${dir}/${stem}.tlb)
+endfunction()
