@@ -11,7 +11,7 @@
 
 namespace zk::test {
 
-struct Report {
+struct ReportRecord {
     DWORD id;
     std::vector<std::string> inserts;
     std::string detail;
@@ -21,8 +21,8 @@ class RecordingReporter : public IErrorReporter {
 public:
     explicit RecordingReporter(ICallContextProvider* calls = nullptr) : calls_(calls) {}
 
-    std::vector<Report> reports;
-    const Report& last() const { return reports.back(); }
+    std::vector<ReportRecord> reports;
+    const ReportRecord& last() const { return reports.back(); }
     void clear() { reports.clear(); }
 
     HRESULT ReportError(HRESULT hr, const CStrA& text) override
@@ -127,7 +127,7 @@ private:
     }
     HRESULT Add(DWORD id, const char* detail, std::initializer_list<const char*> inserts)
     {
-        Report r{id, {}, detail ? detail : ""};
+        ReportRecord r{id, {}, detail ? detail : ""};
         for (const char* s : inserts) r.inserts.emplace_back(s ? s : "");
         reports.push_back(std::move(r));
         return MessageHResult(id);
