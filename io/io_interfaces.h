@@ -38,6 +38,13 @@ public:
     virtual HRESULT GetWriteBufferSize(long* size) = 0;
     virtual bool GetInstrumentBigEndian() = 0;
     virtual void SetInstrumentBigEndian(bool bigEndian) = 0;
+    // Write for binary data (block and raw elements). A buffer that appends the write terminator
+    // when a message ends must not take a data byte that happens to equal it for the terminator, so
+    // it needs to know which bytes are data; buffers without a terminator need not care.
+    virtual HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd)
+    {
+        return Write(pBuf, count, actual, flushAndEnd);
+    }
 protected:
     ~IIoBuffer() = default;
 };
