@@ -1,0 +1,117 @@
+// CInstrBuffer: the session's read and write buffers (4096 bytes each unless resized) over the
+// session's unbuffered device interface.
+//
+// Write side: bytes wait until a message is ended (sent with END and the write terminator) or until
+// more bytes need the room of a full buffer (the full buffer then goes out as a chunk without END).
+// A full buffer is sent only when more bytes follow, so the last chunk of a message always leaves
+// with END: a message that exactly fills the buffer is never left without its end.
+//
+// Read side: the device's message arrives in chunks; readers take it byte by byte or in blocks and
+// never see a read terminator that ends the message. Once readers have taken the whole of a message,
+// the buffer does not start another device read for them (that read would only wait for the
+// timeout): the next message is read only after FlushRead, after a command went out, or after the
+// session opened a new read with BeginRead.
+//
+// Failures are reported through the driver's error reporter; device failures pass through unreported.
+// The buffer has no lock: its session's callers serialise access.
+#pragma once
+#include "base/cstr.h"
+#include "core/services.h"
+#include "io/io_interfaces.h"
+#include <memory>
+
+namespace zk {
+
+class CInstrBuffer final : public IIoBuffer {
+public:
+    static constexpr long kDefaultCapacity = 4096;
+    // Chunk size of the device reads that discard the rest of a message.
+    static constexpr long kDiscardChunk = 1000;
+    // Largest capacity a resize accepts: far above any response the instruments send, and small
+    // enough that a mistaken size cannot take the process's memory.
+    static constexpr long kMaxCapacity = 64L * 1024 * 1024;
+
+    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, const char* readTerminator, long readTerminatorLength,
+                 const char* writeTerminator, long writeTerminatorLength);
+    virtual ~CInstrBuffer();
+    CInstrBuffer(const CInstrBuffer&) = delete;
+    CInstrBuffer& operator=(const CInstrBuffer&) = delete;
+
+    // False when the storage could not be allocated at construction; such a buffer refuses every
+    // read and write with the allocation report.
+    bool HasStorage() const noexcept { return readStorage_ && writeStorage_; }
+
+    HRESULT ReadChar(char* c) override;
+    HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) override;
+    HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) override;
+    HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    HRESULT UnreadChar() override;
+    HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    HRESULT WriteChar(char c, bool flushAndEnd) override;
+    HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) override;
+    HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) override;
+    HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override;
+    HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+    HRESULT FlushRead() override;
+    HRESULT FlushWrite(bool sendEnd) override;
+    HRESULT SetBufferSize(long selector, long size) override;
+    HRESULT GetReadBufferSize(long* size) override;
+    HRESULT GetWriteBufferSize(long* size) override;
+    bool GetInstrumentBigEndian() override { return bigEndian_; }
+    void SetInstrumentBigEndian(bool bigEndian) override { bigEndian_ = bigEndian; }
+    HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+
+    // The session's terminators changed. The write storage keeps room to append the terminator, so a
+    // new write terminator resizes it (waiting bytes kept); on failure nothing changes.
+    [[nodiscard]] HRESULT SetReadTerminator(const char* bytes, long length);
+    [[nodiscard]] HRESULT SetWriteTerminator(const char* bytes, long length);
+
+    // A session read operation starts: when the last message has been read to its end, the next
+    // read fetches a new message. Unread bytes of the current message stay for this read.
+    void BeginRead() noexcept;
+
+private:
+    using Storage = std::unique_ptr<BYTE[]>;
+
+    [[nodiscard]] HRESULT Refill();
+    void RecomputeAvailable() noexcept;
+    void CopyOut(BYTE* dest, long n, bool limited) noexcept;
+    void EmptyReadSide() noexcept;
+    [[nodiscard]] bool MessageFullyRead() const noexcept { return eom_ && inMessage_ && available_ == 0; }
+    [[nodiscard]] HRESULT AppendBytes(const BYTE* pBuf, long count, long* actual, bool flushAndEnd, bool binary);
+    [[nodiscard]] HRESULT SendWaiting(bool sendEnd);
+    [[nodiscard]] HRESULT ResizeRead(long size);
+    [[nodiscard]] HRESULT ResizeWrite(long size);
+    [[nodiscard]] HRESULT ReportStorage(bool readSide, long size);
+    [[nodiscard]] HRESULT CheckCount(const char* parameter, long count);
+
+    ILowLevelIo* owner_;
+    IErrorReporter* reporter_;
+
+    Storage readStorage_;
+    long readCapacity_ = kDefaultCapacity;
+    long remaining_ = 0;   // unread bytes, a trailing read terminator included
+    long available_ = 0;   // unread bytes readers may take
+    long position_ = 0;    // next unread byte
+    bool eom_ = true;      // the last device read ended the message
+    // The buffer holds (or has held) part of the message being read, so once it ends no device read
+    // may start until a new read begins.
+    bool inMessage_ = false;
+    // Bytes of the hidden terminator consumed with the last byte read, so a push-back restores the
+    // state before that read.
+    long consumedTerminator_ = 0;
+
+    Storage writeStorage_;           // write capacity + terminator length bytes
+    long writeCapacity_ = kDefaultCapacity;
+    long writeCount_ = 0;
+    bool binaryTail_ = false;        // the waiting bytes end with binary data, never a terminator
+    bool messageOpen_ = false;       // a chunk went out without END; the message still needs its end
+    bool sentTailIsTerminator_ = false;  // that chunk's text ended with the write terminator
+
+    CStrA readTerminator_;
+    CStrA writeTerminator_;
+    bool bigEndian_ = true;
+};
+
+} // namespace zk
