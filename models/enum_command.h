@@ -1,0 +1,159 @@
+// Enum command tables and their converters. A CEnumCommand holds, for one model key, the word
+// written for each value and the value of each accepted word; a CEnumCommandConverter holds all
+// tables of one member and picks the one for the session's model. The first word of an entry is
+// the one written; every word is accepted when a response is read, compared byte for byte after
+// the response is trimmed of white space at both ends.
+#pragma once
+#include "models/model_based_map.h"
+#include <algorithm>
+#include <initializer_list>
+#include <type_traits>
+#include <unordered_map>
+
+namespace zk {
+
+// White space trimmed from responses. A fixed set, not the C locale's: a host program's locale must
+// not change what the driver reads.
+constexpr bool IsResponseSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr std::string_view TrimResponse(std::string_view text) noexcept
+{
+    while (!text.empty() && IsResponseSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsResponseSpace(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+template <typename T>
+struct EnumCommandEntry {
+    EnumCommandEntry(T v, std::initializer_list<const char*> ws) : value(v)
+    {
+        words.reserve(ws.size());
+        for (const char* w : ws)
+            if (w) words.emplace_back(w);
+    }
+    // The word written for the value; empty for an entry without words.
+    const CStrA& GetPrimaryCommand() const noexcept
+    {
+        static const CStrA empty;
+        return words.empty() ? empty : words.front();
+    }
+
+    T value;
+    std::vector<CStrA> words;
+};
+
+template <typename T>
+class CEnumCommand : public CModelBasedType {
+public:
+    // Entries are applied in order: a value listed twice writes the later entry's first word, and
+    // a word listed under two values reads back as the later one. The boolean tables rely on the
+    // latter (1 before VARIANT_TRUE with the same words, so the words read back as -1).
+    CEnumCommand(const CStrA& modelKey, std::initializer_list<EnumCommandEntry<T>> entries)
+        : CEnumCommand(modelKey, std::span<const EnumCommandEntry<T>>(entries.begin(), entries.size())) {}
+    CEnumCommand(const CStrA& modelKey, std::span<const EnumCommandEntry<T>> entries) : CModelBasedType(modelKey)
+    {
+        for (const EnumCommandEntry<T>& entry : entries) {
+            wordOf_.insert_or_assign(static_cast<long>(entry.value), entry.GetPrimaryCommand());
+            for (const CStrA& word : entry.words) valueOf_.insert_or_assign(word, entry.value);
+        }
+    }
+
+    // Longest accepted word, alternates included; 0 for a table without words.
+    long GetLongestCommandLength() const noexcept
+    {
+        size_t longest = 0;
+        for (const auto& [word, value] : valueOf_) longest = std::max(longest, word.size());
+        return static_cast<long>(longest);
+    }
+    // Keyed by the number, not by T: a caller's value outside the enumeration is no valid T.
+    const CStrA* WordOf(long value) const noexcept
+    {
+        auto it = wordOf_.find(value);
+        return it == wordOf_.end() ? nullptr : &it->second;
+    }
+    const T* ValueOf(std::string_view word) const noexcept
+    {
+        auto it = valueOf_.find(word);
+        return it == valueOf_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<long, CStrA> wordOf_;
+    ExactMap<T> valueOf_;
+};
+
+// One interface for every element type: values cross it as 32-bit integers. Converters are
+// process-wide statics and never destroyed through it.
+class IEnumCommandConverter {
+public:
+    // The word of value for the model; false (command untouched) when the model has no table or
+    // the value has no word.
+    virtual bool ToCommand(const CStrA& model, long value, CStrA& command) const = 0;
+    // The value of the trimmed response; false (value untouched) when it is no accepted word.
+    virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
+    virtual long GetMaxCommandLength() const noexcept = 0;
+protected:
+    ~IEnumCommandConverter() = default;
+};
+
+template <typename T>
+class CEnumCommandConverter final : public IEnumCommandConverter {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4, "values are 16-bit booleans or 32-bit enumerations");
+public:
+    using Table = CEnumCommand<T>;
+
+    explicit CEnumCommandConverter(std::vector<std::unique_ptr<Table>> tables)
+    {
+        // Over every table, whichever models they serve: the read engine sizes its token by it.
+        for (const auto& table : tables)
+            if (table) maxLength_ = std::max(maxLength_, table->GetLongestCommandLength());
+        tables_.Add(std::move(tables));
+    }
+    CEnumCommandConverter(const CEnumCommandConverter&) = delete;
+    CEnumCommandConverter& operator=(const CEnumCommandConverter&) = delete;
+    ~CEnumCommandConverter() = default;
+
+    bool ToCommand(const CStrA& model, long value, CStrA& command) const override
+    {
+        const Table* table = FindEnumCommand(model);
+        if (!table) return false;
+        // The 16-bit form keys on the low 16 bits, so 65535 and -1 both select VARIANT_TRUE.
+        const CStrA* word = table->WordOf(sizeof(T) == 2 ? static_cast<short>(value) : value);
+        if (!word) return false;
+        command = *word;  // shares the stored buffer
+        return true;
+    }
+
+    bool FromCommand(const CStrA& model, const CStrA& response, long* value) const override
+    {
+        T parsed{};
+        if (!value || !ParseCommand(model, response, &parsed)) return false;
+        *value = static_cast<long>(parsed);  // sign-extends: VARIANT_TRUE arrives as -1
+        return true;
+    }
+
+    long GetMaxCommandLength() const noexcept override { return maxLength_; }
+
+    // The typed worker of FromCommand; the boolean reader calls it with a VARIANT_BOOL.
+    bool ParseCommand(const CStrA& model, std::string_view response, T* value) const
+    {
+        if (!value) return false;
+        const Table* table = FindEnumCommand(model);
+        if (!table) return false;
+        const T* found = table->ValueOf(TrimResponse(response));
+        if (!found) return false;
+        *value = *found;
+        return true;
+    }
+
+    const Table* FindEnumCommand(const CStrA& model) const noexcept { return tables_.Find(model); }
+
+private:
+    long maxLength_ = 0;
+    CModelBasedMap<Table> tables_;
+};
+
+} // namespace zk

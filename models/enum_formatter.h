@@ -1,0 +1,34 @@
+// The driver's enum formatter: turns an enum item's value into the command word of the member being
+// executed for the session's model, and a response word back into the value. The driver session owns
+// one over its ISessionContext and forwards its IEnumFormatter to it. No state of its own.
+#pragma once
+#include "core/services.h"
+#include "models/ienum_formatter.h"
+#include <oleauto.h>
+
+namespace zk {
+
+// Failures are reported through the session's error reporter and its HRESULT returned:
+//   no converter for the type and member -> message 2, detail "Unrecognized enum name '<type>'."
+//   FormatEnum, value without a word     -> message 8, inserts value ("%d"), member as called, "nVal"
+//   ParseEnum, response without a value  -> message 23, detail "Unexpected value '<response>' for enum '<type>'."
+// Reading the current member throws HrException(E_FAIL) when no member call is in progress; the
+// member frame's boundary turns it into the call's HRESULT.
+class CEnumFormatter final : public IEnumFormatter {
+public:
+    explicit CEnumFormatter(ISessionContext& session) noexcept : session_(session) {}
+
+    HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
+    long GetMaxEnumLength(const CStrA& typeName) override;
+
+private:
+    ISessionContext& session_;
+};
+
+// The boolean reply reader behind CNode::ParseVariantBool: the current member's boolean words (the
+// default ones for a member without its own), the session's model, the reply trimmed and matched
+// exactly. Writes *value only when it returns true; reports nothing.
+bool ParseVariantBool(ISessionContext& session, const CStrA& text, VARIANT_BOOL* value);
+
+} // namespace zk
