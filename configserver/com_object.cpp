@@ -1,0 +1,57 @@
+// Helpers shared by every object of the server: module locks, type information, error objects.
+#include "configserver/com_object.h"
+
+namespace zk::cfg {
+
+std::atomic<long>& ModuleLocks() noexcept
+{
+    static std::atomic<long> locks{0};
+    return locks;
+}
+
+namespace {
+
+HMODULE ThisModule() noexcept
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+} // namespace
+
+HRESULT LoadServerTypeInfo(REFIID iid, ITypeInfo** out) noexcept
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    // oleaut32 keeps loaded libraries cached by path, so loading per call costs a lookup, and the
+    // server keeps no type library alive after its last object is gone.
+    ComPtr<ITypeLib> library;
+    RETURN_IF_FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.put()));
+    return library->GetTypeInfoOfGuid(iid, out);
+}
+
+HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept
+{
+    ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(create.put()))) return hr;
+    (void)create->SetGUID(iid);
+    (void)create->SetSource(const_cast<LPOLESTR>(L"IviConfigServer.IviConfigStore"));
+    (void)create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.query_to(info.put()))) (void)SetErrorInfo(0, info.get());
+    return hr;
+}
+
+HRESULT ReturnBstr(std::wstring_view text, BSTR* out) noexcept
+{
+    if (!out) return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace zk::cfg
