@@ -81,10 +81,8 @@ void TraceParameter::Write(TraceRecordBuilder& out, const TraceWriter& writer) c
     out.WriteAttribute("Name", name_);
     out.WriteAttribute("Direction", direction_ == TraceDirection::In ? "In" : "Out");
     if (withheld_) return;
-    if (arrayRef_)
-        WriteArrayValue(out, writer, *arrayRef_);
-    else if (array_)
-        WriteArrayValue(out, writer, array_);
+    if (isArray_)
+        WriteArrayValue(out, writer, arrayRef_ ? *arrayRef_ : array_);
     else
         WriteScalarValue(out, value_);
 }

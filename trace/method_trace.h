@@ -64,11 +64,13 @@ public:
     TraceParameter(const char* name, SAFEARRAY* in) noexcept : TraceParameter(name, TraceDirection::In)
     {
         array_ = in;
+        isArray_ = true;
     }
     // Also the [in, out] arrays: they are shown as they are when the call ends.
     TraceParameter(const char* name, SAFEARRAY** out) noexcept : TraceParameter(name, TraceDirection::Out)
     {
         arrayRef_ = out;
+        isArray_ = true;
     }
 
     // A record of name and direction only. The secret text, when given, is also withheld from every
@@ -108,6 +110,7 @@ private:
     SAFEARRAY* array_ = nullptr;
     SAFEARRAY** arrayRef_ = nullptr;
     TraceDirection direction_ = TraceDirection::In;
+    bool isArray_ = false;  // a null array is still an array ("NumDims" 0), not an empty value
     bool withheld_ = false;
     BSTR secret_ = nullptr;
 };

@@ -1,0 +1,116 @@
+// Shared helpers of the trace tests: a scratch folder, a writer open on a file in it, and the record
+// text with the values that change from run to run (time, thread, counter) blanked.
+#pragma once
+#include "trace/trace_writer.h"
+#include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zk::test {
+
+// A folder of its own under the temp folder, removed with what is in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        static int serial;
+        path_ = std::string(temp) + "zktrace_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~ScratchFolder() { Remove(path_); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    static void Remove(const std::string& folder)
+    {
+        WIN32_FIND_DATAA d;
+        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &d);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = d.cFileName;
+                if (name == "." || name == "..") continue;
+                const std::string full = folder + "\\" + name;
+                if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Remove(full); else DeleteFileA(full.c_str());
+            } while (FindNextFileA(h, &d));
+            FindClose(h);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::string path_;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text with the value of each run-dependent attribute replaced by "*".
+inline std::string BlankVolatile(const std::string& text)
+{
+    std::string out;
+    size_t from = 0;
+    for (;;) {
+        size_t at = std::string::npos, length = 0;
+        for (const char* name : {" StartTime=\"", " Thread=\"", " Timestamp=\"", " ExecutionTime=\""}) {
+            const size_t p = text.find(name, from);
+            if (p < at) { at = p; length = strlen(name); }
+        }
+        if (at == std::string::npos) break;
+        out.append(text, from, at + length - from);
+        out += '*';
+        from = text.find('"', at + length);
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+// The text between the root's start and end tags of a closed trace file.
+inline std::string RecordsOf(const std::string& file)
+{
+    const std::string open = "<TraceRecords>\r\n", close = "</TraceRecords>\r\n";
+    const size_t a = file.find(open), b = file.rfind(close);
+    if (a == std::string::npos || b == std::string::npos || b < a) return {};
+    return file.substr(a + open.size(), b - a - open.size());
+}
+
+inline std::vector<std::string> LinesWith(const std::string& text, std::initializer_list<const char*> marks)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (const char* m : marks)
+            if (line.find(m) != std::string::npos) { lines.push_back(line); break; }
+    }
+    return lines;
+}
+
+// A writer with a trace file open in its own scratch folder.
+class OpenTrace {
+public:
+    explicit OpenTrace(TraceWriter::Clock clock = nullptr) : writer(clock) {}
+    void Open(const std::string& name = "t.xml")
+    {
+        path = folder.file(name);
+        ASSERT_EQ(writer.OpenFile(path.c_str()), S_OK);
+    }
+    // Closes the trace and returns the blanked records.
+    std::string CloseAndRead()
+    {
+        writer.CloseTrace();
+        return BlankVolatile(RecordsOf(ReadWholeFile(path)));
+    }
+    ScratchFolder folder;
+    TraceWriter writer;
+    std::string path;
+};
+
+} // namespace zk::test
