@@ -1,8 +1,8 @@
 #include "format/formatted_io.h"
+#include "format/format_spec.h"
 
 namespace zk {
 
-HRESULT CFormattedIo::VPrintf(IIoBuffer*, IEnumFormatter*, std::string_view, va_list) { return E_NOTIMPL; }
 HRESULT CFormattedIo::VScanf(IIoBuffer*, IEnumFormatter*, std::string_view, va_list*) { return E_NOTIMPL; }
 
 HRESULT CFormattedIo::Printf(IIoBuffer* buffer, IEnumFormatter* formatter, const char* format, ...)
@@ -38,8 +38,35 @@ HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::strin
     return VPrintf(&writer, formatter, format, args);
 }
 
-bool IsValidInstrumentName(std::string_view) noexcept { return false; }
-HRESULT CheckPrintfFormat(std::string_view) noexcept { return E_NOTIMPL; }
-HRESULT CheckScanfFormat(std::string_view) noexcept { return E_NOTIMPL; }
+bool IsValidInstrumentName(std::string_view name) noexcept
+{
+    if (name.empty() || name.size() > kMaxInstrumentNameLength) return false;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+
+namespace {
+
+// Accepts every token: a format passes when the parser's whole-text check does.
+struct CheckingHandler {
+    HRESULT on_text(std::string_view) const noexcept { return S_OK; }
+    HRESULT on_spec(const fmt::FormatSpec&) const noexcept { return S_OK; }
+    bool done(HRESULT) const noexcept { return false; }
+    HRESULT finish() const noexcept { return S_OK; }
+};
+
+HRESULT Check(fmt::Dir dir, std::string_view format) noexcept
+{
+    CheckingHandler handler;
+    return fmt::ParseFormat(dir, format, handler);
+}
+
+} // namespace
+
+HRESULT CheckPrintfFormat(std::string_view format) noexcept { return Check(fmt::Dir::Write, format); }
+HRESULT CheckScanfFormat(std::string_view format) noexcept { return Check(fmt::Dir::Read, format); }
 
 } // namespace zk

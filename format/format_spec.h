@@ -1,0 +1,110 @@
+// The format language: one tokenizer for both directions, one spec type that describes a token, and
+// a parser that walks a format and hands literal text and specs to a handler (the write engine, the
+// read engine, or the checker).
+//
+// The token language is the driver's VISA-style printf/scanf dialect. Write tokens (kinds 0-12):
+// literal, integer, integer list, real, real list, definite block, indefinite block, raw binary,
+// character, string, string list, enum item, enum list. Read tokens (kinds 0-15): literal, integer,
+// integer list, real, real list, block, raw binary, character, "%T", "%t", "%s", character set,
+// string list, enum item, enum character set, enum list. Alternatives are tried in kind order and
+// the first that fits wins; text that no kind accepts makes the whole format invalid.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zk::fmt {
+
+enum class Dir : uint8_t { Write, Read };
+
+enum WriteKind : uint8_t {
+    kWLiteral, kWInteger, kWIntegerList, kWReal, kWRealList, kWDefiniteBlock, kWIndefiniteBlock, kWRaw,
+    kWCharacter, kWString, kWStringList, kWEnum, kWEnumList,
+};
+
+enum ReadKind : uint8_t {
+    kRLiteral, kRInteger, kRIntegerList, kRReal, kRRealList, kRBlock, kRRaw, kRCharacter, kRLine, kRRest,
+    kRString, kRCharSet, kRStringList, kREnum, kREnumCharSet, kREnumList,
+};
+
+// Width, precision and count are -1 when absent. A "*" (write) or "#" (read) in their place is
+// flagged instead; the engine supplies the value from the argument list. Views point into the
+// caller's format text, which outlives the spec.
+struct FormatSpec {
+    uint8_t kind = 0;
+    bool minus = false, plus = false, zero = false, space = false;  // printf flags
+    bool suppress = false;        // read "*": consume the field, store nothing
+    bool safeArray = false;       // "$S"
+    bool littleEndian = false;    // raw binary "!ol"
+    bool widthArg = false, precisionArg = false, countArg = false;  // "*" / "#" in that place
+    char modifier = 0;            // "@1" "@2" "@3" "@H" "@Q" "@B": the letter
+    char source = 0;              // "$B" or "$C": the letter
+    char quote = 0;               // 'q' or 'Q'
+    char size = 0;                // size letter before the conversion, or 0
+    char conv = 0;                // conversion letter; '[' for character sets
+    int32_t width = -1, precision = -1, count = -1;
+    std::string_view separators;  // list separator codes as written: "," or the text inside "( )"
+    std::string_view typeName;    // enum type inside "{ }", trimmed
+    std::string_view charSet;     // read character set: the text between "[" and "]"
+    std::string_view text;        // the whole token
+};
+
+// Matches one token at the start of `text`; returns its length, or 0 when no kind accepts it.
+size_t MatchToken(Dir dir, std::string_view text, FormatSpec& spec) noexcept;
+
+// One token of a format: its kind and where it lies in the format text.
+struct FormatToken {
+    uint32_t kind;
+    size_t start;
+    int64_t length;
+};
+
+// Appends the tokens of the whole format. E_UNEXPECTED at the first text no kind accepts, with the
+// tokens before it left in the array.
+HRESULT ParsePrintfFormat(std::string_view format, std::vector<FormatToken>& tokens);
+HRESULT ParseScanfFormat(std::string_view format, std::vector<FormatToken>& tokens);
+
+// The decoded separator characters of a list ("(s)" is a blank, "(n)" a line feed ...); up to
+// kMaxSeparators characters, which is more than any format needs.
+inline constexpr size_t kMaxSeparators = 16;
+struct SeparatorSet {
+    char chars[kMaxSeparators] = {};
+    size_t size = 0;
+    bool Contains(char c) const noexcept
+    {
+        for (size_t i = 0; i < size; ++i)
+            if (chars[i] == c) return true;
+        return false;
+    }
+};
+SeparatorSet DecodeSeparators(std::string_view codes) noexcept;
+
+// Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
+// conversion; the first failing callback ends the walk with its status. Formats are checked whole
+// first, so a handler never sees part of a format that is then refused.
+template <typename Handler>
+HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+{
+    for (size_t pos = 0; pos < format.size();) {
+        FormatSpec spec;
+        const size_t n = MatchToken(dir, format.substr(pos), spec);
+        if (n == 0) return E_UNEXPECTED;
+        pos += n;
+    }
+    for (size_t pos = 0; pos < format.size();) {
+        FormatSpec spec;
+        const size_t n = MatchToken(dir, format.substr(pos), spec);
+        HRESULT hr;
+        if (spec.kind == 0)
+            hr = handler.on_text(spec.text == "%%" ? spec.text.substr(1) : spec.text);
+        else
+            hr = handler.on_spec(spec);
+        if (FAILED(hr)) return hr;
+        if (handler.done(hr)) return hr;
+        pos += n;
+    }
+    return handler.finish();
+}
+
+} // namespace zk::fmt
