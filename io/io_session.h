@@ -1,0 +1,475 @@
+// The instrument I/O session as the driver sees it.
+//
+// IIoSession: the formatted, typed and low-level operations. Every operation that completes an
+// exchange comes in two forms: X, and XNoPoll without the instrument-status poll. X is XNoPoll
+// followed, when it succeeded and the exchange is complete, by PollInstrumentStatus:
+//   - Printf, Scanf, Queryf (all forms), QueryString, ReadString, QueryList, ReadList, the character
+//     Read and the polled low-level forms: always;
+//   - Write, WriteString, WriteNumber, WriteList, WriteIEEEBlock: only with flushAndEnd;
+//   - the safe-array and byte Read, ReadNumber, QueryNumber, ReadIEEEBlock: only with flushToEnd.
+// A timeout argument above -2 (kKeepTimeout) replaces the session's timeout for that one operation
+// and the old value is restored afterwards; -2 and below keep it. Inner calls pass -2.
+//
+// Element types of the typed families, in this order everywhere: BYTE, short, long, float, double.
+// The safe-array forms name them by eType: 0 BYTE, 1 short, 2 long, 4 float, 5 double, 6 BSTR
+// (string lists only); 3 is not used.
+//
+// CIoSession implements the buffered side over a CInstrBuffer and stays abstract over the device:
+// a derived session (the VISA-COM one) implements the device operations (status byte, clear,
+// timeouts, termination character, send-END, locking, the unbuffered no-poll reads and writes) and
+// calls CIoSession::Initialize first in its Initialize and CIoSession::Close first in its Close.
+//
+// No locks: the driver's member frame holds the object lock for the whole call.
+#pragma once
+#include "base/cstr.h"
+#include "core/services.h"
+#include "io/instr_buffer.h"
+#include "io/io_interfaces.h"
+#include "models/ienum_formatter.h"
+#include <cstdarg>
+#include <memory>
+
+namespace zk {
+
+// The typed element families, in interface order.
+#define ZK_IO_ELEMENT_TYPES(X) X(BYTE) X(short) X(long) X(float) X(double)
+
+// Safe-array element-type codes of the typed reads.
+enum IoElementType : long {
+    kIoElementByte = 0,
+    kIoElementShort = 1,
+    kIoElementLong = 2,
+    kIoElementFloat = 4,
+    kIoElementDouble = 5,
+    kIoElementBstr = 6,
+};
+
+// Largest response the session collects into one string or array; an instrument that keeps sending
+// beyond it gets the unexpected-response message instead of the process's memory.
+inline constexpr long kMaxResponseBytes = 64L * 1024 * 1024;
+
+class IIoSession {
+public:
+    virtual HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
+                               IEnumFormatter* formatter) = 0;
+    virtual HRESULT Close() = 0;
+    virtual HRESULT ReadStatusByte(short* psStatusByte) = 0;
+    virtual HRESULT Clear() = 0;
+    virtual CStrA GetReadTerminator() = 0;
+    virtual void SetReadTerminator(const CStrA& terminator) = 0;
+    virtual CStrA GetWriteTerminator() = 0;
+    virtual void SetWriteTerminator(const CStrA& terminator) = 0;
+    virtual bool GetInstrumentBigEndian() = 0;
+    virtual void SetInstrumentBigEndian(bool bigEndian) = 0;
+    virtual HRESULT SetTimeout(long timeout) = 0;
+    virtual HRESULT GetTimeout(long* plTimeout) = 0;
+    virtual HRESULT SetTerminationCharacter(char c) = 0;
+    virtual HRESULT GetTerminationCharacter(char* pcTermChar) = 0;
+    virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
+    virtual HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) = 0;
+    virtual HRESULT SetBufferSize(long selector, long size) = 0;  // 0 read, 1 write, 2 both
+    virtual HRESULT GetReadBufferSize(long* size) = 0;
+    virtual HRESULT GetWriteBufferSize(long* size) = 0;
+    virtual HRESULT FlushWrite(bool sendEnd, long timeout) = 0;
+    virtual HRESULT FlushRead(long timeout) = 0;
+    // accessMode is VISA's access mode value; the access key replaces accessKey on success.
+    virtual HRESULT Lock(long accessMode, long timeout, const CStrA& requestedKey, CStrA& accessKey) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT PollInstrumentStatus() = 0;
+
+    // Formatted I/O with the driver's format language. Queryf takes the write format's arguments
+    // first, then the read format's out arguments.
+    virtual HRESULT Printf(const char* format, ...) = 0;
+    virtual HRESULT PrintfNoPoll(const char* format, ...) = 0;
+    virtual HRESULT VPrintf(const char* format, va_list args, long timeout) = 0;
+    virtual HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) = 0;
+    virtual HRESULT Scanf(const char* format, ...) = 0;
+    virtual HRESULT ScanfNoPoll(const char* format, ...) = 0;
+    virtual HRESULT ScanfWithTimeout(const char* format, long timeout, ...) = 0;
+    virtual HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) = 0;
+    virtual HRESULT VScanf(const char* format, va_list args, long timeout) = 0;
+    virtual HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) = 0;
+    virtual HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) = 0;
+    virtual HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) = 0;
+    virtual HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
+    virtual HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
+    virtual HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
+    virtual HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
+
+    // Command, then the whole response (without its trailing read terminator).
+    virtual HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
+    virtual HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) = 0;
+    virtual HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
+    virtual HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) = 0;
+
+#define ZK_IO_DECLARE(T) virtual HRESULT QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+#define ZK_IO_DECLARE(T) virtual HRESULT QueryNumberNoPoll(const CStrA& command, T* value, bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    virtual HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+                              long timeout) = 0;
+    virtual HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+                              long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT QueryList(const CStrA& command, T* values, long count, long* actual, \
+                                                   const CStrA& separators, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+                                    long timeout) = 0;
+    virtual HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual,
+                                    const CStrA& separators, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT QueryListNoPoll(const CStrA& command, T* values, long count, long* actual, \
+                                                         const CStrA& separators, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    // Raw writes: a VT_UI1 safe array, bytes, one character.
+    virtual HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT Write(char c, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) = 0;
+
+    // Text: NUL-terminated (a null text writes nothing), BSTR (converted with the thread's ANSI code
+    // page), 8-bit string (all its bytes).
+    virtual HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) = 0;
+    virtual HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) = 0;
+
+    // A number as text (reals in the "%0.15lg" form); the command forms send the command and the
+    // number as one message.
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteNumber(const CStrA& command, T value, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteNumber(T value, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteNumberNoPoll(T value, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    // Numbers joined by the separator text.
+    virtual HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+                              long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteList(const CStrA& command, const T* values, long count, \
+                                                   const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteList(const T* values, long count, const CStrA& separator, \
+                                                   bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+                                    long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteListNoPoll(const CStrA& command, const T* values, long count, \
+                                                         const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteListNoPoll(const T* values, long count, const CStrA& separator, \
+                                                         bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    // IEEE 488.2 definite-length blocks ("#", digit count, byte count, data).
+    virtual HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlock(const CStrA& command, const T* data, long count, \
+                                                        bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, \
+                                                              bool flushAndEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, \
+                                                              long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    // Raw reads: into a new VT_UI1 safe array, into bytes, one character.
+    virtual HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
+    virtual HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
+    virtual HRESULT Read(char* c, long timeout) = 0;
+    virtual HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
+    virtual HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
+    virtual HRESULT ReadNoPoll(char* c, long timeout) = 0;
+
+    // The whole response without its trailing read terminator.
+    virtual HRESULT ReadString(BSTR* pbstrResult, long timeout) = 0;
+    virtual HRESULT ReadString(CStrA& result, long timeout) = 0;
+    virtual HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) = 0;
+    virtual HRESULT ReadStringNoPoll(CStrA& result, long timeout) = 0;
+
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadNumber(T* value, bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadNumberNoPoll(T* value, bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    // separators is the set of characters that separate elements.
+    virtual HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
+    virtual HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadList(T* values, long count, long* actual, const CStrA& separators, \
+                                                  long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
+    virtual HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators,
+                                   long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadListNoPoll(T* values, long count, long* actual, \
+                                                        const CStrA& separators, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    virtual HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+                                  long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadIEEEBlock(T* data, long count, long* actual, bool seekToBlock, \
+                                                       bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+    virtual HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+                                        long timeout) = 0;
+#define ZK_IO_DECLARE(T) virtual HRESULT ReadIEEEBlockNoPoll(T* data, long count, long* actual, bool seekToBlock, \
+                                                             bool flushToEnd, long timeout) = 0;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+protected:
+    virtual ~IIoSession() = default;
+};
+
+// Scoped timeout override of one operation: a timeout above -2 replaces the session's timeout until
+// the guard ends. When the current timeout cannot be read or the new one cannot be set, status()
+// is that failure and the operation must not run: it would run with a timeout nobody asked for.
+class IoTimeoutGuard {
+public:
+    IoTimeoutGuard(IIoSession& session, long timeout) noexcept;
+    ~IoTimeoutGuard();
+    IoTimeoutGuard(const IoTimeoutGuard&) = delete;
+    IoTimeoutGuard& operator=(const IoTimeoutGuard&) = delete;
+    [[nodiscard]] HRESULT status() const noexcept { return status_; }
+
+private:
+    IIoSession& session_;
+    long saved_ = kKeepTimeout;
+    bool restore_ = false;
+    HRESULT status_ = S_OK;
+};
+
+class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
+public:
+    CIoSession() = default;
+    ~CIoSession() override;
+    CIoSession(const CIoSession&) = delete;
+    CIoSession& operator=(const CIoSession&) = delete;
+
+    // Set-up after the resource is open (serial and socket resources); nothing here.
+    virtual HRESULT ConfigureForInterface() { return S_OK; }
+
+    HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
+                       IEnumFormatter* formatter) override;
+    HRESULT Close() override;
+    CStrA GetReadTerminator() override { return readTerminator_; }
+    void SetReadTerminator(const CStrA& terminator) override;
+    CStrA GetWriteTerminator() override { return writeTerminator_; }
+    void SetWriteTerminator(const CStrA& terminator) override;
+    // Without a buffer the flag is kept here and handed to the next buffer.
+    bool GetInstrumentBigEndian() override;
+    void SetInstrumentBigEndian(bool bigEndian) override;
+    HRESULT SetBufferSize(long selector, long size) override;
+    HRESULT GetReadBufferSize(long* size) override;
+    HRESULT GetWriteBufferSize(long* size) override;
+    HRESULT FlushWrite(bool sendEnd, long timeout) override;
+    HRESULT FlushRead(long timeout) override;
+    HRESULT PollInstrumentStatus() override;
+
+    HRESULT Printf(const char* format, ...) override;
+    HRESULT PrintfNoPoll(const char* format, ...) override;
+    HRESULT VPrintf(const char* format, va_list args, long timeout) override;
+    HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) override;
+    HRESULT Scanf(const char* format, ...) override;
+    HRESULT ScanfNoPoll(const char* format, ...) override;
+    HRESULT ScanfWithTimeout(const char* format, long timeout, ...) override;
+    HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) override;
+    HRESULT VScanf(const char* format, va_list args, long timeout) override;
+    HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) override;
+    HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) override;
+    HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) override;
+    HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) override;
+    HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) override;
+    HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
+    HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
+
+    HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) override;
+    HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) override;
+    HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) override;
+    HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) override;
+
+#define ZK_IO_DECLARE(T)                                                                                     \
+    HRESULT QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout) override;             \
+    HRESULT QueryNumberNoPoll(const CStrA& command, T* value, bool flushToEnd, long timeout) override;       \
+    HRESULT QueryList(const CStrA& command, T* values, long count, long* actual, const CStrA& separators,     \
+                      long timeout) override;                                                                \
+    HRESULT QueryListNoPoll(const CStrA& command, T* values, long count, long* actual, const CStrA& separators, \
+                            long timeout) override;                                                          \
+    HRESULT WriteNumber(const CStrA& command, T value, bool flushAndEnd, long timeout) override;             \
+    HRESULT WriteNumber(T value, bool flushAndEnd, long timeout) override;                                   \
+    HRESULT WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout) override;       \
+    HRESULT WriteNumberNoPoll(T value, bool flushAndEnd, long timeout) override;                             \
+    HRESULT WriteList(const CStrA& command, const T* values, long count, const CStrA& separator,             \
+                      bool flushAndEnd, long timeout) override;                                              \
+    HRESULT WriteList(const T* values, long count, const CStrA& separator, bool flushAndEnd, long timeout) override; \
+    HRESULT WriteListNoPoll(const CStrA& command, const T* values, long count, const CStrA& separator,       \
+                            bool flushAndEnd, long timeout) override;                                        \
+    HRESULT WriteListNoPoll(const T* values, long count, const CStrA& separator, bool flushAndEnd,           \
+                            long timeout) override;                                                          \
+    HRESULT WriteIEEEBlock(const CStrA& command, const T* data, long count, bool flushAndEnd, long timeout) override; \
+    HRESULT WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout) override;              \
+    HRESULT WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, bool flushAndEnd,          \
+                                 long timeout) override;                                                     \
+    HRESULT WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, long timeout) override;        \
+    HRESULT ReadNumber(T* value, bool flushToEnd, long timeout) override;                                    \
+    HRESULT ReadNumberNoPoll(T* value, bool flushToEnd, long timeout) override;                              \
+    HRESULT ReadList(T* values, long count, long* actual, const CStrA& separators, long timeout) override;   \
+    HRESULT ReadListNoPoll(T* values, long count, long* actual, const CStrA& separators, long timeout) override; \
+    HRESULT ReadIEEEBlock(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,              \
+                          long timeout) override;                                                            \
+    HRESULT ReadIEEEBlockNoPoll(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,        \
+                                long timeout) override;
+    ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
+#undef ZK_IO_DECLARE
+
+    HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+                      long timeout) override;
+    HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+                      long timeout) override;
+    HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+                            long timeout) override;
+    HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+                            long timeout) override;
+
+    HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
+    HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
+    HRESULT Write(char c, bool flushAndEnd, long timeout) override;
+    HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
+    HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
+    HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) override;
+    HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) override;
+    HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+                      long timeout) override;
+    HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
+    HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+                            long timeout) override;
+    HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
+    HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+
+    HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
+    HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
+    HRESULT Read(char* c, long timeout) override;
+    HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
+    HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
+    HRESULT ReadNoPoll(char* c, long timeout) override;
+    HRESULT ReadString(BSTR* pbstrResult, long timeout) override;
+    HRESULT ReadString(CStrA& result, long timeout) override;
+    HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) override;
+    HRESULT ReadStringNoPoll(CStrA& result, long timeout) override;
+    HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
+    HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
+    HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
+    HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
+    HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd, long timeout) override;
+    HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+                                long timeout) override;
+
+    // The polled low-level forms: the device's no-poll form, then the status poll.
+    HRESULT LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout) override;
+    HRESULT LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout) override;
+    HRESULT LowLevelReadString(BSTR* pbstrBuf, long count, long timeout) override;
+    HRESULT LowLevelReadString(CStrA& buf, long count, long timeout) override;
+    HRESULT LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
+    HRESULT LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout) override;
+    HRESULT LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout) override;
+    HRESULT LowLevelWriteString(const CStrA& buf, long* actual, long timeout) override;
+
+protected:
+    // Extension points for the device session. All null before Initialize and after Close.
+    IErrorReporter* Reporter() const noexcept { return reporter_; }
+    IInstrErrorPoller* Poller() const noexcept { return poller_; }
+    IEnumFormatter* Formatter() const noexcept { return formatter_; }
+    CInstrBuffer* Buffer() const noexcept { return buffer_.get(); }
+    // The not-initialized failure (message 12), reported when there is a reporter to report to.
+    [[nodiscard]] HRESULT NotInitialized();
+
+private:
+    [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
+    [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
+    [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
+    [[nodiscard]] HRESULT ScanfBody(const char* format, va_list* args);
+    [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
+
+    // Typed reads and writes (typed_read.cpp, typed_write.cpp).
+    template <typename T> HRESULT ReadNumberImpl(T* value, bool flushToEnd, long timeout);
+    template <typename T> HRESULT ReadListImpl(T* values, long count, long* actual, const CStrA& separators,
+                                               long timeout);
+    template <typename T> HRESULT ReadListElements(T* values, long count, long* stored, const CStrA& separators,
+                                                   bool* more);
+    HRESULT ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more);
+    template <typename T> HRESULT ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators, long timeout);
+    template <typename T> HRESULT ReadIEEEBlockImpl(T* data, long count, long* actual, bool seekToBlock,
+                                                    bool flushToEnd, long timeout);
+    template <typename T> HRESULT ReadIEEEBlockData(T* data, long count, long length, long* actual,
+                                                    bool flushToEnd);
+    template <typename T> HRESULT ReadIEEEBlockToSafeArray(SAFEARRAY** out, bool seekToBlock, bool flushToEnd,
+                                                           long timeout);
+    HRESULT ReadIEEEBlockHeader(bool seekToBlock, long* length);
+    HRESULT ReadReal(double* value);
+    template <typename T> HRESULT CheckReadRange(double value);
+    template <typename T> HRESULT WriteNumberImpl(T value, bool flushAndEnd, long timeout);
+    template <typename T> HRESULT WriteListImpl(const T* values, long count, const CStrA& separator,
+                                                bool flushAndEnd, long timeout);
+    template <typename T> HRESULT WriteIEEEBlockImpl(const T* data, long count, bool flushAndEnd, long timeout);
+    template <typename Typed> HRESULT WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed);
+
+    IInstrErrorPoller* poller_ = nullptr;
+    IErrorReporter* reporter_ = nullptr;
+    IEnumFormatter* formatter_ = nullptr;
+    std::unique_ptr<CInstrBuffer> buffer_;
+    CStrA readTerminator_{"\n"};
+    CStrA writeTerminator_{"\n"};
+    bool bigEndian_ = true;  // handed to each new buffer
+};
+
+// Splits a delimited text into a new safe array (VT_R4 or VT_BSTR): runs of delimiters make no
+// empty elements; a float element is the number at the start of its token (0 when none). Null when
+// the text holds no token. Throws HrException on allocation failure.
+template <typename T> SAFEARRAY* SplitToSafeArray(const CStrA& text, const CStrA& delimiters);
+template <> SAFEARRAY* SplitToSafeArray<float>(const CStrA& text, const CStrA& delimiters);
+template <> SAFEARRAY* SplitToSafeArray<BSTR>(const CStrA& text, const CStrA& delimiters);
+
+} // namespace zk
