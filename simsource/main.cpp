@@ -1,0 +1,22 @@
+// simsource.exe: the simulated AC source as a program. Prints its port on the first line, then
+// serves until its standard input closes. "--identity TEXT" sets the *IDN? answer.
+#include "simsource/sim_source.h"
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    zk::sim::SimSource source;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--identity") == 0) source.SetIdentity(argv[++i]);
+    if (!source.Start()) {
+        std::fprintf(stderr, "simsource: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    std::printf("%u\n", static_cast<unsigned>(source.Port()));
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    source.Stop();
+    return 0;
+}

@@ -1,0 +1,444 @@
+#include "simsource/sim_source.h"
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+
+namespace zk::sim {
+
+struct SimSource::Client {
+    SOCKET socket = INVALID_SOCKET;
+    std::mutex sendMutex;
+};
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
+// Whether one node of a header matches a pattern node: its short form (the upper-case letters
+// and digits) or its whole long form, ignoring case.
+bool NodeMatches(const std::string& pattern, const std::string& node)
+{
+    std::string shortForm;
+    for (char c : pattern)
+        if (!std::islower(static_cast<unsigned char>(c))) shortForm += c;
+    const std::string n = Upper(node);
+    return n == Upper(pattern) || n == shortForm;
+}
+
+std::vector<std::string> SplitNodes(const std::string& header)
+{
+    std::vector<std::string> nodes;
+    size_t start = header.size() > 0 && header[0] == ':' ? 1 : 0;
+    for (;;) {
+        size_t colon = header.find(':', start);
+        nodes.push_back(header.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) return nodes;
+        start = colon + 1;
+    }
+}
+
+bool HeaderMatches(const std::string& pattern, const std::string& header)
+{
+    std::vector<std::string> p = SplitNodes(pattern), h = SplitNodes(header);
+    if (p.size() != h.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!NodeMatches(p[i], h[i])) return false;
+    return true;
+}
+
+// Splits a message at ";" outside quoted strings.
+std::vector<std::string> SplitCommands(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    char quote = 0;
+    for (char c : line) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            parts.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+std::string DefiniteBlock(const std::string& bytes)
+{
+    const std::string length = std::to_string(bytes.size());
+    std::string block(1, '#');
+    block.append(std::to_string(length.size())).append(length).append(bytes);
+    return block;
+}
+
+} // namespace
+
+SimSource::SimSource() { InstallStandardRows(); }
+
+SimSource::~SimSource() { Stop(); }
+
+std::string SimSource::Resource() const { return "TCPIP0::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
+
+std::string SimSource::Canonical(const std::string& header)
+{
+    std::string h = Upper(header);
+    if (!h.empty() && h[0] == ':') h.erase(0, 1);
+    return h;
+}
+
+// ---- the IEEE 488.2 common commands and the generic settings ----------------------------------
+
+void SimSource::InstallStandardRows()
+{
+    rows_ = {
+        {.pattern = "*IDN", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) { *r = s.identity_; }},
+        {.pattern = "*RST", .query = false,
+         .handler = [](SimSource& s, const Command&, std::string*) { s.settings_.clear(); }},
+        {.pattern = "*CLS", .query = false,
+         .handler = [](SimSource& s, const Command&, std::string*) { s.esr_ = 0; s.errors_.clear(); }},
+        {.pattern = "*ESR", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) { *r = std::to_string(s.esr_); s.esr_ = 0; }},
+        {.pattern = "*ESE", .query = false,
+         .handler = [](SimSource& s, const Command& c, std::string*) { s.ese_ = std::atoi(c.args.c_str()) & 0xFF; }},
+        {.pattern = "*ESE", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) { *r = std::to_string(s.ese_); }},
+        {.pattern = "*SRE", .query = false,
+         .handler = [](SimSource& s, const Command& c, std::string*) { s.sre_ = std::atoi(c.args.c_str()) & 0xBF; }},
+        {.pattern = "*SRE", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) { *r = std::to_string(s.sre_); }},
+        {.pattern = "*OPC", .query = false,
+         .handler = [](SimSource& s, const Command&, std::string*) { s.esr_ |= 0x01; }},
+        {.pattern = "*OPC", .query = true,
+         .handler = [](SimSource&, const Command&, std::string* r) { r->assign(1, '1'); }},
+        {.pattern = "*WAI", .query = false, .handler = [](SimSource&, const Command&, std::string*) {}},
+        {.pattern = "*TRG", .query = false,
+         .handler = [](SimSource& s, const Command&, std::string*) { s.settings_["*TRG"] = std::to_string(std::atoi(s.settings_["*TRG"].c_str()) + 1); }},
+        {.pattern = "*STB", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) {
+             // Bit 2: error queue not empty; bit 5: an enabled event-status bit is set; bit 6: summary.
+             int stb = (s.errors_.empty() ? 0 : 0x04) | ((s.esr_ & s.ese_) ? 0x20 : 0);
+             if (stb & s.sre_) stb |= 0x40;
+             *r = std::to_string(stb);
+         }},
+        {.pattern = "SYSTem:ERRor", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) {
+             if (s.errors_.empty()) { *r = "0,\"No error\""; return; }
+             r->assign(std::to_string(s.errors_.front().first)).append(",\"").append(s.errors_.front().second).append(1, '"');
+             s.errors_.erase(s.errors_.begin());
+         }},
+    };
+}
+
+void SimSource::AddCommand(CommandRow row)
+{
+    std::lock_guard guard(mutex_);
+    // Later rows win, so an area can replace a standard row.
+    rows_.insert(rows_.begin(), std::move(row));
+}
+
+void SimSource::PushError(int code, const char* text)
+{
+    if (errors_.size() < 32) errors_.emplace_back(code, text);
+    // -1xx command errors set bit 5, -2xx execution errors bit 4, -4xx query errors bit 2.
+    esr_ |= code <= -100 && code > -200 ? 0x20 : code <= -200 && code > -300 ? 0x10 : code <= -400 && code > -500 ? 0x04 : 0x08;
+}
+
+void SimSource::HandleCommand(const std::string& text, std::string* reply, bool* isQuery)
+{
+    // Caller holds mutex_.
+    const std::string command = Trim(text);
+    *isQuery = false;
+    if (command.empty()) return;
+    size_t split = command.find_first_of(" \t");
+    std::string header = command.substr(0, split);
+    std::string args = split == std::string::npos ? std::string() : Trim(command.substr(split));
+    const bool query = !header.empty() && header.back() == '?';
+    if (query) header.pop_back();
+    *isQuery = query;
+    Command c{.header = header, .args = args, .query = query};
+    for (const CommandRow& row : rows_) {
+        if (row.query == query && HeaderMatches(row.pattern, header)) {
+            row.handler(*this, c, reply);
+            return;
+        }
+    }
+    const std::string key = Canonical(header);
+    if (query) {
+        if (auto b = blocks_.find(key); b != blocks_.end()) {
+            *reply = DefiniteBlock(b->second);
+            return;
+        }
+        if (auto s = settings_.find(key); s != settings_.end()) {
+            *reply = s->second;
+            return;
+        }
+        PushError(-113, "Undefined header");
+        *isQuery = false;  // nothing is answered to a query the source does not know
+        return;
+    }
+    if (args.empty()) {
+        PushError(-109, "Missing parameter");
+        return;
+    }
+    settings_[key] = args;
+}
+
+std::string SimSource::HandleMessage(const std::string& line, bool* anyQuery)
+{
+    // Caller holds mutex_. The answers of the queries of one message form one response message.
+    std::string response;
+    *anyQuery = false;
+    for (const std::string& part : SplitCommands(line)) {
+        std::string reply;
+        bool isQuery = false;
+        HandleCommand(part, &reply, &isQuery);
+        if (!isQuery) continue;
+        if (*anyQuery) response += ';';
+        response += reply;
+        *anyQuery = true;
+    }
+    return response;
+}
+
+// ---- network ----------------------------------------------------------------------------------
+
+bool SimSource::Start()
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        WSACleanup();
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int len = sizeof addr;
+    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 8) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        closesocket(s);
+        WSACleanup();
+        return false;
+    }
+    listener_ = static_cast<uintptr_t>(s);
+    port_ = ntohs(addr.sin_port);
+    running_ = true;
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void SimSource::Stop()
+{
+    if (!running_.exchange(false)) return;
+    closesocket(static_cast<SOCKET>(listener_));
+    {
+        std::lock_guard guard(mutex_);
+        for (auto& client : clients_) shutdown(client->socket, SD_BOTH);
+    }
+    if (acceptThread_.joinable()) acceptThread_.join();
+    for (auto& t : clientThreads_)
+        if (t.joinable()) t.join();
+    clientThreads_.clear();
+    for (auto& client : clients_) closesocket(client->socket);
+    clients_.clear();
+    WSACleanup();
+}
+
+void SimSource::AcceptLoop()
+{
+    while (running_) {
+        SOCKET s = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
+        if (s == INVALID_SOCKET) return;
+        BOOL noDelay = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        auto client = std::make_shared<Client>();
+        client->socket = s;
+        std::lock_guard guard(mutex_);
+        if (!running_) {
+            closesocket(s);
+            return;
+        }
+        clients_.push_back(client);
+        clientThreads_.emplace_back([this, client] { ServeClient(client); });
+    }
+}
+
+void SimSource::ServeClient(std::shared_ptr<Client> client)
+{
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+        int n = recv(client->socket, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        pending.append(chunk, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::string response;
+            bool anyQuery = false;
+            unsigned delay = 0;
+            bool drop = false;
+            bool send_ = false;
+            {
+                std::lock_guard guard(mutex_);
+                transcript_.push_back(line);
+                response = HandleMessage(line, &anyQuery);
+                if (dropAfter_ > 0 && --dropAfter_ == 0) {
+                    dropAfter_ = -1;
+                    drop = true;
+                }
+                if (anyQuery && !drop) {
+                    if (swallow_ != 0) {
+                        if (swallow_ > 0) --swallow_;
+                    } else {
+                        if (hasGarbage_) {
+                            response = garbage_;
+                            hasGarbage_ = false;
+                        }
+                        send_ = true;
+                    }
+                }
+                delay = delayMs_;
+            }
+            if (drop) {
+                shutdown(client->socket, SD_BOTH);
+                return;
+            }
+            if (!send_) continue;
+            if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            response += '\n';
+            {
+                std::lock_guard sendGuard(client->sendMutex);
+                size_t done = 0;
+                while (done < response.size()) {
+                    int sent = send(client->socket, response.data() + done, static_cast<int>(response.size() - done), 0);
+                    if (sent <= 0) return;
+                    done += static_cast<size_t>(sent);
+                }
+            }
+            std::lock_guard guard(mutex_);
+            ++replies_;
+            replied_.notify_all();
+        }
+    }
+}
+
+// ---- test-side access -------------------------------------------------------------------------
+
+std::vector<std::string> SimSource::Transcript() const
+{
+    std::lock_guard guard(mutex_);
+    return transcript_;
+}
+
+void SimSource::ClearTranscript()
+{
+    std::lock_guard guard(mutex_);
+    transcript_.clear();
+}
+
+size_t SimSource::RepliesSent() const
+{
+    std::lock_guard guard(mutex_);
+    return replies_;
+}
+
+bool SimSource::WaitForReplies(size_t n, unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return replied_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return replies_ >= n; });
+}
+
+void SimSource::SetIdentity(std::string identity)
+{
+    std::lock_guard guard(mutex_);
+    identity_ = std::move(identity);
+}
+
+std::string SimSource::Setting(const std::string& header) const
+{
+    std::lock_guard guard(mutex_);
+    auto it = settings_.find(Canonical(header));
+    return it == settings_.end() ? std::string() : it->second;
+}
+
+void SimSource::SetSetting(const std::string& header, std::string value)
+{
+    std::lock_guard guard(mutex_);
+    settings_[Canonical(header)] = std::move(value);
+}
+
+void SimSource::SetBlock(const std::string& header, std::string bytes)
+{
+    std::lock_guard guard(mutex_);
+    blocks_[Canonical(header)] = std::move(bytes);
+}
+
+int SimSource::EventStatus() const
+{
+    std::lock_guard guard(mutex_);
+    return esr_;
+}
+
+void SimSource::SetReplyDelay(unsigned ms)
+{
+    std::lock_guard guard(mutex_);
+    delayMs_ = ms;
+}
+
+void SimSource::SwallowReplies(int count)
+{
+    std::lock_guard guard(mutex_);
+    swallow_ = count;
+}
+
+void SimSource::SetGarbageReply(std::string text)
+{
+    std::lock_guard guard(mutex_);
+    garbage_ = std::move(text);
+    hasGarbage_ = true;
+}
+
+void SimSource::RaiseEventStatus(int bits)
+{
+    std::lock_guard guard(mutex_);
+    esr_ |= bits;
+}
+
+void SimSource::DropConnectionAfterLines(int lines)
+{
+    std::lock_guard guard(mutex_);
+    dropAfter_ = lines;
+}
+
+void SimSource::DropConnectionNow()
+{
+    std::lock_guard guard(mutex_);
+    for (auto& client : clients_) shutdown(client->socket, SD_BOTH);
+}
+
+} // namespace zk::sim

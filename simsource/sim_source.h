@@ -1,0 +1,122 @@
+// A simulated AC source that speaks SCPI over a raw TCP socket on 127.0.0.1 (an ephemeral port),
+// for end-to-end tests through the VISA-COM layer and for the standalone simsource.exe.
+//
+// It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
+// the IEEE 488.2 status registers, stores "HEADER value" settings and answers "HEADER?" from them.
+// Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
+// AddCommand. Faults are injected per test: a reply delay, swallowed replies, a garbage reply,
+// event-status bits, a dropped connection.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zk::sim {
+
+class SimSource;
+
+// What a handler sees of one command: its header as sent, its argument text (trimmed) and
+// whether it was a query.
+struct Command {
+    std::string header;
+    std::string args;
+    bool query;
+};
+
+// A handler appends its response (without the terminator) to *reply; a handler that leaves it
+// empty answers nothing. It runs with the source's state lock held.
+using CommandHandler = std::function<void(SimSource& source, const Command& command, std::string* reply)>;
+
+// One command row. The pattern is SCPI style: the upper-case letters of each node are its short
+// form ("VOLTage:RANGe" matches "VOLT:RANG", "voltage:range"); a leading "*" is common.
+struct CommandRow {
+    std::string pattern;
+    bool query;  // true: matches "HEADER?"; false: matches "HEADER args"
+    CommandHandler handler;
+};
+
+class SimSource {
+public:
+    SimSource();
+    ~SimSource();
+    SimSource(const SimSource&) = delete;
+    SimSource& operator=(const SimSource&) = delete;
+
+    // Listens on 127.0.0.1 with a port the system picks and serves on a thread of its own.
+    [[nodiscard]] bool Start();
+    void Stop();
+    uint16_t Port() const { return port_; }
+    std::string Resource() const;  // "TCPIP0::127.0.0.1::<port>::SOCKET"
+
+    void AddCommand(CommandRow row);
+
+    // Transcript and state, safe to call from the test thread.
+    std::vector<std::string> Transcript() const;
+    void ClearTranscript();
+    size_t RepliesSent() const;
+    // Waits until at least n replies went out (false after timeoutMs).
+    bool WaitForReplies(size_t n, unsigned timeoutMs) const;
+    void SetIdentity(std::string identity);
+    std::string Setting(const std::string& header) const;  // "" when unset
+    void SetSetting(const std::string& header, std::string value);
+    // The reply of the query "header?" becomes a definite-length block holding these bytes. Stored
+    // settings and blocks are found by their header as written, ignoring case (no short forms).
+    void SetBlock(const std::string& header, std::string bytes);
+    int EventStatus() const;
+
+    // Faults.
+    void SetReplyDelay(unsigned ms);
+    void SwallowReplies(int count);          // the next count replies are not sent (-1: all)
+    void SetGarbageReply(std::string text);  // the next reply is replaced by this text
+    void RaiseEventStatus(int bits);         // ORed into the event status register
+    void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
+    void DropConnectionNow();
+
+    // For handlers (state lock held by the caller).
+    void PushError(int code, const char* text);
+    void SetEventBits(int bits) { esr_ |= bits; }
+    std::string& SettingRef(const std::string& header) { return settings_[header]; }
+
+private:
+    struct Client;
+    void AcceptLoop();
+    void ServeClient(std::shared_ptr<Client> client);
+    std::string HandleMessage(const std::string& line, bool* anyQuery);
+    void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
+    void InstallStandardRows();
+    static std::string Canonical(const std::string& header);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable replied_;
+    std::vector<CommandRow> rows_;
+    std::map<std::string, std::string> settings_;  // canonical header -> value
+    std::map<std::string, std::string> blocks_;    // canonical header -> block data
+    std::vector<std::string> transcript_;
+    std::vector<std::pair<int, std::string>> errors_;
+    std::string identity_ = "Zelkor,1853eY,SN000001,1.00";
+    int esr_ = 0;
+    int ese_ = 0;
+    int sre_ = 0;
+    size_t replies_ = 0;
+    unsigned delayMs_ = 0;
+    int swallow_ = 0;
+    std::string garbage_;
+    bool hasGarbage_ = false;
+    int dropAfter_ = -1;
+
+    uintptr_t listener_ = ~uintptr_t{0};
+    uint16_t port_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread acceptThread_;
+    std::vector<std::shared_ptr<Client>> clients_;
+    std::vector<std::thread> clientThreads_;
+};
+
+} // namespace zk::sim

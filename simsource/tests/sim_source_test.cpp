@@ -1,0 +1,189 @@
+// The simulated source on its own, driven through a plain Winsock client: message splitting, the
+// status registers, stored settings, blocks and every injected fault.
+#include "simsource/sim_source.h"
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <string>
+
+namespace {
+
+// A minimal client: sends lines, reads one "\n"-terminated response with a deadline.
+class RawClient {
+public:
+    explicit RawClient(uint16_t port)
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        connected_ = connect(s_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        DWORD timeout = 1000;
+        setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    ~RawClient()
+    {
+        closesocket(s_);
+        WSACleanup();
+    }
+    bool connected() const { return connected_; }
+    void Send(const std::string& text) { send(s_, text.data(), static_cast<int>(text.size()), 0); }
+    // The response without its "\n"; "<timeout>" or "<closed>" when none came.
+    std::string ReadLine()
+    {
+        std::string line;
+        char c;
+        for (;;) {
+            int n = recv(s_, &c, 1, 0);
+            if (n == 0) return line.empty() ? "<closed>" : line;
+            if (n < 0) return line.empty() ? "<timeout>" : line;
+            if (c == '\n') return line;
+            line += c;
+        }
+    }
+    // Exactly n bytes, or fewer when the deadline passes.
+    std::string ReadBytes(size_t n)
+    {
+        std::string data(n, '\0');
+        size_t got = 0;
+        while (got < n) {
+            int r = recv(s_, data.data() + got, static_cast<int>(n - got), 0);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        data.resize(got);
+        return data;
+    }
+    std::string Query(const std::string& text)
+    {
+        Send(text + "\n");
+        return ReadLine();
+    }
+
+private:
+    SOCKET s_ = INVALID_SOCKET;
+    bool connected_ = false;
+};
+
+class SimSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(source.Start());
+        client = std::make_unique<RawClient>(source.Port());
+        ASSERT_TRUE(client->connected());
+    }
+    zk::sim::SimSource source;
+    std::unique_ptr<RawClient> client;
+};
+
+TEST_F(SimSourceTest, AnswersMessagesAndQueriesFromTheCommandTable)
+{
+    source.SetIdentity("Zelkor,1853eY,SN42,2.01");
+    struct Case { const char* message; const char* response; };
+    const Case cases[] = {
+        {"*IDN?", "Zelkor,1853eY,SN42,2.01"},
+        {"VOLT 230.5", nullptr},
+        {"VOLT?", "230.5"},
+        {"volt?", "230.5"},
+        {":VOLT?", "230.5"},
+        {"FREQ 50;FREQ?", "50"},
+        {"VOLT 115;VOLT?;FREQ?", "115;50"},
+        {"*OPC?", "1"},
+        {"DISP:TEXT \"a;b\";DISP:TEXT?", "\"a;b\""},
+        {"SYST:ERR?", "0,\"No error\""},
+        {"*RST;VOLT?", nullptr},  // settings cleared: unknown query, no answer
+        {"SYST:ERR?", "-113,\"Undefined header\""},
+        {"syst:error?", "0,\"No error\""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        client->Send(std::string(c.message) + "\n");
+        if (c.response) {
+            EXPECT_EQ(client->ReadLine(), c.response) << "row " << i << ": " << c.message;
+        }
+    }
+    const auto transcript = source.Transcript();
+    ASSERT_EQ(transcript.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(transcript[i], cases[i].message) << "row " << i;
+}
+
+TEST_F(SimSourceTest, KeepsTheEventStatusRegisters)
+{
+    struct Case { const char* message; const char* response; };
+    const Case cases[] = {
+        {"*ESR?", "0"},
+        {"*OPC;*ESR?", "1"},
+        {"*ESR?", "0"},  // reading clears it
+        {"BOGUS?;*ESR?", "32"},
+        {"*ESE 32;*ESE?", "32"},
+        {"BOGUS?;*STB?", "36"},  // error queue not empty (4) and an enabled event (32)
+        {"*CLS;*STB?", "0"},
+        {"*SRE 32;*SRE?", "32"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(client->Query(cases[i].message), cases[i].response) << "row " << i << ": " << cases[i].message;
+    source.RaiseEventStatus(0x10);
+    EXPECT_EQ(client->Query("*ESR?"), "16");
+}
+
+TEST_F(SimSourceTest, SendsDefiniteLengthBlocks)
+{
+    struct Case { std::string data; std::string expected; };
+    const Case cases[] = {
+        {std::string("\x00\n\xff" "abc", 6), std::string("#16\x00\n\xff" "abc\n", 10)},
+        {"", "#10\n"},
+        {std::string(1234, 'x'), "#41234" + std::string(1234, 'x') + "\n"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        source.SetBlock("TRAC:DATA", cases[i].data);
+        client->Send("trac:data?\n");
+        EXPECT_EQ(client->ReadBytes(cases[i].expected.size()), cases[i].expected) << "row " << i;
+    }
+}
+
+TEST_F(SimSourceTest, AddedRowsTakePrecedence)
+{
+    source.AddCommand({.pattern = "MEASure:VOLTage", .query = true,
+                       .handler = [](zk::sim::SimSource&, const zk::sim::Command&, std::string* r) { *r = "229.9"; }});
+    source.AddCommand({.pattern = "*IDN", .query = true,
+                       .handler = [](zk::sim::SimSource&, const zk::sim::Command&, std::string* r) { *r = "override"; }});
+    EXPECT_EQ(client->Query("MEAS:VOLT?"), "229.9");
+    EXPECT_EQ(client->Query("measure:voltage?"), "229.9");
+    EXPECT_EQ(client->Query("*IDN?"), "override");
+}
+
+TEST_F(SimSourceTest, InjectsFaults)
+{
+    source.SetGarbageReply("#garbage#");
+    EXPECT_EQ(client->Query("*OPC?"), "#garbage#");
+    EXPECT_EQ(client->Query("*OPC?"), "1") << "a garbage reply replaces one reply only";
+
+    source.SwallowReplies(1);
+    EXPECT_EQ(client->Query("*OPC?"), "<timeout>");
+    EXPECT_EQ(client->Query("*OPC?"), "1");
+
+    source.SetReplyDelay(300);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(client->Query("*OPC?"), "1");
+    EXPECT_GE(GetTickCount() - start, 250u);
+    source.SetReplyDelay(0);
+
+    source.DropConnectionAfterLines(1);
+    EXPECT_EQ(client->Query("*IDN?"), "<closed>");
+}
+
+TEST(SimSourceStart, EachSourceGetsItsOwnPort)
+{
+    zk::sim::SimSource a, b;
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(b.Start());
+    EXPECT_NE(a.Port(), 0);
+    EXPECT_NE(a.Port(), b.Port());
+    EXPECT_EQ(a.Resource(), "TCPIP0::127.0.0.1::" + std::to_string(a.Port()) + "::SOCKET");
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "visacom/resource_manager.h"
+#include "visacom/resource_name.h"
+#include "visacom/session.h"
+#include "visacom/visa_status.h"
+#include "base/hresult.h"
+#include "base/textconv.h"
+
+namespace zk::visa {
+
+namespace {
+
+class CResourceManager final : public IResourceManager {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IResourceManager)) return E_NOINTERFACE;
+        *out = static_cast<IResourceManager*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&ref_)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG ref = InterlockedDecrement(&ref_);
+        if (ref == 0) delete this;
+        return static_cast<ULONG>(ref);
+    }
+
+    STDMETHODIMP get_SoftwareManufacturerID(short* pVal) override
+    {
+        if (!pVal) return E_POINTER;
+        *pVal = 0x3FFF;
+        return S_OK;
+    }
+    STDMETHODIMP get_SoftwareManufacturerName(BSTR* pVal) override
+    {
+        if (!pVal) return E_POINTER;
+        return BstrFromA("Zelkor VISA-COM layer", pVal);
+    }
+    STDMETHODIMP FindRsrc(BSTR expr, SAFEARRAY** pFindList) override
+    try {
+        if (!pFindList) return E_POINTER;
+        *pFindList = nullptr;
+        // Sockets cannot be discovered and serial ports are opened by number, so nothing is listed.
+        return Fail(kErrorRsrcNotFound, IID_IResourceManager, "No resource matches \"%.200s\".", AFromBstr(expr).c_str());
+    }
+    CATCH_RETURN()
+
+    STDMETHODIMP Open(BSTR resourceName, AccessMode mode, LONG openTimeout, BSTR, IVisaSession** pVi) override
+    try {
+        if (!pVi) return E_POINTER;
+        *pVi = nullptr;
+        const CStrA name = AFromBstr(resourceName);
+        ResourceAddress address;
+        switch (ParseResourceName(name.view(), &address)) {
+        case ParseResult::Invalid:
+            return Fail(kErrorInvRsrcName, IID_IResourceManager, "\"%.200s\" is not a valid resource name.", name.c_str());
+        case ParseResult::Unsupported:
+            return Fail(kErrorRsrcNotFound, IID_IResourceManager,
+                        "This VISA-COM layer opens only TCPIP SOCKET and ASRL INSTR resources, not \"%.200s\".", name.c_str());
+        case ParseResult::Ok:
+            break;
+        }
+        return CSession::Open(address, mode, openTimeout, pVi);
+    }
+    CATCH_RETURN()
+
+    STDMETHODIMP ParseRsrc(BSTR resourceName, short* pInterfaceType, short* pInterfaceNumber, BSTR* pSessionType) override
+    try {
+        if (!pInterfaceType || !pInterfaceNumber || !pSessionType) return E_POINTER;
+        const CStrA name = AFromBstr(resourceName);
+        ResourceAddress address;
+        if (ParseResourceName(name.view(), &address) != ParseResult::Ok)
+            return Fail(kErrorRsrcNotFound, IID_IResourceManager, "\"%.200s\" is not a resource of this layer.", name.c_str());
+        const bool serial = address.kind == ResourceKind::Serial;
+        UniqueBstr type;
+        RETURN_IF_FAILED(BstrFromA(serial ? "INSTR" : "SOCKET", type.put()));
+        *pInterfaceType = serial ? 4 : 6;
+        *pInterfaceNumber = static_cast<short>(address.board);
+        UniqueBstr old(*pSessionType);
+        *pSessionType = type.release();
+        return S_OK;
+    }
+    CATCH_RETURN()
+
+private:
+    LONG ref_ = 1;
+};
+
+// A thin formatted layer over an IMessage: writes collect until a flush with END, reads gather a
+// whole message. The driver only attaches the message object; the rest serves other clients.
+class CFormattedIo final : public IFormattedIO488 {
+public:
+    ~CFormattedIo() { if (io_) io_->Release(); }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IFormattedIO488)) return E_NOINTERFACE;
+        *out = static_cast<IFormattedIO488*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&ref_)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG ref = InterlockedDecrement(&ref_);
+        if (ref == 0) delete this;
+        return static_cast<ULONG>(ref);
+    }
+
+    STDMETHODIMP get_IO(IMessage** pVal) override
+    {
+        if (!pVal) return E_POINTER;
+        *pVal = io_;
+        if (io_) io_->AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP putref_IO(IMessage* newVal) override
+    {
+        if (newVal) newVal->AddRef();
+        if (io_) io_->Release();
+        io_ = newVal;
+        pending_.clear();
+        return S_OK;
+    }
+    STDMETHODIMP get_InstrumentBigEndian(VARIANT_BOOL* pVal) override
+    {
+        if (!pVal) return E_POINTER;
+        *pVal = bigEndian_;
+        return S_OK;
+    }
+    STDMETHODIMP put_InstrumentBigEndian(VARIANT_BOOL newVal) override
+    {
+        bigEndian_ = newVal ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP WriteString(BSTR data, VARIANT_BOOL flushAndEND) override
+    try {
+        RETURN_IF_FAILED(CheckIo());
+        pending_ += AFromBstr(data).view();
+        return flushAndEND ? FlushWrite(VARIANT_TRUE) : S_OK;
+    }
+    CATCH_RETURN()
+    STDMETHODIMP WriteNumber(VARIANT, IEEEASCIIType, VARIANT_BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteList(VARIANT*, IEEEASCIIType, BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteIEEEBlock(BSTR, VARIANT, VARIANT_BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP ReadString(BSTR* pData) override
+    try {
+        if (!pData) return E_POINTER;
+        *pData = nullptr;
+        RETURN_IF_FAILED(CheckIo());
+        CStrA text;
+        HRESULT hr = S_OK;
+        do {
+            UniqueBstr chunk;
+            hr = io_->ReadString(4096, chunk.put());
+            if (FAILED(hr)) return hr;
+            text += AFromBstr(chunk.get()).view();
+        } while (hr == kSuccessMaxCount);
+        return BstrFromA(text.view(), pData);
+    }
+    CATCH_RETURN()
+    STDMETHODIMP ReadNumber(IEEEASCIIType, VARIANT_BOOL, VARIANT* pData) override { return NotOffered(pData); }
+    STDMETHODIMP ReadList(IEEEASCIIType, BSTR, VARIANT* pData) override { return NotOffered(pData); }
+    STDMETHODIMP ReadIEEEBlock(IEEEBinaryType, VARIANT_BOOL, VARIANT_BOOL, VARIANT* pData) override { return NotOffered(pData); }
+    STDMETHODIMP FlushWrite(VARIANT_BOOL) override
+    try {
+        RETURN_IF_FAILED(CheckIo());
+        if (pending_.empty()) return S_OK;
+        UniqueBstr text;
+        RETURN_IF_FAILED(BstrFromA(pending_, text.put()));
+        pending_.clear();
+        LONG written = 0;
+        return io_->WriteString(text.get(), &written);
+    }
+    CATCH_RETURN()
+    STDMETHODIMP FlushRead() override { return S_OK; }
+    STDMETHODIMP SetBufferSize(BufferMask, LONG size) override { return size > 0 ? S_OK : E_INVALIDARG; }
+
+private:
+    HRESULT CheckIo() { return io_ ? S_OK : Fail(kErrorInvSetup, IID_IFormattedIO488, "No message object is attached to IO."); }
+    static HRESULT NotOffered(VARIANT* out)
+    {
+        if (out) VariantInit(out);
+        return E_NOTIMPL;
+    }
+
+    LONG ref_ = 1;
+    IMessage* io_ = nullptr;
+    VARIANT_BOOL bigEndian_ = VARIANT_TRUE;
+    std::string pending_;
+};
+
+template <typename T>
+HRESULT CreateObject(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    T* object = new (std::nothrow) T();
+    RETURN_IF_NULL_ALLOC(object);
+    HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+}
+
+} // namespace
+
+HRESULT CreateResourceManager(REFIID iid, void** out) { return CreateObject<CResourceManager>(iid, out); }
+HRESULT CreateFormattedIo(REFIID iid, void** out) { return CreateObject<CFormattedIo>(iid, out); }
+
+} // namespace zk::visa

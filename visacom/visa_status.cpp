@@ -1,0 +1,68 @@
+#include "visacom/visa_status.h"
+#include <winsock2.h>
+#include <oleauto.h>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+
+namespace zk::visa {
+
+namespace {
+
+void SetErrorText(REFIID iid, const char* text)
+{
+    ICreateErrorInfo* create = nullptr;
+    if (FAILED(CreateErrorInfo(&create))) return;
+    wchar_t wide[1024];
+    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
+    if (n <= 0) wide[0] = L'\0';
+    wide[std::size(wide) - 1] = L'\0';
+    create->SetGUID(iid);
+    create->SetSource(const_cast<LPOLESTR>(L"VISA.GlobalRM"));
+    create->SetDescription(wide);
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+}
+
+} // namespace
+
+HRESULT Fail(HRESULT hr, REFIID iid, const char* format, ...)
+{
+    char text[768];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    SetErrorText(iid, text);
+    return hr;
+}
+
+HRESULT FromSystemError(DWORD code, REFIID iid, const char* what)
+{
+    struct Row { DWORD code; HRESULT hr; const char* text; };
+    static const Row rows[] = {
+        {.code = WSAETIMEDOUT, .hr = kErrorTimeout, .text = "timed out"},
+        {.code = WAIT_TIMEOUT, .hr = kErrorTimeout, .text = "timed out"},
+        {.code = WSAECONNREFUSED, .hr = kErrorRsrcNotFound, .text = "connection refused"},
+        {.code = WSAEHOSTUNREACH, .hr = kErrorRsrcNotFound, .text = "host unreachable"},
+        {.code = WSAENETUNREACH, .hr = kErrorRsrcNotFound, .text = "network unreachable"},
+        {.code = WSAHOST_NOT_FOUND, .hr = kErrorRsrcNotFound, .text = "host not found"},
+        {.code = WSANO_DATA, .hr = kErrorRsrcNotFound, .text = "host has no address"},
+        {.code = WSAECONNRESET, .hr = kErrorConnLost, .text = "connection reset by the device"},
+        {.code = WSAECONNABORTED, .hr = kErrorConnLost, .text = "connection aborted"},
+        {.code = WSAESHUTDOWN, .hr = kErrorConnLost, .text = "connection shut down"},
+        {.code = WSAENOTCONN, .hr = kErrorConnLost, .text = "not connected"},
+        {.code = ERROR_FILE_NOT_FOUND, .hr = kErrorRsrcNotFound, .text = "no such serial port"},
+        {.code = ERROR_PATH_NOT_FOUND, .hr = kErrorRsrcNotFound, .text = "no such serial port"},
+        {.code = ERROR_ACCESS_DENIED, .hr = kErrorRsrcLocked, .text = "serial port in use"},
+    };
+    for (const Row& row : rows)
+        if (row.code == code) return Fail(row.hr, iid, "%s: %s (system error %lu).", what, row.text, code);
+    return Fail(kErrorIo, iid, "%s: unexpected system error %lu.", what, code);
+}
+
+} // namespace zk::visa
