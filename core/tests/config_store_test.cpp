@@ -6,7 +6,9 @@
 #include "testsupport/recording_reporter.h"
 #include "IviConfigServer.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zk {
 namespace {
@@ -371,6 +373,265 @@ TEST_F(ConfigStoreLoading, EachLoadStartsEmpty)
     EXPECT_TRUE(config.virtualNames.empty());
     EXPECT_TRUE(config.reverseNames.empty());
     EXPECT_TRUE(config.initialSettings.empty());
+}
+
+// ---- a hostile store -------------------------------------------------------------------------------
+
+// A late-bound store object whose members are given by the test: a member answers a fixed value or
+// runs a function of its one argument. A name it was not given is unknown, as on any IDispatch.
+class FakeObject final : public IDispatch {
+public:
+    using Getter = std::function<HRESULT(const VARIANT* argument, VARIANT* result)>;
+
+    static ComPtr<FakeObject> Make() { return ComPtr<FakeObject>::Attach(new FakeObject()); }
+
+    FakeObject& On(const wchar_t* name, Getter getter)
+    {
+        members_.push_back({name, std::move(getter)});
+        return *this;
+    }
+    FakeObject& Long(const wchar_t* name, long value)
+    {
+        return On(name, [value](const VARIANT*, VARIANT* r) { V_VT(r) = VT_I4; V_I4(r) = value; return S_OK; });
+    }
+    FakeObject& Text(const wchar_t* name, const wchar_t* value)
+    {
+        return On(name, [value](const VARIANT*, VARIANT* r) {
+            V_VT(r) = VT_BSTR;
+            V_BSTR(r) = SysAllocString(value);
+            return S_OK;
+        });
+    }
+    FakeObject& Bool(const wchar_t* name, bool value)
+    {
+        return On(name, [value](const VARIANT*, VARIANT* r) {
+            V_VT(r) = VT_BOOL;
+            V_BOOL(r) = value ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    FakeObject& Object(const wchar_t* name, ComPtr<FakeObject> object)
+    {
+        return On(name, [object](const VARIANT*, VARIANT* r) {
+            V_VT(r) = VT_DISPATCH;
+            V_DISPATCH(r) = object.get();
+            if (object) object->AddRef();
+            return S_OK;
+        });
+    }
+    // A collection: Count answers count, Item(i) the i-th of items (by index only).
+    FakeObject& Items(long count, std::vector<ComPtr<FakeObject>> items)
+    {
+        Long(L"Count", count);
+        return On(L"Item", [items](const VARIANT* index, VARIANT* r) {
+            if (!index || V_VT(index) != VT_I4 || V_I4(index) < 1 || static_cast<size_t>(V_I4(index)) > items.size())
+                return E_INVALIDARG;
+            V_VT(r) = VT_DISPATCH;
+            V_DISPATCH(r) = items[V_I4(index) - 1].get();
+            V_DISPATCH(r)->AddRef();
+            return S_OK;
+        });
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != kConfigStoreIid) return E_NOINTERFACE;
+        *ppv = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&ref_)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const LONG ref = InterlockedDecrement(&ref_);
+        if (ref == 0) delete this;
+        return static_cast<ULONG>(ref);
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { ADD_FAILURE() << "unexpected GetTypeInfoCount"; return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { ADD_FAILURE() << "unexpected GetTypeInfo"; return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        if (count != 1) return E_INVALIDARG;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (_wcsicmp(members_[i].name.c_str(), names[0]) == 0) {
+                ids[0] = static_cast<DISPID>(i + 1);
+                return S_OK;
+            }
+        }
+        ids[0] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override
+    {
+        if (id < 1 || static_cast<size_t>(id) > members_.size()) return DISP_E_MEMBERNOTFOUND;
+        UniqueVariant ignored;
+        return members_[id - 1].getter(params && params->cArgs ? &params->rgvarg[0] : nullptr, result ? result : &ignored);
+    }
+
+private:
+    FakeObject() = default;
+    ~FakeObject() = default;
+    struct Member {
+        std::wstring name;
+        Getter getter;
+    };
+    std::vector<Member> members_;
+    LONG ref_ = 1;
+};
+
+// Hands out one prepared store, registered for the process under a class of its own.
+class FakeStoreFactory final : public IClassFactory {
+public:
+    ComPtr<FakeObject> store;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+        *ppv = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return store->QueryInterface(riid, ppv);
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+};
+
+constexpr CLSID kFakeStoreClsid = {0x2b9e6f1d, 0x8c4a, 0x4e7b, {0xa1, 0x3d, 0x5f, 0x60, 0x72, 0x84, 0x96, 0xa8}};
+
+// One session with one virtual name, one initial setting and one physical name; each part can be
+// replaced by a row of the tests below.
+struct FakeParts {
+    ComPtr<FakeObject> virtualNames = FakeObject::Make();
+    ComPtr<FakeObject> settingsList = FakeObject::Make();
+    ComPtr<FakeObject> physicalNames = FakeObject::Make();
+};
+
+ComPtr<FakeObject> FakeStore(const FakeParts& parts)
+{
+    auto settings = FakeObject::Make();
+    settings->Text(L"Type", L"Structure").Object(L"DataComponents", parts.settingsList);
+    auto components = FakeObject::Make();
+    components->On(L"Item", [settings](const VARIANT* key, VARIANT* r) {
+        if (!key || V_VT(key) != VT_BSTR || wcscmp(V_BSTR(key), L"Configurable Initial Settings") != 0) return E_INVALIDARG;
+        V_VT(r) = VT_DISPATCH;
+        V_DISPATCH(r) = settings.get();
+        settings->AddRef();
+        return S_OK;
+    });
+    auto module = FakeObject::Make();
+    module->Object(L"PhysicalNames", parts.physicalNames);
+    auto session = FakeObject::Make();
+    session->Object(L"VirtualNames", parts.virtualNames).Object(L"HardwareAsset", nullptr)
+        .Bool(L"Cache", true).Bool(L"InterchangeCheck", false).Bool(L"QueryInstrStatus", false)
+        .Bool(L"RangeCheck", true).Bool(L"RecordCoercions", false).Bool(L"Simulate", true)
+        .Text(L"DriverSetup", L"").Object(L"DataComponents", components).Object(L"SoftwareModule", module);
+    auto store = FakeObject::Make();
+    store->Text(L"ProcessDefaultLocation", L"").Text(L"MasterLocation", L"fake.xml")
+        .On(L"Deserialize", [](const VARIANT*, VARIANT*) { return S_OK; })
+        .Object(L"GetDriverSession", session);
+    return store;
+}
+
+ComPtr<FakeObject> Setting(const wchar_t* name, const wchar_t* type)
+{
+    auto setting = FakeObject::Make();
+    setting->Text(L"Name", name).Text(L"Type", type);
+    return setting;
+}
+
+class HostileStore : public ConfigStoreLoading {
+protected:
+    void SetUp() override
+    {
+        ConfigStoreLoading::SetUp();
+        ASSERT_HRESULT_SUCCEEDED(CoRegisterClassObject(kFakeStoreClsid, &factory, CLSCTX_INPROC_SERVER,
+                                                       REGCLS_MULTIPLEUSE, &cookie));
+    }
+    void TearDown() override
+    {
+        CoRevokeClassObject(cookie);
+        factory.store.reset();
+        ConfigStoreLoading::TearDown();
+    }
+    HRESULT LoadFake(const FakeParts& parts)
+    {
+        factory.store = FakeStore(parts);
+        reporter.clear();
+        return Load(L"Fake", kFakeStoreClsid);
+    }
+
+    FakeStoreFactory factory;
+    DWORD cookie = 0;
+};
+
+TEST_F(HostileStore, AWellBehavedFakeLoads)
+{
+    FakeParts parts;
+    auto name = FakeObject::Make();
+    name->Text(L"Name", L"Ph").Text(L"MapTo", L"OUTP1").Object(L"VirtualRanges", nullptr);
+    parts.virtualNames->Items(1, {name});
+    auto setting = Setting(L"Model", L"String");
+    setting->Text(L"Value", L"1853eY");
+    parts.settingsList->Items(1, {setting});
+    auto physical = FakeObject::Make();
+    physical->Text(L"Name", L"OUTP1").Text(L"RCName", L"OutputPhase");
+    parts.physicalNames->Items(1, {physical});
+    ASSERT_HRESULT_SUCCEEDED(LoadFake(parts));
+    EXPECT_EQ(config.source, StoreSource::DriverSession);
+    EXPECT_TRUE(config.flags.simulate);
+    EXPECT_EQ(ResolveVirtualName(config, "ph"), "OUTP1");
+    EXPECT_TRUE(Find(config.initialSettings, "model"));
+    EXPECT_EQ(config.physicalNames.size(), 1u);
+}
+
+// Counts the loader will not walk: refused with message 2 before anything is asked of the items
+// (the fakes hold no items at all).
+TEST_F(HostileStore, RefusesCountsItWillNotWalk)
+{
+    const struct { const char* label; long count; ComPtr<FakeObject> FakeParts::*part; const char* detail; } cases[] = {
+        {"negative virtual names", -1, &FakeParts::virtualNames,
+         "The IVI Configuration Store reported a collection of -1 items."},
+        {"huge settings", 2147483647, &FakeParts::settingsList,
+         "The IVI Configuration Store reported a collection of 2147483647 items."},
+        {"huge physical names", kMaxStoreItems + 1, &FakeParts::physicalNames,
+         "The IVI Configuration Store reported a collection of 100001 items."},
+    };
+    for (const auto& c : cases) {
+        FakeParts parts;
+        parts.virtualNames->Items(0, {});
+        parts.settingsList->Items(0, {});
+        parts.physicalNames->Items(0, {});
+        (parts.*c.part) = FakeObject::Make();
+        (parts.*c.part)->Items(c.count, {});
+        EXPECT_EQ(LoadFake(parts), MessageHResult(MSG_CANNOT_RECOVER)) << c.label;
+        ASSERT_EQ(reporter.reports.size(), 1u) << c.label;
+        EXPECT_EQ(reporter.last().detail, c.detail) << c.label;
+    }
+}
+
+// A setting whose type names a value type but whose object has no Value fails with E_POINTER; other
+// types are not asked for a value at all.
+TEST_F(HostileStore, ValueTypeWithoutValueFaceIsAPointerError)
+{
+    const struct { const wchar_t* type; HRESULT hr; } cases[] = {
+        {L"String", E_POINTER}, {L"integer", E_POINTER}, {L"REAL", E_POINTER}, {L"Boolean", E_POINTER},
+        {L"Structure", S_OK}, {L"APIReference", S_OK}, {L"Date", S_OK},
+    };
+    for (const auto& c : cases) {
+        FakeParts parts;
+        parts.virtualNames->Items(0, {});
+        parts.physicalNames->Items(0, {});
+        parts.settingsList->Items(1, {Setting(L"Faceless", c.type)});
+        EXPECT_EQ(LoadFake(parts), c.hr) << std::string(c.type, c.type + wcslen(c.type));
+        EXPECT_TRUE(config.initialSettings.empty());
+    }
 }
 
 } // namespace
