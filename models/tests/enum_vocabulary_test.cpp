@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace zk {
 namespace {
@@ -444,6 +445,29 @@ TEST(EnumVocabulary, UnlistedBooleanMembersGetTheDefaultConverter)
     EXPECT_FALSE(fallback->FromCommand("", "ON", &value));
     EXPECT_TRUE(fallback->FromCommand("", " 1, ON ", &value));
     EXPECT_EQ(value, -1);
+}
+
+// Many threads asking for the same members at once all get the one converter of each member.
+TEST(EnumVocabulary, ConcurrentFirstRequestsShareOneConverter)
+{
+    const std::pair<const char*, const char*> members[] = {
+        {"MS704StepMode", "IZelkorACPwrMS704.StepMode"},
+        {"MS704TestStandard", "IZelkorACPwrMS704.Revision"},
+        {"VARIANT_BOOL", "IZelkorACPwrOutputInterharmonics.CouplingEnabled"},
+    };
+    constexpr size_t kThreads = 8;
+    std::vector<std::vector<IEnumCommandConverter*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (const auto& [type, member] : members) seen[t].push_back(FindEnumCommandConverter(type, member));
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        for (size_t m = 0; m < std::size(members); ++m) {
+            EXPECT_NE(seen[t][m], nullptr) << members[m].second;
+            EXPECT_EQ(seen[t][m], seen[0][m]) << members[m].second << " thread " << t;
+        }
 }
 
 } // namespace
