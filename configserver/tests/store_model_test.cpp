@@ -181,6 +181,18 @@ TEST_F(StoreModel, RefusesMalformedFilesSayingWhatAndWhere)
         {"logical name to nothing",
          test::StoreXml(goodModule, "", "<LogicalNames><IviLogicalName><Name>L</Name><Session>S</Session></IviLogicalName></LogicalNames>"),
          L"Session 'S' does not exist"},
+        // Refused for its DTD or by the parser's own limit on entity expansion, not expanded to gigabytes.
+        {"entity expansion bomb",
+         "<?xml version=\"1.0\"?><!DOCTYPE IviConfigStore [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+         "<IviConfigStore><SoftwareModules><IviSoftwareModule><Name>&g;</Name></IviSoftwareModule></SoftwareModules>"
+         "</IviConfigStore>",
+         nullptr},
         // Refused either for its DTD (parsers that prohibit DTDs) or because the entity is never
         // resolved and the name stays empty: the file's content must not come in.
         {"external entity",
