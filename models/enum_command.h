@@ -91,9 +91,9 @@ class IEnumCommandConverter {
 public:
     // The word of value for the model; false (command untouched) when the model has no table or
     // the value has no word.
-    virtual bool ToCommand(const CStrA& model, long value, CStrA& command) const = 0;
+    [[nodiscard]] virtual bool ToCommand(const CStrA& model, long value, CStrA& command) const = 0;
     // The value of the trimmed response; false (value untouched) when it is no accepted word.
-    virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
+    [[nodiscard]] virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
     virtual long GetMaxCommandLength() const noexcept = 0;
 protected:
     ~IEnumCommandConverter() = default;
@@ -138,7 +138,7 @@ public:
     long GetMaxCommandLength() const noexcept override { return maxLength_; }
 
     // The typed worker of FromCommand; the boolean reader calls it with a VARIANT_BOOL.
-    bool ParseCommand(const CStrA& model, std::string_view response, T* value) const
+    [[nodiscard]] bool ParseCommand(const CStrA& model, std::string_view response, T* value) const
     {
         if (!value) return false;
         const Table* table = FindEnumCommand(model);

@@ -18,8 +18,8 @@ class CEnumFormatter final : public IEnumFormatter {
 public:
     explicit CEnumFormatter(ISessionContext& session) noexcept : session_(session) {}
 
-    HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
-    HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
+    [[nodiscard]] HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    [[nodiscard]] HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
     long GetMaxEnumLength(const CStrA& typeName) override;
 
 private:
@@ -29,6 +29,6 @@ private:
 // The boolean reply reader behind CNode::ParseVariantBool: the current member's boolean words (the
 // default ones for a member without its own), the session's model, the reply trimmed and matched
 // exactly. Writes *value only when it returns true; reports nothing.
-bool ParseVariantBool(ISessionContext& session, const CStrA& text, VARIANT_BOOL* value);
+[[nodiscard]] bool ParseVariantBool(ISessionContext& session, const CStrA& text, VARIANT_BOOL* value);
 
 } // namespace zk
