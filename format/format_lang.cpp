@@ -217,7 +217,6 @@ struct Matcher {
 };
 
 constexpr std::string_view kIntConv = "dioux";
-constexpr std::string_view kRealConv = "feEgG";
 
 bool MatchLiteral(Matcher& m) noexcept
 {
@@ -226,123 +225,143 @@ bool MatchLiteral(Matcher& m) noexcept
     return m.i > 0;
 }
 
-bool MatchWrite(uint8_t kind, Matcher& m) noexcept
+bool AtSeparator(const Matcher& m) noexcept { return m.Peek() == ',' || m.Peek() == '('; }
+
+// Size letter and conversion of the four numeric kinds; -1 when they do not fit together.
+int NumericKind(Matcher& m, bool list, uint8_t intKind, uint8_t intListKind, uint8_t realKind, uint8_t realListKind) noexcept
 {
-    if (kind == kWLiteral) return MatchLiteral(m);
-    if (!m.Open()) return false;
-    switch (kind) {
-    case kWInteger: case kWIntegerList: case kWReal: case kWRealList: {
-        const bool real = kind == kWReal || kind == kWRealList;
+    m.Size("lhbIL");
+    char conv = 0;
+    if (!m.EatOneOf("diouxfeEgG", conv)) return -1;
+    m.spec.conv = conv;
+    if (OneOf(conv, kIntConv)) return m.spec.size == 'L' ? -1 : list ? intListKind : intKind;
+    if (m.spec.size && m.spec.size != 'l' && m.spec.size != 'L') return -1;
+    return list ? realListKind : realKind;
+}
+
+// The write kinds in four groups that share their leading parts. The groups are tried in kind order
+// and no text fits two groups, so the first group that fits gives the kind the kind order would.
+int MatchWriteGroup(int group, Matcher& m) noexcept
+{
+    if (group == 0) return MatchLiteral(m) ? kWLiteral : -1;
+    if (!m.Open()) return -1;
+    switch (group) {
+    case 1: {  // integer, integer list, real, real list
         m.Flags();
         m.Modifier();
         m.StarWidth();
-        if (!m.Precision()) return false;
-        if (kind == kWIntegerList || kind == kWRealList) {
-            if (!m.Separator(false)) return false;
+        if (!m.Precision()) return -1;
+        const bool list = AtSeparator(m);
+        if (list) {
+            if (!m.Separator(false)) return -1;
             m.Count('*');
             m.SafeArray();
         }
-        m.Size(real ? "lL" : "lhbI");
-        return m.Conv(real ? kRealConv : kIntConv);
+        return NumericKind(m, list, kWInteger, kWIntegerList, kWReal, kWRealList);
     }
-    case kWDefiniteBlock: case kWIndefiniteBlock:
+    case 2: {  // definite block, indefinite block, raw binary
         m.Count('*');
-        m.SafeArray();
-        m.Size("hlzZI");
-        return m.Conv(kind == kWDefiniteBlock ? "b" : "B");
-    case kWRaw:
-        m.Count('*');
+        const bool ordered = m.Peek() == '!';
         m.ByteOrder();
         m.SafeArray();
-        m.Size("hlI");
-        return m.Conv("y");
-    case kWCharacter:
-        return m.TextPrefix() && m.Conv("c");
-    case kWString:
-        if (!m.TextPrefix()) return false;
+        m.Size("hlzZI");
+        if (m.Conv("y")) return OneOf(m.spec.size, "zZ") ? -1 : kWRaw;
+        if (ordered || !m.Conv("bB")) return -1;
+        return m.spec.conv == 'b' ? kWDefiniteBlock : kWIndefiniteBlock;
+    }
+    case 3:  // character, string, string list
+        if (!m.TextPrefix()) return -1;
+        if (m.Conv("c")) return kWCharacter;
+        if (AtSeparator(m)) {
+            if (!m.Separator(false)) return -1;
+            m.Count('*');
+            m.SafeArray();
+            m.Source();
+            m.Quote();
+            return m.Conv("s") ? kWStringList : -1;
+        }
         m.Source();
         m.Quote();
-        return m.Conv("s");
-    case kWStringList:
-        if (!m.TextPrefix() || !m.Separator(false)) return false;
-        m.Count('*');
-        m.SafeArray();
-        m.Source();
-        m.Quote();
-        return m.Conv("s");
-    case kWEnum: case kWEnumList:
-        if (!m.EnumName() || !m.TextPrefix()) return false;
-        if (kind == kWEnumList) {
-            if (!m.Separator(false)) return false;
+        return m.Conv("s") ? kWString : -1;
+    case 4: {  // enum item, enum list
+        if (!m.EnumName() || !m.TextPrefix()) return -1;
+        const bool list = AtSeparator(m);
+        if (list) {
+            if (!m.Separator(false)) return -1;
             m.Count('*');
             m.SafeArray();
         }
         m.Quote();
-        return m.Conv("s");
+        return m.Conv("s") ? (list ? kWEnumList : kWEnum) : -1;
+    }
     default:
-        return false;
+        return -1;
     }
 }
 
-bool MatchRead(uint8_t kind, Matcher& m) noexcept
+int MatchReadGroup(int group, Matcher& m) noexcept
 {
-    if (kind == kRLiteral) return MatchLiteral(m);
-    if (!m.Open()) return false;
+    if (group == 0) return MatchLiteral(m) ? kRLiteral : -1;
+    if (!m.Open()) return -1;
     m.spec.space = false;  // no flags on the read side
-    const bool isEnum = kind >= kREnum;
-    if (isEnum && !m.EnumName()) return false;
+    if (group == 4 && !m.EnumName()) return -1;
     m.Suppress();
-    switch (kind) {
-    case kRInteger: case kRIntegerList: case kRReal: case kRRealList: {
-        const bool real = kind == kRReal || kind == kRRealList;
+    switch (group) {
+    case 1: {  // integer, integer list, real, real list
         m.Modifier();
         m.Width('#');
-        if (kind == kRIntegerList || kind == kRRealList) {
-            if (!m.Separator(true)) return false;
+        const bool list = AtSeparator(m);
+        if (list) {
+            if (!m.Separator(true)) return -1;
             m.Count('#');
             m.SafeArray();
         }
-        m.Size(real ? "lL" : "lhbI");
-        return m.Conv(real ? kRealConv : kIntConv);
+        return NumericKind(m, list, kRInteger, kRIntegerList, kRReal, kRRealList);
     }
-    case kRBlock:
+    case 2: {  // block, raw binary
         m.Count('#');
-        m.SafeArray();
-        m.Size("hlzZI");
-        return m.Conv("b");
-    case kRRaw:
-        m.Count('#');
+        const bool ordered = m.Peek() == '!';
         m.ByteOrder();
         m.SafeArray();
-        m.Size("hlI");
-        return m.Conv("y");
-    case kRCharacter:
+        m.Size("hlzZI");
+        if (m.Conv("y")) return OneOf(m.spec.size, "zZ") ? -1 : kRRaw;
+        return !ordered && m.Conv("b") ? kRBlock : -1;
+    }
+    case 3:  // character, "%T", "%t", "%s", character set, string list
         m.Width('#');
-        return m.Conv("c");
-    case kRLine: case kRRest: case kRString:
-        m.Width('#');
+        if (m.Conv("c")) return kRCharacter;
+        if (AtSeparator(m)) {
+            if (!m.Separator(true)) return -1;
+            m.Count('#');
+            m.SafeArray();
+            m.Source();
+            m.Quote();
+            return m.Conv("s") ? kRStringList : -1;
+        }
         m.Source();
-        return m.Conv(kind == kRLine ? "T" : kind == kRRest ? "t" : "s");
-    case kRCharSet: case kREnumCharSet:
-        m.Width('#');
-        if (kind == kRCharSet) m.Source();
-        if (!m.CharSet()) return false;
+        if (m.Conv("T")) return kRLine;
+        if (m.Conv("t")) return kRRest;
+        if (m.Conv("s")) return kRString;
+        if (!m.CharSet()) return -1;
         m.spec.conv = '[';
-        return true;
-    case kRStringList: case kREnumList:
+        return kRCharSet;
+    case 4:  // enum item, enum character set, enum list
         m.Width('#');
-        if (!m.Separator(true)) return false;
-        m.Count('#');
-        m.SafeArray();
-        if (kind == kRStringList) m.Source();
+        if (AtSeparator(m)) {
+            if (!m.Separator(true)) return -1;
+            m.Count('#');
+            m.SafeArray();
+            m.Quote();
+            return m.Conv("s") ? kREnumList : -1;
+        }
+        if (m.CharSet()) {
+            m.spec.conv = '[';
+            return kREnumCharSet;
+        }
         m.Quote();
-        return m.Conv("s");
-    case kREnum:
-        m.Width('#');
-        m.Quote();
-        return m.Conv("s");
+        return m.Conv("s") ? kREnum : -1;
     default:
-        return false;
+        return -1;
     }
 }
 
@@ -362,17 +381,19 @@ HRESULT Tokenize(Dir dir, std::string_view format, std::vector<FormatToken>& tok
 
 size_t MatchToken(Dir dir, std::string_view text, FormatSpec& spec) noexcept
 {
-    const uint8_t kinds = dir == Dir::Write ? kWEnumList + 1 : kREnumList + 1;
-    for (uint8_t kind = 0; kind < kinds; ++kind) {
+    // A literal run never starts with "%" and every other group does: one look picks the side.
+    const int first = text.empty() || text[0] != '%' || (text.size() > 1 && text[1] == '%') ? 0 : 1;
+    const int last = first == 0 ? 0 : 4;
+    for (int group = first; group <= last; ++group) {
         spec = FormatSpec{};
         Matcher m{text, 0, spec};
-        const bool ok = dir == Dir::Write ? MatchWrite(kind, m) : MatchRead(kind, m);
-        if (ok && !m.bad) {
-            spec.kind = kind;
+        const int kind = dir == Dir::Write ? MatchWriteGroup(group, m) : MatchReadGroup(group, m);
+        if (kind >= 0 && !m.bad) {
+            spec.kind = static_cast<uint8_t>(kind);
             spec.text = text.substr(0, m.i);
             return m.i;
         }
-        if (ok) break;  // an oversized number: refused rather than read as another kind
+        if (kind >= 0) break;  // an oversized number: refused rather than read as another kind
     }
     spec = FormatSpec{};
     return 0;

@@ -11,7 +11,9 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zk::fmt {
@@ -80,29 +82,63 @@ struct SeparatorSet {
 };
 SeparatorSet DecodeSeparators(std::string_view codes) noexcept;
 
-// Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
-// conversion; the first failing callback ends the walk with its status. Formats are checked whole
-// first, so a handler never sees part of a format that is then refused.
-template <typename Handler>
-HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+// The specs of one format, held on the stack for the usual few tokens. The inline slots are raw
+// storage: a spec is trivially copyable, and constructing eight of them per call is measurable.
+class SpecList {
+public:
+    SpecList() noexcept {}
+    SpecList(const SpecList&) = delete;
+    SpecList& operator=(const SpecList&) = delete;
+
+    void push_back(const FormatSpec& spec)
+    {
+        if (size_ < kInline) new (&slots_[size_ * sizeof(FormatSpec)]) FormatSpec(spec);
+        else heap_.push_back(spec);
+        ++size_;
+    }
+    size_t size() const noexcept { return size_; }
+    const FormatSpec& operator[](size_t i) const noexcept
+    {
+        return i < kInline ? *std::launder(reinterpret_cast<const FormatSpec*>(&slots_[i * sizeof(FormatSpec)]))
+                           : heap_[i - kInline];
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    static_assert(std::is_trivially_copyable_v<FormatSpec> && std::is_trivially_destructible_v<FormatSpec>);
+    alignas(FormatSpec) unsigned char slots_[kInline * sizeof(FormatSpec)];
+    std::vector<FormatSpec> heap_;
+    size_t size_ = 0;
+};
+
+// Cuts the whole format into specs; E_UNEXPECTED at the first text no kind accepts.
+inline HRESULT SplitFormat(Dir dir, std::string_view format, SpecList& specs)
 {
     for (size_t pos = 0; pos < format.size();) {
         FormatSpec spec;
         const size_t n = MatchToken(dir, format.substr(pos), spec);
         if (n == 0) return E_UNEXPECTED;
+        specs.push_back(spec);
         pos += n;
     }
-    for (size_t pos = 0; pos < format.size();) {
-        FormatSpec spec;
-        const size_t n = MatchToken(dir, format.substr(pos), spec);
-        HRESULT hr;
-        if (spec.kind == 0)
-            hr = handler.on_text(spec.text == "%%" ? spec.text.substr(1) : spec.text);
-        else
-            hr = handler.on_spec(spec);
-        if (FAILED(hr)) return hr;
-        if (handler.done(hr)) return hr;
-        pos += n;
+    return S_OK;
+}
+
+// Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
+// conversion, until a callback fails or handler.done(status) says the walk is over; then
+// handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
+// then refused.
+template <typename Handler>
+HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+{
+    SpecList specs;
+    const HRESULT split = SplitFormat(dir, format, specs);
+    if (FAILED(split)) return split;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const FormatSpec& spec = specs[i];
+        const HRESULT hr = spec.kind == 0 ? handler.on_text(spec.text == "%%" ? spec.text.substr(1) : spec.text)
+                                          : handler.on_spec(spec);
+        if (FAILED(hr) || handler.done(hr)) return hr;
     }
     return handler.finish();
 }

@@ -34,6 +34,8 @@ HRESULT CFormattedIo::Sprintf(CStrA& out, IEnumFormatter* formatter, const char*
 
 HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::string_view format, va_list args)
 {
+    // One allocation up front: a command is about as long as its template.
+    out.Reserve(out.size() + format.size() + 48);
     CCStringWriter writer(&out);
     return VPrintf(&writer, formatter, format, args);
 }

@@ -190,17 +190,23 @@ void FormatReal(TextBuf& out, const NumberShape& shape, char conv, double value)
     const std::chars_format format = (conv == 'f') ? std::chars_format::fixed
                                      : (conv == 'e' || conv == 'E') ? std::chars_format::scientific
                                                                     : std::chars_format::general;
-    TextBuf body;
-    const size_t room = 340 + static_cast<size_t>(precision);
-    char* first = body.Reserve(room);
+    // Fixed notation of a large double needs 309 digits before the point; the common precisions fit
+    // on the stack, only long ones take the heap.
+    char local[400];
+    std::unique_ptr<char[]> heap;
+    const size_t room = 330 + static_cast<size_t>(precision);
+    char* first = local;
+    if (room > sizeof local) {
+        heap = std::make_unique<char[]>(room);
+        first = heap.get();
+    }
     const auto result = std::to_chars(first, first + room, mag, format, precision);
     if (result.ec != std::errc{}) ThrowHr(E_UNEXPECTED);  // cannot happen with the room reserved
     const size_t n = static_cast<size_t>(result.ptr - first);
     if (upper)
         for (size_t k = 0; k < n; ++k)
             if (first[k] == 'e') first[k] = 'E';
-    body.Commit(n);
-    Pad(out, shape, SignOf(shape, negative), 0, body.view(), true);
+    Pad(out, shape, SignOf(shape, negative), 0, std::string_view(first, n), true);
 }
 
 void FormatModified(TextBuf& out, const NumberShape& shape, char modifier, int64_t intValue, double realValue,

@@ -89,6 +89,23 @@ void AppendNumber(TextBuf& out, const FormatSpec& s, T value)
 
 bool IsVariantBool(std::string_view typeName) noexcept { return EqualsNoCase(typeName, "VARIANT_BOOL"); }
 
+// The formatter takes the type name as a string object; a member formats the same few types over and
+// over, so the last ones are kept per thread rather than allocated for every item. The reference
+// stays valid until this thread asks for four other names.
+const CStrA& TypeNameString(std::string_view name)
+{
+    struct Recent {
+        CStrA names[4];
+        unsigned next = 0;
+    };
+    thread_local Recent recent;
+    for (const CStrA& r : recent.names)
+        if (r.view() == name) return r;
+    CStrA& slot = recent.names[recent.next++ & 3];
+    slot = CStrA(name);
+    return slot;
+}
+
 class WriteHandler {
 public:
     WriteHandler(IIoBuffer* buffer, IEnumFormatter* formatter, va_list* ap) noexcept
@@ -226,7 +243,7 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         const long value = IsVariantBool(s.typeName) ? static_cast<short>(args_.Int()) : args_.Int();
         TextBuf text;
-        RETURN_IF_FAILED(AppendEnumWord(text, s, CStrA(s.typeName), value));
+        RETURN_IF_FAILED(AppendEnumWord(text, s, TypeNameString(s.typeName), value));
         return WriteText(text);
     }
 
@@ -337,7 +354,7 @@ private:
         const bool isBool = IsVariantBool(s.typeName);
         ListSource list;
         RETURN_IF_FAILED(TakeList(s, isBool ? VT_I2 : VT_I4, list));
-        const CStrA typeName(s.typeName);
+        const CStrA typeName = TypeNameString(s.typeName);
         const char sep = SeparatorOf(s);
         TextBuf text;
         HRESULT hr = S_OK;
