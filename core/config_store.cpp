@@ -163,6 +163,22 @@ HRESULT CountOf(const StoreObject& collection, IErrorReporter& reporter, long& c
     return S_OK;
 }
 
+// Walks a collection (a missing one is empty) by 1-based index and calls visit for each item that is
+// an object; the first failure ends the walk.
+template <typename Visit>
+HRESULT ForEachItem(const StoreObject& collection, IErrorReporter& reporter, Visit visit)
+{
+    if (!collection) return S_OK;
+    long count = 0;
+    RETURN_IF_FAILED(CountOf(collection, reporter, count));
+    for (long i = 1; i <= count; ++i) {
+        StoreObject item;
+        RETURN_IF_FAILED(collection.Item(i, item));
+        if (item) RETURN_IF_FAILED(visit(item));
+    }
+    return S_OK;
+}
+
 // Created, run and loaded from the process-default location, else the master location. Any failure
 // means no store.
 HRESULT CreateStore(const CLSID& storeClass, StoreObject& out)
@@ -222,30 +238,16 @@ HRESULT LoadVirtualNames(const StoreObject& session, IErrorReporter& reporter, S
     out.reverseNames.clear();
     StoreObject names;
     RETURN_IF_FAILED(session.Object(L"VirtualNames", names));
-    if (!names) return S_OK;
-    long count = 0;
-    RETURN_IF_FAILED(CountOf(names, reporter, count));
     size_t total = 0;
-    for (long i = 1; i <= count; ++i) {
-        StoreObject name, ranges;
+    return ForEachItem(names, reporter, [&](const StoreObject& name) {
+        StoreObject ranges;
         CStrA virtualName, mapTo;
-        RETURN_IF_FAILED(names.Item(i, name));
-        if (!name) continue;
         RETURN_IF_FAILED(name.String(L"Name", virtualName));
         RETURN_IF_FAILED(name.String(L"MapTo", mapTo));
         RETURN_IF_FAILED(name.Object(L"VirtualRanges", ranges));
-        long rangeCount = 0;
-        if (ranges) RETURN_IF_FAILED(CountOf(ranges, reporter, rangeCount));
-        if (rangeCount == 0) {
-            if (++total > kMaxVirtualNames) return TooManyNames(reporter);
-            AddVirtualName(out, virtualName, mapTo);
-            continue;
-        }
-        for (long r = 1; r <= rangeCount; ++r) {
-            StoreObject range;
+        bool ranged = false;
+        RETURN_IF_FAILED(ForEachItem(ranges, reporter, [&](const StoreObject& range) {
             long min = 0, max = 0, start = 0;
-            RETURN_IF_FAILED(ranges.Item(r, range));
-            if (!range) continue;
             RETURN_IF_FAILED(range.Long(L"Min", min));
             RETURN_IF_FAILED(range.Long(L"Max", max));
             RETURN_IF_FAILED(range.Long(L"StartingPhysicalIndex", start));
@@ -254,15 +256,20 @@ HRESULT LoadVirtualNames(const StoreObject& session, IErrorReporter& reporter, S
                 return BadRange(reporter, virtualName, min, max, start);
             if (static_cast<uint64_t>(span) + 1 > kMaxVirtualNames - total) return TooManyNames(reporter);
             total += static_cast<size_t>(span) + 1;
+            ranged = true;
             for (int64_t k = min; k <= max; ++k) {
                 CStrA v(virtualName), p(mapTo);
                 AppendNumber(v, k);
                 AppendNumber(p, k - min + start);
                 AddVirtualName(out, v, p);
             }
-        }
-    }
-    return S_OK;
+            return S_OK;
+        }));
+        if (ranged) return S_OK;
+        if (++total > kMaxVirtualNames) return TooManyNames(reporter);
+        AddVirtualName(out, virtualName, mapTo);
+        return S_OK;
+    });
 }
 
 HRESULT LoadDriverConfiguration(const StoreObject& session, IErrorReporter& reporter, StoreConfiguration& out)
@@ -319,40 +326,28 @@ HRESULT LoadInitialSettings(const StoreObject& owner, IErrorReporter& reporter, 
     RETURN_IF_FAILED(settings.String(L"Type", type));
     if (!EqualsNoCase(type, "Structure")) return S_OK;
     RETURN_IF_FAILED(settings.Object(L"DataComponents", list));
-    if (!list) return S_OK;
-    long count = 0;
-    RETURN_IF_FAILED(CountOf(list, reporter, count));
-    for (long i = 1; i <= count; ++i) {
-        StoreObject component;
+    return ForEachItem(list, reporter, [&](const StoreObject& component) {
         CStrA name, itemType;
-        RETURN_IF_FAILED(list.Item(i, component));
-        if (!component) continue;
         RETURN_IF_FAILED(component.String(L"Name", name));
         RETURN_IF_FAILED(component.String(L"Type", itemType));
         UniqueVariant value;
         RETURN_IF_FAILED(SettingValue(component, itemType, &value));
         if (V_VT(&value) != VT_EMPTY) out.initialSettings[Lower(Trim(name))] = std::move(value);
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT LoadPhysicalNames(const StoreObject& module, IErrorReporter& reporter, StoreConfiguration& out)
 {
     StoreObject names;
     RETURN_IF_FAILED(module.Object(L"PhysicalNames", names));
-    if (!names) return S_OK;
-    long count = 0;
-    RETURN_IF_FAILED(CountOf(names, reporter, count));
-    for (long i = 1; i <= count; ++i) {
-        StoreObject name;
+    return ForEachItem(names, reporter, [&](const StoreObject& name) {
         CStrA physical, repCap;
-        RETURN_IF_FAILED(names.Item(i, name));
-        if (!name) continue;
         RETURN_IF_FAILED(name.String(L"Name", physical));
         RETURN_IF_FAILED(name.String(L"RCName", repCap));
         out.physicalNames[physical] = repCap;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT FindSoftwareModule(const StoreObject& store, std::string_view moduleName, StoreObject& out)

@@ -14,20 +14,12 @@ namespace zk {
 namespace {
 
 using test::StoreXml;
+using test::ThreadErrorDescription;
 using test::WriteStoreFile;
 
 constexpr const char* kNoModule = "Software module could not be loaded from the IVI Configuration Store.";
 
 std::string Narrow(BSTR text) { return text ? std::string(text, text + SysStringLen(text)) : std::string(); }
-
-std::string ThreadErrorDescription()
-{
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return {};
-    UniqueBstr description;
-    (void)info->GetDescription(description.put());
-    return Narrow(description.get());
-}
 
 constexpr const char* kModule =
     "<Name>ZelkorACPwr</Name><Prefix>ZelkorACPwr</Prefix>"

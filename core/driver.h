@@ -1,0 +1,133 @@
+// The driver session node: the root of the node tree and the holder of everything one driver object
+// knows: options, identity, configuration, identification results and the call-context stack.
+// The COM class (core/driver_object.h) adds the object root, the interfaces and the error reporter.
+#pragma once
+#include "core/call_context.h"
+#include "core/error_reporter.h"
+#include "core/node.h"
+#include "core/options.h"
+#include "models/ienum_formatter.h"
+#include <memory>
+
+namespace zk {
+
+struct DriverIdentityRecord {
+    CStrA driverPrefix;
+    CStrA identifier;
+    CStrA vendor;
+    CStrA description;
+    CStrA revision;
+    CStrA groupCapabilities;
+    CStrA supportedInstrumentModels;
+    CStrA defaultModel;
+    long specificationMinorVersion = 0;
+    long specificationMajorVersion = 0;
+    bool interchangeCheckSupported = false;
+    long selfTestTimeout = 0;
+    long disableTimeout = 0;
+    long resetTimeout = 0;
+    long coercionRecordLimit = 0;
+};
+
+// The driver's fixed identity.
+DriverIdentityRecord MakeZelkorIdentity();
+
+class CDriver : public CNode, public IEnumFormatter {
+public:
+    CDriver();
+
+    // ---- CNode ----
+    CDriver* GetDriver() noexcept override { return initialized_ ? this : nullptr; }
+    bool IsInitialized() override { return initialized_; }
+    const CallContextEntry& GetCurrentCallContext() override { return calls_.Head(); }
+    bool IsCurrentModelSupported() override;
+    CDriver* AsDriverNode() noexcept override { return this; }
+
+    CallContextList& CallContexts() noexcept { return calls_; }
+    virtual CZelkorACPwrErrorReporter& Reporter() = 0;
+
+    // ---- IEnumFormatter: forwarded to the model tables' formatter over this session ----
+    HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
+    long GetMaxEnumLength(const CStrA& typeName) override;
+    ISessionContext& Session() noexcept { return session_; }
+
+    // ---- session state ----
+    const OptionFlags& Options() const noexcept { return options_; }
+    OptionFlags& MutableOptions() noexcept { return options_; }
+    const OptionFlags& InitialOptions() const noexcept { return initialOptions_; }
+    const DriverIdentityRecord& Identity() const noexcept { return identity_; }
+    CStrA Model() const { return initialized_ ? model_ : CStrA(); }
+    const CStrA& ConfiguredModel() const noexcept { return model_; }
+    const CStrA& Manufacturer() const noexcept { return manufacturer_; }
+    const CStrA& FirmwareRevision() const noexcept { return firmwareRevision_; }
+    const CStrA& LogicalName() const noexcept { return logicalName_; }
+    const CStrA& ResourceDescriptor() const noexcept { return resourceDescriptor_; }
+    const CStrA& DriverSetup() const noexcept { return driverSetup_; }
+    CStrA LookupInitOption(std::string_view name) const;
+    CStrA LookupDriverSetupOption(std::string_view name) const;
+    bool ResetOnInitialize() const noexcept { return resetOnInitialize_; }
+    bool IdQueryOnInitialize() const noexcept { return idQueryOnInitialize_; }
+
+    // ---- the session life cycle (caller holds the driver's lock and a call context) ----
+    [[nodiscard]] HRESULT InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString);
+    [[nodiscard]] HRESULT CloseSession();
+    // The option string: its DriverSetup part first, then the IVI pairs in the order written.
+    [[nodiscard]] HRESULT ParseOptionString(std::string_view options);
+    [[nodiscard]] HRESULT ParseDriverSetup(std::string_view text);
+    [[nodiscard]] HRESULT ApplyDriverSetupValue(std::string_view name, std::string_view value);
+    [[nodiscard]] HRESULT ProcessInitOption(std::string_view name, std::string_view value);
+
+    // The default hooks' exchanges: the command text as it is (never used as a format), then for a
+    // query the response read with its format into out.
+    [[nodiscard]] virtual HRESULT SendCommand(const CStrA& command);
+    [[nodiscard]] virtual HRESULT QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out);
+
+    // Releases the tree and detaches every child ever made; for the object's final release.
+    void ShutDown() noexcept;
+    DriverLink& Link() noexcept { return *link_; }
+
+protected:
+    ~CDriver();
+    DriverIdentityRecord identity_;
+
+    // Opens the instrument session. Simulating, there is nothing to open.
+    [[nodiscard]] virtual HRESULT OpenIoSession();
+    virtual void CloseIoSession() {}
+    [[nodiscard]] HRESULT InitializeNodeTree();
+
+private:
+    class SessionContext final : public ISessionContext {
+    public:
+        explicit SessionContext(CDriver& d) noexcept : d_(d) {}
+        const CallContextEntry& GetCurrentCallContext() override { return d_.calls_.Head(); }
+        CStrA GetModel() override { return d_.Model(); }
+        IErrorReporter& GetErrorReporter() override { return d_.Reporter(); }
+    private:
+        CDriver& d_;
+    };
+
+    void ResetConfiguration();
+
+    OptionFlags options_;
+    OptionFlags initialOptions_;
+    bool resetOnInitialize_ = false;
+    bool idQueryOnInitialize_ = false;
+    bool initialized_ = false;
+    CStrA resourceName_;
+    CStrA logicalName_;
+    CStrA resourceDescriptor_;
+    CStrA driverSetup_;
+    CStrA manufacturer_;
+    CStrA model_;
+    CStrA serialNumber_;
+    CStrA firmwareRevision_;
+    NoCaseMap<CStrA> initOptions_;
+    NoCaseMap<CStrA> driverSetupOptions_;
+    CallContextList calls_;
+    SessionContext session_{*this};
+    std::unique_ptr<class CEnumFormatter> enumFormatter_;
+    DriverLink* link_;
+};
+
+} // namespace zk

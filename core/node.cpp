@@ -1,0 +1,277 @@
+#include "core/node.h"
+#include "core/driver.h"
+#include "models/model_table.h"
+#include <cstdio>
+
+namespace zk {
+
+// ---- CCacheEntry<BSTR> (kept here: the cache has no source file of its own) ----
+
+void CCacheEntry<BSTR>::SetString(BSTR text)
+{
+    UniqueBstr copy;
+    if (text) {
+        copy.reset(SysAllocStringLen(text, SysStringLen(text)));
+        if (!copy) ThrowHr(E_OUTOFMEMORY);
+    }
+    value_ = std::move(copy);
+    SetValid();
+}
+
+HRESULT CCacheEntry<BSTR>::TryGet(BSTR* out) const noexcept
+{
+    if (!IsValid()) return S_FALSE;
+    if (!value_) {
+        *out = nullptr;
+        return S_OK;
+    }
+    BSTR copy = SysAllocStringLen(value_.get(), SysStringLen(value_.get()));
+    if (!copy) return E_OUTOFMEMORY;
+    *out = copy;
+    return S_OK;
+}
+
+// ---- CNode ----
+
+CNode::~CNode()
+{
+    ReleaseChildren();
+}
+
+CStrA CNode::GetModel()
+{
+    CDriver* d = GetDriver();
+    return d ? d->Model() : CStrA();
+}
+
+bool CNode::GetSimulateOption()
+{
+    CDriver* d = GetDriver();
+    return d && d->Options().simulate;
+}
+
+CStrA CNode::GetDriverSetupOption(std::string_view name)
+{
+    CDriver* d = GetDriver();
+    return d ? d->LookupDriverSetupOption(name) : CStrA();
+}
+
+CStrA CNode::GetInitOption(std::string_view name)
+{
+    CDriver* d = GetDriver();
+    return d ? d->LookupInitOption(name) : CStrA();
+}
+
+IErrorReporter* CNode::GetErrorReporter()
+{
+    CDriver* d = GetDriver();
+    return d ? &d->Reporter() : nullptr;
+}
+
+bool CNode::IsCurrentModelSupported()
+{
+    if (!IsInitialized()) return false;
+    return GetModelFamilyTable().IsSupportedModel(GetModel());
+}
+
+bool CNode::IsCurrentModelInFamily(std::string_view family)
+{
+    if (!IsInitialized()) return false;
+    return ModelBelongsToFamily(GetModel(), family);
+}
+
+bool CNode::IsCurrentModel(std::string_view name)
+{
+    if (!IsInitialized()) return false;
+    return GetModel() == name;
+}
+
+bool CNode::ModelBelongsToFamily(std::string_view model, std::string_view family)
+{
+    const ExactSet* models = GetModelFamilyTable().FindFamilyModels(family);
+    return models && models->find(model) != models->end();
+}
+
+CStrA CNode::PopCommand()
+{
+    if (commands_.empty()) ThrowHr(E_FAIL);
+    CStrA head = std::move(commands_.back());
+    commands_.pop_back();
+    return head;
+}
+
+CStrA CNode::PopResponseFormat()
+{
+    if (responses_.empty()) ThrowHr(E_FAIL);
+    CStrA head = std::move(responses_.back());
+    responses_.pop_back();
+    return head;
+}
+
+void CNode::InvalidateCacheTree()
+{
+    cache_.InvalidateAll();
+    for (auto& [name, list] : children_)
+        for (CRepCap* child : list) child->InvalidateCacheTree();
+}
+
+HRESULT CNode::InitializeChildren(CDriver& driver, DriverLink& link)
+{
+    for (const RepCapDescriptor* const* d = GetChildRepCaps(); d && *d; ++d) {
+        const RepCapDescriptor& desc = **d;
+        std::vector<CRepCap*> list;
+        HRESULT hr = S_OK;
+        long index = 0;
+        for (const char* const* name = desc.physicalNames; *name && SUCCEEDED(hr); ++name, ++index) {
+            CRepCap* child = desc.create();
+            if (!child) {
+                hr = E_OUTOFMEMORY;
+                break;
+            }
+            child->AddRef();
+            list.push_back(child);
+            child->Attach(link, *this, *name, index);
+            hr = child->InitializeChildren(driver, link);
+        }
+        if (FAILED(hr)) {
+            // The children made before the failure go with the local list.
+            for (CRepCap* child : list) {
+                child->ReleaseChildren();
+                child->Release();
+            }
+            return hr;
+        }
+        bool replaced = false;
+        for (auto& [capName, old] : children_)
+            if (capName == desc.name) {
+                for (CRepCap* child : old) child->Release();
+                old = std::move(list);
+                replaced = true;
+            }
+        if (!replaced) children_.emplace_back(CStrA(desc.name), std::move(list));
+    }
+    return S_OK;
+}
+
+HRESULT CNode::ForEachChildPreOrder()
+{
+    for (auto& [name, list] : children_)
+        for (CRepCap* child : list) {
+            RETURN_IF_FAILED(child->OnInitialize());
+            RETURN_IF_FAILED(child->ForEachChildPreOrder());
+        }
+    return S_OK;
+}
+
+HRESULT CNode::ForEachChildPostOrder()
+{
+    for (auto& [name, list] : children_)
+        for (CRepCap* child : list) {
+            RETURN_IF_FAILED(child->ForEachChildPostOrder());
+            RETURN_IF_FAILED(child->OnClose());
+        }
+    return S_OK;
+}
+
+void CNode::ReleaseChildren() noexcept
+{
+    auto children = std::move(children_);
+    children_.clear();
+    for (auto& [name, list] : children)
+        for (CRepCap* child : list) {
+            child->ReleaseChildren();
+            child->Release();
+        }
+}
+
+const std::vector<CRepCap*>* CNode::Children(std::string_view repCap) const
+{
+    for (auto& [name, list] : children_)
+        if (name == repCap) return &list;
+    return nullptr;
+}
+
+size_t CNode::ChildCount() const noexcept
+{
+    size_t n = 0;
+    for (auto& [name, list] : children_) n += list.size();
+    return n;
+}
+
+// ---- CRepCap ----
+
+CRepCap::~CRepCap()
+{
+    if (link_) link_->Release();
+}
+
+void CRepCap::Attach(DriverLink& link, CNode& parent, const char* name, long index)
+{
+    if (link_ != &link) {
+        link.AddRef();
+        if (link_) link_->Release();
+        link_ = &link;
+    }
+    generation_ = link.Generation();
+    parent_ = &parent;
+    name_ = name;
+    index_ = index;
+    qualified_.Clear();
+}
+
+CDriver* CRepCap::GetDriver() noexcept
+{
+    if (!link_) return nullptr;
+    CDriver* d = link_->Driver();
+    if (!d || link_->Generation() != generation_ || !d->IsInitialized()) return nullptr;
+    return d;
+}
+
+bool CRepCap::IsInitialized()
+{
+    return GetDriver() != nullptr;
+}
+
+CDriver* CRepCap::LockDriver() noexcept
+{
+    if (!link_) return nullptr;
+    CDriver* d;
+    {
+        // The driver cannot finish going while the link's lock is held (it detaches the link under
+        // it first), and once this thread holds the driver's lock the driver waits for it.
+        ScopedLock lock(link_->Lock());
+        d = link_->Driver();
+        if (!d) return nullptr;
+        d->NodeLock().Lock();
+    }
+    // Close runs under the driver's lock, so the generation read here is stable.
+    if (link_->Generation() != generation_ || !d->IsInitialized()) {
+        d->NodeLock().Unlock();
+        return nullptr;
+    }
+    return d;
+}
+
+const CallContextEntry& CRepCap::GetCurrentCallContext()
+{
+    CDriver* d = GetDriver();
+    if (!d) ThrowHr(E_FAIL);
+    return d->GetCurrentCallContext();
+}
+
+CStrA CRepCap::GetQualifiedName()
+{
+    if (qualified_.empty()) {
+        CStrA parent = parent_ && GetDriver() ? parent_->GetQualifiedName() : CStrA();
+        CStrA q = parent;
+        if (!q.empty()) q += ".";
+        q += GetTypeName();
+        q += "[";
+        q += name_;
+        q += "]";
+        qualified_ = q;
+    }
+    return qualified_;
+}
+
+} // namespace zk

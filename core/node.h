@@ -1,0 +1,161 @@
+// The driver's object tree. The driver session node (CDriver) is the root; its children are
+// repeated-capability nodes (CRepCap), one per physical name of each capability the driver declares.
+//
+// Ownership and links: the driver holds one reference to each child. A child does not hold its
+// driver: it reaches it through the driver's DriverLink, which the driver clears (under the link's
+// lock) before it goes, and whose generation Close advances. So a client that keeps a phase after
+// Close, or after releasing the driver, keeps a phase whose calls fail with the not-initialized
+// message, and a driver released without Close is not kept alive by its phases.
+#pragma once
+#include "base/cstr.h"
+#include "base/hashmap.h"
+#include "base/lock.h"
+#include "core/cache.h"
+#include "core/services.h"
+#include <atomic>
+#include <vector>
+
+namespace zk {
+
+class CDriver;
+class CRepCap;
+
+// One repeated capability a node class declares: its name, the creator of its nodes (a new COM
+// object nobody references yet, or null) and its physical names.
+struct RepCapDescriptor {
+    const char* name;
+    CRepCap* (*create)();
+    const char* const* physicalNames;  // ended by a null
+};
+
+// Shared by a driver and every child it ever made; see the comment at the top.
+class DriverLink {
+public:
+    explicit DriverLink(CDriver* driver) noexcept : driver_(driver) {}
+    void AddRef() noexcept { ++refs_; }
+    void Release() noexcept { if (--refs_ == 0) delete this; }
+
+    CriticalSection& Lock() noexcept { return cs_; }
+    // Safe to use only while holding Lock() or the driver's own lock: either keeps the driver alive.
+    CDriver* Driver() const noexcept { return driver_.load(); }
+    // The driver going: no thread may hold the driver's lock here (lock order: link, then driver).
+    void Detach() noexcept
+    {
+        ScopedLock lock(cs_);
+        driver_ = nullptr;
+    }
+    long Generation() const noexcept { return generation_.load(); }
+    void NextGeneration() noexcept { ++generation_; }
+
+private:
+    ~DriverLink() = default;
+    std::atomic<long> refs_{1};
+    CriticalSection cs_;
+    std::atomic<CDriver*> driver_;
+    std::atomic<long> generation_{0};
+};
+
+class CNode : public IUnknown, public IInstrErrorPoller, public ICallContextProvider {
+public:
+    CNode() = default;
+    CNode(const CNode&) = delete;
+    CNode& operator=(const CNode&) = delete;
+
+    // The COM object's lock that every member of this node holds for its whole call.
+    virtual CriticalSection& NodeLock() noexcept = 0;
+    // The driver while this node belongs to an initialized tree (a driver node answers itself once
+    // initialized); null otherwise. Caller holds the node's lock.
+    virtual CDriver* GetDriver() noexcept = 0;
+    virtual bool IsInitialized() = 0;
+    virtual const char* GetTypeName() const noexcept = 0;
+    virtual const RepCapDescriptor* const* GetChildRepCaps() const noexcept = 0;  // null-ended
+    virtual HRESULT OnInitialize() = 0;
+    virtual HRESULT OnClose() { return S_OK; }
+    virtual void OnReset() {}
+    virtual CStrA GetQualifiedName() { return {}; }
+    // The driver node itself; null for every other node.
+    virtual CDriver* AsDriverNode() noexcept { return nullptr; }
+    virtual CRepCap* AsRepCap() noexcept { return nullptr; }
+
+    // Session questions, answered through the driver; empty without one.
+    CStrA GetModel();
+    bool GetSimulateOption();
+    CStrA GetDriverSetupOption(std::string_view name);
+    CStrA GetInitOption(std::string_view name);
+    IErrorReporter* GetErrorReporter();
+
+    // Model tests (exact, case-sensitive; the model table decides families).
+    bool IsModelSupported() { return IsCurrentModelSupported(); }
+    virtual bool IsCurrentModelSupported();
+    bool IsFamily(std::string_view family) { return IsCurrentModelInFamily(family); }
+    bool IsCurrentModelInFamily(std::string_view family);
+    bool IsModel(std::string_view name) { return IsCurrentModel(name); }
+    bool IsCurrentModel(std::string_view name);
+    static bool ModelBelongsToFamily(std::string_view model, std::string_view family);
+
+    // The two stacks of the member frame; caller holds the node's lock.
+    void PushCommand(const CStrA& text) { commands_.push_back(text); }
+    void PushResponseFormat(const CStrA& text) { responses_.push_back(text); }
+    CStrA PopCommand();
+    CStrA PopResponseFormat();
+    CStrA CommandHead() const { return commands_.empty() ? CStrA() : commands_.back(); }
+    CStrA ResponseFormatHead() const { return responses_.empty() ? CStrA() : responses_.back(); }
+    size_t CommandDepth() const noexcept { return commands_.size(); }
+
+    CAttributeCache& Cache() noexcept { return cache_; }
+    // Invalidates this node's entries and those of every child, recursively.
+    void InvalidateCacheTree();
+
+    // The tree.
+    [[nodiscard]] HRESULT InitializeChildren(CDriver& driver, DriverLink& link);
+    [[nodiscard]] HRESULT ForEachChildPreOrder();
+    [[nodiscard]] HRESULT ForEachChildPostOrder();
+    void ReleaseChildren() noexcept;
+    const std::vector<CRepCap*>* Children(std::string_view repCap) const;
+    size_t ChildCount() const noexcept;
+
+    HRESULT PollInstrumentStatus() override { return S_OK; }
+
+protected:
+    ~CNode();
+
+private:
+    std::vector<CStrA> commands_;
+    std::vector<CStrA> responses_;
+    CAttributeCache cache_;
+    // Capability name -> its nodes in physical-name order; each holds one reference.
+    std::vector<std::pair<CStrA, std::vector<CRepCap*>>> children_;
+};
+
+// A repeated-capability instance: a name, its index and the link to its driver.
+class CRepCap : public CNode {
+public:
+    void Attach(DriverLink& link, CNode& parent, const char* name, long index);
+    const CStrA& Name() const noexcept { return name_; }
+    long Index() const noexcept { return index_; }
+
+    CDriver* GetDriver() noexcept override;
+    bool IsInitialized() override;
+    CStrA GetQualifiedName() override;
+    CRepCap* AsRepCap() noexcept override { return this; }
+
+    // The driver's call-context stack; used by the frame only while it holds the driver's lock.
+    const CallContextEntry& GetCurrentCallContext() override;
+
+    // Locks the driver for a phase member (phase lock first, then the driver's): the driver when this
+    // node is still part of its initialized tree, else null and nothing locked.
+    CDriver* LockDriver() noexcept;
+
+protected:
+    ~CRepCap();
+
+private:
+    DriverLink* link_ = nullptr;
+    long generation_ = -1;
+    CNode* parent_ = nullptr;   // the driver node; valid while the link names a driver
+    CStrA name_;
+    long index_ = -1;
+    CStrA qualified_;
+};
+
+} // namespace zk
