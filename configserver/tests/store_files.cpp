@@ -1,5 +1,6 @@
 #include "store_files.h"
 #include <windows.h>
+#include <oleauto.h>
 #include <stdexcept>
 
 namespace zk::test {
@@ -34,6 +35,18 @@ std::string StoreXml(std::string_view modulePart, std::string_view sessionsPart,
     xml += extra;
     xml += "</IviConfigStore>\n";
     return xml;
+}
+
+std::string ThreadErrorDescription()
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+    BSTR description = nullptr;
+    (void)info->GetDescription(&description);
+    info->Release();
+    std::string text = description ? std::string(description, description + SysStringLen(description)) : std::string();
+    SysFreeString(description);
+    return text;
 }
 
 } // namespace zk::test

@@ -12,14 +12,7 @@ namespace {
 
 std::string Narrow(BSTR text) { return text ? std::string(text, text + SysStringLen(text)) : std::string(); }
 
-std::string ErrorDescription()
-{
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return {};
-    UniqueBstr description;
-    (void)info->GetDescription(description.put());
-    return Narrow(description.get());
-}
+using test::ThreadErrorDescription;
 
 constexpr const char* kModule =
     "<Name>ZelkorACPwr</Name><Prefix>ZelkorACPwr</Prefix>"
@@ -47,7 +40,7 @@ protected:
         path = test::WriteStoreFile(L"objects.xml", test::StoreXml(kModule, kSessions,
             "<LogicalNames><IviLogicalName><Name>ACSource</Name><Session>Bench</Session></IviLogicalName></LogicalNames>"));
         UniqueBstr location(SysAllocString(path.c_str()));
-        ASSERT_HRESULT_SUCCEEDED(store->Deserialize(location.get())) << ErrorDescription();
+        ASSERT_HRESULT_SUCCEEDED(store->Deserialize(location.get())) << ThreadErrorDescription();
     }
     void TearDown() override
     {
@@ -59,7 +52,7 @@ protected:
     {
         ComPtr<IIviDriverSession> session;
         UniqueBstr text(SysAllocString(name));
-        EXPECT_HRESULT_SUCCEEDED(store->GetDriverSession(text.get(), session.put())) << ErrorDescription();
+        EXPECT_HRESULT_SUCCEEDED(store->GetDriverSession(text.get(), session.put())) << ThreadErrorDescription();
         return session;
     }
 
@@ -173,7 +166,7 @@ TEST_F(StoreObjects, CollectionItemsByIndexOrName)
             EXPECT_EQ(Narrow(name.get()), c.found) << c.label;
         } else {
             EXPECT_FALSE(item) << c.label;
-            EXPECT_FALSE(ErrorDescription().empty()) << c.label << ": no error object";
+            EXPECT_FALSE(ThreadErrorDescription().empty()) << c.label << ": no error object";
         }
     }
 }
@@ -282,7 +275,7 @@ TEST_F(StoreObjects, FailedLoadKeepsThePreviousStoreAndSaysWhy)
     for (const auto& c : cases) {
         UniqueBstr location(SysAllocString(c.location.c_str()));
         EXPECT_EQ(store->Deserialize(location.get()), c.hr) << c.label;
-        EXPECT_NE(ErrorDescription().find(c.text), std::string::npos) << c.label;
+        EXPECT_NE(ThreadErrorDescription().find(c.text), std::string::npos) << c.label;
         UniqueBstr actual;
         ASSERT_HRESULT_SUCCEEDED(store->get_ActualLocation(actual.put()));
         EXPECT_EQ(std::wstring(actual.get()), path) << c.label;

@@ -19,8 +19,6 @@ using test::WriteStoreFile;
 
 constexpr const char* kNoModule = "Software module could not be loaded from the IVI Configuration Store.";
 
-std::string Narrow(BSTR text) { return text ? std::string(text, text + SysStringLen(text)) : std::string(); }
-
 constexpr const char* kModule =
     "<Name>ZelkorACPwr</Name><Prefix>ZelkorACPwr</Prefix>"
     "<PhysicalNames><IviPhysicalName><Name>OutputPhase!!OUTP1</Name><RCName>OutputPhase</RCName></IviPhysicalName>"
