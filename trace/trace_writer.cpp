@@ -353,7 +353,9 @@ HRESULT TraceWriter::EndRecord(TraceRecordBuilder& builder) noexcept
     }
     if (fire) {
         try {
-            FireTraceEvent(1, record);
+            // From the record's own start tag: its indentation is the file's business.
+            const size_t start = record.view().find('<');
+            FireTraceEvent(1, record.view().substr(start == std::string_view::npos ? 0 : start));
         } catch (...) {
             // An event that cannot be formed is lost; the file has the record.
         }
