@@ -1,5 +1,6 @@
 #include "combase/registrar.h"
 #include "base/hresult.h"
+#include "base/resource.h"
 #include <oleauto.h>
 #include <memory>
 
@@ -304,13 +305,16 @@ HRESULT UnregisterModuleTypeLib(HMODULE module, bool perUser)
     TLIBATTR* attr = nullptr;
     HRESULT hr = lib->GetLibAttr(&attr);
     if (SUCCEEDED(hr)) {
-        auto fn = perUser ? UnRegisterTypeLibForUser : UnRegisterTypeLib;
-        hr = fn(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+        // Nothing registered is nothing to remove (unregistering twice succeeds).
+        BSTR registered = nullptr;
+        if (SUCCEEDED(QueryPathOfRegTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, &registered))) {
+            UniqueBstr owner(registered);
+            auto fn = perUser ? UnRegisterTypeLibForUser : UnRegisterTypeLib;
+            hr = fn(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+        }
         lib->ReleaseTLibAttr(attr);
     }
     lib->Release();
-    // Nothing registered is nothing to remove.
-    if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) hr = S_OK;
     return hr;
 }
 

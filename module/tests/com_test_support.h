@@ -1,0 +1,32 @@
+// Helpers for tests that drive ZelkorACPwr.dll as a COM client: the DLL's path, registration through
+// regsvr32, and the thread's COM error object.
+#pragma once
+#include "ZelkorACPwr.h"
+#include <windows.h>
+#include <string>
+
+namespace zk::test {
+
+// The DLL's DOS path (the build writes it under the build tree's bin folder).
+std::wstring DllPath();
+// Runs regsvr32 /s with the extra switches on the DLL; returns its exit code.
+DWORD RunRegsvr32(const std::wstring& switches);
+
+struct ErrorObject {
+    bool present = false;
+    GUID iid = GUID_NULL;
+    std::string description;
+    std::string source;
+    std::string helpFile;
+    DWORD helpContext = 0;
+};
+// Takes the thread's error object (GetErrorInfo clears it).
+ErrorObject TakeError();
+
+std::string Narrow(BSTR text);
+std::string GuidText(const GUID& g);
+
+bool KeyExists(HKEY root, const std::wstring& path);
+std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name = nullptr);
+
+} // namespace zk::test
