@@ -184,6 +184,9 @@ HRESULT TraceWriter::Start(const CStrA& identifier)
 {
     identifier_ = identifier;
     RETURN_IF_FAILED(LoadEventSinks());
+    // A file still open here was opened by an Initialize that failed later; it is ended, so this
+    // Initialize can start a new one.
+    if (GetState() != kClosed) CloseTrace();
     return trace_ ? Open() : S_OK;
 }
 

@@ -108,14 +108,15 @@ public:
 
     // --- Start and end ---------------------------------------------------------------------------
     // Initialize's trace step: keeps the identifier, creates the sinks (once per writer: a second
-    // Initialize keeps the ones it has) and opens the file when Trace is on.
+    // Initialize keeps the ones it has), ends a file that a failed Initialize left open and opens a
+    // new one when Trace is on.
     [[nodiscard]] HRESULT Start(const CStrA& identifier);
     // Names the file (TraceName or the default name) and opens it; E_UNEXPECTED when already open.
     [[nodiscard]] HRESULT Open();
     [[nodiscard]] HRESULT OpenFile(const CStrA& path);
     // Close asks; the trace closes when the record of the member that asked has ended.
-    void RequestClose() noexcept { closeRequested_ = true; }
-    bool CloseRequested() const noexcept { return closeRequested_; }
+    void RequestClose() noexcept { closeRequested_.store(true); }
+    bool CloseRequested() const noexcept { return closeRequested_.load(); }
     // Writes the root's end tag and closes the file (also a stopped one); the state becomes closed.
     HRESULT CloseTrace() noexcept;
     // Flushes the file when TraceSaveInterval minutes have passed since the last flush (every
@@ -153,7 +154,7 @@ private:
     Clock clock_;
     CriticalSection lock_;  // the file, the state and the builder list; never held across a sink call
     CStrA traceName_, identifier_, traceTransform_, path_;
-    bool closeRequested_ = false;
+    std::atomic<bool> closeRequested_{false};  // read by every record's end, on any thread
     DWORD processId_;
     std::atomic<int32_t> state_{kClosed};
     bool trace_ = false;

@@ -140,6 +140,28 @@ TEST(TraceFile, OpenRefusesASecondOpenAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(w.GetState(), TraceWriter::kClosed);
 }
 
+TEST(TraceFile, StartEndsAFileThatAFailedInitializeLeftOpen)
+{
+    ScratchFolder folder;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        TraceWriter w;
+        zk::test::RecordingReporter reporter;
+        ASSERT_EQ(w.ApplySetupValue("Trace", "true", reporter), S_OK);
+        ASSERT_EQ(w.ApplySetupValue("TraceName", folder.file("first"), reporter), S_OK);
+        ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+        Record(w);
+        // The Initialize failed after the trace started; the next one names another file.
+        ASSERT_EQ(w.ApplySetupValue("TraceName", folder.file("second"), reporter), S_OK);
+        ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+        EXPECT_TRUE(w.IsOpen());
+        EXPECT_EQ(std::string(w.FilePath().view()), folder.file("second.xml"));
+        const std::string first = ReadWholeFile(folder.file("first.xml"));
+        EXPECT_EQ(first.substr(first.size() - 17), "</TraceRecords>\r\n");
+    }
+    CoUninitialize();
+}
+
 TEST(TraceFile, NamesFromTheDriverSetup)
 {
     ScratchFolder folder;
