@@ -181,7 +181,7 @@ void CMethodTrace::Start()
         // The call ends with the exception; what was formed of the record is dropped with it.
         builder_->MarkBroken();
         for (; secrets_ > 0; --secrets_) builder_->PopSecret();
-        writer_->EndRecord(*builder_);
+        (void)writer_->EndRecord(*builder_);
         started_ = false;
         throw;
     }

@@ -43,16 +43,14 @@ HRESULT TraceWriter::LoadEventSinks()
     return S_OK;
 }
 
-HRESULT TraceWriter::AddEventSink(const CLSID& clsid)
+void TraceWriter::AddEventSink(const CLSID& clsid)
 {
-    // A class that cannot be created or cannot be called late-bound is no sink; nobody is told.
     ComPtr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void()))) return S_OK;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void()))) return;
     ComPtr<IDispatch> sink;
-    if (FAILED(object.query_to(IID_IDispatch, sink.put_void()))) return S_OK;
+    if (FAILED(object.query_to(IID_IDispatch, sink.put_void()))) return;
     ScopedLock lock(lock_);
     sinks_.push_back(std::move(sink));
-    return S_OK;
 }
 
 size_t TraceWriter::SinkCount()
@@ -61,14 +59,14 @@ size_t TraceWriter::SinkCount()
     return sinks_.size();
 }
 
-HRESULT TraceWriter::FireTraceEvent(long flag, std::string_view text)
+void TraceWriter::FireTraceEvent(long flag, std::string_view text)
 {
     std::vector<ComPtr<IDispatch>> sinks;
     {
         ScopedLock lock(lock_);
         sinks = sinks_;
     }
-    if (sinks.empty()) return S_OK;
+    if (sinks.empty()) return;
 
     // Invoke takes the arguments last first.
     static_assert(sizeof(UniqueVariant) == sizeof(VARIANT));
@@ -91,7 +89,6 @@ HRESULT TraceWriter::FireTraceEvent(long flag, std::string_view text)
         if (FAILED(sink->GetIDsOfNames(IID_NULL, names, 1, kLocale, &id))) continue;
         sink->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     }
-    return S_OK;
 }
 
 } // namespace zk

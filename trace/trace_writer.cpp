@@ -276,13 +276,12 @@ void TraceWriter::CloseLocked() noexcept
     file_ = INVALID_HANDLE_VALUE;
 }
 
-HRESULT TraceWriter::CloseTrace() noexcept
+void TraceWriter::CloseTrace() noexcept
 {
     ScopedLock lock(lock_);
     CloseLocked();
     closeRequested_ = false;
     state_ = kClosed;
-    return S_OK;
 }
 
 HRESULT TraceWriter::FlushTraceIfDue()

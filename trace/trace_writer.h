@@ -118,7 +118,7 @@ public:
     void RequestClose() noexcept { closeRequested_.store(true); }
     bool CloseRequested() const noexcept { return closeRequested_.load(); }
     // Writes the root's end tag and closes the file (also a stopped one); the state becomes closed.
-    HRESULT CloseTrace() noexcept;
+    void CloseTrace() noexcept;
     // Flushes the file when TraceSaveInterval minutes have passed since the last flush (every
     // record for 0); called after each record reaches the file.
     [[nodiscard]] HRESULT FlushTraceIfDue();
@@ -135,15 +135,17 @@ public:
     TraceRecordBuilder& BeginRecord();
     // Ends one record of the thread; the outermost one goes to the file and then to the sinks.
     // Returns the flush result (the close test of the record depends on it).
-    HRESULT EndRecord(TraceRecordBuilder& builder) noexcept;
+    [[nodiscard]] HRESULT EndRecord(TraceRecordBuilder& builder) noexcept;
     bool HasRecordOnThisThread();
 
     // --- Event sinks ------------------------------------------------------------------------------
     [[nodiscard]] HRESULT LoadEventSinks();
     [[nodiscard]] static HRESULT EnumEventSinkClasses(IEnumGUID** out);
-    HRESULT AddEventSink(const CLSID& clsid);
+    // A class that cannot be created or has no IDispatch is skipped without a word.
+    void AddEventSink(const CLSID& clsid);
     size_t SinkCount();
-    HRESULT FireTraceEvent(long flag, std::string_view text);
+    // Calls "OnTraceEvent" of every sink; a sink that fails is skipped for that event.
+    void FireTraceEvent(long flag, std::string_view text);
 
 private:
     // Each "caller holds lock_".
