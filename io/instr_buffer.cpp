@@ -129,6 +129,13 @@ void CInstrBuffer::BeginRead() noexcept
     if (eom_ && available_ == 0) inMessage_ = false;
 }
 
+HRESULT CInstrBuffer::DiscardMessage()
+{
+    if (!readStorage_) return ReportStorage(true, readCapacity_);
+    if (!inMessage_ && available_ == 0) RETURN_IF_FAILED(Refill());
+    return FlushRead();
+}
+
 HRESULT CInstrBuffer::Read(BYTE* pBuf, long count, long* actual, bool discardRest)
 {
     if (actual) *actual = 0;

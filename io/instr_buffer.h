@@ -70,6 +70,9 @@ public:
     // A session read operation starts: when the last message has been read to its end, the next
     // read fetches a new message. Unread bytes of the current message stay for this read.
     void BeginRead() noexcept;
+    // Discards the response a session read is for, also when nothing of it has been read yet (a
+    // plain FlushRead would then leave it waiting at the device for the next read to take).
+    [[nodiscard]] HRESULT DiscardMessage();
 
 private:
     using Storage = std::unique_ptr<BYTE[]>;

@@ -1,0 +1,639 @@
+#include "io/io_session.h"
+#include "base/hresult.h"
+#include "base/resource.h"
+#include "base/textconv.h"
+#include "core/message_ids.h"
+#include "format/formatted_io.h"
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace zk {
+
+namespace {
+
+// The write engine takes its arguments from a copy of the list. A query goes on in the same list
+// with the read format's out arguments, so it has to step past what the write format used: one
+// argument per conversion plus one per "*". On x86-64 Windows every variadic argument fills one
+// 8-byte slot, whatever its type, so stepping is type-blind.
+long CountWriteArguments(std::string_view format) noexcept
+{
+    long count = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        ++count;  // the converted value
+        for (++i; i < format.size(); ++i) {
+            const char c = format[i];
+            if (c == '*') ++count;
+            else if (c == '{') { while (i < format.size() && format[i] != '}') ++i; }
+            else if (c == '(') { while (i < format.size() && format[i] != ')') ++i; }
+            else if (c == '$' || c == '@') ++i;        // "$B", "$S", "@H": the letter is no conversion
+            else if (c == '!') i += 2;                 // "!ol", "!ob"
+            else if (std::strchr("diouxXfeEgGcsbByYtT", c)) break;
+        }
+    }
+    return count;
+}
+
+template <typename E>
+HRESULT PrintfAdvancing(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list* args)
+{
+    if constexpr (requires { E::VPrintf(buffer, formatter, format, args); }) {
+        return E::VPrintf(buffer, formatter, format, args);
+    } else {
+        const HRESULT hr = E::VPrintf(buffer, formatter, format, *args);
+        for (long n = CountWriteArguments(format); n > 0; --n) (void)va_arg(*args, void*);
+        return hr;
+    }
+}
+
+} // namespace
+
+// ---- timeout guard ----------------------------------------------------------------------------
+
+IoTimeoutGuard::IoTimeoutGuard(IIoSession& session, long timeout) noexcept : session_(session)
+{
+    if (timeout <= kKeepTimeout) return;
+    long saved = 0;
+    status_ = session_.GetTimeout(&saved);
+    if (FAILED(status_)) return;
+    saved_ = saved;
+    restore_ = true;  // also when the set fails: the device may have taken part of it
+    status_ = session_.SetTimeout(timeout);
+    if (SUCCEEDED(status_)) status_ = S_OK;
+}
+
+IoTimeoutGuard::~IoTimeoutGuard()
+{
+    if (restore_) (void)session_.SetTimeout(saved_);
+}
+
+// ---- lifetime ---------------------------------------------------------------------------------
+
+CIoSession::~CIoSession() = default;
+
+HRESULT CIoSession::NotInitialized()
+{
+    return reporter_ ? reporter_->ReportNotInitialized("") : MessageHResult(MSG_NOT_INITIALIZED);
+}
+
+HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorReporter* reporter,
+                               IEnumFormatter* formatter)
+{
+    if (!poller || !reporter || !formatter) return E_POINTER;
+    buffer_.reset();
+    poller_ = nullptr;
+    reporter_ = nullptr;
+    formatter_ = nullptr;
+    std::unique_ptr<CInstrBuffer> buffer;
+    try {
+        buffer.reset(new (std::nothrow) CInstrBuffer(
+            static_cast<ILowLevelIo*>(this), reporter, readTerminator_.c_str(), static_cast<long>(readTerminator_.size()),
+            writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
+    } catch (...) {
+        buffer.reset();
+    }
+    if (!buffer || !buffer->HasStorage())
+        return reporter->ReportOutOfMemory("Failed to create the formatted I/O read and write buffers.");
+    buffer->SetInstrumentBigEndian(bigEndian_);
+    buffer_ = std::move(buffer);
+    poller_ = poller;
+    reporter_ = reporter;
+    formatter_ = formatter;
+    return S_OK;
+}
+
+HRESULT CIoSession::Close()
+{
+    buffer_.reset();  // pending output is dropped unsent, pending input unread
+    poller_ = nullptr;
+    reporter_ = nullptr;
+    formatter_ = nullptr;
+    bigEndian_ = true;
+    return S_OK;
+}
+
+// ---- terminators, sizes, byte order -----------------------------------------------------------
+
+void CIoSession::SetReadTerminator(const CStrA& terminator)
+{
+    readTerminator_ = terminator;
+    if (buffer_) (void)buffer_->SetReadTerminator(terminator.c_str(), static_cast<long>(terminator.size()));
+}
+
+void CIoSession::SetWriteTerminator(const CStrA& terminator)
+{
+    writeTerminator_ = terminator;
+    // A failed resize is reported by the buffer, which then keeps its old terminator.
+    if (buffer_) (void)buffer_->SetWriteTerminator(terminator.c_str(), static_cast<long>(terminator.size()));
+}
+
+bool CIoSession::GetInstrumentBigEndian()
+{
+    return buffer_ ? buffer_->GetInstrumentBigEndian() : bigEndian_;
+}
+
+void CIoSession::SetInstrumentBigEndian(bool bigEndian)
+{
+    bigEndian_ = bigEndian;
+    if (buffer_) buffer_->SetInstrumentBigEndian(bigEndian);
+}
+
+HRESULT CIoSession::SetBufferSize(long selector, long size)
+{
+    if (!buffer_) return NotInitialized();
+    return buffer_->SetBufferSize(selector, size);
+}
+
+HRESULT CIoSession::GetReadBufferSize(long* size)
+{
+    if (!buffer_) return NotInitialized();
+    return buffer_->GetReadBufferSize(size);
+}
+
+HRESULT CIoSession::GetWriteBufferSize(long* size)
+{
+    if (!buffer_) return NotInitialized();
+    return buffer_->GetWriteBufferSize(size);
+}
+
+// ---- flushes and the status poll ----------------------------------------------------------------
+
+HRESULT CIoSession::FlushWrite(bool sendEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return buffer_->FlushWrite(sendEnd);
+}
+
+HRESULT CIoSession::FlushRead(long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return buffer_->FlushRead();
+}
+
+HRESULT CIoSession::PollInstrumentStatus()
+{
+    if (!buffer_) return NotInitialized();
+    return poller_->PollInstrumentStatus();
+}
+
+HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
+{
+    if (FAILED(hr) || !complete) return hr;
+    return PollInstrumentStatus();
+}
+
+// ---- formatted writes -------------------------------------------------------------------------
+
+HRESULT CIoSession::Printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const HRESULT hr = VPrintf(format, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::PrintfNoPoll(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const HRESULT hr = VPrintfNoPoll(format, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::VPrintf(const char* format, va_list args, long timeout)
+{
+    RETURN_IF_FAILED(VPrintfNoPoll(format, args, timeout));
+    return PollIf(FlushWrite(true, timeout), true);
+}
+
+HRESULT CIoSession::VPrintfNoPoll(const char* format, va_list args, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    if (!format) return reporter_->ReportCurrentNullPointer("format", "");
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return CFormattedIo::VPrintf(buffer_.get(), formatter_, format, args);
+}
+
+// ---- formatted reads --------------------------------------------------------------------------
+
+HRESULT CIoSession::ScanfBody(const char* format, va_list* args)
+{
+    if (!format) return reporter_->ReportCurrentNullPointer("format", "");
+    buffer_->BeginRead();
+    const HRESULT hr = CFormattedIo::VScanf(buffer_.get(), formatter_, format, args);
+    // The engine reports nothing; a response that does not fit its format is the instrument's.
+    if (hr == E_UNEXPECTED) return reporter_->ReportUnexpectedResponse("The response does not match the read format.");
+    return hr;
+}
+
+HRESULT CIoSession::Scanf(const char* format, ...)
+{
+    if (!buffer_) return NotInitialized();
+    va_list args;
+    va_start(args, format);
+    const HRESULT hr = ScanfBody(format, &args);
+    va_end(args);
+    RETURN_IF_FAILED(hr);
+    return PollIf(FlushRead(kKeepTimeout), true);
+}
+
+HRESULT CIoSession::ScanfNoPoll(const char* format, ...)
+{
+    if (!buffer_) return NotInitialized();
+    va_list args;
+    va_start(args, format);
+    const HRESULT hr = ScanfBody(format, &args);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::ScanfWithTimeout(const char* format, long timeout, ...)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    va_list args;
+    va_start(args, timeout);
+    const HRESULT hr = ScanfBody(format, &args);
+    va_end(args);
+    RETURN_IF_FAILED(hr);
+    return PollIf(FlushRead(kKeepTimeout), true);
+}
+
+HRESULT CIoSession::ScanfWithTimeoutNoPoll(const char* format, long timeout, ...)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    va_list args;
+    va_start(args, timeout);
+    const HRESULT hr = ScanfBody(format, &args);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::VScanf(const char* format, va_list args, long timeout)
+{
+    RETURN_IF_FAILED(VScanfNoPoll(format, args, timeout));
+    return PollIf(FlushRead(timeout), true);
+}
+
+HRESULT CIoSession::VScanfNoPoll(const char* format, va_list args, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    va_list copy;
+    va_copy(copy, args);
+    const HRESULT hr = ScanfBody(format, &copy);
+    va_end(copy);
+    return hr;
+}
+
+// ---- formatted queries ------------------------------------------------------------------------
+
+HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, va_list* args)
+{
+    if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
+    if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
+    RETURN_IF_FAILED(buffer_->FlushRead());  // the rest of an earlier response is not this one's
+    RETURN_IF_FAILED(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args));
+    RETURN_IF_FAILED(buffer_->FlushWrite(true));
+    return ScanfBody(readFormat, args);
+}
+
+HRESULT CIoSession::VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    va_list copy;
+    va_copy(copy, args);
+    const HRESULT hr = QueryfBody(writeFormat, readFormat, &copy);
+    va_end(copy);
+    return hr;
+}
+
+HRESULT CIoSession::VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout)
+{
+    RETURN_IF_FAILED(VQueryfNoPoll(writeFormat, readFormat, args, timeout));
+    // The status poll reads the answer to its own query: what is left of this response must go
+    // first, or that rest would be taken for the answer.
+    return PollIf(FlushRead(kKeepTimeout), true);
+}
+
+HRESULT CIoSession::Queryf(const char* writeFormat, const char* readFormat, ...)
+{
+    va_list args;
+    va_start(args, readFormat);
+    const HRESULT hr = VQueryf(writeFormat, readFormat, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::QueryfNoPoll(const char* writeFormat, const char* readFormat, ...)
+{
+    va_list args;
+    va_start(args, readFormat);
+    const HRESULT hr = VQueryfNoPoll(writeFormat, readFormat, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);  // the poll runs under it too
+    RETURN_IF_FAILED(guard.status());
+    va_list args;
+    va_start(args, timeout);
+    const HRESULT hr = VQueryf(writeFormat, readFormat, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+HRESULT CIoSession::QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    va_list args;
+    va_start(args, timeout);
+    const HRESULT hr = VQueryfNoPoll(writeFormat, readFormat, args, kKeepTimeout);
+    va_end(args);
+    return hr;
+}
+
+// ---- strings ----------------------------------------------------------------------------------
+
+HRESULT CIoSession::WriteBytes(const BYTE* data, long count, bool flushAndEnd)
+{
+    return buffer_->Write(data, count, nullptr, flushAndEnd);
+}
+
+HRESULT CIoSession::WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    const size_t n = text ? std::strlen(text) : 0;
+    if (n > static_cast<size_t>(LONG_MAX)) return reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long.");
+    static const BYTE none = 0;
+    return WriteBytes(text ? reinterpret_cast<const BYTE*>(text) : &none, static_cast<long>(n), flushAndEnd);
+}
+
+HRESULT CIoSession::WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return buffer_->WriteBstr(text, nullptr, flushAndEnd);
+}
+
+HRESULT CIoSession::WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    if (text.size() > static_cast<size_t>(LONG_MAX))
+        return reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long.");
+    return WriteBytes(reinterpret_cast<const BYTE*>(text.c_str()), static_cast<long>(text.size()), flushAndEnd);
+}
+
+HRESULT CIoSession::WriteString(const char* text, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteStringNoPoll(text, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::WriteString(BSTR text, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteStringNoPoll(text, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::WriteString(const CStrA& text, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteStringNoPoll(text, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::ReadStringBody(CStrA& result)
+{
+    result.Clear();
+    long capacity = 0;
+    RETURN_IF_FAILED(buffer_->GetReadBufferSize(&capacity));
+    std::unique_ptr<BYTE[]> chunk(new (std::nothrow) BYTE[static_cast<size_t>(capacity)]);
+    if (!chunk) return reporter_->ReportOutOfMemory("Couldn't allocate temporary buffer.");
+    HRESULT hr = S_OK;
+    try {
+        do {
+            long n = 0;
+            hr = buffer_->Read(chunk.get(), capacity, &n, false);
+            if (FAILED(hr)) break;
+            if (result.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxResponseBytes))
+                return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
+            result.Append(reinterpret_cast<const char*>(chunk.get()), static_cast<size_t>(n));
+        } while (hr == kMoreData);
+    } CATCH_RETURN()
+    return hr;
+}
+
+HRESULT CIoSession::ReadStringNoPoll(CStrA& result, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    buffer_->BeginRead();
+    return ReadStringBody(result);
+}
+
+HRESULT CIoSession::ReadStringNoPoll(BSTR* pbstrResult, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    if (!pbstrResult) return reporter_->ReportCurrentNullPointer("pbstrResult", "");
+    *pbstrResult = nullptr;
+    CStrA text;
+    const HRESULT hr = ReadStringNoPoll(text, timeout);
+    RETURN_IF_FAILED(hr);
+    // Up to the first NUL, as a wide string would end there anyway.
+    RETURN_IF_FAILED(BstrFromA(std::string_view(text.c_str(), std::strlen(text.c_str())), pbstrResult));
+    return hr;
+}
+
+HRESULT CIoSession::ReadString(BSTR* pbstrResult, long timeout)
+{
+    return PollIf(ReadStringNoPoll(pbstrResult, timeout), true);
+}
+
+HRESULT CIoSession::ReadString(CStrA& result, long timeout)
+{
+    return PollIf(ReadStringNoPoll(result, timeout), true);
+}
+
+HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout)
+{
+    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    return ReadStringNoPoll(pbstrResult, timeout);
+}
+
+HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout)
+{
+    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    return ReadStringNoPoll(result, timeout);
+}
+
+HRESULT CIoSession::QueryString(const CStrA& command, BSTR* pbstrResult, long timeout)
+{
+    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    return ReadString(pbstrResult, timeout);
+}
+
+HRESULT CIoSession::QueryString(const CStrA& command, CStrA& result, long timeout)
+{
+    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    return ReadString(result, timeout);
+}
+
+// ---- raw writes and reads ---------------------------------------------------------------------
+
+HRESULT CIoSession::WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return buffer_->WriteSafeArray(psa, count, actual, flushAndEnd);
+}
+
+HRESULT CIoSession::WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    return buffer_->Write(data, count, actual, flushAndEnd);
+}
+
+HRESULT CIoSession::WriteNoPoll(char c, bool flushAndEnd, long timeout)
+{
+    return WriteNoPoll(reinterpret_cast<const BYTE*>(&c), 1, nullptr, flushAndEnd, timeout);
+}
+
+HRESULT CIoSession::Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteNoPoll(psa, count, actual, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteNoPoll(data, count, actual, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::Write(char c, bool flushAndEnd, long timeout)
+{
+    return PollIf(WriteNoPoll(c, flushAndEnd, timeout), flushAndEnd);
+}
+
+HRESULT CIoSession::ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    buffer_->BeginRead();
+    return buffer_->ReadToSafeArray(ppsa, count, flushToEnd);
+}
+
+HRESULT CIoSession::ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    buffer_->BeginRead();
+    return buffer_->Read(data, count, actual, flushToEnd);
+}
+
+HRESULT CIoSession::ReadNoPoll(char* c, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(guard.status());
+    buffer_->BeginRead();
+    // Without a count the caller could not tell a character from none: an empty rest is a failure.
+    return buffer_->ReadChar(c);
+}
+
+HRESULT CIoSession::Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout)
+{
+    return PollIf(ReadNoPoll(ppsa, count, flushToEnd, timeout), flushToEnd);
+}
+
+HRESULT CIoSession::Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout)
+{
+    return PollIf(ReadNoPoll(data, count, actual, flushToEnd, timeout), flushToEnd);
+}
+
+HRESULT CIoSession::Read(char* c, long timeout)
+{
+    return PollIf(ReadNoPoll(c, timeout), true);
+}
+
+// ---- polled low-level forms ---------------------------------------------------------------------
+
+HRESULT CIoSession::LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelReadNoPoll(ppsaBuf, count, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelReadNoPoll(pBuf, count, actual, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelReadString(BSTR* pbstrBuf, long count, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelReadStringNoPoll(pbstrBuf, count, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelReadString(CStrA& buf, long count, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelReadStringNoPoll(buf, count, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelWriteNoPoll(psaBuf, count, actual, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelWriteNoPoll(pBuf, count, actual, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelWriteStringNoPoll(bstrBuf, actual, timeout), true);
+}
+
+HRESULT CIoSession::LowLevelWriteString(const CStrA& buf, long* actual, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    return PollIf(LowLevelWriteStringNoPoll(buf, actual, timeout), true);
+}
+
+} // namespace zk

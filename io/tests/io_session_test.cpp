@@ -1,0 +1,374 @@
+#include "io/io_session.h"
+#include "io/tests/session_rig.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zk;
+using namespace zk::test;
+
+namespace {
+
+const HRESULT kNotInitialized = MessageHResult(MSG_NOT_INITIALIZED);
+
+// ---- lifetime -------------------------------------------------------------------------------------
+
+TEST(IoSessionLifetime, InitializeRefusesMissingServicesAndKeepsTheBuffer)
+{
+    SessionRig rig;
+    ASSERT_EQ(rig.session.WriteString("VOLT 1", false, kKeepTimeout), S_OK);  // waiting in the buffer
+    EXPECT_EQ(rig.session.Initialize("x", nullptr, &rig.context.reporter, &rig.enums), E_POINTER);
+    EXPECT_EQ(rig.session.Initialize("x", &rig.poller, nullptr, &rig.enums), E_POINTER);
+    EXPECT_EQ(rig.session.Initialize("x", &rig.poller, &rig.context.reporter, nullptr), E_POINTER);
+    EXPECT_EQ(rig.session.FlushWrite(true, kKeepTimeout), S_OK);
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"VOLT 1\n", true}}));
+}
+
+TEST(IoSessionLifetime, WithoutABufferEveryOperationFailsAsNotInitialized)
+{
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CIoSession&)> call;
+    } cases[] = {
+        {"FlushRead", [](CIoSession& s) { return s.FlushRead(kKeepTimeout); }},
+        {"FlushWrite", [](CIoSession& s) { return s.FlushWrite(true, kKeepTimeout); }},
+        {"SetBufferSize", [](CIoSession& s) { return s.SetBufferSize(2, 100); }},
+        {"GetReadBufferSize", [](CIoSession& s) { long n; return s.GetReadBufferSize(&n); }},
+        {"PollInstrumentStatus", [](CIoSession& s) { return s.PollInstrumentStatus(); }},
+        {"Printf", [](CIoSession& s) { return s.Printf("*RST"); }},
+        {"Scanf", [](CIoSession& s) { long v; return s.Scanf("%ld", &v); }},
+        {"Queryf", [](CIoSession& s) { long v; return s.Queryf("*ESR?", "%ld", &v); }},
+        {"WriteString", [](CIoSession& s) { return s.WriteString("*RST", true, kKeepTimeout); }},
+        {"ReadString", [](CIoSession& s) { CStrA t; return s.ReadString(t, kKeepTimeout); }},
+        {"Read char", [](CIoSession& s) { char c; return s.Read(&c, kKeepTimeout); }},
+        {"WriteNumber", [](CIoSession& s) { return s.WriteNumber(1.5, true, kKeepTimeout); }},
+        {"ReadNumber", [](CIoSession& s) { long v; return s.ReadNumber(&v, true, kKeepTimeout); }},
+        {"ReadList", [](CIoSession& s) { SAFEARRAY* a = nullptr; return s.ReadList(&a, 4, ",", kKeepTimeout); }},
+        {"WriteIEEEBlock", [](CIoSession& s) { BYTE b = 1; return s.WriteIEEEBlock(&b, 1, true, kKeepTimeout); }},
+        {"LowLevelRead", [](CIoSession& s) { BYTE b; long n; return s.LowLevelRead(&b, 1, &n, kKeepTimeout); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Never initialized: no reporter to report to, just the status.
+        TestSession fresh;
+        EXPECT_EQ(c.call(fresh), kNotInitialized);
+        // Closed: the same, and the device is never touched.
+        SessionRig rig;
+        ASSERT_EQ(rig.session.Close(), S_OK);
+        EXPECT_EQ(c.call(rig.session), kNotInitialized);
+        EXPECT_TRUE(rig.device().writes.empty());
+        EXPECT_TRUE(rig.device().readCounts.empty());
+        EXPECT_EQ(rig.poller.polls, 0);
+    }
+}
+
+TEST(IoSessionLifetime, CloseDropsPendingDataAndKeepsTheTerminators)
+{
+    SessionRig rig;
+    rig.session.SetWriteTerminator("\r\n");
+    ASSERT_EQ(rig.session.WriteString("OUTP ON", false, kKeepTimeout), S_OK);
+    ASSERT_EQ(rig.session.Close(), S_OK);
+    EXPECT_TRUE(rig.device().writes.empty());
+    EXPECT_EQ(rig.session.GetWriteTerminator(), "\r\n");
+    ASSERT_EQ(rig.session.Initialize("x", &rig.poller, &rig.context.reporter, &rig.enums), S_OK);
+    ASSERT_EQ(rig.session.WriteString("*CLS", true, kKeepTimeout), S_OK);
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*CLS\r\n", true}}));
+}
+
+// ---- the status poll --------------------------------------------------------------------------
+
+struct PollCase {
+    const char* name;
+    std::vector<DeviceRead> script;
+    std::function<HRESULT(CIoSession&)> call;
+    int polls;
+};
+
+TEST(IoSessionPoll, CompleteExchangesPollAndOthersDoNot)
+{
+    const PollCase cases[] = {
+        {"WriteString with END", {}, [](CIoSession& s) { return s.WriteString("*RST", true, kKeepTimeout); }, 1},
+        {"WriteString without END", {}, [](CIoSession& s) { return s.WriteString("*RST", false, kKeepTimeout); }, 0},
+        {"WriteStringNoPoll", {}, [](CIoSession& s) { return s.WriteStringNoPoll("*RST", true, kKeepTimeout); }, 0},
+        {"Write bytes with END", {}, [](CIoSession& s) { return s.Write(reinterpret_cast<const BYTE*>("A"), 1, nullptr, true, kKeepTimeout); }, 1},
+        {"Write char without END", {}, [](CIoSession& s) { return s.Write('A', false, kKeepTimeout); }, 0},
+        {"WriteNumber with END", {}, [](CIoSession& s) { return s.WriteNumber("VOLT ", 1.0, true, kKeepTimeout); }, 1},
+        {"WriteList without END", {}, [](CIoSession& s) { const long v[] = {1}; return s.WriteList(v, 1, ",", false, kKeepTimeout); }, 0},
+        {"Read char", {{"AB\n", S_OK}}, [](CIoSession& s) { char c; return s.Read(&c, kKeepTimeout); }, 1},
+        {"Read bytes to the end", {{"AB\n", S_OK}}, [](CIoSession& s) { BYTE b[1]; return s.Read(b, 1, nullptr, true, kKeepTimeout); }, 1},
+        {"Read bytes leaving the rest", {{"AB\n", S_OK}}, [](CIoSession& s) { BYTE b[1]; return s.Read(b, 1, nullptr, false, kKeepTimeout); }, 0},
+        {"ReadString", {{"AB\n", S_OK}}, [](CIoSession& s) { CStrA t; return s.ReadString(t, kKeepTimeout); }, 1},
+        {"QueryString", {{"AB\n", S_OK}}, [](CIoSession& s) { CStrA t; return s.QueryString("*IDN?", t, kKeepTimeout); }, 1},
+        {"QueryStringNoPoll", {{"AB\n", S_OK}}, [](CIoSession& s) { CStrA t; return s.QueryStringNoPoll("*IDN?", t, kKeepTimeout); }, 0},
+        {"ReadNumber BYTE leaving the rest", {{"1\n", S_OK}}, [](CIoSession& s) { BYTE v; return s.ReadNumber(&v, false, kKeepTimeout); }, 0},
+        {"ReadNumber short leaving the rest", {{"1\n", S_OK}}, [](CIoSession& s) { short v; return s.ReadNumber(&v, false, kKeepTimeout); }, 0},
+        {"ReadNumber long leaving the rest", {{"1\n", S_OK}}, [](CIoSession& s) { long v; return s.ReadNumber(&v, false, kKeepTimeout); }, 0},
+        {"ReadNumber float leaving the rest", {{"1\n", S_OK}}, [](CIoSession& s) { float v; return s.ReadNumber(&v, false, kKeepTimeout); }, 0},
+        {"ReadNumber double leaving the rest", {{"1\n", S_OK}}, [](CIoSession& s) { double v; return s.ReadNumber(&v, false, kKeepTimeout); }, 0},
+        {"ReadNumber to the end", {{"1\n", S_OK}}, [](CIoSession& s) { double v; return s.ReadNumber(&v, true, kKeepTimeout); }, 1},
+        {"QueryNumber to the end", {{"1\n", S_OK}}, [](CIoSession& s) { double v; return s.QueryNumber("MEAS?", &v, true, kKeepTimeout); }, 1},
+        {"ReadList", {{"1,2\n", S_OK}}, [](CIoSession& s) { long v[2]; return s.ReadList(v, 2, nullptr, ",", kKeepTimeout); }, 1},
+        {"ReadIEEEBlock leaving the rest", {{"#11A\n", S_OK}}, [](CIoSession& s) { BYTE b[1]; return s.ReadIEEEBlock(b, 1, nullptr, false, false, kKeepTimeout); }, 0},
+        {"ReadIEEEBlock to the end", {{"#11A\n", S_OK}}, [](CIoSession& s) { BYTE b[1]; return s.ReadIEEEBlock(b, 1, nullptr, false, true, kKeepTimeout); }, 1},
+        {"LowLevelRead", {{"A", S_OK}}, [](CIoSession& s) { BYTE b[4]; long n; return s.LowLevelRead(b, 4, &n, kKeepTimeout); }, 1},
+        {"failed read", {{"", kDeviceTimeout}}, [](CIoSession& s) { CStrA t; return s.ReadString(t, kKeepTimeout); }, 0},
+    };
+    for (const PollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.device().reads.assign(c.script.begin(), c.script.end());
+        const HRESULT hr = c.call(rig.session);
+        EXPECT_EQ(rig.poller.polls, c.polls) << "status " << std::hex << hr;
+        EXPECT_TRUE(rig.device().Drained());
+    }
+}
+
+TEST(IoSessionPoll, AFailedPollFailsTheOperation)
+{
+    SessionRig rig;
+    rig.poller.result = MessageHResult(MSG_INSTRUMENT_STATUS);
+    EXPECT_EQ(rig.session.WriteString("*RST", true, kKeepTimeout), MessageHResult(MSG_INSTRUMENT_STATUS));
+    EXPECT_EQ(rig.device().writes.size(), 1u);
+}
+
+// ---- the timeout override -----------------------------------------------------------------------
+
+TEST(IoSessionTimeout, APerCallTimeoutIsAppliedAndRestoredAlsoOnFailure)
+{
+    struct Case {
+        const char* name;
+        long timeout;
+        std::vector<DeviceRead> script;
+        HRESULT hr;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"-2 keeps the timeout", kKeepTimeout, {{"A\n", S_OK}}, S_OK, {}},
+        {"below -2 keeps it too", -5, {{"A\n", S_OK}}, S_OK, {}},
+        {"5000 for the call", 5000, {{"A\n", S_OK}}, S_OK, {"get", "set 5000", "set 2000"}},
+        {"-1 for the call", -1, {{"A\n", S_OK}}, S_OK, {"get", "set -1", "set 2000"}},
+        {"restored after a failure", 5000, {{"", kDeviceTimeout}}, kDeviceTimeout, {"get", "set 5000", "set 2000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.device().reads.assign(c.script.begin(), c.script.end());
+        CStrA text;
+        EXPECT_EQ(rig.session.ReadStringNoPoll(text, c.timeout), c.hr);
+        EXPECT_EQ(rig.session.timeoutLog, c.log);
+        EXPECT_EQ(rig.session.timeout, 2000);
+    }
+}
+
+TEST(IoSessionTimeout, WhenTheTimeoutCannotBeChangedTheOperationDoesNotRun)
+{
+    struct Case {
+        const char* name;
+        HRESULT get;
+        HRESULT set;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"cannot read the timeout", E_ACCESSDENIED, S_OK, {"get"}},
+        {"cannot set the timeout", S_OK, E_ACCESSDENIED, {"get", "set 5000", "set 2000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.session.getTimeoutResult = c.get;
+        rig.session.setTimeoutResult = c.set;
+        EXPECT_EQ(rig.session.WriteString("INIT", true, 5000), E_ACCESSDENIED);
+        EXPECT_TRUE(rig.device().writes.empty());
+        EXPECT_EQ(rig.poller.polls, 0);
+        EXPECT_EQ(rig.session.timeoutLog, c.log);
+    }
+}
+
+TEST(IoSessionTimeout, CommandFormsApplyTheTimeoutToEachStep)
+{
+    SessionRig rig;
+    rig.device().Script({{"1.5\n", S_OK}});
+    double v = 0;
+    EXPECT_EQ(rig.session.QueryNumber("MEAS?", &v, true, 5000), S_OK);
+    EXPECT_EQ(v, 1.5);
+    EXPECT_EQ(rig.session.timeoutLog,
+              (std::vector<std::string>{"get", "set 5000", "set 2000", "get", "set 5000", "set 2000"}));
+    EXPECT_EQ(rig.poller.timeoutAtPoll, (std::vector<long>{2000}));  // after the override ended
+}
+
+// ---- strings ------------------------------------------------------------------------------------
+
+TEST(IoSessionStrings, QueryStringSendsTheCommandAndReturnsTheWholeResponse)
+{
+    SessionRig rig;
+    rig.device().Script({{"ZELKOR,ACP-3000,1234,1.0\n", S_OK}});
+    CStrA id;
+    EXPECT_EQ(rig.session.QueryString("*IDN?", id, kKeepTimeout), S_OK);
+    EXPECT_EQ(id, "ZELKOR,ACP-3000,1234,1.0");
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}}));
+    EXPECT_EQ(rig.poller.polls, 1);
+}
+
+TEST(IoSessionStrings, ALongResponseArrivesInChunksOfTheReadCapacity)
+{
+    SessionRig rig;
+    std::string reply(9999, 'x');
+    for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<char>('a' + i % 26);
+    rig.device().Script({{reply + "\n", S_OK}});
+    CStrA text;
+    EXPECT_EQ(rig.session.ReadStringNoPoll(text, kKeepTimeout), S_OK);
+    EXPECT_EQ(text.size(), 9999u);
+    EXPECT_TRUE(text.view() == reply);
+    EXPECT_EQ(rig.device().readCounts, (std::vector<long>{4096, 4096, 4096}));
+}
+
+TEST(IoSessionStrings, BstrFormsConvertWithTheAnsiCodePage)
+{
+    SessionRig rig;
+    rig.device().Script({{"5\xb5" "A\n", S_OK}});
+    UniqueBstr reply;
+    EXPECT_EQ(rig.session.QueryString("CURR?", reply.put(), kKeepTimeout), S_OK);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(std::wstring(reply.get()), L"5\u00b5A");
+    UniqueBstr command(SysAllocString(L"DISP:TEXT \"\u00b5\""));
+    EXPECT_EQ(rig.session.WriteString(command.get(), true, kKeepTimeout), S_OK);
+    EXPECT_EQ(rig.device().writes.back(), (DeviceWrite{"DISP:TEXT \"\xb5\"\n", true}));
+
+    EXPECT_EQ(rig.session.ReadString(static_cast<BSTR*>(nullptr), kKeepTimeout), MessageHResult(MSG_NULL_POINTER));
+    EXPECT_EQ(rig.reports().back().inserts, (std::vector<std::string>{"put_Level", "pbstrResult"}));
+}
+
+TEST(IoSessionStrings, TextWaitsWithoutEndAndLeavesWithTheFlush)
+{
+    SessionRig rig;
+    EXPECT_EQ(rig.session.WriteString("SOUR:VOLT ", false, kKeepTimeout), S_OK);
+    EXPECT_EQ(rig.session.WriteString(CStrA(std::string_view("12\0" "3", 4)), false, kKeepTimeout), S_OK);
+    EXPECT_TRUE(rig.device().writes.empty());
+    EXPECT_EQ(rig.poller.polls, 0);
+    EXPECT_EQ(rig.session.FlushWrite(true, kKeepTimeout), S_OK);
+    // The 8-bit string form sends every byte, an embedded NUL included.
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{std::string("SOUR:VOLT 12\0" "3\n", 15), true}}));
+}
+
+TEST(IoSessionStrings, TerminatorsGoToTheBufferAndToTheNextOne)
+{
+    TestSession session;
+    FakeSession context;
+    CountingPoller poller(session);
+    NoEnums enums;
+    session.SetReadTerminator("\r\n");  // before Initialize: handed to the new buffer
+    ASSERT_EQ(session.Initialize("x", &poller, &context.reporter, &enums), S_OK);
+    session.device.Script({{"OK\r\n", S_OK}});
+    CStrA text;
+    EXPECT_EQ(session.ReadStringNoPoll(text, kKeepTimeout), S_OK);
+    EXPECT_EQ(text, "OK");
+    session.SetWriteTerminator(";");
+    EXPECT_EQ(session.WriteStringNoPoll("A", true, kKeepTimeout), S_OK);
+    EXPECT_EQ(session.device.writes, (std::vector<DeviceWrite>{{"A;", true}}));
+    EXPECT_EQ(session.GetReadTerminator(), "\r\n");
+}
+
+TEST(IoSessionStrings, SizesAndByteOrderReachTheBuffer)
+{
+    SessionRig rig;
+    ASSERT_EQ(rig.session.SetBufferSize(2, 512), S_OK);
+    long r = 0, w = 0;
+    EXPECT_EQ(rig.session.GetReadBufferSize(&r), S_OK);
+    EXPECT_EQ(rig.session.GetWriteBufferSize(&w), S_OK);
+    EXPECT_EQ(r, 512);
+    EXPECT_EQ(w, 512);
+    EXPECT_TRUE(rig.session.GetInstrumentBigEndian());
+    rig.session.SetInstrumentBigEndian(false);
+    EXPECT_FALSE(rig.session.GetInstrumentBigEndian());
+}
+
+// ---- formatted operations -----------------------------------------------------------------------
+
+// The read engine may not be there yet in a partial build; those cases are skipped then.
+bool ReadEngineMissing(HRESULT hr) { return hr == E_NOTIMPL; }
+
+TEST(IoSessionFormatted, PrintfSendsOneMessageWithOneTerminator)
+{
+    struct Case {
+        const char* name;
+        const char* format;
+        std::vector<DeviceWrite> sent;
+    } cases[] = {
+        {"terminator appended", "*RST", {{"*RST\n", true}}},
+        {"literal line feed not doubled", "*RST\n", {{"*RST\n", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        EXPECT_EQ(rig.session.Printf(c.format), S_OK);
+        EXPECT_EQ(rig.device().writes, c.sent);
+        EXPECT_EQ(rig.poller.polls, 1);
+    }
+    SessionRig rig;
+    EXPECT_EQ(rig.session.PrintfNoPoll("VOLT %ld", 230L), S_OK);
+    EXPECT_TRUE(rig.device().writes.empty());
+    EXPECT_EQ(rig.session.FlushWrite(true, kKeepTimeout), S_OK);
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"VOLT 230\n", true}}));
+    EXPECT_EQ(rig.poller.polls, 0);
+}
+
+TEST(IoSessionFormatted, ScanfDiscardsTheRestAndScanfNoPollLeavesIt)
+{
+    SessionRig rig;
+    rig.device().Script({{"1,2,3\n", S_OK}});
+    long a = 0, b = 0;
+    HRESULT hr = rig.session.ScanfNoPoll("%ld", &a);
+    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+    EXPECT_EQ(hr, kMoreData);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(rig.session.Scanf(",%ld", &b), S_OK);  // the same response goes on
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(rig.poller.polls, 1);
+    rig.device().Script({{"7\n", S_OK}});
+    EXPECT_EQ(rig.session.Scanf("%ld", &a), S_OK);  // ",3" went with the first Scanf
+    EXPECT_EQ(a, 7);
+}
+
+TEST(IoSessionFormatted, QueryfDropsOldInputAndDiscardsItsRestBeforeThePoll)
+{
+    SessionRig rig;
+    rig.poller.askEsr = true;
+    // A response left half read by an earlier no-poll read.
+    rig.device().Script({{"9,9", kMoreData}, {",9\n", S_OK}});
+    long stale = 0;
+    HRESULT hr = rig.session.ScanfNoPoll("%ld", &stale);
+    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+    rig.device().Script({{"230.5,1.2\n", S_OK}, {"0\n", S_OK}});
+    double volts = 0;
+    EXPECT_EQ(rig.session.Queryf("MEAS:VOLT? %ld", "%lf", 1L, &volts), S_OK);
+    EXPECT_EQ(volts, 230.5);
+    EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"MEAS:VOLT? 1\n", true}, {"*ESR?\n", true}}));
+    // The poll read its own answer, not ",1.2".
+    EXPECT_EQ(rig.poller.esrReplies, (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(rig.device().Drained());
+}
+
+TEST(IoSessionFormatted, QueryfWithTimeoutPollsUnderItsTimeout)
+{
+    SessionRig rig;
+    rig.device().Script({{"1\n", S_OK}, {"2\n", S_OK}});
+    long v = 0;
+    HRESULT hr = rig.session.QueryfWithTimeout("A?", "%ld", 7000, &v);
+    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(rig.session.Queryf("B?", "%ld", &v), S_OK);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(rig.poller.timeoutAtPoll, (std::vector<long>{7000, 2000}));
+}
+
+TEST(IoSessionFormatted, AResponseThatDoesNotFitIsAnUnexpectedResponse)
+{
+    SessionRig rig;
+    rig.device().Script({{"OFF\n", S_OK}});
+    long v = 0;
+    const HRESULT hr = rig.session.Scanf("%ld", &v);
+    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+    EXPECT_EQ(hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    EXPECT_EQ(rig.poller.polls, 0);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// A session over the scripted device for the session's tests: the device operations that a real
+// session gets from VISA-COM come from the script, the timeout is a plain value whose every get and
+// set is logged, and the status poll is counted (and can ask "*ESR?" through the session, as the
+// driver's poll does).
+#pragma once
+#include "io/io_session.h"
+#include "io/tests/scripted_device.h"
+#include "testsupport/recording_reporter.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zk::test {
+
+class TestSession : public CIoSession {
+public:
+    ScriptedDevice device;
+    long timeout = 2000;
+    std::vector<std::string> timeoutLog;  // "get", "set 5000"
+    HRESULT getTimeoutResult = S_OK;
+    HRESULT setTimeoutResult = S_OK;
+
+    HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
+    HRESULT Clear() override { return Unexpected("Clear"); }
+    HRESULT SetTimeout(long t) override
+    {
+        timeoutLog.push_back("set " + std::to_string(t));
+        if (SUCCEEDED(setTimeoutResult)) timeout = t;
+        return setTimeoutResult;
+    }
+    HRESULT GetTimeout(long* t) override
+    {
+        timeoutLog.push_back("get");
+        *t = timeout;
+        return getTimeoutResult;
+    }
+    HRESULT SetTerminationCharacter(char) override { return Unexpected("SetTerminationCharacter"); }
+    HRESULT GetTerminationCharacter(char*) override { return Unexpected("GetTerminationCharacter"); }
+    HRESULT SetTerminationCharacterEnabled(bool enabled) override { return device.SetTerminationCharacterEnabled(enabled); }
+    HRESULT GetTerminationCharacterEnabled(bool* enabled) override { return device.GetTerminationCharacterEnabled(enabled); }
+    HRESULT Lock(long, long, const CStrA&, CStrA&) override { return Unexpected("Lock"); }
+    HRESULT Unlock() override { return Unexpected("Unlock"); }
+    HRESULT SetSendEndEnabled(bool enabled) override { return device.SetSendEndEnabled(enabled); }
+    HRESULT GetSendEndEnabled(bool* enabled) override { return device.GetSendEndEnabled(enabled); }
+    HRESULT LowLevelReadNoPoll(SAFEARRAY** p, long n, long t) override { return device.LowLevelReadNoPoll(p, n, t); }
+    HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override { return device.LowLevelReadNoPoll(p, n, a, t); }
+    HRESULT LowLevelReadStringNoPoll(BSTR* p, long n, long t) override { return device.LowLevelReadStringNoPoll(p, n, t); }
+    HRESULT LowLevelReadStringNoPoll(CStrA& s, long n, long t) override { return device.LowLevelReadStringNoPoll(s, n, t); }
+    HRESULT LowLevelWriteNoPoll(SAFEARRAY* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
+    HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
+    HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
+    HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
+
+private:
+    static HRESULT Unexpected(const char* what)
+    {
+        ADD_FAILURE() << "unexpected session call " << what;
+        return E_NOTIMPL;
+    }
+};
+
+class CountingPoller : public IInstrErrorPoller {
+public:
+    explicit CountingPoller(TestSession& session) : session_(session) {}
+    int polls = 0;
+    std::vector<long> timeoutAtPoll;
+    bool askEsr = false;                 // query "*ESR?" like the driver's poll
+    std::vector<std::string> esrReplies;
+    HRESULT result = S_OK;
+
+    HRESULT PollInstrumentStatus() override
+    {
+        ++polls;
+        timeoutAtPoll.push_back(session_.timeout);
+        if (askEsr) {
+            EXPECT_EQ(session_.WriteStringNoPoll("*ESR?", true, kKeepTimeout), S_OK);
+            CStrA reply;
+            EXPECT_EQ(session_.ReadStringNoPoll(reply, kKeepTimeout), S_OK);
+            esrReplies.emplace_back(reply.view());
+        }
+        return result;
+    }
+
+private:
+    TestSession& session_;
+};
+
+class NoEnums : public IEnumFormatter {
+public:
+    HRESULT FormatEnum(const CStrA&, long, CStrA&) override { return E_NOTIMPL; }
+    HRESULT ParseEnum(const CStrA&, const CStrA&, long*) override { return E_NOTIMPL; }
+    long GetMaxEnumLength(const CStrA&) override { return 0; }
+};
+
+// An initialized session inside a member call.
+struct SessionRig {
+    SessionRig()
+    {
+        EXPECT_EQ(session.Initialize("GPIB0::5::INSTR", &poller, &context.reporter, &enums), S_OK);
+    }
+    FakeSession context;
+    ScopedCall call{context, "put_Level", "IZelkorACPwrTest.Level"};
+    TestSession session;
+    CountingPoller poller{session};
+    NoEnums enums;
+
+    ScriptedDevice& device() { return session.device; }
+    const std::vector<ReportRecord>& reports() const { return context.reporter.reports; }
+};
+
+} // namespace zk::test
