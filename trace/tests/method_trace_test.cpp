@@ -352,3 +352,29 @@ TEST_F(MethodTrace, CloseRequestActsWhenTheOutermostRecordEnds)
     EXPECT_NE(file.find("<Method Name=\"Close\""), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 17), "</TraceRecords>\r\n");
 }
+
+TEST(MethodTraceArrays, ElementsFollowTheArraySettings)
+{
+    struct Row { const char* traceArray; const char* sizeMax; size_t elements; } rows[] = {
+        {"false", "10", 0}, {"true", "10", 10}, {"true", "0", 0}, {"true", "20", 15}, {"1", "1e1", 10},
+    };
+    std::vector<double> values(15);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+    for (const auto& row : rows) {
+        OpenTrace trace;
+        trace.Open();
+        zk::test::RecordingReporter reporter;
+        ASSERT_EQ(trace.writer.ApplySetupValue("TraceArray", row.traceArray, reporter), S_OK);
+        ASSERT_EQ(trace.writer.ApplySetupValue("TraceArraySizeMax", row.sizeMax, reporter), S_OK);
+        UniqueSafeArray a(SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size())));
+        for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) SafeArrayPutElement(a.get(), &i, &values[i]);
+        HRESULT hr = S_OK;
+        { CMethodTrace t(&trace.writer, "I", "M", &hr, TraceParameter("Values", a.get())); }
+        const auto elements = LinesWith(trace.CloseAndRead(), {"<Element"});
+        EXPECT_EQ(elements.size(), row.elements) << "TraceArray " << row.traceArray << ", max " << row.sizeMax;
+        if (!elements.empty()) {
+            EXPECT_EQ(elements.back(), "\t\t\t<Element Value=\"" + std::to_string(row.elements - 1) + "\" DataType=\"Double\"/>")
+                << "TraceArray " << row.traceArray << ", max " << row.sizeMax;
+        }
+    }
+}
