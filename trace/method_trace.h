@@ -3,8 +3,13 @@
 // interface, start time, thread, in-arguments) and the destructor the end (out-arguments, HRESULT with
 // the error description of a failure, execution time), so the record is complete on every way out.
 //
+//     // after the out-pointer check and the clearing of the out values:
 //     HRESULT hr = S_OK;
-//     CMethodTrace trace(GetTraceWriter(), entry, &hr, TraceParameter("val", val));
+//     {
+//         CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+//         hr = ...;  // simulation or command step and hook
+//     }              // the end of the record reads hr and *val here
+//     return hr;
 //
 // A TraceParameter only refers to the caller's argument: an in-value is written while the caller
 // still owns it (in the constructor of the record), an out-value is read through the caller's pointer
