@@ -60,18 +60,28 @@ CStrA ShortBlockDetail(long sent, long total)
 
 } // namespace
 
+// "inf" or "nan" would reach the instrument as a word it does not know. Checked before anything
+// of the message is written, so no half message waits in the buffer for the next command.
+template <typename T>
+static HRESULT CheckFinite(IErrorReporter* reporter, const T* values, long count)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        for (long i = 0; i < count; ++i) {
+            if (!std::isfinite(values[i]))
+                return reporter->ReportCurrentInvalidValue("value", std::isnan(values[i]) ? "NaN" : "Infinity",
+                                                           "Not a finite number.");
+        }
+    }
+    return S_OK;
+}
+
 // ---- numbers and lists --------------------------------------------------------------------------
 
 template <typename T>
 HRESULT CIoSession::WriteNumberImpl(T value, bool flushAndEnd, long timeout)
 {
     if (!buffer_) return NotInitialized();
-    if constexpr (std::is_floating_point_v<T>) {
-        // "inf" or "nan" would reach the instrument as a word it does not know.
-        if (!std::isfinite(value))
-            return reporter_->ReportCurrentInvalidValue("value", std::isnan(value) ? "NaN" : "Infinity",
-                                                        "Not a finite number.");
-    }
+    RETURN_IF_FAILED(CheckFinite(reporter_, &value, 1));
     char text[40];
     const size_t n = NumberText(value, text, sizeof text);
     IoTimeoutGuard guard(*this, timeout);
@@ -85,6 +95,7 @@ HRESULT CIoSession::WriteListImpl(const T* values, long count, const CStrA& sepa
 {
     if (!buffer_) return NotInitialized();
     if (!values && count > 0) return reporter_->ReportCurrentNullPointer("values", "");
+    RETURN_IF_FAILED(CheckFinite(reporter_, values, count));
     // One override for the whole list rather than one per element: the same timeout, without two
     // device calls per number.
     IoTimeoutGuard guard(*this, timeout);
@@ -182,8 +193,12 @@ HRESULT CIoSession::WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool
 HRESULT CIoSession::WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                                     long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
-    return WriteListNoPoll(psa, separator, flushAndEnd, timeout);
+    // The array is checked before the command is written: a refused array leaves nothing waiting.
+    return WithSafeArrayElements(psa, [&](const auto* values, long count) {
+        RETURN_IF_FAILED(CheckFinite(reporter_, values, count));
+        RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
+        return WriteListImpl(values, count, separator, flushAndEnd, timeout);
+    });
 }
 
 HRESULT CIoSession::WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout)
@@ -206,8 +221,10 @@ HRESULT CIoSession::WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long 
 
 HRESULT CIoSession::WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
-    return WriteIEEEBlockNoPoll(psa, flushAndEnd, timeout);
+    return WithSafeArrayElements(psa, [&](const auto* data, long count) {
+        RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
+        return WriteIEEEBlockImpl(data, count, flushAndEnd, timeout);
+    });
 }
 
 HRESULT CIoSession::WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout)
@@ -229,6 +246,7 @@ HRESULT CIoSession::WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool fl
     }                                                                                                          \
     HRESULT CIoSession::WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout)       \
     {                                                                                                          \
+        if (buffer_) RETURN_IF_FAILED(CheckFinite(reporter_, &value, 1));                                      \
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));                                          \
         return WriteNumberImpl(value, flushAndEnd, timeout);                                                   \
     }                                                                                                          \
@@ -248,6 +266,7 @@ HRESULT CIoSession::WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool fl
     HRESULT CIoSession::WriteListNoPoll(const CStrA& command, const T* values, long count,                     \
                                         const CStrA& separator, bool flushAndEnd, long timeout)                \
     {                                                                                                          \
+        if (buffer_ && values) RETURN_IF_FAILED(CheckFinite(reporter_, values, count));                        \
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));                                          \
         return WriteListImpl(values, count, separator, flushAndEnd, timeout);                                  \
     }                                                                                                          \

@@ -347,6 +347,33 @@ TEST(IoSessionFormatted, QueryfDropsOldInputAndDiscardsItsRestBeforeThePoll)
     EXPECT_TRUE(rig.device().Drained());
 }
 
+TEST(IoSessionFormatted, QueryfReadsIntoTheArgumentsAfterTheWriteFormats)
+{
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CIoSession&, long*)> query;
+        const char* sent;
+    } cases[] = {
+        {"no arguments", [](CIoSession& s, long* v) { return s.Queryf("*ESR?", "%ld", v); }, "*ESR?\n"},
+        {"percent sign", [](CIoSession& s, long* v) { return s.Queryf("A? 5%%", "%ld", v); }, "A? 5%\n"},
+        {"one integer", [](CIoSession& s, long* v) { return s.Queryf("B? %ld", "%ld", 7L, v); }, "B? 7\n"},
+        {"two values", [](CIoSession& s, long* v) { return s.Queryf("C? %ld,%0.15lg", "%ld", 1L, 2.5, v); }, "C? 1,2.5\n"},
+        {"width from an argument", [](CIoSession& s, long* v) { return s.Queryf("D?%*ld", "%ld", 4, 3L, v); }, "D?   3\n"},
+        {"string", [](CIoSession& s, long* v) { return s.Queryf("E? %s", "%ld", "X", v); }, "E? X\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.device().Script({{"42\n", S_OK}});
+        long v = 0;
+        const HRESULT hr = c.query(rig.session, &v);
+        if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(v, 42);
+        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{c.sent, true}}));
+    }
+}
+
 TEST(IoSessionFormatted, QueryfWithTimeoutPollsUnderItsTimeout)
 {
     SessionRig rig;
