@@ -238,6 +238,7 @@ HRESULT CInstrBuffer::ReadBinary(BYTE* pBuf, long count, long* actual, bool disc
     RETURN_IF_FAILED(CheckCount("count", count));
     if (!readStorage_) return ReportStorage(true, readCapacity_);
 
+    consumedTerminator_ = 0;  // a push-back after this read steps back over data only
     bool termEnabled = false;
     RETURN_IF_FAILED(owner_->GetTerminationCharacterEnabled(&termEnabled));
     HRESULT first = S_OK;  // the first failure

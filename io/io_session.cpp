@@ -568,7 +568,9 @@ HRESULT CIoSession::ReadNoPoll(char* c, long timeout)
     RETURN_IF_FAILED(guard.status());
     buffer_->BeginRead();
     // Without a count the caller could not tell a character from none: an empty rest is a failure.
-    return buffer_->ReadChar(c);
+    const HRESULT hr = buffer_->ReadChar(c);
+    if (hr == E_UNEXPECTED) return reporter_->ReportUnexpectedResponse("The response holds no character to read.");
+    return hr;
 }
 
 HRESULT CIoSession::Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout)

@@ -237,6 +237,23 @@ TEST(IoSessionStrings, BstrFormsConvertWithTheAnsiCodePage)
     EXPECT_EQ(rig.reports().back().inserts, (std::vector<std::string>{"put_Level", "pbstrResult"}));
 }
 
+TEST(IoSessionStrings, CharacterReadsTakeOneCharacterEachAndRefuseAnEmptyResponse)
+{
+    SessionRig rig;
+    rig.device().Script({{"OK\n", S_OK}, {"\n", S_OK}});
+    char c = 0;
+    EXPECT_EQ(rig.session.ReadNoPoll(&c, kKeepTimeout), kMoreData);
+    EXPECT_EQ(c, 'O');
+    EXPECT_EQ(rig.session.Read(&c, kKeepTimeout), S_OK);
+    EXPECT_EQ(c, 'K');
+    EXPECT_EQ(rig.poller.polls, 1);
+    // The next response is only its terminator: no character for the caller to take.
+    EXPECT_EQ(rig.session.Read(&c, kKeepTimeout), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    EXPECT_EQ(c, '\0');
+    EXPECT_EQ(rig.poller.polls, 1);
+    EXPECT_TRUE(rig.device().Drained());
+}
+
 TEST(IoSessionStrings, TextWaitsWithoutEndAndLeavesWithTheFlush)
 {
     SessionRig rig;
