@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/frame.h"
 #include "core/inherent_rows.h"
+#include "output/output_interfaces.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -33,7 +34,16 @@ namespace zk {
     X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail) X(IZelkorACPwrMS704Transfer)                       \
     X(IZelkorACPwrOutputImpedance) X(IZelkorACPwrSystemPowerOnSetup) X(IZelkorACPwrOutputInterharmonics)
 
-#define ZK_AS_BASE(I) public I,
+// The class a layer implements an interface's members with (see output/output_interfaces.h); the
+// bare interface for the interfaces no layer implements yet.
+template <class I>
+struct BareInterface {
+    using type = I;
+};
+template <class I>
+BareInterface<I> ImplementationOf(I*);
+
+#define ZK_AS_BASE(I) public decltype(ImplementationOf(static_cast<I*>(nullptr)))::type,
 
 class ZelkorACPwr : public CDriver,
                     public com::SupportErrorInfoImpl<ZelkorACPwr>,

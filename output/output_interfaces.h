@@ -1,0 +1,33 @@
+// The output interfaces this layer implements, as the driver class takes them: for each interface
+// an overload of ImplementationOf names the class template (over the driver class) that implements
+// its members, and the driver class derives from that in place of the bare interface. Declarations
+// only: nothing here is called.
+#pragma once
+#include "output/current.h"
+#include "output/frequency.h"
+#include "output/impedance.h"
+#include "output/interharmonics.h"
+#include "output/output_root.h"
+#include "output/phase.h"
+#include "output/pulse.h"
+#include "output/voltage.h"
+
+namespace zk {
+
+class ZelkorACPwr;
+
+template <class T>
+struct OutputLayer {
+    using type = T;
+};
+
+OutputLayer<OutputImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutput*);
+OutputLayer<OutputCurrentImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputCurrent*);
+OutputLayer<OutputFrequencyImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputFrequency*);
+OutputLayer<OutputPhaseImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputPhase*);
+OutputLayer<OutputPulseImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputPulse*);
+OutputLayer<OutputVoltageImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputVoltage*);
+OutputLayer<OutputImpedanceImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputImpedance*);
+OutputLayer<OutputInterharmonicsImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputInterharmonics*);
+
+} // namespace zk

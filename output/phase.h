@@ -1,0 +1,45 @@
+// The phase angle of the output waveform in degrees, its transient value and mode ("PHAS" commands).
+// Not the output-phase class: these act on whichever phase the instrument addresses.
+// One row per member in type-library order; the bodies hand their row to the frame.
+#pragma once
+#include "output/member_rows.h"
+
+#define ZK_PHASE(member) ZK_CALL(IZelkorACPwrOutputPhase, member)
+
+namespace zk::rows::output_phase {
+
+inline const MemberRow GetMode = {.call = ZK_PHASE(get_Mode), .sim = Sim::CachedRead, .command = "PHAS:MODE?",
+                                  .response = "%{ZelkorACPwrWaveformModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrWaveformModeFixed)};
+inline const MemberRow PutMode = {.call = ZK_PHASE(put_Mode), .sim = Sim::CachedWrite, .command = "PHAS:MODE %{ZelkorACPwrWaveformModeEnum}s",
+                                  .hook = Hook::SendCommand};
+inline const MemberRow GetValue = {.call = ZK_PHASE(get_Value), .sim = Sim::CachedRead, .command = "PHAS?",
+                                   .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
+inline const MemberRow PutValue = {.call = ZK_PHASE(put_Value), .sim = Sim::CachedWrite, .command = "PHAS %0.15lg",
+                                   .hook = Hook::SendCommand};
+inline const MemberRow GetTriggeredValue = {.call = ZK_PHASE(get_TriggeredValue), .sim = Sim::CachedRead, .command = "PHAS:TRIG?",
+                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
+inline const MemberRow PutTriggeredValue = {.call = ZK_PHASE(put_TriggeredValue), .sim = Sim::CachedWrite, .command = "PHAS:TRIG %0.15lg",
+                                            .hook = Hook::SendCommand};
+
+} // namespace zk::rows::output_phase
+
+#undef ZK_PHASE
+
+namespace zk {
+
+// The members of IZelkorACPwrOutputPhase for the driver class D (a CNode).
+template <class D>
+class OutputPhaseImpl : public IZelkorACPwrOutputPhase {
+public:
+    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Get(Node(), rows::output_phase::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Put(Node(), rows::output_phase::PutMode, val); }
+    STDMETHODIMP get_Value(double* val) override { return Frame::Get(Node(), rows::output_phase::GetValue, val); }
+    STDMETHODIMP put_Value(double val) override { return Frame::Put(Node(), rows::output_phase::PutValue, val); }
+    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Get(Node(), rows::output_phase::GetTriggeredValue, val); }
+    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Put(Node(), rows::output_phase::PutTriggeredValue, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+} // namespace zk

@@ -1,0 +1,176 @@
+#include "output/tests/output_rig.h"
+#include "base/textconv.h"
+#include <objbase.h>
+
+namespace zk::test {
+
+namespace {
+
+std::string OptionString(bool simulate, const char* model)
+{
+    std::string options = simulate ? "Simulate=true" : "Simulate=false";
+    if (model && *model) options += std::string(", DriverSetup=Model=") + model;
+    return options;
+}
+
+// Every value read back compares exactly: nothing in the driver coerces or rounds.
+std::string Show(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+} // namespace
+
+ComPtr<IUnknown> NewDriver()
+{
+    // Each test thread enters the multithreaded apartment once; the driver is free-threaded.
+    static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    (void)com;
+    com::ComObject<ScriptedDriver>* object = nullptr;
+    ComPtr<IUnknown> unknown;
+    const HRESULT hr = com::ComObject<ScriptedDriver>::CreateInstance(&object);
+    EXPECT_EQ(hr, S_OK) << "creating the driver object";
+    if (SUCCEEDED(hr)) {
+        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
+    }
+    return unknown;
+}
+
+HRESULT InitializeDriver(IUnknown* driver, const std::string& options)
+{
+    ComPtr<IZelkorACPwr> root;
+    RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()));
+    UniqueBstr resource(BstrFromA("TCPIP0::127.0.0.1::5025::SOCKET"));
+    UniqueBstr text(BstrFromA(options));
+    return root->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
+}
+
+ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
+{
+    ComPtr<IUnknown> driver = NewDriver();
+    if (!driver) return driver;
+    // The object's first interface is the driver class's own, so the cast is the one QueryInterface made.
+    ComPtr<IZelkorACPwr> root;
+    EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
+    driver_ = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
+    EXPECT_EQ(InitializeDriver(driver.get(), OptionString(simulate, model)), S_OK)
+        << "Initialize with " << OptionString(simulate, model) << ": " << TakeErrorDescription();
+    driver_->sent.clear();
+    return driver;
+}
+
+std::vector<std::string> ScriptedInstrument::TakeSent()
+{
+    std::vector<std::string> sent;
+    sent.swap(driver_->sent);
+    return sent;
+}
+
+void ScriptedInstrument::QueueReply(std::string reply) { driver_->replies.push_back(std::move(reply)); }
+
+std::string TakeErrorDescription()
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+    BSTR description = nullptr;
+    std::string text;
+    if (SUCCEEDED(info->GetDescription(&description)) && description) text = AFromBstr(description).c_str();
+    SysFreeString(description);
+    info->Release();
+    return text;
+}
+
+void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)
+{
+    for (const PropertyCase& c : cases) {
+        SCOPED_TRACE(c.property.name);
+        ComPtr<IUnknown> driver = instrument.Start(true, c.model);
+        ASSERT_TRUE(driver);
+        double v = -1;
+        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(v, c.simDefault) << "default: expected " << Show(c.simDefault) << ", got " << Show(v);
+        EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK);
+        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(v, c.value) << "after a set: expected " << Show(c.value) << ", got " << Show(v);
+        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "simulating sends nothing";
+    }
+}
+
+void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases)
+{
+    for (const PropertyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property.name) + " on " + c.model);
+        ComPtr<IUnknown> driver = instrument.Start(false, c.model);
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << "set " << Show(c.value);
+        instrument.QueueReply(c.reply);
+        double v = -1;
+        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.query});
+        EXPECT_EQ(v, c.expected) << "reply \"" << c.reply << "\": expected " << Show(c.expected) << ", got " << Show(v);
+    }
+}
+
+void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& cases)
+{
+    for (const PropertyCase& c : cases) {
+        SCOPED_TRACE(c.property.name);
+        ComPtr<IUnknown> fresh = NewDriver();
+        ASSERT_TRUE(fresh);
+        double v = 5;
+        EXPECT_EQ(c.property.get(fresh.get(), &v), kNotInitialized);
+        EXPECT_EQ(v, 77) << "a refused getter leaves its out value alone";
+        EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: A connection to the instrument has not been established.");
+        EXPECT_EQ(c.property.put(fresh.get(), c.value), kNotInitialized);
+        for (bool simulate : {true, false}) {
+            ComPtr<IUnknown> driver = instrument.Start(simulate, c.model);
+            ASSERT_TRUE(driver);
+            EXPECT_EQ(c.property.get(driver.get(), nullptr), kNullPointer);
+            EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Null pointer passed for method 'get_") +
+                                                  c.property.name + "', parameter 'val'.");
+            EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
+        }
+    }
+}
+
+void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase>& cases)
+{
+    for (const RefusedValueCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value));
+        ComPtr<IUnknown> simulated = instrument.Start(true, "");
+        ASSERT_TRUE(simulated);
+        double v = -1;
+        EXPECT_EQ(c.property.put(simulated.get(), c.value), S_OK) << "simulating stores any value";
+        EXPECT_EQ(c.property.get(simulated.get(), &v), S_OK);
+        EXPECT_EQ(v, c.value);
+
+        ComPtr<IUnknown> driver = instrument.Start(false, "");
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(c.property.put(driver.get(), c.value), kInvalidValue);
+        EXPECT_EQ(TakeErrorDescription(), c.description);
+        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "a refused value sends nothing";
+    }
+}
+
+void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& cases)
+{
+    for (const BadReplyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property.name) + " <- \"" + c.reply + "\"");
+        ComPtr<IUnknown> driver = instrument.Start(false, "");
+        ASSERT_TRUE(driver);
+        instrument.QueueReply(c.reply);
+        double v = -1;
+        EXPECT_EQ(c.property.get(driver.get(), &v), c.hr);
+        const std::string description = TakeErrorDescription();
+        if (c.description) {
+            EXPECT_EQ(description, c.description);
+        }
+        EXPECT_EQ(v, 0) << "a reply that cannot be read leaves the cleared value";
+        EXPECT_EQ(instrument.TakeSent().size(), 1u);
+    }
+}
+
+} // namespace zk::test

@@ -1,0 +1,189 @@
+// The bench the output tables run on. A table row names a property through an Accessor (its getter
+// and setter on its own interface, with the value carried as a double: every value of these
+// interfaces, enumerations and switches included, is exact in one), so one runner serves every
+// interface.
+//
+// The instrument behind the driver is an Instrument: ScriptedInstrument captures the exact command
+// text the frame hands to the driver's send and query steps and answers each query with the next
+// scripted reply, parsed by the driver's own format engine with the member's response format. A
+// socket instrument (the simulated source behind the I/O session) implements the same three
+// operations, so the tables run against it unchanged.
+#pragma once
+#include "core/driver_object.h"
+#include "core/message_ids.h"
+#include "format/formatted_io.h"
+#include "format/tests/fake_io.h"
+#include <gtest/gtest.h>
+#include <deque>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+namespace zk::test {
+
+// A property of an interface, reached from any interface of the driver object.
+struct Accessor {
+    const char* name;  // the property's name, as "get_"/"put_" + name in reports
+    HRESULT (*get)(IUnknown* driver, double* out);
+    HRESULT (*put)(IUnknown* driver, double value);
+};
+
+template <class>
+struct MemberOf;
+template <class I, class T>
+struct MemberOf<HRESULT (STDMETHODCALLTYPE I::*)(T*)> {
+    using Interface = I;
+    using Value = T;
+};
+
+// Enumerations travel as their 32-bit values: a type library enumeration may have an unsigned
+// underlying type in C++, and a value outside the type's list must still read back as written.
+template <class T>
+double ToDouble(T v)
+{
+    if constexpr (std::is_enum_v<T>) return static_cast<double>(static_cast<long>(v));
+    else return static_cast<double>(v);
+}
+template <class T>
+T FromDouble(double d)
+{
+    if constexpr (std::is_enum_v<T>) return static_cast<T>(static_cast<long>(d));
+    else return static_cast<T>(d);
+}
+
+template <auto Get>
+HRESULT GetThrough(IUnknown* driver, double* out)
+{
+    using M = MemberOf<decltype(Get)>;
+    ComPtr<typename M::Interface> i;
+    RETURN_IF_FAILED(driver->QueryInterface(__uuidof(typename M::Interface), i.put_void()));
+    // A value the getter does not write shows as this marker, never as a plausible zero.
+    typename M::Value v = FromDouble<typename M::Value>(77);
+    const HRESULT hr = (i.get()->*Get)(out ? &v : nullptr);
+    if (out) *out = ToDouble(v);
+    return hr;
+}
+
+template <auto Put, auto Get>
+HRESULT PutThrough(IUnknown* driver, double value)
+{
+    using M = MemberOf<decltype(Get)>;
+    ComPtr<typename M::Interface> i;
+    RETURN_IF_FAILED(driver->QueryInterface(__uuidof(typename M::Interface), i.put_void()));
+    return (i.get()->*Put)(FromDouble<typename M::Value>(value));
+}
+
+template <auto Get, auto Put>
+constexpr Accessor Property(const char* name)
+{
+    return Accessor{name, &GetThrough<Get>, &PutThrough<Put, Get>};
+}
+
+// What the tables need of an instrument.
+class Instrument {
+public:
+    virtual ~Instrument() = default;
+    // A new driver object, initialized for the model (simulating or talking to this instrument).
+    virtual ComPtr<IUnknown> Start(bool simulate, const char* model) = 0;
+    // The command texts sent since the last call, queries included, in order.
+    virtual std::vector<std::string> TakeSent() = 0;
+    // The reply to the next query, as the instrument sends it.
+    virtual void QueueReply(std::string reply) = 0;
+};
+
+// The driver with the exchange steps replaced by the script.
+class ScriptedDriver : public ZelkorACPwr {
+public:
+    std::vector<std::string> sent;
+    std::deque<std::string> replies;
+
+protected:
+    HRESULT OpenIoSession() override { return S_OK; }
+    HRESULT SendCommand(const CStrA& command) override
+    {
+        sent.emplace_back(command.view());
+        return S_OK;
+    }
+    HRESULT QueryCommand(const CStrA& command, const CStrA& format, void* out) override
+    {
+        sent.emplace_back(command.view());
+        if (replies.empty()) {
+            ADD_FAILURE() << "query without a scripted reply: " << command.c_str();
+            return E_FAIL;
+        }
+        FakeBuffer reply({{replies.front()}});
+        replies.pop_front();
+        // The session discards what the format leaves of the reply.
+        const HRESULT hr = CFormattedIo::Scanf(&reply, this, format.c_str(), out);
+        return hr == kMoreData ? S_OK : hr;
+    }
+};
+
+class ScriptedInstrument final : public Instrument {
+public:
+    ComPtr<IUnknown> Start(bool simulate, const char* model) override;
+    std::vector<std::string> TakeSent() override;
+    void QueueReply(std::string reply) override;
+
+private:
+    ScriptedDriver* driver_ = nullptr;  // kept alive by the caller's reference
+};
+
+// Creates the driver object with no initialization (reference count 1), or fails the test.
+ComPtr<IUnknown> NewDriver();
+// Initialize with the option string; the HRESULT of Initialize.
+HRESULT InitializeDriver(IUnknown* driver, const std::string& options);
+
+// The description of the thread's error object (taken); empty when there is none.
+std::string TakeErrorDescription();
+
+inline constexpr HRESULT kInvalidValue = MessageHResult(MSG_INVALID_VALUE);
+inline constexpr HRESULT kNotInitialized = MessageHResult(MSG_NOT_INITIALIZED);
+inline constexpr HRESULT kNullPointer = MessageHResult(MSG_NULL_POINTER);
+inline constexpr HRESULT kUnexpectedResponse = MessageHResult(MSG_UNEXPECTED_RESPONSE);
+
+// ---- the table runners, one per behaviour; each failure names the table's row ----
+
+// A property with its simulated default, a value set and read back, and its exchange with the
+// instrument: the command a set sends, the query a get sends, a reply and the value it gives.
+struct PropertyCase {
+    Accessor property;
+    double simDefault;
+    double value;
+    const char* model;
+    const char* wire;      // the set's command text
+    const char* query;     // the get's command text
+    const char* reply;     // the instrument's reply to it
+    double expected;       // the value read from that reply
+};
+
+// Simulating: every getter answers its default (and reading it stores nothing), a set value comes
+// back exactly, and nothing reaches the instrument.
+void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases);
+// Talking to the instrument: the exact command of each set and each get, and the value read.
+void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases);
+// Every member fails with message 12 before Initialize, simulating or not, and a getter given a null
+// pointer fails with message 22 naming it and "val"; neither sends anything.
+void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& cases);
+
+// A value the member's vocabulary has no word for.
+struct RefusedValueCase {
+    Accessor property;
+    double value;
+    const char* description;  // the error object's text
+};
+// Simulating the value is stored and read back; talking to the instrument the set fails with
+// message 8 and sends nothing.
+void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase>& cases);
+
+// A reply that the getter cannot take.
+struct BadReplyCase {
+    Accessor property;
+    const char* reply;
+    HRESULT hr;
+    const char* description;  // the error object's text; null: not checked
+};
+// The getter fails with the expected HRESULT and text and leaves its out value at zero.
+void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& cases);
+
+} // namespace zk::test
