@@ -14,6 +14,12 @@
 // The safe-array forms name them by eType: 0 BYTE, 1 short, 2 long, 4 float, 5 double, 6 BSTR
 // (string lists only); 3 is not used.
 //
+// Replies are untrusted. A reply that does not fit the read format, a number read that finds no
+// number, and a block whose data ends before its header's count give the unexpected-response
+// message; a read never waits for bytes after the end of the message; responses, lists and blocks
+// are capped at kMaxResponseBytes. Queryf discards what is left of its response before it polls, so
+// the poll's own answer cannot be mixed up with that rest.
+//
 // CIoSession implements the buffered side over a CInstrBuffer and stays abstract over the device:
 // a derived session (the VISA-COM one) implements the device operations (status byte, clear,
 // timeouts, termination character, send-END, locking, the unbuffered no-poll reads and writes) and
