@@ -1,1 +1,261 @@
+// The member frame on real driver and phase objects (C++ side): descriptors and full names, the
+// simulated set/get through the cache, per-node caches, nested calls, the stacks on every way out,
+// exceptions at the boundary, and phases kept after Close or after their driver went.
+#include "core/driver_object.h"
+#include "core/phase_object.h"
+#include "base/resource.h"
 #include <gtest/gtest.h>
+#include <string>
+
+namespace zk {
+namespace {
+
+// Rows of the kind the interface layers write.
+const MemberRow kLevelGet{.call = ZK_CALL(IZelkorACPwrOutputVoltage, get_ACLevel), .sim = Sim::CachedRead,
+                          .command = "VOLT?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 120.0}};
+const MemberRow kLevelPut{.call = ZK_CALL(IZelkorACPwrOutputVoltage, put_ACLevel), .sim = Sim::CachedWrite,
+                          .command = "VOLT %0.15lg", .hook = Hook::SendCommand};
+const MemberRow kNameGet{.call = ZK_CALL(IZelkorACPwrDisplay, get_Text), .sim = Sim::CachedRead,
+                         .command = "DISP:TEXT?", .response = "%$Ct", .hook = Hook::QueryCommand,
+                         .simDefault = {.s = "Front Panel"}};
+const MemberRow kNamePut{.call = ZK_CALL(IZelkorACPwrDisplay, put_Text), .sim = Sim::CachedWrite,
+                         .command = "DISP:TEXT \"%$Bs\"", .hook = Hook::SendCommand};
+const MemberRow kModeGet{.call = ZK_CALL(IZelkorACPwrInstrument, get_Mode), .sim = Sim::CachedRead,
+                         .command = "SYST:CONF:NOUT?", .response = "%{ZelkorACPwrInstrumentModeEnum}s",
+                         .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrInstrumentModeThreePhase}};
+const MemberRow kEnabledGet{.call = ZK_CALL(IZelkorACPwrOutput, get_Enabled), .sim = Sim::BuiltinRead,
+                            .command = "OUTP?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
+                            .simDefault = {.l = VARIANT_TRUE}};
+// The same full name as kLevelGet, read as a long: must not reinterpret a stored double.
+const MemberRow kLevelAsLong{.call = ZK_CALL(IZelkorACPwrOutputVoltage, get_ACLevel), .sim = Sim::CachedRead,
+                             .hook = Hook::QueryCommand, .simDefault = {.l = 7}};
+// A member whose own hook calls another member.
+const MemberRow kOuter{.call = ZK_CALL(IZelkorACPwrOutputVoltage, Apply), .command = "OUTER %d"};
+const MemberRow kInner{.call = ZK_CALL(IZelkorACPwrInstrument, put_ActivePhase), .command = "INST:NSEL %d"};
+
+TEST(Descriptor, FullNamesDropOnlyAnExactPropertyPrefix)
+{
+    struct Case { CallContextEntry entry; const char* expected; } cases[] = {
+        {ZK_CALL(IZelkorACPwrOutputVoltage, get_ACLevel), "IZelkorACPwrOutputVoltage.ACLevel"},
+        {ZK_CALL(IZelkorACPwrOutputVoltage, put_ACLevel), "IZelkorACPwrOutputVoltage.ACLevel"},
+        {ZK_CALL(IZelkorACPwrOutputVoltage, Get_ACLevel), "IZelkorACPwrOutputVoltage.Get_ACLevel"},
+        {ZK_CALL(IZelkorACPwrOutputVoltage, Pu), "IZelkorACPwrOutputVoltage.Pu"},
+        {ZK_CALL(IZelkorACPwrCalibration, CalibrateCurrent), "IZelkorACPwrCalibration.CalibrateCurrent"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.entry.fullName, c.expected) << c.entry.memberName;
+        EXPECT_EQ(MakeFullName(c.entry.interfaceName, c.entry.memberName), c.expected) << c.entry.memberName;
+    }
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        driver = static_cast<ZelkorACPwr*>(iface.get());
+    }
+    void TearDown() override
+    {
+        iface.reset();
+        EXPECT_EQ(com::ComModule::Get().LockCount(), 0) << "every object of the test is gone";
+        CoUninitialize();
+    }
+    void InitSimulated(const wchar_t* options = L"Simulate=true")
+    {
+        UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
+        UniqueBstr opts(SysAllocString(options));
+        ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, opts.get()));
+    }
+    ZelkorACPwrOutputPhase* Phase(size_t i)
+    {
+        auto* list = driver->Children("ZelkorACPwrOutputPhase");
+        return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i]) : nullptr;
+    }
+    ComPtr<IZelkorACPwr> iface;
+    ZelkorACPwr* driver = nullptr;
+};
+
+TEST_F(FrameTest, TheTreeHasFourPhasesThatAnswerAsTheirDriver)
+{
+    EXPECT_EQ(driver->ChildCount(), 0u) << "no tree before Initialize";
+    InitSimulated(L"Simulate=true, DriverSetup=Model=951e");
+    const char* names[] = {"OUTP1", "OUTP2", "OUTP3", "AllPhases"};
+    const long phases[] = {0, 1, 2, ZelkorACPwrOutputPhase::kAllPhases};
+    ASSERT_EQ(driver->ChildCount(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ZelkorACPwrOutputPhase* p = Phase(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Name(), names[i]);
+        EXPECT_EQ(p->Index(), static_cast<long>(i));
+        EXPECT_EQ(p->Phase(), phases[i]) << names[i];
+        EXPECT_TRUE(p->GetSimulateOption()) << names[i];
+        EXPECT_EQ(p->GetModel(), "951e") << names[i];
+        EXPECT_EQ(p->GetQualifiedName(), std::string("ZelkorACPwrOutputPhase[") + names[i] + "]");
+    }
+    // Model tests: exact and case-sensitive.
+    EXPECT_TRUE(driver->IsCurrentModel("951e"));
+    EXPECT_FALSE(driver->IsCurrentModel("951E"));
+    EXPECT_TRUE(driver->IsModelSupported());
+    EXPECT_FALSE(CNode::ModelBelongsToFamily("951e", "No Such Family"));
+
+    // Close then Initialize: the same names on new objects.
+    ComPtr<IUnknown> old(static_cast<IIviACPwrOutputPhase*>(Phase(0)));
+    ASSERT_HRESULT_SUCCEEDED(iface->Close());
+    EXPECT_EQ(driver->ChildCount(), 0u);
+    EXPECT_FALSE(driver->IsCurrentModelSupported()) << "not initialized";
+    InitSimulated();
+    ASSERT_EQ(driver->ChildCount(), 4u);
+    EXPECT_NE(static_cast<IUnknown*>(static_cast<IIviACPwrOutputPhase*>(Phase(0))), old.get());
+    EXPECT_EQ(Phase(0)->Name(), "OUTP1");
+}
+
+TEST_F(FrameTest, SimulatedSettersStoreAndGettersReadOrFallBackToTheDefault)
+{
+    InitSimulated();
+    double level = -1;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_EQ(level, 120.0) << "never set: the row's default";
+    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kLevelPut, 230.5));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_EQ(level, 230.5);
+
+    long asLong = -1;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelAsLong, &asLong));
+    EXPECT_EQ(asLong, 7) << "an entry of another type is not read as this one";
+
+    BSTR text = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kNameGet, &text));
+    EXPECT_STREQ(text, L"Front Panel");
+    UniqueBstr first(text);
+    UniqueBstr set(SysAllocString(L"Hello"));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kNamePut, set.get()));
+    set.reset();   // the cache keeps its own copy
+    UniqueBstr read;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kNameGet, read.put()));
+    EXPECT_STREQ(read.get(), L"Hello");
+
+    ZelkorACPwrInstrumentModeEnum mode{};
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_EQ(mode, ZelkorACPwrInstrumentModeThreePhase);
+    VARIANT_BOOL enabled = 0;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kEnabledGet, &enabled));
+    EXPECT_EQ(enabled, VARIANT_TRUE) << "built-in read";
+
+    // Reset, InvalidateAllAttributes and Cache off bring the defaults back; setters still store.
+    ComPtr<IIviDriverOperation> op;
+    ASSERT_HRESULT_SUCCEEDED(iface.query_to(IID_IIviDriverOperation, op.put_void()));
+    EXPECT_HRESULT_SUCCEEDED(op->put_Cache(VARIANT_FALSE));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_EQ(level, 120.0);
+    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kLevelPut, 99.0));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_EQ(level, 99.0);
+    ComPtr<IIviDriverUtility> util;
+    ASSERT_HRESULT_SUCCEEDED(iface.query_to(IID_IIviDriverUtility, util.put_void()));
+    EXPECT_HRESULT_SUCCEEDED(util->Reset());
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_EQ(level, 120.0);
+}
+
+TEST_F(FrameTest, EachPhaseCachesOnItsOwnNode)
+{
+    InitSimulated();
+    ASSERT_HRESULT_SUCCEEDED(Frame::Put(*Phase(0), kLevelPut, 10.0));
+    double a = 0, b = 0, d = 0;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(0), kLevelGet, &a));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(1), kLevelGet, &b));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &d));
+    EXPECT_EQ(a, 10.0);
+    EXPECT_EQ(b, 120.0);
+    EXPECT_EQ(d, 120.0);
+    driver->InvalidateCacheTree();
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(0), kLevelGet, &a));
+    EXPECT_EQ(a, 120.0) << "invalidation reaches the phases";
+}
+
+TEST_F(FrameTest, NestedCallsSeeTheirOwnContextAndLeaveTheCallersStacks)
+{
+    InitSimulated();
+    std::string seenInside, seenAfter, commandInside, commandAfter;
+    size_t depthInside = 0;
+    const HRESULT hr = Frame::Call(*driver, kOuter, [&] {
+        commandInside = driver->CommandHead().c_str();
+        HRESULT inner = Frame::Call(*driver, kInner, [&] {
+            seenInside = driver->GetCurrentCallContext().fullName;
+            depthInside = driver->CallContexts().Depth();
+            return S_OK;
+        }, 2L);
+        seenAfter = driver->GetCurrentCallContext().fullName;
+        commandAfter = driver->CommandHead().c_str();
+        return inner;
+    }, 5L);
+    EXPECT_HRESULT_SUCCEEDED(hr);
+    EXPECT_EQ(commandInside, "OUTER 5");
+    EXPECT_EQ(seenInside, "IZelkorACPwrInstrument.ActivePhase");
+    EXPECT_EQ(depthInside, 2u);
+    EXPECT_EQ(seenAfter, "IZelkorACPwrOutputVoltage.Apply");
+    EXPECT_EQ(commandAfter, "OUTER 5");
+    EXPECT_EQ(driver->CommandDepth(), 0u);
+    EXPECT_EQ(driver->CallContexts().Depth(), 0u);
+}
+
+TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
+{
+    InitSimulated();
+    struct Case { const char* what; HRESULT expected; std::function<HRESULT()> call; } cases[] = {
+        {"hook failure", E_ABORT, [&] { return Frame::Call(*driver, kOuter, [] { return E_ABORT; }, 1L); }},
+        {"exception with an HRESULT", E_INVALIDARG, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { ThrowHr(E_INVALIDARG); }, 1L); }},
+        {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { throw std::bad_alloc(); }, 1L); }},
+        {"formatting failure skips the hook", E_INVALIDARG,
+         [&] { return Frame::Call(*driver, kNamePut, [] { return E_ABORT; }, static_cast<BSTR>(nullptr)); }},
+        {"a query while simulating without a simulation step reaches the missing session", static_cast<HRESULT>(0x80044214),
+         [&] { long v; return Frame::Get(*driver, MemberRow{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d", .hook = Hook::QueryCommand}, &v); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), c.expected) << c.what;
+        EXPECT_EQ(driver->CommandDepth(), 0u) << c.what;
+        EXPECT_EQ(driver->CallContexts().Depth(), 0u) << c.what;
+        EXPECT_TRUE(driver->ObjectLock().TryLock()) << c.what;
+        driver->ObjectLock().Unlock();
+    }
+}
+
+TEST_F(FrameTest, APhaseKeptAfterCloseOrAfterItsDriverFailsItsCalls)
+{
+    InitSimulated();
+    ComPtr<IIviACPwrOutputPhase> kept(static_cast<IIviACPwrOutputPhase*>(Phase(1)));
+    auto* phase = static_cast<ZelkorACPwrOutputPhase*>(kept.get());
+    double v = 0;
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*phase, kLevelGet, &v));
+
+    ASSERT_HRESULT_SUCCEEDED(iface->Close());
+    EXPECT_EQ(Frame::Get(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "after Close";
+    InitSimulated();
+    EXPECT_EQ(Frame::Get(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "an old phase stays out of the new tree";
+
+    // The driver goes although a client holds one of its phases.
+    iface.reset();
+    driver = nullptr;
+    EXPECT_EQ(com::ComModule::Get().LockCount(), 1) << "only the kept phase is alive";
+    EXPECT_EQ(Frame::Put(*phase, kLevelPut, 1.0), static_cast<HRESULT>(0x8004701D)) << "after the driver went";
+    IErrorInfo* raw = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &raw), S_OK);
+    ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+    GUID iid;
+    info->GetGUID(&iid);
+    EXPECT_TRUE(IsEqualGUID(iid, IID_IZelkorACPwrOutputVoltage));
+    kept.reset();
+}
+
+TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
+{
+    InitSimulated(L"Simulate=true, DriverSetup=NumPhases:1");
+    ZelkorACPwrInstrumentModeEnum mode{};
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_EQ(mode, ZelkorACPwrInstrumentModeSinglePhase);
+}
+
+} // namespace
+} // namespace zk
