@@ -524,6 +524,35 @@ TEST(InstrBufferWrite, AFailedDeviceWriteKeepsTheWaitingBytes)
     EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"OUTP ON\n", true}}));
 }
 
+TEST(InstrBufferWrite, SendEndIsRestoredWhateverFails)
+{
+    struct Case {
+        const char* name;
+        HRESULT writeResult;     // of the chunk sent without END
+        HRESULT setEndResult;    // of switching send-END
+        HRESULT hr;
+        std::vector<std::string> switches;
+    } cases[] = {
+        {"chunk write fails", kDeviceTimeout, S_OK, kDeviceTimeout, {"end off", "end on"}},
+        {"send-END cannot be switched off", S_OK, E_ACCESSDENIED, E_ACCESSDENIED, {"end off", "end on"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.device.writeResults.push_back({-1, c.writeResult});
+        rig.device.setSendEndResult = c.setEndResult;
+        const std::string b = Bytes(4097);
+        EXPECT_EQ(rig.buffer.Write(B(b), 4097, nullptr, false), c.hr);
+        EXPECT_EQ(rig.device.switches, c.switches);
+        EXPECT_TRUE(rig.device.writes.empty());
+        // The full buffer still waits and goes out whole with the next end of message.
+        rig.device.setSendEndResult = S_OK;
+        rig.device.writeResults.clear();
+        EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
+        EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{b.substr(0, 4096) + "\n", true}}));
+    }
+}
+
 TEST(InstrBufferWrite, TextFormsConvertAndCount)
 {
     Rig rig;

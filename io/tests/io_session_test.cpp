@@ -63,6 +63,21 @@ TEST(IoSessionLifetime, WithoutABufferEveryOperationFailsAsNotInitialized)
     }
 }
 
+TEST(IoSessionLifetime, InitializingAgainDropsWhatTheOldBufferHeld)
+{
+    SessionRig rig;
+    rig.device().Script({{"1,2", kMoreData}});
+    char c = 0;
+    ASSERT_EQ(rig.session.ReadNoPoll(&c, kKeepTimeout), kMoreData);  // a response half read
+    ASSERT_EQ(rig.session.WriteString("VOLT 5", false, kKeepTimeout), S_OK);
+    ASSERT_EQ(rig.session.Initialize("x", &rig.poller, &rig.context.reporter, &rig.enums), S_OK);
+    EXPECT_EQ(rig.session.FlushWrite(true, kKeepTimeout), S_OK);
+    EXPECT_TRUE(rig.device().writes.empty());
+    rig.device().Script({{"9\n", S_OK}});
+    EXPECT_EQ(rig.session.ReadNoPoll(&c, kKeepTimeout), S_OK);
+    EXPECT_EQ(c, '9');
+}
+
 TEST(IoSessionLifetime, CloseDropsPendingDataAndKeepsTheTerminators)
 {
     SessionRig rig;
