@@ -3,7 +3,6 @@
 
 namespace zk {
 
-HRESULT CFormattedIo::VScanf(IIoBuffer*, IEnumFormatter*, std::string_view, va_list*) { return E_NOTIMPL; }
 
 HRESULT CFormattedIo::Printf(IIoBuffer* buffer, IEnumFormatter* formatter, const char* format, ...)
 {

@@ -47,10 +47,16 @@ public:
 
     explicit FakeBuffer(std::vector<Message> replies = {}) : script(std::move(replies)) {}
 
-    // Bytes left in the current message, not counting what has been read.
+    // Bytes left in the current message (the first one before any read), not counting what has been read.
     std::string Rest() const
     {
-        if (msg_ < 0 || msg_ >= static_cast<int>(script.size())) return {};
+        if (msg_ < 0) {
+            std::string whole;
+            if (!script.empty())
+                for (const std::string& chunk : script[0]) whole += chunk;
+            return whole;
+        }
+        if (msg_ >= static_cast<int>(script.size())) return {};
         std::string rest;
         const Message& m = script[msg_];
         for (size_t c = chunk_; c < m.size(); ++c) rest += c == chunk_ ? m[c].substr(pos_) : m[c];
