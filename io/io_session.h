@@ -440,27 +440,35 @@ private:
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
 
     // Typed reads and writes (typed_read.cpp, typed_write.cpp).
-    template <typename T> HRESULT ReadNumberImpl(T* value, bool flushToEnd, long timeout);
-    template <typename T> HRESULT ReadListImpl(T* values, long count, long* actual, const CStrA& separators,
-                                               long timeout);
-    template <typename T> HRESULT ReadListElements(T* values, long count, long* stored, const CStrA& separators,
-                                                   bool* more);
-    HRESULT ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more);
-    template <typename T> HRESULT ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators, long timeout);
-    template <typename T> HRESULT ReadIEEEBlockImpl(T* data, long count, long* actual, bool seekToBlock,
-                                                    bool flushToEnd, long timeout);
-    template <typename T> HRESULT ReadIEEEBlockData(T* data, long count, long length, long* actual,
-                                                    bool flushToEnd);
-    template <typename T> HRESULT ReadIEEEBlockToSafeArray(SAFEARRAY** out, bool seekToBlock, bool flushToEnd,
-                                                           long timeout);
-    HRESULT ReadIEEEBlockHeader(bool seekToBlock, long* length);
-    HRESULT ReadReal(double* value);
-    template <typename T> HRESULT CheckReadRange(double value);
-    template <typename T> HRESULT WriteNumberImpl(T value, bool flushAndEnd, long timeout);
-    template <typename T> HRESULT WriteListImpl(const T* values, long count, const CStrA& separator,
-                                                bool flushAndEnd, long timeout);
-    template <typename T> HRESULT WriteIEEEBlockImpl(const T* data, long count, bool flushAndEnd, long timeout);
-    template <typename Typed> HRESULT WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadNumberImpl(T* value, bool flushToEnd, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadListImpl(T* values, long count, long* actual, const CStrA& separators, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadListElements(T* values, long count, long* stored, const CStrA& separators, bool* more);
+    [[nodiscard]] HRESULT ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadIEEEBlockImpl(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,
+                                            long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadIEEEBlockData(T* data, long count, long length, long* actual, bool flushToEnd);
+    template <typename T>
+    [[nodiscard]] HRESULT ReadIEEEBlockToSafeArray(SAFEARRAY** out, bool seekToBlock, bool flushToEnd, long timeout);
+    [[nodiscard]] HRESULT ReadIEEEBlockHeader(bool seekToBlock, long* length);
+    [[nodiscard]] HRESULT ReadReal(double* value);
+    template <typename T>
+    [[nodiscard]] HRESULT CheckReadRange(double value);
+    template <typename T>
+    [[nodiscard]] HRESULT WriteNumberImpl(T value, bool flushAndEnd, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT WriteListImpl(const T* values, long count, const CStrA& separator, bool flushAndEnd,
+                                        long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT WriteIEEEBlockImpl(const T* data, long count, bool flushAndEnd, long timeout);
+    template <typename Typed>
+    [[nodiscard]] HRESULT WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed);
 
     IInstrErrorPoller* poller_ = nullptr;
     IErrorReporter* reporter_ = nullptr;
@@ -474,8 +482,8 @@ private:
 // Splits a delimited text into a new safe array (VT_R4 or VT_BSTR): runs of delimiters make no
 // empty elements; a float element is the number at the start of its token (0 when none). Null when
 // the text holds no token. Throws HrException on allocation failure.
-template <typename T> SAFEARRAY* SplitToSafeArray(const CStrA& text, const CStrA& delimiters);
-template <> SAFEARRAY* SplitToSafeArray<float>(const CStrA& text, const CStrA& delimiters);
-template <> SAFEARRAY* SplitToSafeArray<BSTR>(const CStrA& text, const CStrA& delimiters);
+template <typename T> [[nodiscard]] SAFEARRAY* SplitToSafeArray(const CStrA& text, const CStrA& delimiters);
+template <> [[nodiscard]] SAFEARRAY* SplitToSafeArray<float>(const CStrA& text, const CStrA& delimiters);
+template <> [[nodiscard]] SAFEARRAY* SplitToSafeArray<BSTR>(const CStrA& text, const CStrA& delimiters);
 
 } // namespace zk
