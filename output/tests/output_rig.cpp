@@ -1,6 +1,8 @@
 #include "output/tests/output_rig.h"
 #include "base/textconv.h"
 #include <objbase.h>
+#include <algorithm>
+#include <map>
 
 namespace zk::test {
 
@@ -94,7 +96,29 @@ void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector
         EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK);
         EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
         EXPECT_EQ(v, c.value) << "after a set: expected " << Show(c.value) << ", got " << Show(v);
+        // A reset forgets the simulated value: the default again.
+        ComPtr<IIviDriverUtility> utility;
+        ASSERT_EQ(driver->QueryInterface(IID_IIviDriverUtility, utility.put_void()), S_OK);
+        EXPECT_EQ(utility->Reset(), S_OK);
+        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(v, c.simDefault) << "after Reset: expected " << Show(c.simDefault) << ", got " << Show(v);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "simulating sends nothing";
+    }
+}
+
+void RunSeparateEntries(Instrument& instrument, const std::vector<PropertyCase>& cases)
+{
+    ComPtr<IUnknown> driver = instrument.Start(true, "");
+    ASSERT_TRUE(driver);
+    for (const PropertyCase& c : cases) EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK) << c.property.name;
+    // A later set of one property changed no other: each reads its own last value.
+    std::map<std::string, double> last;
+    for (const PropertyCase& c : cases) last[c.property.name] = c.value;
+    for (const auto& [name, value] : last) {
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const PropertyCase& p) { return name == p.property.name; });
+        double v = -1;
+        EXPECT_EQ(c->property.get(driver.get(), &v), S_OK) << name;
+        EXPECT_EQ(v, value) << name << ": expected " << Show(value) << ", got " << Show(v);
     }
 }
 
@@ -163,7 +187,12 @@ void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& case
         ASSERT_TRUE(driver);
         instrument.QueueReply(c.reply);
         double v = -1;
-        EXPECT_EQ(c.property.get(driver.get(), &v), c.hr);
+        const HRESULT hr = c.property.get(driver.get(), &v);
+        if (c.hr == kAnyFailure) {
+            EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        } else {
+            EXPECT_EQ(hr, c.hr);
+        }
         const std::string description = TakeErrorDescription();
         if (c.description) {
             EXPECT_EQ(description, c.description);

@@ -111,8 +111,11 @@ protected:
             ADD_FAILURE() << "query without a scripted reply: " << command.c_str();
             return E_FAIL;
         }
-        FakeBuffer reply({{replies.front()}});
+        // The session's read buffer hides the read terminator: the format sees the reply up to END.
+        std::string text = replies.front();
         replies.pop_front();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        FakeBuffer reply({{text}});
         // The session discards what the format leaves of the reply.
         const HRESULT hr = CFormattedIo::Scanf(&reply, this, format.c_str(), out);
         return hr == kMoreData ? S_OK : hr;
@@ -157,9 +160,11 @@ struct PropertyCase {
     double expected;       // the value read from that reply
 };
 
-// Simulating: every getter answers its default (and reading it stores nothing), a set value comes
-// back exactly, and nothing reaches the instrument.
+// Simulating: every getter answers its default, a set value comes back exactly, a reset brings the
+// default back, and nothing reaches the instrument.
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases);
+// Simulating, all properties set in one session: each reads back its own value (no two share an entry).
+void RunSeparateEntries(Instrument& instrument, const std::vector<PropertyCase>& cases);
 // Talking to the instrument: the exact command of each set and each get, and the value read.
 void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases);
 // Every member fails with message 12 before Initialize, simulating or not, and a getter given a null
@@ -180,9 +185,10 @@ void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase
 struct BadReplyCase {
     Accessor property;
     const char* reply;
-    HRESULT hr;
+    HRESULT hr;               // kAnyFailure: only that the getter fails
     const char* description;  // the error object's text; null: not checked
 };
+inline constexpr HRESULT kAnyFailure = S_OK;
 // The getter fails with the expected HRESULT and text and leaves its out value at zero.
 void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& cases);
 

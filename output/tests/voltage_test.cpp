@@ -1,6 +1,8 @@
 // The output voltage interface through COM: defaults, simulated round trips, the exact commands and
 // the replies, the vocabulary's refusals.
 #include "output/tests/output_rig.h"
+#include <clocale>
+#include <cstdio>
 
 namespace zk::test {
 namespace {
@@ -56,7 +58,26 @@ const std::vector<PropertyCase> kVoltage = {
 ScriptedInstrument instrument;
 
 TEST(OutputVoltage, SimulatedDefaultsAndRoundTrips) { RunSimulatedDefaultsAndRoundTrips(instrument, kVoltage); }
+TEST(OutputVoltage, SimulatedPropertiesKeepSeparateValues) { RunSeparateEntries(instrument, kVoltage); }
 TEST(OutputVoltage, CommandsAndReplies) { RunExchanges(instrument, kVoltage); }
+
+// A host program may run under a comma-decimal locale; the wire text never follows it.
+TEST(OutputVoltage, CommandsAndRepliesUnderACommaDecimalLocale)
+{
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string restore = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "German_Germany.1252") && !std::setlocale(LC_ALL, "de-DE")) {
+        GTEST_SKIP() << "no comma-decimal locale on this system";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    if (std::string(probe) != "0,5") {
+        std::setlocale(LC_ALL, restore.c_str());
+        GTEST_SKIP() << "the locale does not write a decimal comma";
+    }
+    RunExchanges(instrument, kVoltage);
+    std::setlocale(LC_ALL, restore.c_str());
+}
 TEST(OutputVoltage, RefusedBeforeInitializeAndForNullPointers) { RunFrameRefusals(instrument, kVoltage); }
 
 TEST(OutputVoltage, ValuesWithoutAWord)
