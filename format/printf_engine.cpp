@@ -27,12 +27,18 @@ NumberShape ShapeOf(const FormatSpec& s) noexcept
 
 bool IsForbiddenInText(char c) noexcept { return c == '\r' || c == '\n' || c == '\0'; }
 
-[[nodiscard]] HRESULT CheckedWrite(IIoBuffer* buffer, const void* data, size_t n, bool flushAndEnd)
+// Binary data goes through WriteBinary so that a data byte equal to the write terminator is never
+// taken for the end of the message.
+[[nodiscard]] HRESULT CheckedWrite(IIoBuffer* buffer, const void* data, size_t n, bool flushAndEnd,
+                                   bool binary = false)
 {
     if (n > static_cast<size_t>(LONG_MAX)) return E_INVALIDARG;
     long actual = -1;
-    RETURN_IF_FAILED(buffer->Write(static_cast<const BYTE*>(data), static_cast<long>(n), &actual, flushAndEnd));
-    return actual == static_cast<long>(n) ? S_OK : E_UNEXPECTED;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    const long count = static_cast<long>(n);
+    RETURN_IF_FAILED(binary ? buffer->WriteBinary(bytes, count, &actual, flushAndEnd)
+                            : buffer->Write(bytes, count, &actual, flushAndEnd));
+    return actual == count ? S_OK : E_UNEXPECTED;
 }
 
 // Appends one text item: precision cuts, quotes wrap (doubling embedded quotes), width pads.
@@ -378,14 +384,14 @@ private:
     HRESULT WriteElements(const BYTE* data, uint64_t count, size_t size, bool reverse)
     {
         const uint64_t bytes = count * size;
-        if (!reverse || size == 1) return CheckedWrite(buffer_, data, static_cast<size_t>(bytes), false);
+        if (!reverse || size == 1) return CheckedWrite(buffer_, data, static_cast<size_t>(bytes), false, true);
         BYTE chunk[kSwapChunk];
         const size_t perChunk = kSwapChunk / size;
         for (uint64_t done = 0; done < count;) {
             const size_t n = static_cast<size_t>(count - done < perChunk ? count - done : perChunk);
             std::memcpy(chunk, data + done * size, n * size);
             ReverseElements(chunk, n, size);
-            RETURN_IF_FAILED(CheckedWrite(buffer_, chunk, n * size, false));
+            RETURN_IF_FAILED(CheckedWrite(buffer_, chunk, n * size, false, true));
             done += n;
         }
         return S_OK;

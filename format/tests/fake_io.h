@@ -30,6 +30,7 @@ public:
     long writesBeforeFailure = -1;      // >= 0: that many writes succeed, then E_FAIL
     bool shortWrites = false;           // report one byte less than asked
     int writeCalls = 0;
+    std::string binary;                 // the bytes that came through WriteBinary
 
     std::string All() const
     {
@@ -115,6 +116,11 @@ public:
             pending.clear();
         }
         return S_OK;
+    }
+    HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override
+    {
+        binary.append(reinterpret_cast<const char*>(pBuf), static_cast<size_t>(count));
+        return Write(pBuf, count, actual, flushAndEnd);
     }
     HRESULT FlushRead() override
     {

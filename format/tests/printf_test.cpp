@@ -257,6 +257,16 @@ struct BinaryCase {
     std::string expected;
 };
 
+// The element bytes of an expected block or raw text: without the "#" header and an indefinite
+// block's closing line feed.
+std::string DataOf(const char* format, const std::string& expected)
+{
+    const std::string_view f(format);
+    if (f.back() == 'y') return expected;
+    if (f.back() == 'B') return expected.substr(2, expected.size() - 3);
+    return expected.substr(2 + static_cast<size_t>(expected[1] - '0'));
+}
+
 #define BIN(...)                                                                                   \
     [](IIoBuffer* b, const char* format) { return CFormattedIo::Printf(b, nullptr, format, __VA_ARGS__); }
 
@@ -300,6 +310,8 @@ TEST(WriteEngine, BlocksAndRawBinaryWriteTheirBytesInTheirByteOrder)
         EXPECT_EQ(Escaped(c.expected), Escaped(buffer.All())) << "row " << i << ": " << c.format
                                                               << (c.bigEndian ? " big-endian" : " little-endian");
         EXPECT_TRUE(buffer.messages.empty()) << "row " << i << ": the engine never ends a message on its own";
+        EXPECT_EQ(Escaped(DataOf(c.format, c.expected)), Escaped(buffer.binary))
+            << "row " << i << ": " << c.format << ": element bytes go through WriteBinary";
     }
 }
 
