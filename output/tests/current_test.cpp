@@ -10,6 +10,8 @@ const Accessor Level = Property<&C::get_Level, &C::put_Level>("Level");
 const Accessor ProtectionDelay = Property<&C::get_ProtectionDelay, &C::put_ProtectionDelay>("ProtectionDelay");
 const Accessor ProtectionEnabled = Property<&C::get_ProtectionEnabled, &C::put_ProtectionEnabled>("ProtectionEnabled");
 
+} // namespace
+
 const std::vector<PropertyCase> kCurrent = {
     {.property = Level, .simDefault = 2.77, .value = 1.5, .model = "1853eY",
      .wire = "CURR 1.5", .query = "CURR?", .reply = "2.77\n", .expected = 2.77},
@@ -25,6 +27,8 @@ const std::vector<PropertyCase> kCurrent = {
     {.property = ProtectionEnabled, .simDefault = VARIANT_FALSE, .value = VARIANT_FALSE, .model = "1853eY",
      .wire = "CURR:PROT:STAT 0", .query = "CURR:PROT:STAT?", .reply = "OFF\n", .expected = VARIANT_FALSE},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

@@ -13,6 +13,8 @@ const Accessor SlewMode = Property<&F::get_SlewMode, &F::put_SlewMode>("SlewMode
 const Accessor TriggeredSlewRate = Property<&F::get_TriggeredSlewRate, &F::put_TriggeredSlewRate>("TriggeredSlewRate");
 const Accessor TriggeredValue = Property<&F::get_TriggeredValue, &F::put_TriggeredValue>("TriggeredValue");
 
+} // namespace
+
 const std::vector<PropertyCase> kFrequency = {
     {.property = Value, .simDefault = 50.0, .value = 60.0, .model = "1853eY",
      .wire = "FREQ 60", .query = "FREQ?", .reply = "  400.0\n", .expected = 400.0},
@@ -32,6 +34,8 @@ const std::vector<PropertyCase> kFrequency = {
     {.property = TriggeredValue, .simDefault = 60.0, .value = 400.0, .model = "1853eY",
      .wire = "FREQ:TRIG 400", .query = "FREQ:TRIG?", .reply = "50\n", .expected = 50.0},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

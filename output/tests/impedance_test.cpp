@@ -10,6 +10,8 @@ const Accessor Enabled = Property<&Z::get_Enabled, &Z::put_Enabled>("Enabled");
 const Accessor Resistive = Property<&Z::get_Resistive, &Z::put_Resistive>("Resistive");
 const Accessor Inductive = Property<&Z::get_Inductive, &Z::put_Inductive>("Inductive");
 
+} // namespace
+
 const std::vector<PropertyCase> kImpedance = {
     {.property = Enabled, .simDefault = VARIANT_FALSE, .value = VARIANT_TRUE, .model = "1853eY",
      .wire = "OUTP:IMP 1", .query = "OUTP:IMP?", .reply = "1\n", .expected = VARIANT_TRUE},
@@ -22,6 +24,8 @@ const std::vector<PropertyCase> kImpedance = {
     {.property = Inductive, .simDefault = 0.0, .value = 1200.0, .model = "1853eY",
      .wire = "OUTP:IMP:REAC 1200", .query = "OUTP:IMP:REAC?", .reply = "0.5\n", .expected = 0.5},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

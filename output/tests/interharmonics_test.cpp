@@ -13,6 +13,8 @@ const Accessor Frequency = Property<&H::get_Frequency, &H::put_Frequency>("Frequ
 const Accessor Reference = Property<&H::get_Reference, &H::put_Reference>("Reference");
 const Accessor Voltage = Property<&H::get_Voltage, &H::put_Voltage>("Voltage");
 
+} // namespace
+
 const std::vector<PropertyCase> kInterharmonics = {
     {.property = CouplingEnabled, .simDefault = VARIANT_TRUE, .value = VARIANT_FALSE, .model = "1853eY",
      .wire = ":IHAR:COUP 0", .query = ":IHAR:COUP?", .reply = "ON\n", .expected = VARIANT_TRUE},
@@ -28,6 +30,8 @@ const std::vector<PropertyCase> kInterharmonics = {
     {.property = Voltage, .simDefault = 0.0, .value = 35.0, .model = "1853eY",
      .wire = ":IHAR:VOLT 35", .query = ":IHAR:VOLT?", .reply = "2.5\n", .expected = 2.5},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

@@ -171,6 +171,16 @@ void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases
 // pointer fails with message 22 naming it and "val"; neither sends anything.
 void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& cases);
 
+// The property tables of the interfaces, each defined with its interface's tests and run again by the
+// tests against the simulated source.
+extern const std::vector<PropertyCase> kVoltage;
+extern const std::vector<PropertyCase> kCurrent;
+extern const std::vector<PropertyCase> kFrequency;
+extern const std::vector<PropertyCase> kPulse;
+extern const std::vector<PropertyCase> kPhase;
+extern const std::vector<PropertyCase> kImpedance;
+extern const std::vector<PropertyCase> kInterharmonics;
+
 // A value the member's vocabulary has no word for.
 struct RefusedValueCase {
     Accessor property;

@@ -10,6 +10,8 @@ const Accessor Mode = Property<&P::get_Mode, &P::put_Mode>("Mode");
 const Accessor Value = Property<&P::get_Value, &P::put_Value>("Value");
 const Accessor TriggeredValue = Property<&P::get_TriggeredValue, &P::put_TriggeredValue>("TriggeredValue");
 
+} // namespace
+
 const std::vector<PropertyCase> kPhase = {
     {.property = Mode, .simDefault = ZelkorACPwrWaveformModeFixed, .value = ZelkorACPwrWaveformModeList,
      .model = "1853eY", .wire = "PHAS:MODE LIST", .query = "PHAS:MODE?", .reply = "STEP\n",
@@ -25,6 +27,8 @@ const std::vector<PropertyCase> kPhase = {
     {.property = TriggeredValue, .simDefault = 0.0, .value = -90.0, .model = "1853eY",
      .wire = "PHAS:TRIG -90", .query = "PHAS:TRIG?", .reply = "0.333333333333333\n", .expected = 0.333333333333333},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

@@ -12,6 +12,8 @@ const Accessor Period = Property<&P::get_Period, &P::put_Period>("Period");
 const Accessor Width = Property<&P::get_Width, &P::put_Width>("Width");
 const Accessor HoldMode = Property<&P::get_HoldMode, &P::put_HoldMode>("HoldMode");
 
+} // namespace
+
 const std::vector<PropertyCase> kPulse = {
     {.property = Count, .simDefault = 1.0, .value = 3.0, .model = "1853eY",
      .wire = "PULS:COUN 3", .query = "PULS:COUN?", .reply = "+3.00000E+00\n", .expected = 3.0},
@@ -31,6 +33,8 @@ const std::vector<PropertyCase> kPulse = {
      .model = "1853eY", .wire = "PULS:HOLD DCYC", .query = "PULS:HOLD?", .reply = "WIDT\n",
      .expected = ZelkorACPwrPulseHoldModeWidth},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 

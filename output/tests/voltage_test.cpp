@@ -23,6 +23,8 @@ const Accessor DCOffset = Property<&V::get_DCOffset, &V::put_DCOffset>("DCOffset
 const Accessor ReferenceLevel = Property<&V::get_ReferenceLevel, &V::put_ReferenceLevel>("ReferenceLevel");
 const Accessor ReferenceMode = Property<&V::get_ReferenceMode, &V::put_ReferenceMode>("ReferenceMode");
 
+} // namespace
+
 const std::vector<PropertyCase> kVoltage = {
     {.property = ALCMode, .simDefault = ZelkorACPwrALCModeOff, .value = ZelkorACPwrALCModeRegulated, .model = "1853eY",
      .wire = "VOLT:ALC REG", .query = "VOLT:ALC?", .reply = " REG \n", .expected = ZelkorACPwrALCModeRegulated},
@@ -54,6 +56,8 @@ const std::vector<PropertyCase> kVoltage = {
      .value = ZelkorACPwrReferenceSourceRPVoltage, .model = "1853eY", .wire = "VOLT:REF RPV", .query = "VOLT:REF?",
      .reply = "EXT\n", .expected = ZelkorACPwrReferenceSourceExternal},
 };
+
+namespace {
 
 ScriptedInstrument instrument;
 
