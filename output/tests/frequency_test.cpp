@@ -17,7 +17,7 @@ const Accessor TriggeredValue = Property<&F::get_TriggeredValue, &F::put_Trigger
 
 const std::vector<PropertyCase> kFrequency = {
     {.property = Value, .simDefault = 50.0, .value = 60.0, .model = "1853eY",
-     .wire = "FREQ 60", .query = "FREQ?", .reply = "  400.0\n", .expected = 400.0},
+     .wire = "FREQ 60", .query = "FREQ?", .reply = "  400.0 HZ\n", .expected = 400.0},
     {.property = Mode, .simDefault = ZelkorACPwrOuputFrequencyModeFixed, .value = ZelkorACPwrOuputFrequencyModeExternal,
      .model = "1853eY", .wire = "FREQ:MODE EXT", .query = "FREQ:MODE?", .reply = "SENS\n",
      .expected = ZelkorACPwrOuputFrequencyModeSense},
