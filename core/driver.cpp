@@ -47,6 +47,7 @@ DriverIdentityRecord MakeZelkorIdentity()
 CDriver::CDriver() : link_(new DriverLink(this))
 {
     enumFormatter_ = std::make_unique<CEnumFormatter>(session_);
+    trace_ = std::make_unique<TraceWriter>();
 }
 
 CDriver::~CDriver()
@@ -140,10 +141,8 @@ HRESULT CDriver::ApplyDriverSetupValue(std::string_view rawName, std::string_vie
     HRESULT hr = S_OK;
     if (name == "model") {
         model_ = CStrA(value);
-    } else if (name == "trace" || name == "tracearray") {
-        // The trace writer takes these keys over; until then only their values are checked.
-        bool b;
-        if (!ParseOptionBool(value, b)) hr = Reporter().ReportBadOptionValue(CStrA(value).c_str(), CStrA());
+    } else if (TraceWriter::IsSetupKey(name.view())) {
+        hr = trace_->ApplySetupValue(name.view(), value, Reporter());
     }
     driverSetupOptions_[name] = CStrA(value);
     return hr;
@@ -225,6 +224,8 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
     if (options_.interchangeCheck && !identity_.interchangeCheckSupported)
         return Reporter().ReportBadOptionValue("True", CStrA("Interchange checking is not supported by the driver."));
 
+    // Tracing starts before the instrument is touched.
+    RETURN_IF_FAILED(trace_->Start(identity_.identifier));
     RETURN_IF_FAILED(OpenIoSession());
     initialized_ = true;
 
@@ -249,6 +250,8 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
 HRESULT CDriver::CloseSession()
 {
     if (!initialized_) return Reporter().ReportNotInitialized(CStrA());
+    // The trace file closes once the record of this Close call has ended.
+    trace_->RequestClose();
     CloseIoSession();
     Cache().Clear();
     initialized_ = false;

@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "core/options.h"
 #include "models/ienum_formatter.h"
+#include "trace/trace_writer.h"
 #include <memory>
 
 namespace zk {
@@ -44,6 +45,7 @@ public:
     CDriver* AsDriverNode() noexcept override { return this; }
 
     CallContextList& CallContexts() noexcept { return calls_; }
+    TraceWriter* GetTraceWriter() noexcept { return trace_.get(); }
     virtual CZelkorACPwrErrorReporter& Reporter() = 0;
 
     // ---- IEnumFormatter: forwarded to the model tables' formatter over this session ----
@@ -127,6 +129,7 @@ private:
     CallContextList calls_;
     SessionContext session_{*this};
     std::unique_ptr<class CEnumFormatter> enumFormatter_;
+    std::unique_ptr<TraceWriter> trace_;
     DriverLink* link_;
 };
 

@@ -16,6 +16,7 @@
 #include "base/textconv.h"
 #include "core/driver.h"
 #include "format/formatted_io.h"
+#include "trace/method_trace.h"
 #include <cstdint>
 #include <type_traits>
 
@@ -137,7 +138,6 @@ public:
             CallContextGuard context(driver.CallContexts(), row.call);
             if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
             ::SetErrorInfo(0, nullptr);
-            // The trace record (CMethodTrace with the row's descriptor) is built here, on this stack.
             return body(driver);
         } catch (...) {
             return HrFromCaughtException();
@@ -151,8 +151,13 @@ public:
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
             if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
             *val = T{};
-            if (row.sim != Sim::None && node.GetSimulateOption()) return SimulatedRead(node, row, val);
-            return CommandStep(node, driver, row, hook, val);
+            HRESULT hr = S_OK;
+            {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                if (row.sim != Sim::None && node.GetSimulateOption()) hr = SimulatedRead(node, row, val);
+                else hr = CommandStep(node, driver, row, hook, val);
+            }
+            return hr;
         });
     }
 
@@ -161,11 +166,13 @@ public:
     static HRESULT Put(CNode& node, const MemberRow& row, T val, H&& hook = {}) noexcept
     {
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) {
-                StoreSimulated(node, row, val);
-                return S_OK;
+            HRESULT hr = S_OK;
+            {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
+                else hr = CommandStep(node, driver, row, hook, nullptr, val);
             }
-            return CommandStep(node, driver, row, hook, nullptr, val);
+            return hr;
         });
     }
 
@@ -174,7 +181,13 @@ public:
     static HRESULT Call(CNode& node, const MemberRow& row, H&& hook, In... inputs) noexcept
     {
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            return CommandStep(node, driver, row, hook, nullptr, inputs...);
+            HRESULT hr = S_OK;
+            {
+                // A method's own hook knows its parameters; the record names the member and its result.
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr);
+                hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
+            }
+            return hr;
         });
     }
 
@@ -185,7 +198,12 @@ public:
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
             if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
             *val = nullptr;
-            return node.QueryInterface(iid, reinterpret_cast<void**>(val));
+            HRESULT hr = S_OK;
+            {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
+            }
+            return hr;
         });
     }
 

@@ -455,6 +455,32 @@ TEST_F(DriverCom, OptionPropertiesFollowTheirRules)
     EXPECT_EQ(GetText(&IIviDriverIdentity::get_GroupCapabilities).substr(0, 29), "IviACPwrBase,IviACPwrMeasurem");
 }
 
+TEST_F(DriverCom, TraceRecordsEveryMemberCallUntilClose)
+{
+    wchar_t dir[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, dir), 0u);
+    const std::wstring path = std::wstring(dir) + L"zk_core_trace.xml";
+    DeleteFileW(path.c_str());
+    const std::wstring options = L"Simulate=true, DriverSetup=Trace=true, TraceName=" + path;
+    ASSERT_HRESULT_SUCCEEDED(InitSimulated(options.c_str()));
+    auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+    VARIANT_BOOL v;
+    ASSERT_HRESULT_SUCCEEDED(op->get_Simulate(&v));
+    EXPECT_EQ(op->put_Simulate(VARIANT_FALSE), kCannotChangeSimulation);
+    ASSERT_HRESULT_SUCCEEDED(driver->Close());
+
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string text(1 << 16, '\0');
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    for (const char* member : {"get_Simulate", "put_Simulate", "Close", "IIviDriverOperation"})
+        EXPECT_NE(text.find(member), std::string::npos) << member << " in\n" << text.substr(0, 2000);
+    DeleteFileW(path.c_str());
+}
+
 // ---- lifetime and threads ----
 
 HRESULT DllCanUnloadNowOfTheDriver()
