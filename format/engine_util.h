@@ -1,12 +1,18 @@
 // Pieces shared by the write and read engines: the argument cursor, safe-array access, byte order.
 #pragma once
+#include "base/cstr.h"
 #include "base/hresult.h"
 #include <windows.h>
 #include <oleauto.h>
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 namespace zk::fmt {
+
+// The type name of an enum item as the formatter takes it; `fallback` holds it when the process-wide
+// table is full.
+const CStrA& CachedTypeName(std::string_view name, CStrA& fallback);
 
 // The caller's argument list, consumed in token order. Held by pointer so every reader advances the
 // same list (the read engine hands the advanced list back to its caller).

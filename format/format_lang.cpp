@@ -14,7 +14,14 @@ bool IsNameChar(char c) noexcept
 {
     return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool OneOf(char c, std::string_view set) noexcept { return c != 0 && set.find(c) != std::string_view::npos; }
+// A plain loop: string_view::find calls the C runtime's memchr, which costs more than these sets do.
+bool OneOf(char c, std::string_view set) noexcept
+{
+    if (c == 0) return false;
+    for (char s : set)
+        if (s == c) return true;
+    return false;
+}
 
 struct Matcher {
     std::string_view s;
@@ -382,8 +389,16 @@ HRESULT Tokenize(Dir dir, std::string_view format, std::vector<FormatToken>& tok
 size_t MatchToken(Dir dir, std::string_view text, FormatSpec& spec) noexcept
 {
     // A literal run never starts with "%" and every other group does: one look picks the side.
-    const int first = text.empty() || text[0] != '%' || (text.size() > 1 && text[1] == '%') ? 0 : 1;
-    const int last = first == 0 ? 0 : 4;
+    int first = text.empty() || text[0] != '%' || (text.size() > 1 && text[1] == '%') ? 0 : 1;
+    int last = first == 0 ? 0 : 4;
+    if (first == 1) {
+        // Some characters right after "%" start only one group: go straight to it.
+        size_t i = 1;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        const char c = i < text.size() ? text[i] : '\0';
+        if (c == '{') first = 4;
+        else if (OneOf(c, dir == Dir::Write ? "scqQ" : "scTt[")) first = last = 3;
+    }
     for (int group = first; group <= last; ++group) {
         spec = FormatSpec{};
         Matcher m{text, 0, spec};

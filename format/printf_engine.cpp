@@ -95,23 +95,6 @@ void AppendNumber(TextBuf& out, const FormatSpec& s, T value)
 
 bool IsVariantBool(std::string_view typeName) noexcept { return EqualsNoCase(typeName, "VARIANT_BOOL"); }
 
-// The formatter takes the type name as a string object; a member formats the same few types over and
-// over, so the last ones are kept per thread rather than allocated for every item. The reference
-// stays valid until this thread asks for four other names.
-const CStrA& TypeNameString(std::string_view name)
-{
-    struct Recent {
-        CStrA names[4];
-        unsigned next = 0;
-    };
-    thread_local Recent recent;
-    for (const CStrA& r : recent.names)
-        if (r.view() == name) return r;
-    CStrA& slot = recent.names[recent.next++ & 3];
-    slot = CStrA(name);
-    return slot;
-}
-
 class WriteHandler {
 public:
     WriteHandler(IIoBuffer* buffer, IEnumFormatter* formatter, va_list* ap) noexcept
@@ -121,9 +104,11 @@ public:
     {
         // A line feed ends a message on the instrument buffer: everything up to it goes out with END.
         while (!text.empty()) {
-            const size_t lf = text.find('\n');
-            const size_t n = lf == std::string_view::npos ? text.size() : lf + 1;
-            RETURN_IF_FAILED(CheckedWrite(buffer_, text.data(), n, lf != std::string_view::npos));
+            size_t n = 0;
+            while (n < text.size() && text[n] != '\n') ++n;
+            const bool lineEnd = n < text.size();
+            if (lineEnd) ++n;
+            RETURN_IF_FAILED(CheckedWrite(buffer_, text.data(), n, lineEnd));
             text.remove_prefix(n);
         }
         return S_OK;
@@ -249,7 +234,8 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         const long value = IsVariantBool(s.typeName) ? static_cast<short>(args_.Int()) : args_.Int();
         TextBuf text;
-        RETURN_IF_FAILED(AppendEnumWord(text, s, TypeNameString(s.typeName), value));
+        CStrA fallback;
+        RETURN_IF_FAILED(AppendEnumWord(text, s, CachedTypeName(s.typeName, fallback), value));
         return WriteText(text);
     }
 
@@ -360,7 +346,8 @@ private:
         const bool isBool = IsVariantBool(s.typeName);
         ListSource list;
         RETURN_IF_FAILED(TakeList(s, isBool ? VT_I2 : VT_I4, list));
-        const CStrA typeName = TypeNameString(s.typeName);
+        CStrA fallback;
+        const CStrA& typeName = CachedTypeName(s.typeName, fallback);
         const char sep = SeparatorOf(s);
         TextBuf text;
         HRESULT hr = S_OK;

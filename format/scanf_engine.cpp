@@ -369,7 +369,8 @@ private:
         void* out = args_.Ptr<void>();
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         long value = 0;
-        RETURN_IF_FAILED(formatter_->ParseEnum(CStrA(p.s.typeName), CStrA(word), &value));
+        CStrA fallback;
+        RETURN_IF_FAILED(formatter_->ParseEnum(CachedTypeName(p.s.typeName, fallback), CStrA(word), &value));
         if (isBool) *static_cast<short*>(out) = static_cast<short>(value);
         else *static_cast<long*>(out) = value;
         return S_OK;
@@ -378,7 +379,8 @@ private:
     HRESULT ScanEnum(const Prepared& p)
     {
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
-        const long max = formatter_->GetMaxEnumLength(CStrA(p.s.typeName));
+        CStrA fallback;
+        const long max = formatter_->GetMaxEnumLength(CachedTypeName(p.s.typeName, fallback));
         uint32_t limit = max > 0 ? static_cast<uint32_t>(max) : 0;
         unsigned flags = kSkipLeadingSpace;
         if (p.s.quote) {
@@ -401,7 +403,8 @@ private:
     HRESULT ScanEnumCharacterSet(const Prepared& p)
     {
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
-        const long max = formatter_->GetMaxEnumLength(CStrA(p.s.typeName));
+        CStrA fallback;
+        const long max = formatter_->GetMaxEnumLength(CachedTypeName(p.s.typeName, fallback));
         const uint32_t limit = max > 0 ? static_cast<uint32_t>(max) : 0;
         const Delimiters delims = CharSetDelimiters(p.s.charSet);
         std::string word;
@@ -547,7 +550,8 @@ private:
         switch (source) {
         case 'E': {
             long value = 0;
-            RETURN_IF_FAILED(formatter_->ParseEnum(CStrA(p.s.typeName), CStrA(element), &value));
+            CStrA fallback;
+            RETURN_IF_FAILED(formatter_->ParseEnum(CachedTypeName(p.s.typeName, fallback), CStrA(element), &value));
             if (!elements) values.push_back(value);
             else if (isBool) static_cast<short*>(elements)[index] = static_cast<short>(value);
             else static_cast<long*>(elements)[index] = value;
