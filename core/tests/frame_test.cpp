@@ -5,7 +5,10 @@
 #include "core/phase_object.h"
 #include "base/resource.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zk {
 namespace {
@@ -247,6 +250,42 @@ TEST_F(FrameTest, APhaseKeptAfterCloseOrAfterItsDriverFailsItsCalls)
     info->GetGUID(&iid);
     EXPECT_TRUE(IsEqualGUID(iid, IID_IZelkorACPwrOutputVoltage));
     kept.reset();
+}
+
+TEST_F(FrameTest, PhaseCallsRaceCloseInitializeAndTheDriversRelease)
+{
+    InitSimulated();
+    std::vector<ComPtr<IIviACPwrOutputPhase>> phases;
+    for (size_t i = 0; i < 4; ++i) phases.emplace_back(static_cast<IIviACPwrOutputPhase*>(Phase(i)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < phases.size(); ++i) {
+        threads.emplace_back([&, i] {
+            auto* phase = static_cast<ZelkorACPwrOutputPhase*>(phases[i].get());
+            while (!stop.load()) {
+                double v = 0;
+                // Either the phase still belongs to an initialized tree, or it says it does not.
+                const HRESULT put = Frame::Put(*phase, kLevelPut, static_cast<double>(i));
+                const HRESULT get = Frame::Get(*phase, kLevelGet, &v);
+                for (HRESULT hr : {put, get})
+                    if (hr != S_OK && hr != static_cast<HRESULT>(0x8004701D)) ++unexpected;
+                if (get == S_OK && v != static_cast<double>(i) && v != 120.0) ++unexpected;
+            }
+        });
+    }
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_HRESULT_SUCCEEDED(iface->Close());
+        InitSimulated();
+    }
+    // The driver goes while the threads still call its old phases.
+    iface.reset();
+    driver = nullptr;
+    Sleep(20);
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    phases.clear();
 }
 
 TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
