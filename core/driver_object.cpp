@@ -61,6 +61,7 @@ HRESULT ZelkorACPwr::FinalConstruct()
     UINT period = caps.wPeriodMin < 1 ? 1 : caps.wPeriodMin;
     if (period > caps.wPeriodMax) period = caps.wPeriodMax;
     if (timeBeginPeriod(period) != TIMERR_NOERROR) return E_UNEXPECTED;
+    timerPeriod_ = period;
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IZelkorACPwr*>(this);
     return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
 }
@@ -71,6 +72,9 @@ void ZelkorACPwr::FinalRelease()
     ShutDown();
     if (marshaler_) marshaler_->Release();
     marshaler_ = nullptr;
+    // Each object's request for a finer timer ends with the object, so none outlives its driver.
+    if (timerPeriod_) timeEndPeriod(timerPeriod_);
+    timerPeriod_ = 0;
 }
 
 const RepCapDescriptor* const* ZelkorACPwr::GetChildRepCaps() const noexcept

@@ -166,6 +166,7 @@ private:
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
     IUnknown* marshaler_ = nullptr;   // the aggregated free-threaded marshaler
+    UINT timerPeriod_ = 0;            // the multimedia timer period this object asked for
 };
 
 #undef ZK_AS_BASE
