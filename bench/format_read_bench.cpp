@@ -47,6 +47,11 @@ public:
 private:
     HRESULT Copy(BYTE* p, long n, long* actual)
     {
+        if (n == 1 && pos_ < size_) {  // the byte-at-a-time path, without a call into the C runtime
+            *p = static_cast<BYTE>(data_[pos_++]);
+            if (actual) *actual = 1;
+            return pos_ < size_ ? zk::kMoreData : S_OK;
+        }
         const size_t k = static_cast<size_t>(n) < size_ - pos_ ? static_cast<size_t>(n) : size_ - pos_;
         std::memcpy(p, data_ + pos_, k);
         pos_ += k;

@@ -245,7 +245,7 @@ private:
         HRESULT status = src_.Status();
         while (status == kMoreData) {
             if (p.s.count >= 0 && n == static_cast<size_t>(p.s.count)) break;
-            if (n == kMaxListElements) return E_UNEXPECTED;
+            if (target && n == kMaxListElements) return E_UNEXPECTED;
             T value{};
             status = ReadNumber<T>(src_, p.s, p.Width(), value);
             if (FAILED(status)) return status;
@@ -459,7 +459,7 @@ private:
         size_t n = 0;
         HRESULT status = src_.Status();
         while (status == kMoreData && (p.s.count < 0 || n != static_cast<size_t>(p.s.count))) {
-            if (n == kMaxListElements) return E_UNEXPECTED;
+            if (!elements && n == kMaxListElements) return E_UNEXPECTED;
             std::string element;
             TokenResult r;
             status = ReadToken(src_, limit, delims, flags, {nullptr, &element}, r);
