@@ -401,6 +401,15 @@ const ReadCase kTextCases[] = {
     {"%c", {{"AB"}}, OneChar, kMore, "A.", "B"},
     {"%*s %d", {{"abc 5"}}, WordThenNumber, S_OK, "5", ""},
     {"%*3c%d", {{"xyz7"}}, WordThenNumber, S_OK, "7", ""},
+    {"%*[^,],%d", {{"abc,7"}}, WordThenNumber, S_OK, "7", ""},
+    {"%*T%d", {{"skip this\n8"}}, WordThenNumber, S_OK, "8", ""},
+    {"%{TestModeEnum}*s,%d", {{"WAVE,5"}}, WordThenNumber, S_OK, "5", ""},
+    {"%*#s %d", {{"abcdef 9"}}, [](const Scanner& s) {
+         int32_t w = 3;
+         long n = -9;
+         const HRESULT hr = s(&w, &n);
+         return Result{hr, Join(w, n)};
+     }, S_OK, "3|9", ""},
     {"%$Cs", {{"hello world"}}, CString, kMore, "hello", " world"},
     {"%4$Cs", {{"hello world"}}, CString, kMore, "hel", "world"},
     {"%$Ct", {{"a,b\nc"}}, CString, S_OK, "a,b\\x0Ac", ""},
