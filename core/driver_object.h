@@ -77,7 +77,7 @@ public:
     STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
     STDMETHODIMP get_Identity(IIviDriverIdentity** val) override { return Frame::Child(*this, rows::Identity, IID_IIviDriverIdentity, val); }
     STDMETHODIMP get_Utility(IIviDriverUtility** val) override { return Frame::Child(*this, rows::Utility, IID_IIviDriverUtility, val); }
-    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override { return Frame::Call(*this, rows::Initialize, [&] { return InitializeSession(ResourceName, IdQuery, Reset, OptionString); }); }
+    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override { return Frame::Call(*this, rows::Initialize, [&] { return InitializeSession(ResourceName, IdQuery, Reset, OptionString); }, Arg("ResourceName", ResourceName), Arg("IdQuery", IdQuery), Arg("Reset", Reset), Arg("OptionString", OptionString)); }
     STDMETHODIMP get_Initialized(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::Initialized, val, [&] { return Bool(val, IsInitialized()); }); }
     STDMETHODIMP Close() override { return Frame::Call(*this, rows::Close, [&] { return CloseSession(); }); }
 

@@ -60,14 +60,32 @@ struct DefaultHook {
     HRESULT operator()() const noexcept { return S_OK; }
 };
 
+// An argument of a method with its declared name, for the trace record: Frame::Call(..., Arg("Name", Name)).
+template <typename T>
+struct NamedArg {
+    const char* name;
+    T value;
+};
+template <typename T>
+NamedArg<T> Arg(const char* name, T value) noexcept
+{
+    return {name, value};
+}
+
 namespace frame_detail {
 
+template <typename T>
+struct IsNamed : std::false_type {};
+template <typename T>
+struct IsNamed<NamedArg<T>> : std::true_type {};
+
 // The value an argument takes in a command template: enumerations as 32-bit values, VARIANT_BOOL as
-// the int it promotes to.
+// the int it promotes to; a named argument by its value.
 template <typename T>
 auto FormatArg(T v)
 {
-    if constexpr (std::is_enum_v<T>) return static_cast<long>(v);
+    if constexpr (IsNamed<T>::value) return FormatArg(v.value);
+    else if constexpr (std::is_enum_v<T>) return static_cast<long>(v);
     else if constexpr (std::is_same_v<T, short>) return static_cast<int>(v);
     else return v;
 }
@@ -176,14 +194,17 @@ public:
         });
     }
 
-    // A method whose hook does the work (and checks its own out values with CheckOut).
+    // A method whose hook does the work (and checks its own out values with CheckOut). The arguments
+    // fill the command template in order; when every one is named (Arg), each is also traced.
     template <typename H, typename... In>
     static HRESULT Call(CNode& node, const MemberRow& row, H&& hook, In... inputs) noexcept
     {
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
             HRESULT hr = S_OK;
-            {
-                // A method's own hook knows its parameters; the record names the member and its result.
+            if constexpr (sizeof...(In) > 0 && (frame_detail::IsNamed<In>::value && ...)) {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...);
+                hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
+            } else {
                 CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr);
                 hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
             }
