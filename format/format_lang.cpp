@@ -235,7 +235,8 @@ bool MatchLiteral(Matcher& m) noexcept
 bool AtSeparator(const Matcher& m) noexcept { return m.Peek() == ',' || m.Peek() == '('; }
 
 // Size letter and conversion of the four numeric kinds; -1 when they do not fit together.
-int NumericKind(Matcher& m, bool list, uint8_t intKind, uint8_t intListKind, uint8_t realKind, uint8_t realListKind) noexcept
+int NumericKind(Matcher& m, bool list, uint8_t intKind, uint8_t intListKind, uint8_t realKind,
+                uint8_t realListKind) noexcept
 {
     m.Size("lhbIL");
     char conv = 0;

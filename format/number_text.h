@@ -30,7 +30,11 @@ public:
     // Room for n more characters; returns where they go. Commit(n) then makes them part of the text.
     char* Reserve(size_t n);
     void Commit(size_t n) noexcept { size_ += n; data_[size_] = '\0'; }
-    void Append(std::string_view text) { std::memcpy(Reserve(text.size()), text.data(), text.size()); Commit(text.size()); }
+    void Append(std::string_view text)
+    {
+        std::memcpy(Reserve(text.size()), text.data(), text.size());
+        Commit(text.size());
+    }
     void Append(char c, size_t n = 1) { std::memset(Reserve(n), c, n); Commit(n); }
 
 private:

@@ -86,7 +86,8 @@ TEST(FormatLanguage, CutsFormatsIntoTokensOfTheFirstKindThatFits)
 {
     for (const TokenCase& c : kTokenCases) {
         std::vector<FormatToken> tokens;
-        const HRESULT hr = c.dir == Dir::Write ? ParsePrintfFormat(c.format, tokens) : ParseScanfFormat(c.format, tokens);
+        const HRESULT hr =
+            c.dir == Dir::Write ? ParsePrintfFormat(c.format, tokens) : ParseScanfFormat(c.format, tokens);
         const std::string what = std::string(c.dir == Dir::Write ? "write " : "read ") + test::Escaped(c.format);
         EXPECT_EQ(c.hr, hr) << what;
         ASSERT_EQ(c.tokens.size(), tokens.size()) << what;
@@ -107,22 +108,49 @@ struct SpecCase {
 };
 
 const SpecCase kSpecCases[] = {
-    {Dir::Write, "%0.15lg", [](FormatSpec& s) { s.kind = kWReal; s.zero = true; s.size = 'l'; s.conv = 'g'; s.precision = 15; }},
-    {Dir::Write, "%*.*f", [](FormatSpec& s) { s.kind = kWReal; s.widthArg = true; s.precisionArg = true; s.conv = 'f'; }},
+    {Dir::Write, "%0.15lg", [](FormatSpec& s) {
+         s.kind = kWReal; s.zero = true; s.size = 'l'; s.conv = 'g'; s.precision = 15;
+     }},
+    {Dir::Write, "%*.*f", [](FormatSpec& s) {
+         s.kind = kWReal; s.widthArg = true; s.precisionArg = true; s.conv = 'f';
+     }},
     {Dir::Write, "% d", [](FormatSpec& s) { s.kind = kWInteger; s.space = true; s.conv = 'd'; }},
-    {Dir::Write, "%@H08d", [](FormatSpec& s) { s.kind = kWInteger; s.zero = true; s.modifier = 'H'; s.conv = 'd'; s.width = 8; }},
-    {Dir::Write, "%1.2,$Slf", [](FormatSpec& s) { s.kind = kWRealList; s.safeArray = true; s.size = 'l'; s.conv = 'f'; s.width = 1; s.precision = 2; s.separators = ","; }},
-    {Dir::Write, "%(;)5d", [](FormatSpec& s) { s.kind = kWIntegerList; s.conv = 'd'; s.count = 5; s.separators = ";"; }},
-    {Dir::Write, "%,Id", [](FormatSpec& s) { s.kind = kWIntegerList; s.size = 'I'; s.conv = 'd'; s.separators = ","; }},
-    {Dir::Write, "%{ VARIANT_BOOL }-12s", [](FormatSpec& s) { s.kind = kWEnum; s.minus = true; s.conv = 's'; s.width = 12; s.typeName = "VARIANT_BOOL"; }},
-    {Dir::Write, "%2!olhy", [](FormatSpec& s) { s.kind = kWRaw; s.littleEndian = true; s.size = 'h'; s.conv = 'y'; s.count = 2; }},
-    {Dir::Write, "%-8.3$BQs", [](FormatSpec& s) { s.kind = kWString; s.minus = true; s.source = 'B'; s.quote = 'Q'; s.conv = 's'; s.width = 8; s.precision = 3; }},
+    {Dir::Write, "%@H08d", [](FormatSpec& s) {
+         s.kind = kWInteger; s.zero = true; s.modifier = 'H'; s.conv = 'd'; s.width = 8;
+     }},
+    {Dir::Write, "%1.2,$Slf", [](FormatSpec& s) {
+         s.kind = kWRealList; s.safeArray = true; s.size = 'l'; s.conv = 'f'; s.width = 1; s.precision = 2;
+         s.separators = ",";
+     }},
+    {Dir::Write, "%(;)5d", [](FormatSpec& s) {
+         s.kind = kWIntegerList; s.conv = 'd'; s.count = 5; s.separators = ";";
+     }},
+    {Dir::Write, "%,Id", [](FormatSpec& s) {
+         s.kind = kWIntegerList; s.size = 'I'; s.conv = 'd'; s.separators = ",";
+     }},
+    {Dir::Write, "%{ VARIANT_BOOL }-12s", [](FormatSpec& s) {
+         s.kind = kWEnum; s.minus = true; s.conv = 's'; s.width = 12; s.typeName = "VARIANT_BOOL";
+     }},
+    {Dir::Write, "%2!olhy", [](FormatSpec& s) {
+         s.kind = kWRaw; s.littleEndian = true; s.size = 'h'; s.conv = 'y'; s.count = 2;
+     }},
+    {Dir::Write, "%-8.3$BQs", [](FormatSpec& s) {
+         s.kind = kWString; s.minus = true; s.source = 'B'; s.quote = 'Q'; s.conv = 's'; s.width = 8;
+          s.precision = 3;
+     }},
     {Dir::Read, "%*d", [](FormatSpec& s) { s.kind = kRInteger; s.suppress = true; s.conv = 'd'; }},
     {Dir::Read, "%#s", [](FormatSpec& s) { s.kind = kRString; s.widthArg = true; s.conv = 's'; }},
-    {Dir::Read, "%@Q5ld", [](FormatSpec& s) { s.kind = kRInteger; s.modifier = 'Q'; s.size = 'l'; s.conv = 'd'; s.width = 5; }},
-    {Dir::Read, "%10(,s)3$Cs", [](FormatSpec& s) { s.kind = kRStringList; s.source = 'C'; s.conv = 's'; s.width = 10; s.count = 3; s.separators = ",s"; }},
+    {Dir::Read, "%@Q5ld", [](FormatSpec& s) {
+         s.kind = kRInteger; s.modifier = 'Q'; s.size = 'l'; s.conv = 'd'; s.width = 5;
+     }},
+    {Dir::Read, "%10(,s)3$Cs", [](FormatSpec& s) {
+         s.kind = kRStringList; s.source = 'C'; s.conv = 's'; s.width = 10; s.count = 3; s.separators = ",s";
+     }},
     {Dir::Read, "%3[0-9]", [](FormatSpec& s) { s.kind = kRCharSet; s.conv = '['; s.width = 3; s.charSet = "0-9"; }},
-    {Dir::Read, "%{VARIANT_BOOL},#$Ss", [](FormatSpec& s) { s.kind = kREnumList; s.safeArray = true; s.countArg = true; s.conv = 's'; s.separators = ","; s.typeName = "VARIANT_BOOL"; }},
+    {Dir::Read, "%{VARIANT_BOOL},#$Ss", [](FormatSpec& s) {
+         s.kind = kREnumList; s.safeArray = true; s.countArg = true; s.conv = 's'; s.separators = ",";
+          s.typeName = "VARIANT_BOOL";
+     }},
 };
 
 TEST(FormatLanguage, TokenSpecsCarryEveryPart)

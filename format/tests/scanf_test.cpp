@@ -179,8 +179,7 @@ const ReadCase kNumberCases[] = {
     {"%lf", {{"."}}, Double1, E_UNEXPECTED, "-9", ""},
     {"%4lf", {{"1.2345"}}, Double1, kMore, "1.23", "45"},
     {"%Lf", {{"230.000000\n"}}, Double1, kMore, "230", "\n"},
-    {"%lf", {{"12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"}},
-     Double1, E_UNEXPECTED, "-9", "01234567890"},
+    {"%lf", {{std::string(140, '7')}}, Double1, E_UNEXPECTED, "-9", "77777777777"},  // past any number's length
 };
 
 TEST(ReadEngine, NumbersReadTheirTextAndLeaveTheRest)
@@ -730,33 +729,68 @@ TEST(ReadEngine, NumbersIgnoreTheProcessLocale)
     std::setlocale(LC_ALL, previous.c_str());
 }
 
+// Every output of the mutation test, fenced by guards the engine must never touch.
+struct GuardedOutputs {
+    Guarded<16> text1, text2;
+    Guarded<32> bytes;
+    int32_t w1 = 16, w2 = 16, count = 4;
+    struct {
+        long before = 0x600D;
+        long v[4] = {};
+        long after = 0x600D;
+    } longs;
+    struct {
+        double before = 1234.5;
+        double v[4] = {};
+        double after = 1234.5;
+    } doubles;
+    CStrA strings[4];
+    short flag = 0;
+    SAFEARRAY* psa = nullptr;
+
+    bool Intact() const
+    {
+        return text1.Intact() && text2.Intact() && bytes.Intact() && longs.before == 0x600D &&
+               longs.after == 0x600D && doubles.before == 1234.5 && doubles.after == 1234.5 && count <= 4;
+    }
+};
+
+struct MutationTarget {
+    const char* format;
+    const char* reply;
+    HRESULT (*call)(const Scanner&, GuardedOutputs&);
+};
+
+const MutationTarget kMutationTargets[] = {
+    {"%d,%lf,%x", "12,3.5E-2,0x1F",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.longs.v[0], &o.doubles.v[0], &o.longs.v[1]); }},
+    {"%,#lf", "1.5,2.5,-3e3,4", [](const Scanner& s, GuardedOutputs& o) { return s(&o.count, o.doubles.v); }},
+    {"%(;)$Sd", "4;5;6", [](const Scanner& s, GuardedOutputs& o) { return s(&o.psa); }},
+    {"%#s %#T", "word line\nrest",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.w1, o.text1.data, &o.w2, o.text2.data); }},
+    {"%#[^,],%#c", "abc,xyz",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.w1, o.text1.data, &o.w2, o.text2.data); }},
+    {"%{TestModeEnum}s,%{VARIANT_BOOL}[^,]", "WAVE,ON",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.longs.v[0], &o.flag); }},
+    {"%{TestModeEnum},#s", "NORM,WAVE,ABCD",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.count, o.longs.v); }},
+    {"%#b", "#210ABCDEFGHIJ", [](const Scanner& s, GuardedOutputs& o) { return s(&o.w1, o.bytes.data); }},
+    {"%#$Shb", "#16\x01\x02\x03\x04\x05\x06", [](const Scanner& s, GuardedOutputs& o) { return s(&o.count, &o.psa); }},
+    {"%#!olhy", "\x01\x02\x03\x04", [](const Scanner& s, GuardedOutputs& o) { return s(&o.count, o.bytes.data); }},
+    {"%@Hd,%@Bd,%@Qd", "#H1F,#B101,#Q17",
+     [](const Scanner& s, GuardedOutputs& o) { return s(&o.longs.v[0], &o.longs.v[1], &o.longs.v[2]); }},
+    {"%#,#$Cs", "a,b,c", [](const Scanner& s, GuardedOutputs& o) { return s(&o.w1, &o.count, o.strings); }},
+    {"%$Sb", "#0abc\n", [](const Scanner& s, GuardedOutputs& o) { return s(&o.psa); }},
+};
+
 // Mutated replies against a spread of formats: no crash, no hang, no write outside the outputs and
 // no read past the end of the reply, whatever the status.
 TEST(ReadEngine, MutatedRepliesStayInsideTheirBuffersAndTheReply)
 {
-    struct Target {
-        const char* format;
-        const char* reply;
-    };
-    const Target targets[] = {
-        {"%d,%lf,%x", "12,3.5E-2,0x1F"},
-        {"%,#lf", "1.5,2.5,-3e3,4"},
-        {"%(;)$Sd", "4;5;6"},
-        {"%#s %#T", "word line\nrest"},
-        {"%#[^,],%#c", "abc,xyz"},
-        {"%{TestModeEnum}s,%{VARIANT_BOOL}[^,]", "WAVE,ON"},
-        {"%{TestModeEnum},#s", "NORM,WAVE,ABCD"},
-        {"%#b", "#210ABCDEFGHIJ"},
-        {"%#$Shb", "#16\x01\x02\x03\x04\x05\x06"},
-        {"%#!olhy", "\x01\x02\x03\x04"},
-        {"%@Hd,%@Bd,%@Qd", "#H1F,#B101,#Q17"},
-        {"%#,#$Cs", "a,b,c"},
-        {"%$Sb", "#0abc\n"},
-    };
     std::mt19937 rng(20261214);
     const std::string noise = "#0123456789,;: \t\r\n\"'.eE+-xHQBabcz\x7F\xFF";
     for (int round = 0; round < 3000; ++round) {
-        const Target& t = targets[rng() % std::size(targets)];
+        const MutationTarget& t = kMutationTargets[rng() % std::size(kMutationTargets)];
         std::string reply = t.reply;
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits; ++e) {
@@ -779,48 +813,14 @@ TEST(ReadEngine, MutatedRepliesStayInsideTheirBuffersAndTheReply)
         FakeBuffer buffer({message});
         buffer.honestBinaryStatus = rng() % 2;
         FakeEnumFormatter enums;
-
-        Guarded<16> text1, text2;
-        Guarded<32> bytes;
-        int32_t w1 = 16, w2 = 16, count = 4;
-        struct {
-            long before = 0x600D;
-            long v[4] = {};
-            long after = 0x600D;
-        } longs;
-        struct {
-            double before = 1234.5;
-            double v[4] = {};
-            double after = 1234.5;
-        } doubles;
-        long* l = longs.v;
-        double* d = doubles.v;
-        CStrA cs[4];
-        SAFEARRAY* psa = nullptr;
-        short s = 0;
-        const std::string f = t.format;
-        HRESULT hr = E_FAIL;
-        if (f == "%d,%lf,%x") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &l[0], &d[0], &l[1]);
-        else if (f == "%,#lf") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &count, d);
-        else if (f == "%(;)$Sd") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &psa);
-        else if (f == "%#s %#T") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &w1, text1.data, &w2, text2.data);
-        else if (f == "%#[^,],%#c") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &w1, text1.data, &w2, text2.data);
-        else if (f == "%{TestModeEnum}s,%{VARIANT_BOOL}[^,]") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &l[0], &s);
-        else if (f == "%{TestModeEnum},#s") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &count, l);
-        else if (f == "%#b") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &w1, bytes.data);
-        else if (f == "%#$Shb") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &count, &psa);
-        else if (f == "%#!olhy") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &count, bytes.data);
-        else if (f == "%@Hd,%@Bd,%@Qd") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &l[0], &l[1], &l[2]);
-        else if (f == "%#,#$Cs") hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &w1, &count, cs);
-        else hr = CFormattedIo::Scanf(&buffer, &enums, t.format, &psa);
-        UniqueSafeArray owned(psa);
+        GuardedOutputs outputs;
+        const HRESULT hr = t.call(Scanner{&buffer, &enums, t.format}, outputs);
+        UniqueSafeArray owned(outputs.psa);
 
         const std::string where = "round " + std::to_string(round) + " " + t.format + " on " + Escaped(reply);
-        ASSERT_TRUE(hr == S_OK || hr == kMoreData || hr == E_UNEXPECTED || hr == kFakeEnumError) << where << " hr " << hr;
-        ASSERT_TRUE(text1.Intact() && text2.Intact() && bytes.Intact()) << where;
-        ASSERT_TRUE(longs.before == 0x600D && longs.after == 0x600D) << where;
-        ASSERT_TRUE(doubles.before == 1234.5 && doubles.after == 1234.5) << where;
-        ASSERT_LE(count, 4) << where;
+        ASSERT_TRUE(hr == S_OK || hr == kMoreData || hr == E_UNEXPECTED || hr == kFakeEnumError)
+            << where << " hr " << hr;
+        ASSERT_TRUE(outputs.Intact()) << where;
         ASSERT_EQ(0, buffer.readsPastEnd) << where;
         ASSERT_EQ(0, buffer.unreadRefused) << where;
     }
