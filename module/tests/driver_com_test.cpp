@@ -168,6 +168,51 @@ TEST_F(DriverCom, ClassInfoComesFromTheTypeLibrary)
     EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr), E_POINTER);
 }
 
+// An outer object that aggregates the driver and hands out its interfaces.
+class Outer final : public IUnknown {
+public:
+    virtual ~Outer() = default;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown)) {
+            *out = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    ULONG refs = 1;
+    IUnknown* inner = nullptr;
+};
+
+TEST_F(DriverCom, AggregatedDriverAnswersForItsOuterObject)
+{
+    Outer outer;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ZelkorACPwr, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                              reinterpret_cast<void**>(&outer.inner)));
+    ComPtr<IUnknown> wrong;
+    EXPECT_EQ(CoCreateInstance(CLSID_ZelkorACPwr, &outer, CLSCTX_INPROC_SERVER, IID_IIviDriver, wrong.put_void()),
+              CLASS_E_NOAGGREGATION) << "an aggregated object hands out IUnknown first";
+    {
+        ComPtr<IIviDriver> d;
+        ASSERT_HRESULT_SUCCEEDED(outer.QueryInterface(IID_IIviDriver, d.put_void()));
+        ComPtr<IUnknown> identity;
+        ASSERT_HRESULT_SUCCEEDED(d.query_to(IID_IUnknown, identity.put_void()));
+        EXPECT_EQ(identity.get(), static_cast<IUnknown*>(&outer));
+        ComPtr<IIviDriverOperation> op;
+        ASSERT_HRESULT_SUCCEEDED(d->get_DriverOperation(op.put()));
+        auto resource = Bstr(L"");
+        auto options = Bstr(L"Simulate=true");
+        EXPECT_HRESULT_SUCCEEDED(d->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()));
+        EXPECT_HRESULT_SUCCEEDED(d->Close());
+    }
+    EXPECT_EQ(outer.refs, 1u) << "the inner object's interfaces count on the outer object";
+    outer.inner->Release();
+    outer.inner = nullptr;
+}
+
 // ---- before Initialize ----
 
 TEST_F(DriverCom, ChildGettersWorkBeforeInitializeAndAnswerTheSameObject)
