@@ -90,8 +90,10 @@ auto FormatArg(T v)
     else return v;
 }
 
+// The cache's value type: enumerations and every 32-bit integer as long, so a setter and its getter
+// always meet the same entry type.
 template <typename T>
-using CacheType = std::conditional_t<std::is_enum_v<T>, long, T>;
+using CacheType = std::conditional_t<std::is_enum_v<T> || std::is_same_v<T, int>, long, T>;
 
 // The driver that owns the call-context stack of a node's call: the driver node itself, or a phase's
 // driver (whose lock it then holds). Empty for a phase that no longer belongs to a driver.
