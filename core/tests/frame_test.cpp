@@ -97,9 +97,9 @@ TEST_F(FrameTest, TheTreeHasFourPhasesThatAnswerAsTheirDriver)
         EXPECT_EQ(p->GetModel(), "951e") << names[i];
         EXPECT_EQ(p->GetQualifiedName(), std::string("ZelkorACPwrOutputPhase[") + names[i] + "]");
         ComPtr<IUnknown> marshal;
-        EXPECT_HRESULT_SUCCEEDED(p->QueryInterface(IID_IMarshal, marshal.put_void())) << names[i] << ": free-threaded";
+        EXPECT_HRESULT_SUCCEEDED(static_cast<IIviACPwrOutputPhase*>(p)->QueryInterface(IID_IMarshal, marshal.put_void())) << names[i] << ": free-threaded";
         ComPtr<ISupportErrorInfo> sei;
-        ASSERT_HRESULT_SUCCEEDED(p->QueryInterface(IID_ISupportErrorInfo, sei.put_void()));
+        ASSERT_HRESULT_SUCCEEDED(static_cast<IIviACPwrOutputPhase*>(p)->QueryInterface(IID_ISupportErrorInfo, sei.put_void()));
         EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IIviACPwrOutputPhase), S_OK) << names[i];
     }
     // Model tests: exact and case-sensitive.
