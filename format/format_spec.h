@@ -124,16 +124,13 @@ inline HRESULT SplitFormat(Dir dir, std::string_view format, SpecList& specs)
     return S_OK;
 }
 
-// Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
-// conversion, until a callback fails or handler.done(status) says the walk is over; then
-// handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
-// then refused.
-template <typename Handler>
-HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+// The specs of a format that has been seen before in this process (its text confirmed), cut and
+// kept on first use; null when the format is refused or cannot be kept, and the caller cuts it itself.
+const std::vector<FormatSpec>* CachedSpecs(Dir dir, std::string_view format);
+
+template <typename Specs, typename Handler>
+HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 {
-    SpecList specs;
-    const HRESULT split = SplitFormat(dir, format, specs);
-    if (FAILED(split)) return split;
     for (size_t i = 0; i < specs.size(); ++i) {
         const FormatSpec& spec = specs[i];
         const HRESULT hr = spec.kind == 0 ? handler.on_text(spec.text == "%%" ? spec.text.substr(1) : spec.text)
@@ -141,6 +138,20 @@ HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
         if (FAILED(hr) || handler.done(hr)) return hr;
     }
     return handler.finish();
+}
+
+// Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
+// conversion, until a callback fails or handler.done(status) says the walk is over; then
+// handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
+// then refused.
+template <typename Handler>
+HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+{
+    if (const std::vector<FormatSpec>* cached = CachedSpecs(dir, format)) return WalkSpecs(*cached, handler);
+    SpecList specs;
+    const HRESULT split = SplitFormat(dir, format, specs);
+    if (FAILED(split)) return split;
+    return WalkSpecs(specs, handler);
 }
 
 } // namespace zk::fmt

@@ -1,5 +1,6 @@
 #include "format/formatted_io.h"
 #include "format/format_spec.h"
+#include "base/hresult.h"
 
 namespace zk {
 
@@ -61,8 +62,10 @@ struct CheckingHandler {
 
 HRESULT Check(fmt::Dir dir, std::string_view format) noexcept
 {
-    CheckingHandler handler;
-    return fmt::ParseFormat(dir, format, handler);
+    try {
+        CheckingHandler handler;
+        return fmt::ParseFormat(dir, format, handler);
+    } CATCH_RETURN()
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -478,6 +481,45 @@ TEST(WriteEngine, NumbersIgnoreTheProcessLocale)
     };
     RunTable("locale", cases, std::size(cases));
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// Formats are cut once and kept; a caller's buffer that is reused with other text is not mistaken for
+// the format it held before, and a refused format stays refused.
+TEST(WriteEngine, KeptFormatsFollowTheTextNotItsAddress)
+{
+    char format[32];
+    const char* const texts[] = {"A%d", "B%s", "A%d%%", "100%", "A%d"};
+    const char* const expected[] = {"A7", "Bx", "A7%", "", "A7"};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        std::strcpy(format, texts[i]);
+        CStrA out;
+        const HRESULT hr = std::strchr(format, 's') ? CFormattedIo::Sprintf(out, nullptr, format, "x")
+                                            : CFormattedIo::Sprintf(out, nullptr, format, 7);
+        EXPECT_EQ(texts[i] == std::string("100%") ? E_UNEXPECTED : S_OK, hr) << texts[i];
+        EXPECT_EQ(expected[i], out) << texts[i];
+    }
+}
+
+TEST(WriteEngine, ThreadsFormatTheSameTemplatesAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&wrong, t] {
+            FakeEnumFormatter own;
+            for (int i = 0; i < 300; ++i) {
+                CStrA out;
+                const double v = t * 1000 + i;
+                const HRESULT hr = CFormattedIo::Sprintf(out, &own, "VOLT %0.15lg;MODE %{TestModeEnum}s;T%d", v,
+                                                         i % 3, t);
+                static const char* const modes[] = {"NORM", "WAVE", "ABCD"};
+                const std::string want = "VOLT " + std::to_string(t * 1000 + i) + ";MODE " + modes[i % 3] + ";T" +
+                                         std::to_string(t);
+                if (FAILED(hr) || out.view() != want) ++wrong[t];
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(0, wrong[t]) << "thread " << t;
 }
 
 TEST(CommandTextWriter, AppendsToWhatTheStringHolds)
