@@ -12,6 +12,12 @@
 //   - Lists, blocks and raw binary take a pointer to the first element of a typed array, or with
 //     "$S" a SAFEARRAY* (write) / SAFEARRAY** (read).
 //
+// Read side, for callers: a character buffer ("%s", "%T", "%t", "%[...]", string lists) needs a width
+// or "#" count, which is its size with the terminating NUL; an element array needs a count; a "#"
+// value below 1 is refused. Once the instrument's message has ended no reader asks the buffer for
+// more (a reply that ends early gives S_OK with later outputs untouched, or E_UNEXPECTED when a field
+// was cut short).
+//
 // Statuses: E_UNEXPECTED for format text the grammar does not accept (nothing is written or read),
 // for response text that does not fit the format and for numbers outside their type's range;
 // E_INVALIDARG for null or unsuitable arguments and for caller text that must not reach the
