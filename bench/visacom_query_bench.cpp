@@ -9,8 +9,10 @@
 #include "testsupport/recording_reporter.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -67,7 +69,7 @@ private:
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -94,19 +96,21 @@ int main()
         return 1;
     }
 
-    constexpr int kQueries = 10000;
+    const int kQueries = argc > 1 ? std::atoi(argv[1]) : 10000;  // a smaller count for a quick look
     bool wrong = false;
-    const double ours = zk::bench::NanosPerCall(
-        [&](int) {
-            double volts = 0;
-            if (FAILED(io.Queryf("VOLT?", "%lf", &volts)) || volts != 230.5) wrong = true;
-        },
-        kQueries, 3);
-    const double reference = zk::bench::NanosPerCall(
-        [&](int) {
-            if (raw.Query() != 230.5) wrong = true;
-        },
-        kQueries, 3);
+    auto viaSession = [&](int) {
+        double volts = 0;
+        if (FAILED(io.Queryf("VOLT?", "%lf", &volts)) || volts != 230.5) wrong = true;
+    };
+    auto viaRawSocket = [&](int) {
+        if (raw.Query() != 230.5) wrong = true;
+    };
+    // The two take turns, best of five rounds each, so load from other processes hits both alike.
+    double ours = 1e300, reference = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        ours = std::min(ours, zk::bench::NanosPerCall(viaSession, kQueries, 1));
+        reference = std::min(reference, zk::bench::NanosPerCall(viaRawSocket, kQueries, 1));
+    }
     if (wrong || !reporter.reports.empty()) {
         std::fprintf(stderr, "a query failed or returned a wrong value; no figures\n");
         return 1;

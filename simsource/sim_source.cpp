@@ -14,6 +14,17 @@ struct SimSource::Client {
 
 namespace {
 
+// Whether the listening socket has a connection waiting within 50 ms. The accept loop waits in short
+// steps so that Stop ends it: under wine, closing a socket does not wake a thread blocked in accept.
+bool Readable(SOCKET s)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval step{0, 50 * 1000};
+    return select(0, &set, nullptr, nullptr, &step) != 0;
+}
+
 std::string Upper(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -252,16 +263,17 @@ bool SimSource::Start()
 void SimSource::Stop()
 {
     if (!running_.exchange(false)) return;
+    if (acceptThread_.joinable()) acceptThread_.join();
     closesocket(static_cast<SOCKET>(listener_));
     {
+        // Closing the sockets ends the serving threads' receives (shutting them down does not,
+        // under wine). The threads touch their socket only to receive and send.
         std::lock_guard guard(mutex_);
-        for (auto& client : clients_) shutdown(client->socket, SD_BOTH);
+        for (auto& client : clients_) closesocket(client->socket);
     }
-    if (acceptThread_.joinable()) acceptThread_.join();
     for (auto& t : clientThreads_)
         if (t.joinable()) t.join();
     clientThreads_.clear();
-    for (auto& client : clients_) closesocket(client->socket);
     clients_.clear();
     WSACleanup();
 }
@@ -269,6 +281,7 @@ void SimSource::Stop()
 void SimSource::AcceptLoop()
 {
     while (running_) {
+        if (!Readable(static_cast<SOCKET>(listener_))) continue;
         SOCKET s = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
         if (s == INVALID_SOCKET) return;
         BOOL noDelay = TRUE;

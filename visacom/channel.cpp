@@ -72,6 +72,10 @@ HRESULT TcpOpen(const ResourceAddress& address, DWORD timeout, Channel* out)
         WSACleanup();
         return FromSystemError(lastError, kNoInterface, ("Cannot connect to " + address.canonical).c_str());
     }
+    // Blocking from here on, with the system's send and receive timeouts: one call per transfer,
+    // which matters under wine, where every socket call is a trip to the server.
+    u_long blocking = 0;
+    ioctlsocket(s, FIONBIO, &blocking);
     // Commands are short messages that must go out at once; Nagle would hold each one back.
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
@@ -88,15 +92,27 @@ void TcpClose(Channel* c)
     c->open = false;
 }
 
+// Gives the socket this timeout for sends and receives unless it has it already. Winsock reads 0 as
+// "no timeout", so VISA's immediate timeout (0) is served by a poll before the call instead.
+int ApplyTimeout(Channel* c, DWORD timeout)
+{
+    if (c->appliedTimeout == timeout) return 0;
+    const DWORD value = timeout == kInfinite ? 0 : std::max<DWORD>(timeout, 1);
+    if (setsockopt(SocketOf(c), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value), sizeof value) != 0 ||
+        setsockopt(SocketOf(c), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value) != 0)
+        return WSAGetLastError();
+    c->appliedTimeout = timeout;
+    return 0;
+}
+
 HRESULT TcpSend(Channel* c, const BYTE* data, size_t size, DWORD timeout)
 {
+    if (int err = ApplyTimeout(c, timeout)) return FromSystemError(err, kNoInterface, "Write");
     size_t done = 0;
     while (done < size) {
         int n = send(SocketOf(c), reinterpret_cast<const char*>(data + done), static_cast<int>(std::min<size_t>(size - done, 1 << 20)), 0);
-        if (n > 0) { done += static_cast<size_t>(n); continue; }
-        int err = WSAGetLastError();
-        if (err == WSAEWOULDBLOCK) err = WaitSocket(SocketOf(c), true, timeout);
-        if (err) return FromSystemError(err, kNoInterface, "Write");
+        if (n <= 0) return FromSystemError(WSAGetLastError(), kNoInterface, "Write");
+        done += static_cast<size_t>(n);
     }
     return S_OK;
 }
@@ -104,15 +120,18 @@ HRESULT TcpSend(Channel* c, const BYTE* data, size_t size, DWORD timeout)
 HRESULT TcpReceive(Channel* c, BYTE* data, size_t size, DWORD timeout, size_t* got)
 {
     *got = 0;
-    for (;;) {
-        int n = recv(SocketOf(c), reinterpret_cast<char*>(data), static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
-        if (n > 0) { *got = static_cast<size_t>(n); return S_OK; }
-        if (n == 0) return S_FALSE;
-        int err = WSAGetLastError();
-        if (err != WSAEWOULDBLOCK) return FromSystemError(err, kNoInterface, "Read");
-        err = WaitSocket(SocketOf(c), false, timeout);
-        if (err) return FromSystemError(err, kNoInterface, "Read");
+    if (timeout == 0) {
+        if (int err = WaitSocket(SocketOf(c), false, 0)) return FromSystemError(err, kNoInterface, "Read");
+    } else if (int err = ApplyTimeout(c, timeout)) {
+        return FromSystemError(err, kNoInterface, "Read");
     }
+    int n = recv(SocketOf(c), reinterpret_cast<char*>(data), static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
+    if (n > 0) {
+        *got = static_cast<size_t>(n);
+        return S_OK;
+    }
+    if (n == 0) return S_FALSE;
+    return FromSystemError(WSAGetLastError(), kNoInterface, "Read");
 }
 
 bool TcpPending(Channel* c)
@@ -124,7 +143,9 @@ bool TcpPending(Channel* c)
 void TcpDiscardInput(Channel* c)
 {
     char sink[4096];
-    while (TcpPending(c) && recv(SocketOf(c), sink, sizeof sink, 0) > 0) {
+    u_long available = 0;
+    while (ioctlsocket(SocketOf(c), FIONREAD, &available) == 0 && available > 0 &&
+           recv(SocketOf(c), sink, static_cast<int>(std::min<u_long>(available, sizeof sink)), 0) > 0) {
     }
 }
 

@@ -12,6 +12,7 @@ namespace zk::visa {
 struct Channel {
     uintptr_t handle = 0;  // SOCKET or HANDLE
     bool open = false;
+    DWORD appliedTimeout = 0xFFFFFFFE;  // the timeout last given to the system (none yet)
 };
 
 // Line settings of a serial port, kept by the session and applied as a whole.
