@@ -18,6 +18,7 @@
 #include "format/formatted_io.h"
 #include "trace/method_trace.h"
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 namespace zk {
@@ -139,6 +140,16 @@ private:
     bool response_;
 };
 
+// Whether a property's record must be built: while a trace file is open, or while a close request
+// waits for the next record's end. Properties never open or close the trace themselves, and the
+// driver's lock keeps both states still for the call, so skipping the record otherwise changes
+// nothing and saves its construction on every untraced call.
+inline bool PropertyTraced(CDriver& driver) noexcept
+{
+    TraceWriter* writer = driver.GetTraceWriter();
+    return writer && (writer->IsOpen() || writer->CloseRequested());
+}
+
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
 HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
@@ -173,7 +184,8 @@ public:
             *val = T{};
             HRESULT hr = S_OK;
             {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                std::optional<CMethodTrace> trace;
+                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
                 if (row.sim != Sim::None && node.GetSimulateOption()) hr = SimulatedRead(node, row, val);
                 else hr = CommandStep(node, driver, row, hook, val);
             }
@@ -188,7 +200,8 @@ public:
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
             HRESULT hr = S_OK;
             {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                std::optional<CMethodTrace> trace;
+                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
                 if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
                 else hr = CommandStep(node, driver, row, hook, nullptr, val);
             }
@@ -223,7 +236,8 @@ public:
             *val = nullptr;
             HRESULT hr = S_OK;
             {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                std::optional<CMethodTrace> trace;
+                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
                 hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
             }
             return hr;
