@@ -57,15 +57,6 @@ public:
         return hr == kMoreData && actual == n ? kMoreData : S_OK;
     }
 
-    // Discards the rest of the message.
-    [[nodiscard]] HRESULT Flush()
-    {
-        if (ended_) return S_OK;
-        RETURN_IF_FAILED(buffer_->FlushRead());
-        ended_ = true;
-        return S_OK;
-    }
-
     // After a binary read that answered S_OK while whole: the message may still go on.
     void Reopen() noexcept { ended_ = false; }
 

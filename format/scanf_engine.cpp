@@ -56,7 +56,8 @@ HRESULT NewVector(VARTYPE vt, size_t count, const void* bytes, size_t size, Uniq
     return S_OK;
 }
 
-// Hands a new array to the caller's pointer, destroying what it held; a failed destroy keeps the old.
+// Hands a new array to the caller's pointer, destroying what it held; a failed destroy keeps the old
+// and is the result, so the destroy is called here rather than through the owner (which drops it).
 HRESULT ReplaceCallerArray(SAFEARRAY** target, UniqueSafeArray& fresh)
 {
     if (*target) RETURN_IF_FAILED(SafeArrayDestroy(*target));
@@ -330,7 +331,7 @@ private:
             if (FAILED(hr)) return hr;
             BSTR fresh = nullptr;
             RETURN_IF_FAILED(BstrFromA(text, &fresh));
-            SysFreeString(*out);
+            UniqueBstr old(*out);  // the caller's previous string goes once the new one exists
             *out = fresh;
         } else if (p.s.source == 'C') {
             CStrA* out = args_.Ptr<CStrA>();
@@ -564,7 +565,7 @@ private:
                 bstrs.emplace_back(fresh);
             } else {
                 BSTR& slot = static_cast<BSTR*>(elements)[index];
-                SysFreeString(slot);
+                UniqueBstr old(slot);
                 slot = fresh;
             }
             return S_OK;
@@ -586,11 +587,6 @@ private:
     }
 
     // ---- binary data ----
-
-    static size_t SizeOfBlockElement(char size) noexcept
-    {
-        return size == 'h' ? 2 : (size == 'l' || size == 'z') ? 4 : (size == 'I' || size == 'Z') ? 8 : 1;
-    }
 
     HRESULT ScanBlockBySize(const Prepared& p)
     {
