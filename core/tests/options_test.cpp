@@ -1,4 +1,5 @@
 // The option-string grammar: pair splitting, the DriverSetup keyword, boolean words, leading integers.
+#include "core/hex.h"
 #include "core/options.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -75,6 +76,25 @@ TEST(OptionPairs, BooleanWordsAndLeadingIntegers)
         {"99999999999999999999", 2147483647L}, {"-99999999999999999999", -2147483647L - 1},
     };
     for (const Int& i : ints) EXPECT_EQ(LeadingInteger(i.text), i.value) << i.text;
+}
+
+TEST(Hex32, EightDigitsMostSignificantPairFirst)
+{
+    struct Case { const char* text; bool ok; uint32_t value; } cases[] = {
+        {"0A1B2C3D", true, 0x0A1B2C3Du},
+        {"0a1B2c3D", true, 0x0A1B2C3Du},
+        {"FFFFFFFF", true, 0xFFFFFFFFu},
+        {"0A1B2C3D99", true, 0x0A1B2C3Du},   // eight characters are read, the rest is not looked at
+        {"0AG12345", false, 0x0A000000u},    // the bytes before the bad digit stay
+        {"0A1B", false, 0x0A1B0000u},        // too short: nothing past the end is read
+        {"", false, 0u},
+        {" 0A1B2C3", false, 0u},
+    };
+    for (const Case& c : cases) {
+        uint32_t v = 0xDEADBEEF;
+        EXPECT_EQ(ParseHex32(c.text, &v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
 }
 
 } // namespace
