@@ -362,20 +362,51 @@ TEST_F(VisaComSessionTest, InitializeRefusesASecondOpenAndReportsUnknownResource
     }
 }
 
-// Runs only from the "visacom_session_without_layer" test, with the layer unregistered.
+// These run only from the "visacom_session_without_layer" test, which unregisters the layer around
+// them (from the build's bin folder) and registers it again afterwards.
 TEST(VisaComSessionWithoutLayer, DISABLED_InitializeNamesTheMissingComponent)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    CVisaComSession session;
     CountingPoller poller;
-    RecordingReporter reporter;
     NoEnums enums;
-    const HRESULT hr = session.Initialize("TCPIP0::127.0.0.1::5025::SOCKET", &poller, &reporter, &enums);
-    EXPECT_EQ(Hex(hr), Hex(REGDB_E_CLASSNOTREG));
-    EXPECT_TRUE(reporter.reports.empty()) << "set as COM error information, not reported";
-    EXPECT_EQ(LastErrorText(),
-              "Could not create instance of VISA-COM Global Resource Manager Component. Make sure it is installed properly.");
-    EXPECT_EQ(session.Close(), S_OK);
+    {
+        CVisaComSession session;
+        RecordingReporter reporter;
+        const HRESULT hr = session.Initialize("TCPIP0::127.0.0.1::5025::SOCKET", &poller, &reporter, &enums);
+        EXPECT_EQ(Hex(hr), Hex(REGDB_E_CLASSNOTREG));
+        EXPECT_TRUE(reporter.reports.empty()) << "set as COM error information, not reported";
+        EXPECT_EQ(LastErrorText(),
+                  "Could not create instance of VISA-COM Global Resource Manager Component. Make sure it is installed properly.");
+        EXPECT_EQ(session.Close(), S_OK);
+    }
+
+    // Now the resource manager alone: the open succeeds and the formatted I/O object is missing.
+    HMODULE layer = LoadLibraryW(L"VisaComLite.dll");
+    ASSERT_TRUE(layer) << "run from the build's bin folder";
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(layer, "DllRegisterServer")));
+    ASSERT_TRUE(registerServer);
+    ASSERT_EQ(registerServer(), S_OK);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CLSID\\{DB8CBF1D-D6D3-11D4-AA51-00A024EE30BD}"), ERROR_SUCCESS);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{DB8CBF1D-D6D3-11D4-AA51-00A024EE30BD}");
+    zk::sim::SimSource source;
+    ASSERT_TRUE(source.Start());
+    {
+        CVisaComSession session;
+        RecordingReporter reporter;
+        const HRESULT hr = session.Initialize(source.Resource().c_str(), &poller, &reporter, &enums);
+        EXPECT_EQ(Hex(hr), Hex(REGDB_E_CLASSNOTREG));
+        EXPECT_EQ(LastErrorText(),
+                  "Could not create instance of VISA-COM FormattedIO488 Component. Make sure this component is properly installed.");
+        // The failed open keeps what it acquired until Close, which closes and releases all of it.
+        zk::ComPtr<IMessage> message;
+        EXPECT_EQ(session.GetDirectIo()->GetIMessagePointer(message.put()), S_OK);
+        EXPECT_TRUE(message);
+        message = nullptr;
+        EXPECT_EQ(session.Close(), S_OK);
+        EXPECT_EQ(session.GetDirectIo()->GetIMessagePointer(message.put()), S_OK);
+        EXPECT_FALSE(message);
+    }
+    source.Stop();
     CoUninitialize();
 }
 
