@@ -1,7 +1,9 @@
 // The hand-written tokenizer of the format language. Each kind is a fixed sequence of optional parts
-// after "%"; a matcher walks them left to right and the first kind, in kind order, that reaches its
-// conversion letter wins. Blanks (space or tab) may follow every part. No kind needs backtracking
-// beyond the one case noted at ParseStarWidth, so one pass over the text decides a token.
+// after "%". Kinds that share their leading parts form a group (numbers, binary data, texts, enums);
+// a matcher walks a group's parts left to right and its conversion letter decides the kind. Groups
+// are tried in kind order, and no text fits two groups, so the result is the kind that trying every
+// kind in order would give. Blanks (space or tab) may follow every part. Nothing needs backtracking
+// beyond the one case noted at StarWidth, so one pass over the text decides a token.
 #include "format/format_spec.h"
 #include <climits>
 
