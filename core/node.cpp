@@ -1,5 +1,6 @@
 #include "core/node.h"
 #include "core/driver.h"
+#include "core/message_ids.h"
 #include "models/model_table.h"
 #include <cstdio>
 
@@ -66,6 +67,48 @@ IErrorReporter* CNode::GetErrorReporter()
 {
     CDriver* d = GetDriver();
     return d ? &d->Reporter() : nullptr;
+}
+
+HRESULT CNode::ReportError(DWORD messageId, std::initializer_list<const char*> inserts)
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->Report(messageId, inserts) : MessageHResult(messageId);
+}
+
+HRESULT CNode::ReportErrorWithDetail(DWORD messageId, const char* detail, std::initializer_list<const char*> inserts)
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportWithDetail(messageId, detail, inserts) : MessageHResult(messageId);
+}
+
+HRESULT CNode::ReportInvalidLongValue(const char* method, const char* parameter, long value)
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportInvalidLong(method, parameter, value, CStrA("%d"), CStrA()) : MessageHResult(MSG_INVALID_VALUE);
+}
+
+HRESULT CNode::ReportInvalidDoubleValue(const char* method, const char* parameter, double value)
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportInvalidDouble(method, parameter, value, CStrA("%.15g"), CStrA()) : MessageHResult(MSG_INVALID_VALUE);
+}
+
+HRESULT CNode::ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value)
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportInvalidStringValue(method, parameter, value, CStrA()) : MessageHResult(MSG_INVALID_VALUE);
+}
+
+HRESULT CNode::ReportIoError()
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportIoError(CStrA()) : MessageHResult(MSG_IO_ERROR);
+}
+
+HRESULT CNode::ReportIoTimeout()
+{
+    IErrorReporter* r = GetErrorReporter();
+    return r ? r->ReportIoTimeout(CStrA()) : MessageHResult(MSG_IO_TIMEOUT);
 }
 
 bool CNode::IsCurrentModelSupported()

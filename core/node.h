@@ -13,6 +13,7 @@
 #include "core/cache.h"
 #include "core/services.h"
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 namespace zk {
@@ -83,6 +84,18 @@ public:
     CStrA GetDriverSetupOption(std::string_view name);
     CStrA GetInitOption(std::string_view name);
     IErrorReporter* GetErrorReporter();
+
+    // Reports through the driver's reporter, for hooks. Without a driver (a phase left out of its
+    // tree) the message's HRESULT comes back without an error object.
+    HRESULT ReportError(DWORD messageId, std::initializer_list<const char*> inserts = {});
+    HRESULT ReportErrorWithDetail(DWORD messageId, const char* detail, std::initializer_list<const char*> inserts = {});
+    HRESULT ReportInvalidLongValue(const char* method, const char* parameter, long value);      // "%d"
+    HRESULT ReportInvalidDoubleValue(const char* method, const char* parameter, double value);  // "%.15g"
+    HRESULT ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value);
+    // Messages 42 and 43; the reporter takes the description of the failure underneath from the
+    // thread's error object.
+    HRESULT ReportIoError();
+    HRESULT ReportIoTimeout();
 
     // Model tests (exact, case-sensitive; the model table decides families).
     bool IsModelSupported() { return IsCurrentModelSupported(); }

@@ -6,6 +6,7 @@
 #include "base/resource.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,34 @@ TEST_F(FrameTest, PhaseCallsRaceCloseInitializeAndTheDriversRelease)
     for (auto& t : threads) t.join();
     EXPECT_EQ(unexpected.load(), 0);
     phases.clear();
+}
+
+TEST_F(FrameTest, HooksReportThroughTheirNodeWithTheRunningMember)
+{
+    InitSimulated();
+    struct Case { const char* what; HRESULT expected; std::function<HRESULT(CNode&)> report; const char* text; } cases[] = {
+        {"double value", static_cast<HRESULT>(0x80047010), [](CNode& n) { return n.ReportInvalidDoubleValue("M", "P", 0.1); },
+         "ZelkorACPwr: Invalid value '0.1' for method 'M', parameter 'P'."},
+        {"long value", static_cast<HRESULT>(0x80047010), [](CNode& n) { return n.ReportInvalidLongValue("M", "P", -5); },
+         "ZelkorACPwr: Invalid value '-5' for method 'M', parameter 'P'."},
+        {"with detail", static_cast<HRESULT>(0x8004705E), [](CNode& n) { return n.ReportErrorWithDetail(MSG_ID_QUERY_FAILED, "d"); },
+         "ZelkorACPwr: Instrument ID query failed.\r\nd"},
+        {"I/O error", static_cast<HRESULT>(0x80044214), [](CNode& n) { return n.ReportIoError(); }, "ZelkorACPwr: I/O error: ."},
+    };
+    for (const Case& c : cases) {
+        for (CNode* node : {static_cast<CNode*>(driver), static_cast<CNode*>(Phase(2))}) {
+            EXPECT_EQ(Frame::Call(*node, kOuter, [&] { return c.report(*node); }, 1L), c.expected) << c.what;
+            IErrorInfo* raw = nullptr;
+            ASSERT_EQ(GetErrorInfo(0, &raw), S_OK) << c.what;
+            ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+            UniqueBstr text;
+            info->GetDescription(text.put());
+            EXPECT_EQ(AFromBstr(text.get()), c.text) << c.what;
+            GUID iid;
+            info->GetGUID(&iid);
+            EXPECT_TRUE(IsEqualGUID(iid, IID_IZelkorACPwrOutputVoltage)) << c.what << ": the running member's interface";
+        }
+    }
 }
 
 TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
