@@ -109,6 +109,9 @@ const WriteCase kScalarCases[] = {
     {"%Lf", ARGS(1.5), "1.500000"},
     {"%-10.1e|", ARGS(1500.0), "1.5e+03   |"},
     {"%*.*f", ARGS(10, 3, 3.14159), "     3.142"},
+    {"%1000d", ARGS(1234), std::string(996, ' ') + "1234"},  // longer than a field kept on the stack
+    {"%.400f", ARGS(1.0), "1." + std::string(400, '0')},
+    {"%f", ARGS(0x1p100), "1267650600228229401496703205376.000000"},  // exact digits, as printf
     {"%*d|", ARGS(-4, 7), "7   |"},
     {"%.*f", ARGS(-1, 2.5), "2.500000"},
     {"%0*d", ARGS(5, 42), "00042"},
