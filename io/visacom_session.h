@@ -328,6 +328,10 @@ public:
     HRESULT WaitOnEvent(long timeout, VisaEventType type, long customType, IEvent** ppEvent) override;
 
 private:
+    // Tests put fakes of the optional VISA-COM interfaces (register, shared memory, asynchronous
+    // messages) in place: the project's own VISA-COM layer offers none of them.
+    friend class VisaComSessionTestAccess;
+
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     [[nodiscard]] HRESULT IoError(const char* detail);
     [[nodiscard]] HRESULT CheckOpen();

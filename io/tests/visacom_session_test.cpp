@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <algorithm>
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -360,6 +363,267 @@ TEST_F(VisaComSessionTest, InitializeRefusesASecondOpenAndReportsUnknownResource
         EXPECT_EQ(failed.GetDirectIo()->GetIFormattedIO488Pointer(fio.put()), S_FALSE) << c.descriptor;
         EXPECT_EQ(failed.Close(), S_OK) << c.descriptor;
     }
+}
+
+} // namespace
+
+namespace zk {
+
+class VisaComSessionTestAccess {
+public:
+    static void Attach(CVisaComSession& s, IRegister* r, ISharedRegister* shared, IAsyncMessage* async)
+    {
+        s.register_ = r;
+        s.sharedRegister_ = shared;
+        s.async_ = async;
+    }
+};
+
+} // namespace zk
+
+namespace {
+
+// Fakes of the optional VISA-COM interfaces. Each records the calls it expects as text and fails
+// the test on any other member.
+#define ZK_FAKE_UNEXPECTED(name) { ADD_FAILURE() << "unexpected call " #name; return E_NOTIMPL; }
+template <typename I>
+class FakeBase : public I {
+public:
+    std::vector<std::string> calls;
+    STDMETHODIMP QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+protected:
+    void Record(const char* format, ...)
+    {
+        char text[160];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        calls.emplace_back(text);
+    }
+};
+
+template <typename I>
+class FakeVisaSessionBase : public FakeBase<I> {
+public:
+    STDMETHODIMP get_ComponentVersion(BSTR*) override ZK_FAKE_UNEXPECTED(ComponentVersion)
+    STDMETHODIMP get_HardwareInterfaceName(BSTR*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceName)
+    STDMETHODIMP get_HardwareInterfaceNumber(short*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceNumber)
+    STDMETHODIMP get_HardwareInterfaceType(short*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceType)
+    STDMETHODIMP get_LockState(AccessMode*) override ZK_FAKE_UNEXPECTED(LockState)
+    STDMETHODIMP get_ResourceClass(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceClass)
+    STDMETHODIMP get_ResourceImplementationVersion(LONG*) override ZK_FAKE_UNEXPECTED(ResourceImplementationVersion)
+    STDMETHODIMP get_ResourceManufacturerID(short*) override ZK_FAKE_UNEXPECTED(ResourceManufacturerID)
+    STDMETHODIMP get_ResourceManufacturerName(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceManufacturerName)
+    STDMETHODIMP get_ResourceName(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceName)
+    STDMETHODIMP get_ResourceSpecVersion(LONG*) override ZK_FAKE_UNEXPECTED(ResourceSpecVersion)
+    STDMETHODIMP get_SessionType(BSTR*) override ZK_FAKE_UNEXPECTED(SessionType)
+    STDMETHODIMP get_Timeout(LONG*) override ZK_FAKE_UNEXPECTED(get_Timeout)
+    STDMETHODIMP put_Timeout(LONG) override ZK_FAKE_UNEXPECTED(put_Timeout)
+    STDMETHODIMP get_LastStatus(HRESULT*) override ZK_FAKE_UNEXPECTED(LastStatus)
+    STDMETHODIMP GetAttribute(LONG, VARIANT*) override ZK_FAKE_UNEXPECTED(GetAttribute)
+    STDMETHODIMP SetAttribute(LONG, VARIANT) override ZK_FAKE_UNEXPECTED(SetAttribute)
+    STDMETHODIMP LockRsrc(AccessMode, LONG, BSTR, BSTR*) override ZK_FAKE_UNEXPECTED(LockRsrc)
+    STDMETHODIMP UnlockRsrc() override ZK_FAKE_UNEXPECTED(UnlockRsrc)
+    STDMETHODIMP Init(BSTR, AccessMode, LONG, BSTR) override ZK_FAKE_UNEXPECTED(Init)
+    STDMETHODIMP Close() override ZK_FAKE_UNEXPECTED(Close)
+};
+
+class FakeRegister : public FakeVisaSessionBase<IRegister> {
+public:
+    LONG moveInLength = -1;  // elements MoveIn hands back; -1: as many as asked for
+    STDMETHODIMP In8(short s, LONG o, BYTE* v) override { Record("In8(%d,0x%lX)", s, o); *v = 0xAB; return S_OK; }
+    STDMETHODIMP In16(short s, LONG o, short* v) override { Record("In16(%d,0x%lX)", s, o); *v = -2; return S_OK; }
+    STDMETHODIMP In32(short s, LONG o, LONG* v) override { Record("In32(%d,0x%lX)", s, o); *v = -3; return S_OK; }
+    STDMETHODIMP Out8(short s, LONG o, BYTE v) override { Record("Out8(%d,0x%lX,%d)", s, o, v); return S_OK; }
+    STDMETHODIMP Out16(short s, LONG o, short v) override { Record("Out16(%d,0x%lX,%d)", s, o, v); return S_OK; }
+    STDMETHODIMP Out32(short s, LONG o, LONG v) override { Record("Out32(%d,0x%lX,%ld)", s, o, v); return S_OK; }
+    STDMETHODIMP MoveIn8(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveIn("MoveIn8", VT_UI1, s, o, n, p); }
+    STDMETHODIMP MoveIn16(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveIn("MoveIn16", VT_I2, s, o, n, p); }
+    STDMETHODIMP MoveIn32(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveIn("MoveIn32", VT_I4, s, o, n, p); }
+    STDMETHODIMP MoveOut8(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveOut("MoveOut8", s, o, n, p); }
+    STDMETHODIMP MoveOut16(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveOut("MoveOut16", s, o, n, p); }
+    STDMETHODIMP MoveOut32(short s, LONG o, LONG n, SAFEARRAY** p) override { return MoveOut("MoveOut32", s, o, n, p); }
+    STDMETHODIMP Move(short ss, LONG so, short sw, short ds, LONG dO, short dw, LONG n) override
+    {
+        Record("Move(%d,0x%lX,%d,%d,0x%lX,%d,%ld)", ss, so, sw, ds, dO, dw, n);
+        return S_OK;
+    }
+    STDMETHODIMP get_SourceBigEndian(VARIANT_BOOL* v) override { Record("get_SourceBigEndian"); *v = VARIANT_TRUE; return S_OK; }
+    STDMETHODIMP put_SourceBigEndian(VARIANT_BOOL v) override { Record("put_SourceBigEndian(%d)", v); return S_OK; }
+    STDMETHODIMP get_DestinationBigEndian(VARIANT_BOOL*) override ZK_FAKE_UNEXPECTED(get_DestinationBigEndian)
+    STDMETHODIMP put_DestinationBigEndian(VARIANT_BOOL) override ZK_FAKE_UNEXPECTED(put_DestinationBigEndian)
+    STDMETHODIMP get_SourceIncrement(LONG*) override ZK_FAKE_UNEXPECTED(get_SourceIncrement)
+    STDMETHODIMP put_SourceIncrement(LONG) override ZK_FAKE_UNEXPECTED(put_SourceIncrement)
+    STDMETHODIMP get_DestinationIncrement(LONG* v) override { Record("get_DestinationIncrement"); *v = 4; return S_OK; }
+    STDMETHODIMP put_DestinationIncrement(LONG) override ZK_FAKE_UNEXPECTED(put_DestinationIncrement)
+
+private:
+    HRESULT MoveIn(const char* name, VARTYPE vt, short s, LONG o, LONG n, SAFEARRAY** p)
+    {
+        Record("%s(%d,0x%lX,%ld)", name, s, o, n);
+        const LONG length = moveInLength >= 0 ? moveInLength : n;
+        *p = SafeArrayCreateVector(vt, 0, static_cast<ULONG>(length));
+        // Element i holds bytes 0x11 * (i + 1) so a copy shows where each element landed.
+        auto* bytes = static_cast<BYTE*>((*p)->pvData);
+        for (ULONG i = 0; i < static_cast<ULONG>(length) * (*p)->cbElements; ++i) bytes[i] = static_cast<BYTE>(0x11 * (i / (*p)->cbElements + 1));
+        return S_OK;
+    }
+    HRESULT MoveOut(const char* name, short s, LONG o, LONG n, SAFEARRAY** p)
+    {
+        Record("%s(%d,0x%lX,%ld,%lu bytes)", name, s, o, n, (*p)->rgsabound[0].cElements * (*p)->cbElements);
+        return S_OK;
+    }
+};
+
+class FakeSharedRegister : public FakeBase<ISharedRegister> {
+public:
+    STDMETHODIMP AllocateMemory(LONG size, LONG* offset) override { Record("AllocateMemory(%ld)", size); *offset = static_cast<LONG>(0x80000010); return S_OK; }
+    STDMETHODIMP FreeMemory(LONG offset) override { Record("FreeMemory(0x%lX)", offset); return S_OK; }
+};
+
+class FakeAsyncMessage : public FakeVisaSessionBase<IAsyncMessage> {
+public:
+    STDMETHODIMP ReadAsync(LONG, LONG*) override ZK_FAKE_UNEXPECTED(ReadAsync)
+    STDMETHODIMP WriteAsync(SAFEARRAY** p, LONG n, LONG* job) override
+    {
+        Record("WriteAsync(%ld of %lu)", n, (*p)->rgsabound[0].cElements);
+        *job = 7;
+        return S_OK;
+    }
+    STDMETHODIMP Terminate(LONG) override ZK_FAKE_UNEXPECTED(Terminate)
+};
+#undef ZK_FAKE_UNEXPECTED
+
+class VisaComSessionRegisterTest : public VisaComSessionTest {
+protected:
+    void SetUp() override
+    {
+        VisaComSessionTest::SetUp();
+        zk::VisaComSessionTestAccess::Attach(session, &reg, &shared, &async);
+        reporter.clear();
+    }
+    void TearDown() override
+    {
+        zk::VisaComSessionTestAccess::Attach(session, nullptr, nullptr, nullptr);
+        VisaComSessionTest::TearDown();
+    }
+    FakeRegister reg;
+    FakeSharedRegister shared;
+    FakeAsyncMessage async;
+};
+
+TEST_F(VisaComSessionRegisterTest, ArgumentsAreCheckedAndConvertedInOrder)
+{
+    auto* memory = session.GetMemoryIo();
+    const std::string offsetText = "Address space offset is greater than the 32-bit maximum value supported by VISA-COM.";
+    BYTE b = 0;
+    USHORT w = 0;
+    ULONG l = 0;
+    ULONGLONG q = 0;
+    // detail "" with an empty call list: the call reached VISA-COM as `call`.
+    struct Case { const char* name; std::function<HRESULT()> run; std::string detail; std::string call; };
+    const Case cases[] = {
+        {"In8 top offset", [&] { return memory->In8(0, 0x7FFFFFFF, &b); }, "", "In8(1,0x7FFFFFFF)"},
+        {"In8 offset past 31 bits", [&] { return memory->In8(0, 0x80000000ULL, &b); }, offsetText, ""},
+        {"In16 PXI allocated", [&] { return memory->In16(11, 0x10, &w); }, "", "In16(9,0x10)"},
+        {"In32 BAR5", [&] { return memory->In32(10, 0x20, &l); }, "", "In32(16,0x20)"},
+        {"In32 space 12", [&] { return memory->In32(12, 0, &l); }, "Unsupported VISA address space.", ""},
+        {"In64", [&] { return memory->In64(0, 0, &q); }, "The VISA-COM session does not support 64-bit register-based operations.", ""},
+        {"Out16 keeps its bits", [&] { return memory->Out16(4, 8, 0xFFFF); }, "", "Out16(10,0x8,-1)"},
+        {"Move width 3", [&] { return memory->Move(0, 0, 0, 1, 0, 3, 4); }, "Unsupported VISA data width.", ""},
+        {"Move dest offset first", [&] { return memory->Move(12, 0, 3, 0, 0x80000000ULL, 0, 4); }, offsetText, ""},
+        {"Move", [&] { return memory->Move(0, 4, 0, 2, 8, 2, 3); }, "", "Move(1,0x4,1,3,0x8,4,3)"},
+        {"MoveAsync", [&] { return memory->MoveAsync(0, 0, 0, 0, 0, 0, 1, nullptr); },
+         "The VISA-COM session does not support the MoveAsync operation.", ""},
+        {"AllocateMemory too big", [&] { return memory->AllocateMemory(0x100000000ULL, &q); }, offsetText, ""},
+        {"FreeMemory", [&] { return memory->FreeMemory(0x40); }, "", "FreeMemory(0x40)"},
+        {"SetSourceBigEndian", [&] { return memory->SetSourceBigEndian(true); }, "", "put_SourceBigEndian(-1)"},
+    };
+    for (const Case& c : cases) {
+        reporter.clear();
+        reg.calls.clear();
+        shared.calls.clear();
+        const HRESULT hr = c.run();
+        std::vector<std::string> calls = reg.calls;
+        calls.insert(calls.end(), shared.calls.begin(), shared.calls.end());
+        if (c.detail.empty()) {
+            EXPECT_EQ(Hex(hr), Hex(S_OK)) << c.name << ": " << LastReport();
+            ASSERT_EQ(calls.size(), 1u) << c.name;
+            EXPECT_EQ(calls[0], c.call) << c.name;
+        } else {
+            EXPECT_EQ(Hex(hr), Hex(zk::MessageHResult(zk::MSG_IO_ERROR))) << c.name;
+            EXPECT_EQ(reporter.reports.empty() ? "" : reporter.last().detail, c.detail) << c.name;
+            EXPECT_TRUE(calls.empty()) << c.name << ": " << (calls.empty() ? "" : calls[0]);
+        }
+    }
+    EXPECT_EQ(memory->In8(0, 0, &b), S_OK);
+    EXPECT_EQ(b, 0xAB);
+    EXPECT_EQ(memory->In16(0, 0, &w), S_OK);
+    EXPECT_EQ(w, 0xFFFE);
+    bool bigEndian = false;
+    EXPECT_EQ(memory->GetSourceBigEndian(&bigEndian), S_OK);
+    EXPECT_TRUE(bigEndian);
+    long increment = 0;
+    EXPECT_EQ(memory->GetDestinationIncrement(&increment), S_OK);
+    EXPECT_EQ(increment, 4);
+    EXPECT_EQ(memory->AllocateMemory(0x100, &q), S_OK);
+    EXPECT_EQ(q, 0xFFFFFFFF80000010ULL) << "VISA-COM's 32-bit offset arrives sign-extended";
+}
+
+TEST_F(VisaComSessionRegisterTest, BlockMovesCopyExactlyTheirElements)
+{
+    auto* memory = session.GetMemoryIo();
+    USHORT words[12];
+    std::fill(std::begin(words), std::end(words), 0xEEEE);
+    ASSERT_EQ(memory->MoveIn16(0, 0, 10, words), S_OK) << LastReport();
+    EXPECT_EQ(words[0], 0x1111);
+    EXPECT_EQ(words[9], 0xAAAA);
+    EXPECT_EQ(words[10], 0xEEEE) << "20 bytes for 10 words, nothing more";
+
+    // VISA-COM answering with fewer elements than asked for is a failure, not an over-read.
+    reg.moveInLength = 4;
+    reporter.clear();
+    EXPECT_EQ(Hex(memory->MoveIn16(0, 0, 10, words)), Hex(zk::MessageHResult(zk::MSG_IO_ERROR)));
+    EXPECT_EQ(reporter.last().detail, "MoveIn16 returned fewer elements than requested.");
+    reg.moveInLength = -1;
+
+    zk::UniqueSafeArray owned;
+    ASSERT_EQ(memory->MoveIn32(0, 0, 3, owned), S_OK);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned.get()->rgsabound[0].cElements, 3u);
+
+    const ULONG longs[3] = {1, 2, 3};
+    reg.calls.clear();
+    ASSERT_EQ(memory->MoveOut32(1, 0x100, 3, longs), S_OK);
+    ASSERT_EQ(reg.calls.size(), 1u);
+    EXPECT_EQ(reg.calls[0], "MoveOut32(2,0x100,3,12 bytes)");
+
+    // A caller's array shorter than its count never reaches VISA-COM.
+    zk::UniqueSafeArray shortArray(SafeArrayCreateVector(VT_UI1, 0, 2));
+    reg.calls.clear();
+    reporter.clear();
+    EXPECT_EQ(Hex(memory->MoveOut8(0, 0, 5, shortArray.get())), Hex(zk::MessageHResult(zk::MSG_IO_ERROR)));
+    EXPECT_TRUE(reg.calls.empty());
+    EXPECT_EQ(reporter.last().detail, "MoveOut8 was given a SAFEARRAY that does not hold count elements of its width.");
+}
+
+TEST_F(VisaComSessionRegisterTest, AsynchronousWritesGoOutAndReadsAreRefused)
+{
+    auto* lowLevel = session.GetLowLevelIo();
+    const BYTE data[5] = {'*', 'C', 'L', 'S', '\n'};
+    long job = 0;
+    EXPECT_EQ(lowLevel->WriteAsync(data, 5, &job), S_OK);
+    EXPECT_EQ(job, 7);
+    ASSERT_EQ(async.calls.size(), 1u);
+    EXPECT_EQ(async.calls[0], "WriteAsync(5 of 5)");
+    BYTE buffer[16];
+    reporter.clear();
+    EXPECT_EQ(Hex(lowLevel->ReadAsync(buffer, 16, &job)), Hex(zk::MessageHResult(zk::MSG_IO_ERROR)));
+    EXPECT_EQ(reporter.last().detail,
+              "Asynchronous reads into a caller buffer are not supported: VISA-COM cannot deliver their data.");
 }
 
 // These run only from the "visacom_session_without_layer" test, which unregisters the layer around
