@@ -237,6 +237,11 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
         hr = Reporter().ReportIdQueryFailed(detail);
     }
     if (SUCCEEDED(hr)) hr = InitializeNodeTree();
+    if (SUCCEEDED(hr) && resetOnInitialize_) {
+        const HRESULT reset = ResetForInitialize();
+        // A warning of the reset is Initialize's result; a failure becomes "reset failed".
+        hr = FAILED(reset) ? Reporter().ReportResetFailed(CStrA()) : reset;
+    }
     if (FAILED(hr)) {
         // A failed start leaves no tree and no session behind.
         CloseIoSession();

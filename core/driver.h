@@ -96,6 +96,8 @@ protected:
     // Opens the instrument session. Simulating, there is nothing to open.
     [[nodiscard]] virtual HRESULT OpenIoSession();
     virtual void CloseIoSession() {}
+    // The reset that Initialize asks for: the class's own Reset member, nested in Initialize's call.
+    [[nodiscard]] virtual HRESULT ResetForInitialize() { return S_OK; }
     [[nodiscard]] HRESULT InitializeNodeTree();
 
 private:

@@ -158,6 +158,7 @@ private:
     HRESULT PutInterchangeCheckHook(VARIANT_BOOL val);
     HRESULT PutQueryInstrumentStatusHook(VARIANT_BOOL val);
     HRESULT PutSimulateHook(VARIANT_BOOL val);
+    HRESULT ResetForInitialize() override { return Reset(); }
     HRESULT ResetHook();
     HRESULT ResetWithDefaultsHook();
     HRESULT InstrumentOnly();

@@ -322,6 +322,18 @@ TEST_F(FrameTest, HooksReportThroughTheirNodeWithTheRunningMember)
     }
 }
 
+TEST_F(FrameTest, InitializeWithResetRunsTheResetMemberAfterTheTree)
+{
+    // NumPhases stores the instrument mode while the tree starts; the reset that follows clears it.
+    UniqueBstr resource(SysAllocString(L""));
+    UniqueBstr options(SysAllocString(L"Simulate=true, DriverSetup=NumPhases:1"));
+    ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_TRUE, options.get()));
+    ZelkorACPwrInstrumentModeEnum mode{};
+    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_EQ(mode, ZelkorACPwrInstrumentModeThreePhase) << "the row's default after the reset";
+    EXPECT_EQ(driver->CallContexts().Depth(), 0u);
+}
+
 TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
 {
     InitSimulated(L"Simulate=true, DriverSetup=NumPhases:1");
