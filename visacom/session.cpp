@@ -16,7 +16,7 @@ constexpr LONG kSpecVersion = 0x00500800;            // the VISA version whose b
 constexpr short kManufacturerId = 0x3FFF;            // no VXI manufacturer id of our own
 constexpr const char kManufacturerName[] = "Zelkor VISA-COM layer";
 
-HRESULT PutBstr(std::string_view text, BSTR* out)
+[[nodiscard]] HRESULT PutBstr(std::string_view text, BSTR* out)
 {
     if (!out) return E_POINTER;
     return BstrFromA(text, out);

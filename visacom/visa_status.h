@@ -35,10 +35,10 @@ inline constexpr HRESULT kErrorConnLost = static_cast<HRESULT>(0x800400A6);
 
 // Leaves a COM error object on the thread with the description (UTF-8 free: the texts are ASCII
 // plus the caller's resource name) and returns hr, so a caller can write `return Fail(hr, ...)`.
-HRESULT Fail(HRESULT hr, REFIID iid, const char* format, ...);
+[[nodiscard]] HRESULT Fail(HRESULT hr, REFIID iid, const char* format, ...);
 
 // Winsock and Win32 error codes of the transports become layer statuses here and nowhere else.
 // A code it does not know becomes the generic I/O error with the number in the description.
-HRESULT FromSystemError(DWORD code, REFIID iid, const char* what);
+[[nodiscard]] HRESULT FromSystemError(DWORD code, REFIID iid, const char* what);
 
 } // namespace zk::visa
