@@ -64,14 +64,6 @@ public:
 
     ULONG InternalAddRef() noexcept { return static_cast<ULONG>(++ref_); }
     ULONG InternalRelease() noexcept { return static_cast<ULONG>(--ref_); }
-    // Adds a reference only while the object is alive (count above zero).
-    bool TryAddRef() noexcept
-    {
-        LONG n = ref_.load();
-        while (n > 0)
-            if (ref_.compare_exchange_weak(n, n + 1)) return true;
-        return false;
-    }
 
     static HRESULT InternalQueryInterface(void* object, const InterfaceEntry* map, REFIID iid, void** out) noexcept
     {
