@@ -3,6 +3,7 @@
 #include "visacom/resource_manager.h"
 #include "VisaComLite.h"
 #include "base/hresult.h"
+#include "base/resource.h"
 #include <string>
 
 namespace {
@@ -109,10 +110,8 @@ extern "C" HRESULT WINAPI DllRegisterServer()
         RETURN_IF_FAILED(SetKey(row.progId, nullptr, row.description));
         RETURN_IF_FAILED(SetKey(std::wstring(row.progId) + L"\\CLSID", nullptr, row.clsidText));
     }
-    ITypeLib* typeLib = nullptr;
-    RETURN_IF_FAILED(LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &typeLib));
-    typeLib->Release();
-    return S_OK;
+    zk::ComPtr<ITypeLib> typeLib;
+    return LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, typeLib.put());
 }
 
 extern "C" HRESULT WINAPI DllUnregisterServer()

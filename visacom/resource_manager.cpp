@@ -3,6 +3,7 @@
 #include "visacom/session.h"
 #include "visacom/visa_status.h"
 #include "base/hresult.h"
+#include "base/resource.h"
 #include "base/textconv.h"
 
 namespace zk::visa {
@@ -93,8 +94,6 @@ private:
 // whole message. The driver only attaches the message object; the rest serves other clients.
 class CFormattedIo final : public IFormattedIO488 {
 public:
-    ~CFormattedIo() { if (io_) io_->Release(); }
-
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -112,17 +111,9 @@ public:
         return static_cast<ULONG>(ref);
     }
 
-    STDMETHODIMP get_IO(IMessage** pVal) override
-    {
-        if (!pVal) return E_POINTER;
-        *pVal = io_;
-        if (io_) io_->AddRef();
-        return S_OK;
-    }
+    STDMETHODIMP get_IO(IMessage** pVal) override { return io_.copy_to(pVal); }
     STDMETHODIMP putref_IO(IMessage* newVal) override
     {
-        if (newVal) newVal->AddRef();
-        if (io_) io_->Release();
         io_ = newVal;
         pending_.clear();
         return S_OK;
@@ -190,7 +181,7 @@ private:
     }
 
     LONG ref_ = 1;
-    IMessage* io_ = nullptr;
+    ComPtr<IMessage> io_;
     VARIANT_BOOL bigEndian_ = VARIANT_TRUE;
     std::string pending_;
 };
@@ -200,11 +191,10 @@ HRESULT CreateObject(REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
-    T* object = new (std::nothrow) T();
-    RETURN_IF_NULL_ALLOC(object);
-    HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
+    // The new object's first reference goes to the owner, which the query then adds to.
+    ComPtr<T> object = ComPtr<T>::Attach(new (std::nothrow) T());
+    RETURN_IF_NULL_ALLOC(object.get());
+    return object->QueryInterface(iid, out);
 }
 
 } // namespace

@@ -122,19 +122,18 @@ HRESULT CSession::Open(const ResourceAddress& address, AccessMode mode, long ope
     *out = nullptr;
     if ((mode & ~(EXCLUSIVE_LOCK | LOAD_CONFIG)) != 0)
         return Fail(kErrorInvAccMode, IID_IResourceManager, "Access mode %d is not valid for opening %s.", mode, address.canonical.c_str());
-    auto* session = new (std::nothrow) CSession(address);
-    RETURN_IF_NULL_ALLOC(session);
+    // The first reference belongs to `owner` until the open has succeeded.
+    ComPtr<ISerial> owner = ComPtr<ISerial>::Attach(new (std::nothrow) CSession(address));
+    RETURN_IF_NULL_ALLOC(owner.get());
+    CSession* session = static_cast<CSession*>(owner.get());
     const DWORD timeout = openTimeout < 0 ? kInfinite : static_cast<DWORD>(openTimeout);
     HRESULT hr = session->ops_->open(address, timeout, &session->channel_);
     if (SUCCEEDED(hr) && (mode & EXCLUSIVE_LOCK)) {
         std::string key;
         hr = LockTable::Instance().Lock(address.canonical, session, 1, timeout, {}, &key);
     }
-    if (FAILED(hr)) {
-        session->Release();
-        return hr;
-    }
-    *out = static_cast<ISerial*>(session);
+    RETURN_IF_FAILED(hr);
+    *out = owner.detach();
     return S_OK;
 }
 

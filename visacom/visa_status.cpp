@@ -1,4 +1,5 @@
 #include "visacom/visa_status.h"
+#include "base/resource.h"
 #include <winsock2.h>
 #include <oleauto.h>
 #include <cstdarg>
@@ -11,8 +12,8 @@ namespace {
 
 void SetErrorText(REFIID iid, const char* text)
 {
-    ICreateErrorInfo* create = nullptr;
-    if (FAILED(CreateErrorInfo(&create))) return;
+    ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(create.put()))) return;
     wchar_t wide[1024];
     int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
     if (n <= 0) wide[0] = L'\0';
@@ -20,12 +21,8 @@ void SetErrorText(REFIID iid, const char* text)
     create->SetGUID(iid);
     create->SetSource(const_cast<LPOLESTR>(L"VISA.GlobalRM"));
     create->SetDescription(wide);
-    IErrorInfo* info = nullptr;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-        SetErrorInfo(0, info);
-        info->Release();
-    }
-    create->Release();
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.query_to(IID_IErrorInfo, info.put_void()))) SetErrorInfo(0, info.get());
 }
 
 } // namespace
