@@ -176,6 +176,20 @@ TEST_F(SimSourceTest, InjectsFaults)
     EXPECT_EQ(client->Query("*IDN?"), "<closed>");
 }
 
+TEST_F(SimSourceTest, DropsALiveConnectionAndStillStops)
+{
+    EXPECT_EQ(client->Query("*OPC?"), "1");
+    source.DropConnectionNow();
+    EXPECT_EQ(client->ReadLine(), "<closed>");
+    // A second client that stays connected must not keep Stop waiting.
+    RawClient lingering(source.Port());
+    ASSERT_TRUE(lingering.connected());
+    EXPECT_EQ(lingering.Query("*OPC?"), "1");
+    const ULONGLONG start = GetTickCount64();
+    source.Stop();
+    EXPECT_LT(GetTickCount64() - start, 2000u);
+}
+
 TEST(SimSourceStart, EachSourceGetsItsOwnPort)
 {
     zk::sim::SimSource a, b;
