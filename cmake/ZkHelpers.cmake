@@ -21,10 +21,14 @@ function(zk_add_idl target idl)
     add_custom_command(
         OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
         COMMAND ${ZK_WIDL} ${widl_args} -h -o ${dir}/${stem}.h ${idl}
+        # widl writes a BSTR default as a string literal (BSTR x = L""), which C++ may not bind to a
+        # non-const pointer; a null BSTR is the empty string to every COM callee.
+        COMMAND sed -i "s/= L\"\"/= nullptr/g" ${dir}/${stem}.h
         COMMAND ${ZK_WIDL} ${widl_args} -t -o ${dir}/${stem}.tlb ${idl}
         COMMAND ${ZK_WIDL} ${widl_args} -u -o ${dir}/${stem}_i.c ${idl}
         DEPENDS ${idl}
-        COMMENT "widl ${stem}.idl")
+        COMMENT "widl ${stem}.idl"
+        VERBATIM)
     add_library(${target} STATIC ${dir}/${stem}_i.c ${dir}/${stem}.h)
     target_include_directories(${target} PUBLIC ${dir})
     set(${target}_tlb ${dir}/${stem}.tlb PARENT_SCOPE)
