@@ -1,8 +1,10 @@
 // Timing for the benchmark programs: best-of-runs nanoseconds per call, so one scheduler hiccup does
 // not decide a ratio.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace zk::bench {
 
@@ -17,6 +19,19 @@ double NanosPerCall(F&& f, int calls = 20000, int runs = 7)
         if (took.count() / calls < best) best = took.count() / calls;
     }
     return best;
+}
+
+// Our side and the reference take turns, best run of each: the machine is shared, and load from other
+// processes then hits both sides alike instead of whichever happened to run during it.
+template <typename Ours, typename Reference>
+std::pair<double, double> NanosPerCallTaking(Ours&& ours, Reference&& reference, int calls = 20000, int rounds = 9)
+{
+    double best = 1e300, bestReference = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        best = std::min(best, NanosPerCall(ours, calls, 1));
+        bestReference = std::min(bestReference, NanosPerCall(reference, calls, 1));
+    }
+    return {best, bestReference};
 }
 
 inline void Report(const char* what, double ours, double reference, const char* referenceName, double goal)

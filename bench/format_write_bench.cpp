@@ -1,7 +1,11 @@
 // The write engine against snprintf producing the same text in the same run: a real, an enum item
-// and a list of 100 reals, each built into a command string as the members do.
+// and a list of 100 reals, each built into a command string as the members do. The enum item is timed
+// twice: over a formatter that only indexes a word table, and over the driver's own formatter (type
+// name, member and model lookups, as a member call makes them).
 #include "format/formatted_io.h"
 #include "format_bench_util.h"
+#include "models/enum_formatter.h"
+#include "testsupport/recording_reporter.h"
 #include <cstring>
 #include <string>
 
@@ -25,6 +29,36 @@ public:
     }
 };
 
+// One enum member as the driver runs it: its template, the member on the call stack, the session's
+// model, and the words the reference indexes by value.
+struct EnumCase {
+    const char* what;
+    const char* format;      // the member's template
+    const char* reference;   // the same with "%s" for the word
+    const char* fullName;
+    const char* model;
+    const char* words[3];
+    int valueCount;
+};
+
+constexpr EnumCase kRealFormatterCases[] = {
+    {.what = "enum item, driver formatter",
+     .format = "DISP:MODE %{ZelkorACPwrDisplayModeEnum}s",
+     .reference = "DISP:MODE %s",
+     .fullName = "IZelkorACPwrDisplay.Mode",
+     .model = "951e",
+     .words = {"NORM", "TEXT"},
+     .valueCount = 2},
+    // A member with a table of its own for one family, found through the model.
+    {.what = "enum item, family table",
+     .format = "INST:SEL %{ZelkorACPwrOutputPhaseEnum}s",
+     .reference = "INST:SEL %s",
+     .fullName = "IZelkorACPwrInstrument.ActivePhase",
+     .model = "951e",
+     .words = {"OUTP1", "OUTP2", "OUTP3"},
+     .valueCount = 3},
+};
+
 volatile size_t g_sink;
 
 } // namespace
@@ -38,47 +72,87 @@ int main()
 
     std::printf("formatted write engine vs snprintf (the same text, the same run)\n");
     {
-        const double ours = bench::NanosPerCall([&](int i) {
-            CStrA out;
-            (void)CFormattedIo::Sprintf(out, &enums, "VOLT %0.15lg", values[i % 100]);
-            g_sink = out.size();
-        });
-        const double ref = bench::NanosPerCall([&](int i) {
-            char buf[64];
-            const int n = std::snprintf(buf, sizeof buf, "VOLT %.15g", values[i % 100]);
-            CStrA out(buf, static_cast<size_t>(n));
-            g_sink = out.size();
-        });
+        const auto [ours, ref] = bench::NanosPerCallTaking(
+            [&](int i) {
+                CStrA out;
+                (void)CFormattedIo::Sprintf(out, &enums, "VOLT %0.15lg", values[i % 100]);
+                g_sink = out.size();
+            },
+            [&](int i) {
+                char buf[64];
+                const int n = std::snprintf(buf, sizeof buf, "VOLT %.15g", values[i % 100]);
+                CStrA out(buf, static_cast<size_t>(n));
+                g_sink = out.size();
+            });
         bench::Report("real \"VOLT %0.15lg\"", ours, ref, "snprintf + string", 1.0);
     }
     {
-        const double ours = bench::NanosPerCall([&](int i) {
-            CStrA out;
-            (void)CFormattedIo::Sprintf(out, &enums, "DISP:MODE %{ZelkorACPwrDisplayModeEnum}s", i & 3);
-            g_sink = out.size();
-        });
-        const double ref = bench::NanosPerCall([&](int i) {
+        const auto [ours, ref] = bench::NanosPerCallTaking(
+            [&](int i) {
+                CStrA out;
+                (void)CFormattedIo::Sprintf(out, &enums, "DISP:MODE %{ZelkorACPwrDisplayModeEnum}s", i & 3);
+                g_sink = out.size();
+            },
+            [&](int i) {
+                char buf[64];
+                const int n = std::snprintf(buf, sizeof buf, "DISP:MODE %s", TableFormatter::kWords[i & 3]);
+                CStrA out(buf, static_cast<size_t>(n));
+                g_sink = out.size();
+            });
+        bench::Report("enum item, word table", ours, ref, "snprintf + string", 1.0);
+    }
+    bool wrong = false;
+    for (const EnumCase& c : kRealFormatterCases) {
+        test::FakeSession session;
+        session.model = c.model;
+        test::ScopedCall call(session, "put_Bench", c.fullName);
+        CEnumFormatter formatter(session);
+        for (int v = 0; v < c.valueCount; ++v) {
+            // Proof that both sides make the same text before either is timed.
+            CStrA ours;
+            const HRESULT hr = CFormattedIo::Sprintf(ours, &formatter, c.format, v);
             char buf[64];
-            const int n = std::snprintf(buf, sizeof buf, "DISP:MODE %s", TableFormatter::kWords[i & 3]);
-            CStrA out(buf, static_cast<size_t>(n));
-            g_sink = out.size();
-        });
-        bench::Report("enum item", ours, ref, "snprintf + string", 1.0);
+            const int n = std::snprintf(buf, sizeof buf, c.reference, c.words[v]);
+            if (FAILED(hr) || ours.view() != std::string_view(buf, static_cast<size_t>(n))) {
+                std::printf("%s: value %d gave \"%s\" (0x%08lx), expected \"%s\"\n", c.what, v, ours.c_str(),
+                            static_cast<unsigned long>(hr), buf);
+                wrong = true;
+            }
+        }
+        const auto [ours, ref] = bench::NanosPerCallTaking(
+            [&](int i) {
+                CStrA out;
+                (void)CFormattedIo::Sprintf(out, &formatter, c.format, i % c.valueCount);
+                g_sink = out.size();
+            },
+            [&](int i) {
+                char buf[64];
+                const int n = std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]);
+                CStrA out(buf, static_cast<size_t>(n));
+                g_sink = out.size();
+            });
+        if (!session.reporter.reports.empty()) {
+            std::printf("%s: the formatter reported an error while timed\n", c.what);
+            wrong = true;
+        }
+        bench::Report(c.what, ours, ref, "snprintf + string", 1.0);
     }
     {
-        const double ours = bench::NanosPerCall([&](int) {
-            CStrA out;
-            (void)CFormattedIo::Sprintf(out, &enums, "LIST:VOLT %0.15,100lg", values);
-            g_sink = out.size();
-        }, 2000);
-        const double ref = bench::NanosPerCall([&](int) {
-            char buf[4096];
-            int n = std::snprintf(buf, sizeof buf, "LIST:VOLT ");
-            for (int k = 0; k < 100; ++k)
-                n += std::snprintf(buf + n, sizeof buf - n, k ? ",%.15g" : "%.15g", values[k]);
-            CStrA out(buf, static_cast<size_t>(n));
-            g_sink = out.size();
-        }, 2000);
+        const auto [ours, ref] = bench::NanosPerCallTaking(
+            [&](int) {
+                CStrA out;
+                (void)CFormattedIo::Sprintf(out, &enums, "LIST:VOLT %0.15,100lg", values);
+                g_sink = out.size();
+            },
+            [&](int) {
+                char buf[4096];
+                int n = std::snprintf(buf, sizeof buf, "LIST:VOLT ");
+                for (int k = 0; k < 100; ++k)
+                    n += std::snprintf(buf + n, sizeof buf - n, k ? ",%.15g" : "%.15g", values[k]);
+                CStrA out(buf, static_cast<size_t>(n));
+                g_sink = out.size();
+            },
+            2000);
         bench::Report("list of 100 reals", ours, ref, "snprintf + string", 2.0);
     }
     {
@@ -90,5 +164,5 @@ int main()
         for (int k = 0; k < 100; ++k) n += std::snprintf(buf + n, sizeof buf - n, k ? ",%.15g" : "%.15g", values[k]);
         std::printf("same list text: %s\n", ours.view() == std::string_view(buf, n) ? "yes" : "NO");
     }
-    return 0;
+    return wrong ? 1 : 0;
 }
