@@ -1,5 +1,7 @@
 #include "core/driver.h"
 #include "base/textconv.h"
+#include "core/message_ids.h"
+#include "io/visacom_session.h"
 #include "models/enum_formatter.h"
 #include "models/model_table.h"
 
@@ -44,7 +46,7 @@ DriverIdentityRecord MakeZelkorIdentity()
     return r;
 }
 
-CDriver::CDriver() : link_(new DriverLink(this))
+CDriver::CDriver() : io_(std::make_unique<CVisaComSession>()), link_(new DriverLink(this))
 {
     enumFormatter_ = std::make_unique<CEnumFormatter>(session_);
     trace_ = std::make_unique<TraceWriter>();
@@ -65,8 +67,13 @@ void CDriver::ShutDown() noexcept
     NodeLock().Lock();
     NodeLock().Unlock();
     ReleaseChildren();
-    if (initialized_) CloseIoSession();
+    CloseIoSession();
     initialized_ = false;
+}
+
+IIoSession& CDriver::Io() noexcept
+{
+    return *io_;
 }
 
 bool CDriver::IsCurrentModelSupported()
@@ -110,6 +117,55 @@ void CDriver::ResetConfiguration()
     logicalName_.Clear();
     resourceDescriptor_.Clear();
     model_.Clear();
+    store_ = StoreConfiguration{};
+}
+
+bool CDriver::GetInitialSetting(std::string_view name, VARIANT* value) const
+{
+    const UniqueVariant* v = Find(store_.initialSettings, name);
+    if (!v) return false;
+    VariantInit(value);
+    return SUCCEEDED(VariantCopy(value, const_cast<UniqueVariant*>(v)));
+}
+
+namespace {
+bool ConvertSetting(const NoCaseMap<UniqueVariant>& settings, std::string_view name, VARTYPE type, UniqueVariant& out)
+{
+    const UniqueVariant* v = Find(settings, name);
+    return v && SUCCEEDED(VariantChangeType(out.put(), const_cast<UniqueVariant*>(v), 0, type));
+}
+} // namespace
+
+bool CDriver::GetInitialSettingBool(std::string_view name, bool* value) const
+{
+    UniqueVariant v;
+    if (!ConvertSetting(store_.initialSettings, name, VT_BOOL, v)) return false;
+    *value = v.boolVal != VARIANT_FALSE;
+    return true;
+}
+
+bool CDriver::GetInitialSettingLong(std::string_view name, long* value) const
+{
+    UniqueVariant v;
+    if (!ConvertSetting(store_.initialSettings, name, VT_I4, v)) return false;
+    *value = v.lVal;
+    return true;
+}
+
+bool CDriver::GetInitialSettingDouble(std::string_view name, double* value) const
+{
+    UniqueVariant v;
+    if (!ConvertSetting(store_.initialSettings, name, VT_R8, v)) return false;
+    *value = v.dblVal;
+    return true;
+}
+
+bool CDriver::GetInitialSettingString(std::string_view name, CStrA* value) const
+{
+    const UniqueVariant* v = Find(store_.initialSettings, name);
+    if (!v || v->vt != VT_BSTR) return false;
+    *value = AFromBstr(v->bstrVal);
+    return true;
 }
 
 HRESULT CDriver::ProcessInitOption(std::string_view rawName, std::string_view rawValue)
@@ -150,7 +206,7 @@ HRESULT CDriver::ApplyDriverSetupValue(std::string_view rawName, std::string_vie
 
 HRESULT CDriver::ParseDriverSetup(std::string_view text)
 {
-    driverSetupOptions_.clear();
+    // Keys already set (by the store's session) stay unless this text sets them again.
     driverSetup_ = CStrA(text);
     // "NumPhases:" is the form the instrument's own tools write; it means "NumPhases=".
     CStrA copy;
@@ -177,26 +233,120 @@ HRESULT CDriver::ParseOptionString(std::string_view options)
     return S_OK;
 }
 
+HRESULT CDriver::ApplyConfiguration(BSTR resourceName, std::string_view options)
+{
+    StoreConfiguration store;
+    RETURN_IF_FAILED(LoadStoreConfiguration(resourceName, identity_.driverPrefix.view(), Reporter(), store));
+    logicalName_ = store.logicalName;
+    resourceDescriptor_ = store.resourceDescriptor;
+    if (store.source == StoreSource::DriverSession) {
+        options_.cache = store.flags.cache;
+        options_.interchangeCheck = store.flags.interchangeCheck;
+        options_.queryInstrumentStatus = store.flags.queryInstrStatus;
+        options_.rangeCheck = store.flags.rangeCheck;
+        options_.recordCoercions = store.flags.recordCoercions;
+        options_.simulate = store.flags.simulate;
+        RETURN_IF_FAILED(ParseDriverSetup(store.driverSetup.view()));
+    }
+    // The initial settings come after the session's DriverSetup: a string setting "model" wins over
+    // its Model key. The option string then overrides both, key by key.
+    store_.initialSettings = std::move(store.initialSettings);
+    CStrA model;
+    if (GetInitialSettingString("model", &model)) model_ = model;
+    RETURN_IF_FAILED(ParseOptionString(options));
+    store_.virtualNames = std::move(store.virtualNames);
+    store_.reverseNames = std::move(store.reverseNames);
+    store_.physicalNames = std::move(store.physicalNames);
+    return S_OK;
+}
+
+HRESULT CDriver::LoadConfiguration(BSTR resourceName, BSTR optionString)
+{
+    const CStrA options = AFromBstr(optionString);
+    ResetConfiguration();
+    const HRESULT hr = ApplyConfiguration(resourceName, options.view());
+    if (options_.simulate && model_.empty()) model_ = identity_.defaultModel;
+    initialOptions_ = options_;
+    return hr;
+}
+
 HRESULT CDriver::OpenIoSession()
 {
     if (options_.simulate) return S_OK;
-    // The instrument session is not part of this build yet: only simulated sessions can start.
-    CStrA detail("Resource descriptor = ");
-    detail += resourceDescriptor_;
-    detail += ".";
-    return Reporter().ReportResourceUnknown(detail);
+    const HRESULT hr = io_->Initialize(resourceDescriptor_, this, &Reporter(), this);
+    if (FAILED(hr)) {
+        // A half-made session (its buffers, a resource that opened before a later step failed) goes.
+        (void)io_->Close();
+        if (hr != MessageHResult(MSG_RESOURCE_UNKNOWN)) return hr;
+        CStrA detail("Resource descriptor = ");
+        detail += resourceDescriptor_;
+        detail += ".";
+        return Reporter().ReportResourceUnknown(detail);
+    }
+    ioOpen_ = true;
+    return S_OK;
 }
 
-HRESULT CDriver::SendCommand(const CStrA&)
+void CDriver::CloseIoSession() noexcept
 {
-    // No instrument session exists in this build; a member that talks to the instrument while
-    // simulating (the few without a simulation step) gets the I/O error.
-    return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (!ioOpen_) return;
+    ioOpen_ = false;
+    (void)io_->Close();
 }
 
-HRESULT CDriver::QueryCommand(const CStrA&, const CStrA&, void*)
+HRESULT CDriver::ClearInstrumentStatus()
 {
-    return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (options_.simulate) return S_OK;
+    return io_->WriteString("*CLS", true, kKeepTimeout);
+}
+
+void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& fields)
+{
+    identificationReply_ = reply;
+    manufacturer_ = fields.manufacturer;
+    model_ = fields.model;
+    serialNumber_ = fields.serialNumber;
+    firmwareRevision_ = fields.firmwareRevision;
+}
+
+HRESULT CDriver::IdentifyInstrument()
+{
+    if (options_.simulate) return S_OK;
+    CStrA reply;
+    RETURN_IF_FAILED(io_->QueryString("*IDN?", reply, kKeepTimeout));
+    SetIdentification(reply, SplitIdentification(reply.view()));
+    return S_OK;
+}
+
+HRESULT CDriver::PollInstrumentStatus()
+{
+    if (!options_.queryInstrumentStatus || !ioOpen_) return S_OK;
+    // The standard event status bits that mean an error: query (2), device-dependent (3),
+    // execution (4) and command (5). Operation complete and power on are no errors.
+    constexpr long kErrorBits = 0x3C;
+    CStrA reply;
+    HRESULT hr = io_->WriteStringNoPoll("*ESR?", true, kKeepTimeout);
+    if (SUCCEEDED(hr)) hr = io_->ReadStringNoPoll(reply, kKeepTimeout);
+    if (FAILED(hr)) {
+        // The link is in an unknown state; a device clear gives the next exchange a clean start.
+        (void)io_->Clear();
+        return Reporter().ReportInstrumentStatus(CStrA());
+    }
+    if (LeadingInteger(TrimBlanks(reply.view())) & kErrorBits) return Reporter().ReportInstrumentStatus(CStrA());
+    return S_OK;
+}
+
+HRESULT CDriver::SendCommand(const CStrA& command)
+{
+    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    return io_->WriteString(command, true, kKeepTimeout);
+}
+
+HRESULT CDriver::QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out)
+{
+    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    // The command goes as an argument, never as format text.
+    return io_->Queryf("%$Cs", responseFormat.c_str(), &command, out);
 }
 
 HRESULT CDriver::InitializeNodeTree()
@@ -214,40 +364,38 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
     idQueryOnInitialize_ = idQuery != VARIANT_FALSE;
     resetOnInitialize_ = reset != VARIANT_FALSE;
 
-    ResetConfiguration();
-    resourceName_ = AFromBstr(resourceName);
-    resourceDescriptor_ = resourceName_;
-    RETURN_IF_FAILED(ParseOptionString(AFromBstr(optionString).view()));
-    if (options_.simulate && model_.empty()) model_ = identity_.defaultModel;
-    initialOptions_ = options_;
-
+    RETURN_IF_FAILED(LoadConfiguration(resourceName, optionString));
     if (options_.interchangeCheck && !identity_.interchangeCheckSupported)
         return Reporter().ReportBadOptionValue("True", CStrA("Interchange checking is not supported by the driver."));
 
     // Tracing starts before the instrument is touched.
     RETURN_IF_FAILED(trace_->Start(identity_.identifier));
-    RETURN_IF_FAILED(OpenIoSession());
-    initialized_ = true;
-
-    HRESULT hr = S_OK;
-    if (idQueryOnInitialize_ && !IsModelSupported()) {
-        CStrA detail("Unrecognized model: ");
-        detail += model_;
-        detail += ".";
-        hr = Reporter().ReportIdQueryFailed(detail);
-    }
-    if (SUCCEEDED(hr)) hr = InitializeNodeTree();
-    if (SUCCEEDED(hr) && resetOnInitialize_) {
-        const HRESULT reset = ResetForInitialize();
-        // A warning of the reset is Initialize's result; a failure becomes "reset failed".
-        hr = FAILED(reset) ? Reporter().ReportResetFailed(CStrA()) : reset;
+    HRESULT hr = OpenIoSession();
+    if (SUCCEEDED(hr)) {
+        initialized_ = true;
+        if (options_.queryInstrumentStatus) hr = ClearInstrumentStatus();
+        if (SUCCEEDED(hr)) hr = IdentifyInstrument();
+        if (SUCCEEDED(hr) && idQueryOnInitialize_ && !IsModelSupported()) {
+            CStrA detail("Unrecognized model: ");
+            detail += model_;
+            detail += ".";
+            hr = Reporter().ReportIdQueryFailed(detail);
+        }
+        if (SUCCEEDED(hr)) hr = InitializeNodeTree();
+        if (SUCCEEDED(hr) && resetOnInitialize_) {
+            const HRESULT resetHr = ResetForInitialize();
+            // A warning of the reset is Initialize's result; a failure becomes "reset failed".
+            hr = FAILED(resetHr) ? Reporter().ReportResetFailed(CStrA()) : resetHr;
+        }
     }
     if (FAILED(hr)) {
-        // A failed start leaves no tree and no session behind.
+        // A failed start leaves nothing behind: no session, no tree, no trace file (the file ends
+        // after the record of this Initialize call).
         CloseIoSession();
         initialized_ = false;
         link_->NextGeneration();
         ReleaseChildren();
+        if (trace_->GetState() != TraceWriter::kClosed) trace_->RequestClose();
     }
     return hr;
 }

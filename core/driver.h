@@ -3,7 +3,9 @@
 // The COM class (core/driver_object.h) adds the object root, the interfaces and the error reporter.
 #pragma once
 #include "core/call_context.h"
+#include "core/config_store.h"
 #include "core/error_reporter.h"
+#include "core/identification.h"
 #include "core/node.h"
 #include "core/options.h"
 #include "models/ienum_formatter.h"
@@ -11,6 +13,9 @@
 #include <memory>
 
 namespace zk {
+
+class IIoSession;
+class CVisaComSession;
 
 struct DriverIdentityRecord {
     CStrA driverPrefix;
@@ -43,6 +48,9 @@ public:
     const CallContextEntry& GetCurrentCallContext() override { return calls_.Head(); }
     bool IsCurrentModelSupported() override;
     CDriver* AsDriverNode() noexcept override { return this; }
+    // The instrument-status poll the I/O session runs after each complete exchange: "*ESR?" while
+    // QueryInstrumentStatus is on; the error bits (query, device, execution, command) give message 3.
+    HRESULT PollInstrumentStatus() override;
 
     CallContextList& CallContexts() noexcept { return calls_; }
     TraceWriter* GetTraceWriter() noexcept { return trace_.get(); }
@@ -62,12 +70,28 @@ public:
     CStrA Model() const { return initialized_ ? model_ : CStrA(); }
     const CStrA& ConfiguredModel() const noexcept { return model_; }
     const CStrA& Manufacturer() const noexcept { return manufacturer_; }
+    const CStrA& SerialNumber() const noexcept { return serialNumber_; }
+    const CStrA& IdentificationReply() const noexcept { return identificationReply_; }
     const CStrA& FirmwareRevision() const noexcept { return firmwareRevision_; }
     const CStrA& LogicalName() const noexcept { return logicalName_; }
     const CStrA& ResourceDescriptor() const noexcept { return resourceDescriptor_; }
     const CStrA& DriverSetup() const noexcept { return driverSetup_; }
     CStrA LookupInitOption(std::string_view name) const;
     CStrA LookupDriverSetupOption(std::string_view name) const;
+    // The configurable initial settings of the store (names in any case); false when absent or, for
+    // the typed forms, not convertible. The string form answers only a setting stored as a string.
+    bool GetInitialSetting(std::string_view name, VARIANT* value) const;
+    bool GetInitialSettingBool(std::string_view name, bool* value) const;
+    bool GetInitialSettingLong(std::string_view name, long* value) const;
+    bool GetInitialSettingDouble(std::string_view name, double* value) const;
+    bool GetInitialSettingString(std::string_view name, CStrA* value) const;
+    // The repeated-capability names of the store.
+    CStrA ResolveVirtualName(std::string_view name) const { return zk::ResolveVirtualName(store_, name); }
+    CStrA LookupMappedName(std::string_view name) const { return zk::LookupMappedName(store_, name); }
+    CStrA ResolveRepCapName(std::string_view repCap, std::string_view name, const CStrA& defaultValue) const
+    {
+        return zk::ResolveRepCapName(store_, repCap, name, defaultValue);
+    }
     bool ResetOnInitialize() const noexcept { return resetOnInitialize_; }
     bool IdQueryOnInitialize() const noexcept { return idQueryOnInitialize_; }
 
@@ -89,13 +113,29 @@ public:
     void ShutDown() noexcept;
     DriverLink& Link() noexcept { return *link_; }
 
+    // The instrument session, open from Initialize (unless simulating) to Close.
+    IIoSession& Io() noexcept;
+    CVisaComSession& VisaSession() noexcept { return *io_; }
+    bool IsIoOpen() const noexcept { return ioOpen_; }
+
 protected:
     ~CDriver();
     DriverIdentityRecord identity_;
 
+    // The configuration step of Initialize: the store (when it names the resource), then the option
+    // string; afterwards, also after a failure, the default model when simulating without one and
+    // the Initialize-time copy of the options.
+    [[nodiscard]] virtual HRESULT LoadConfiguration(BSTR resourceName, BSTR optionString);
     // Opens the instrument session. Simulating, there is nothing to open.
     [[nodiscard]] virtual HRESULT OpenIoSession();
-    virtual void CloseIoSession() {}
+    // Closes the instrument session when one is open, whatever Simulate says by now: a client that
+    // switched simulation on after a real Initialize must not leave the resource open.
+    virtual void CloseIoSession() noexcept;
+    // "*CLS" unless simulating.
+    [[nodiscard]] virtual HRESULT ClearInstrumentStatus();
+    // "*IDN?" into the identification fields, unless simulating; the fields change only on success.
+    [[nodiscard]] virtual HRESULT IdentifyInstrument();
+    void SetIdentification(const CStrA& reply, const IdentificationFields& fields);
     // The reset that Initialize asks for: the class's own Reset member, nested in Initialize's call.
     [[nodiscard]] virtual HRESULT ResetForInitialize() { return S_OK; }
     [[nodiscard]] HRESULT InitializeNodeTree();
@@ -112,6 +152,7 @@ private:
     };
 
     void ResetConfiguration();
+    [[nodiscard]] HRESULT ApplyConfiguration(BSTR resourceName, std::string_view options);
 
     OptionFlags options_;
     OptionFlags initialOptions_;
@@ -126,6 +167,10 @@ private:
     CStrA model_;
     CStrA serialNumber_;
     CStrA firmwareRevision_;
+    CStrA identificationReply_;
+    StoreConfiguration store_;  // initial settings and name maps of the last Initialize
+    bool ioOpen_ = false;
+    std::unique_ptr<CVisaComSession> io_;
     NoCaseMap<CStrA> initOptions_;
     NoCaseMap<CStrA> driverSetupOptions_;
     CallContextList calls_;

@@ -1,5 +1,7 @@
 #include "core/driver_object.h"
 #include "core/phase_object.h"
+#include "core/serial_setup.h"
+#include "io/visacom_session.h"
 #include <mmsystem.h>
 #include <utility>
 
@@ -122,22 +124,68 @@ HRESULT ZelkorACPwr::PutSimulateHook(VARIANT_BOOL val)
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::InstrumentOnly()
+HRESULT ZelkorACPwr::IdentifyInstrument()
 {
-    // The instrument sequences arrive with the I/O session; simulating there is nothing to do.
-    return Options().simulate ? S_OK : SendCommand("*RST");
+    familyPattern_ = false;
+    if (Options().simulate) return S_OK;
+    CStrA reply;
+    RETURN_IF_FAILED(Io().QueryString("*IDN?", reply, kKeepTimeout));
+    IdentificationFields fields = SplitIdentification(reply.view());
+    fields.model = CleanModel(fields.model.view());
+    familyPattern_ = MatchesFamilyPattern(fields.model.view());
+    SetIdentification(reply, fields);
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::OpenIoSession()
+{
+    RETURN_IF_FAILED(CDriver::OpenIoSession());
+    if (Options().simulate) return S_OK;
+    const HRESULT hr = ConfigureInterface();
+    if (FAILED(hr)) CloseIoSession();
+    return hr;
+}
+
+HRESULT ZelkorACPwr::ConfigureInterface()
+{
+    VisaInterfaceType type = kVisaIntfOther;
+    RETURN_IF_FAILED(VisaSession().GetSessionInfo()->GetInterfaceType(&type));
+    if (type != kVisaIntfSerial) return S_OK;
+    const CStrA setting = GetDriverSetupOption("BaudRate");
+    long baudRate = 0;
+    if (!ParseBaudRate(setting.view(), &baudRate))
+        return Reporter().ReportBadOptionValue(setting.c_str(), CStrA("BaudRate must be a positive whole number."));
+    ComPtr<IVisaSession> session;
+    RETURN_IF_FAILED(VisaSession().GetDirectIo()->GetIVisaSessionPointer(session.put()));
+    return ConfigureSerialPort(session.get(), baudRate);
+}
+
+HRESULT ZelkorACPwr::ResetInstrument()
+{
+    RETURN_IF_FAILED(Io().WriteString("*RST", true, kKeepTimeout));
+    Pause(500);
+    // Only the completion matters; the value "*OPC?" answers is not examined.
+    long complete = 0;
+    return Io().QueryNumber("*OPC?", &complete, true, identity_.resetTimeout);
 }
 
 HRESULT ZelkorACPwr::ResetHook()
 {
-    const HRESULT hr = InstrumentOnly();
+    const HRESULT hr = Options().simulate ? S_OK : ResetInstrument();
+    // Whatever the instrument did, the driver forgets what it knew of its settings.
+    NotifyResetTree();
     InvalidateCacheTree();
     return hr;
 }
 
+HRESULT ZelkorACPwr::DisableHook()
+{
+    return Options().simulate ? S_OK : ResetInstrument();
+}
+
 HRESULT ZelkorACPwr::ResetWithDefaultsHook()
 {
-    RETURN_IF_FAILED(ResetHook());
+    RETURN_IF_FAILED(Reset());
     // Back to the options of the last Initialize, each through its own member.
     const OptionFlags initial = InitialOptions();
     auto b = [](bool v) { return v ? VARIANT_TRUE : VARIANT_FALSE; };
@@ -153,21 +201,68 @@ HRESULT ZelkorACPwr::SelfTestHook(long* result, BSTR* message)
 {
     RETURN_IF_FAILED(Frame::CheckOut(*this, rows::SelfTest, "TestResult", result));
     RETURN_IF_FAILED(Frame::CheckOut(*this, rows::SelfTest, "TestMessage", message));
-    if (!Options().simulate) return SendCommand("*TST?");
-    UniqueBstr text(BstrFromA("Selftest passed"));
+    UniqueBstr old(std::exchange(*message, nullptr));
     *result = 0;
-    UniqueBstr old(std::exchange(*message, text.release()));
+    if (!Options().simulate) {
+        RETURN_IF_FAILED(Io().WriteStringNoPoll("*TST?", true, identity_.selfTestTimeout));
+        // The instrument needs this long for its self test before it answers.
+        Pause(10000);
+        HRESULT hr = Io().ReadNumber(result, true, identity_.selfTestTimeout);
+        if (SUCCEEDED(hr)) hr = PollInstrumentStatus();
+        if (FAILED(hr)) {
+            *result = 0;  // no half-read number passes for a result
+            return hr;
+        }
+    }
+    *message = BstrFromA(*result == 0 ? "Selftest passed" : "Selftest failed");
     return S_OK;
 }
 
+namespace {
+
+// The ":SYST:ERR?" reply: a decimal number, a comma and the text. False for anything else.
+bool ParseErrorReply(std::string_view reply, long* code, CStrA* text)
+{
+    size_t i = 0;
+    if (i < reply.size() && (reply[i] == '+' || reply[i] == '-')) ++i;
+    const size_t digits = i;
+    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') ++i;
+    if (i == digits || i >= reply.size() || reply[i] != ',') return false;
+    // More than nine digits is no error number of this instrument (and would not fit).
+    if (i - digits > 9) return false;
+    *code = LeadingInteger(reply.substr(0, i));
+    std::string_view t = TrimBlanks(reply.substr(i + 1));
+    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
+    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
+    *text = CStrA(TrimBlanks(t));
+    return true;
+}
+
+} // namespace
+
 HRESULT ZelkorACPwr::ErrorQueryHook(long* code, BSTR* message)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::ErrorQuery, "ErrorCode", code));
     RETURN_IF_FAILED(Frame::CheckOut(*this, rows::ErrorQuery, "ErrorMessage", message));
-    if (!Options().simulate) return SendCommand(":SYST:ERR?");
-    UniqueBstr text(BstrFromA("No error."));
+    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::ErrorQuery, "ErrorCode", code));
+    UniqueBstr old(std::exchange(*message, nullptr));
     *code = 0;
-    UniqueBstr old(std::exchange(*message, text.release()));
+    if (Options().simulate) {
+        *message = BstrFromA("No error.");
+        return S_OK;
+    }
+    // The error queue is read without the status poll: "*ESR?" would only repeat what it reports.
+    const bool queryStatus = std::exchange(MutableOptions().queryInstrumentStatus, false);
+    CStrA reply;
+    const HRESULT hr = Io().QueryString(":SYST:ERR?", reply, kKeepTimeout);
+    MutableOptions().queryInstrumentStatus = queryStatus;
+    // A link that failed or timed out is reported as such; only a reply of the wrong form is an
+    // unexpected response.
+    RETURN_IF_FAILED(hr);
+    long number = 0;
+    CStrA text;
+    if (!ParseErrorReply(reply.view(), &number, &text)) return Reporter().ReportUnexpectedResponse(CStrA());
+    *message = BstrFromA(text.view());
+    *code = number;
     return S_OK;
 }
 

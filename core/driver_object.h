@@ -72,6 +72,9 @@ public:
     const RepCapDescriptor* const* GetChildRepCaps() const noexcept override;
     HRESULT OnInitialize() override;
     CZelkorACPwrErrorReporter& Reporter() override { return *reporter_; }
+    // The model table, or the family pattern for models the table does not list yet.
+    bool IsCurrentModelSupported() override { return CDriver::IsCurrentModelSupported() || familyPattern_; }
+    bool MatchedFamilyPattern() const noexcept { return familyPattern_; }
 
     // ---- IIviDriver (also the first members of IZelkorACPwr and IIviACPwr) ----
     STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
@@ -135,10 +138,10 @@ public:
     STDMETHODIMP get_SpecificationMinorVersion(long* val) override { return Frame::Get(*this, rows::SpecificationMinorVersion, val, [&] { *val = identity_.specificationMinorVersion; return S_OK; }); }
     STDMETHODIMP get_GroupCapabilities(BSTR* val) override { return Frame::Get(*this, rows::GroupCapabilities, val, [&] { return Text(val, identity_.groupCapabilities); }); }
 
-    // ---- IIviDriverUtility (the simulated sequences; the instrument ones come with the I/O session) ----
+    // ---- IIviDriverUtility ----
     STDMETHODIMP Reset() override { return Frame::Call(*this, rows::Reset, [&] { return ResetHook(); }); }
     STDMETHODIMP ResetWithDefaults() override { return Frame::Call(*this, rows::ResetWithDefaults, [&] { return ResetWithDefaultsHook(); }); }
-    STDMETHODIMP Disable() override { return Frame::Call(*this, rows::Disable, [&] { return InstrumentOnly(); }); }
+    STDMETHODIMP Disable() override { return Frame::Call(*this, rows::Disable, [&] { return DisableHook(); }); }
     STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Call(*this, rows::SelfTest, [&] { return SelfTestHook(TestResult, TestMessage); }); }
     STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Call(*this, rows::ErrorQuery, [&] { return ErrorQueryHook(ErrorCode, ErrorMessage); }); }
     STDMETHODIMP LockObject() override { return Frame::Call(*this, rows::LockObject, [&] { return NotSupported("LockObject"); }); }
@@ -147,6 +150,14 @@ public:
 protected:
     ZelkorACPwr() = default;
     ~ZelkorACPwr();
+
+    // The driver's own identification: the framework's, with the model cleaned and the family pattern.
+    HRESULT IdentifyInstrument() override;
+    // The framework's open, then the serial set-up of a serial resource; a failed set-up closes the
+    // session again.
+    HRESULT OpenIoSession() override;
+    // The instrument's settling waits (after "*RST", during the self test); tests count them instead.
+    virtual void Pause(DWORD milliseconds) { Sleep(milliseconds); }
 
 private:
     // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
@@ -161,13 +172,16 @@ private:
     HRESULT ResetForInitialize() override { return Reset(); }
     HRESULT ResetHook();
     HRESULT ResetWithDefaultsHook();
-    HRESULT InstrumentOnly();
+    HRESULT ResetInstrument();
+    HRESULT DisableHook();
+    HRESULT ConfigureInterface();
     HRESULT SelfTestHook(long* result, BSTR* message);
     HRESULT ErrorQueryHook(long* code, BSTR* message);
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
     IUnknown* marshaler_ = nullptr;   // the aggregated free-threaded marshaler
     UINT timerPeriod_ = 0;            // the multimedia timer period this object asked for
+    bool familyPattern_ = false;      // the last identified model matched the family pattern
 };
 
 #undef ZK_AS_BASE

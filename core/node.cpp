@@ -158,6 +158,13 @@ void CNode::InvalidateCacheTree()
         for (CRepCap* child : list) child->InvalidateCacheTree();
 }
 
+void CNode::NotifyResetTree()
+{
+    OnReset();
+    for (auto& [name, list] : children_)
+        for (CRepCap* child : list) child->NotifyResetTree();
+}
+
 HRESULT CNode::InitializeChildren(CDriver& driver, DriverLink& link)
 {
     for (const RepCapDescriptor* const* d = GetChildRepCaps(); d && *d; ++d) {

@@ -118,6 +118,8 @@ public:
     CAttributeCache& Cache() noexcept { return cache_; }
     // Invalidates this node's entries and those of every child, recursively.
     void InvalidateCacheTree();
+    // OnReset of this node, then of every child, recursively.
+    void NotifyResetTree();
 
     // The tree.
     [[nodiscard]] HRESULT InitializeChildren(CDriver& driver, DriverLink& link);

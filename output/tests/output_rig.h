@@ -99,6 +99,8 @@ public:
 
 protected:
     HRESULT OpenIoSession() override { return S_OK; }
+    // The script answers the member exchanges only; the instrument is taken as identified.
+    HRESULT IdentifyInstrument() override { return S_OK; }
     HRESULT SendCommand(const CStrA& command) override
     {
         sent.emplace_back(command.view());

@@ -32,7 +32,18 @@ public:
     }
     std::vector<std::string> TakeSent() override
     {
+        // A command without a reply reaches the source after the driver's call has returned: wait
+        // for the first line, then until no more arrive.
         std::vector<std::string> sent = source_.Transcript();
+        for (int waited = 0; sent.empty() && waited < 2000; waited += 5) {
+            Sleep(5);
+            sent = source_.Transcript();
+        }
+        for (size_t before = 0; before != sent.size();) {
+            before = sent.size();
+            Sleep(20);
+            sent = source_.Transcript();
+        }
         source_.ClearTranscript();
         return sent;
     }
