@@ -3,6 +3,7 @@
 #include "trace/method_trace.h"
 #include "trace/xml_text.h"
 #include "testsupport/recording_reporter.h"
+#include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
 
 using zk::CMethodTrace;
@@ -12,35 +13,14 @@ using zk::UniqueBstr;
 
 namespace {
 
-// The exports of zk_trace_sink.dll: the same module instance that the writer's CoCreateInstance loads.
-template <typename F>
-F Export(HMODULE module, const char* name)
-{
-    // Through a plain function pointer type: FARPROC's own signature says nothing of the export's.
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-struct SinkLibrary {
-    HMODULE module = LoadLibraryA("zk_trace_sink.dll");
-    void(WINAPI* Reset)() = Export<decltype(Reset)>(module, "SinkTest_Reset");
-    LONG(WINAPI* Instances)() = Export<decltype(Instances)>(module, "SinkTest_Instances");
-    LONG(WINAPI* Count)(const wchar_t*) = Export<decltype(Count)>(module, "SinkTest_Count");
-    HRESULT(WINAPI* Get)(const wchar_t*, LONG, DWORD*, BSTR*, LONG*, BSTR*) = Export<decltype(Get)>(module, "SinkTest_Get");
-};
-
-struct Event {
-    DWORD processId = 0;
-    std::wstring identifier;
-    LONG flag = 0;
-    std::wstring text;
-};
+using Event = zk::test::SinkEvent;
 
 class SinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        ASSERT_TRUE(sinks.module && sinks.Reset && sinks.Get) << "zk_trace_sink.dll not beside the test";
+        ASSERT_TRUE(sinks.Loaded()) << "zk_trace_sink.dll not beside the test";
         sinks.Reset();
     }
     void TearDown() override { CoUninitialize(); }
@@ -57,35 +37,11 @@ protected:
         ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
     }
 
-    Event Received(const wchar_t* cls, LONG index)
-    {
-        Event e;
-        UniqueBstr identifier, text;
-        if (sinks.Get(cls, index, &e.processId, identifier.put(), &e.flag, text.put()) != S_OK) return e;
-        e.identifier.assign(identifier.get(), SysStringLen(identifier.get()));
-        e.text.assign(text.get(), SysStringLen(text.get()));
-        return e;
-    }
+    Event Received(const wchar_t* cls, LONG index) { return sinks.Received(cls, index); }
 
-    // The records of the file as one wide string per outermost record.
-    std::vector<std::wstring> FileRecords()
-    {
-        const std::string records = zk::test::RecordsOf(zk::test::ReadWholeFile(folder.file("t.xml")));
-        // An outermost record starts a line with one tab and runs to the next one.
-        std::vector<size_t> starts;
-        for (size_t p = 0; p + 2 < records.size(); ++p)
-            if ((p == 0 || records[p - 1] == '\n') && records.compare(p, 2, "\t<") == 0 && records[p + 2] != '/')
-                starts.push_back(p);
-        std::vector<std::wstring> out;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const size_t end = i + 1 < starts.size() ? starts[i + 1] : records.size();
-            UniqueBstr wide(zk::BstrFromUtf8(std::string_view(records).substr(starts[i] + 1, end - starts[i] - 1)));
-            out.emplace_back(wide.get(), SysStringLen(wide.get()));
-        }
-        return out;
-    }
+    std::vector<std::wstring> FileRecords() { return zk::test::OutermostRecords(folder.file("t.xml")); }
 
-    SinkLibrary sinks;
+    zk::test::SinkLibrary sinks;
     zk::test::ScratchFolder folder;
 };
 

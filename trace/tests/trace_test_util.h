@@ -1,7 +1,9 @@
 // Shared helpers of the trace tests: a scratch folder, a writer open on a file in it, and the record
 // text with the values that change from run to run (time, thread, counter) blanked.
 #pragma once
+#include "base/resource.h"
 #include "trace/trace_writer.h"
+#include "trace/xml_text.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,25 @@ inline std::vector<std::string> LinesWith(const std::string& text, std::initiali
             if (line.find(m) != std::string::npos) { lines.push_back(line); break; }
     }
     return lines;
+}
+
+// The records of a closed trace file as one wide string per outermost record, from its start tag
+// (indentation dropped) through its end tag's line: the text a trace event sink receives.
+inline std::vector<std::wstring> OutermostRecords(const std::string& path)
+{
+    const std::string records = RecordsOf(ReadWholeFile(path));
+    // An outermost record starts a line with one tab and runs to the next one.
+    std::vector<size_t> starts;
+    for (size_t p = 0; p + 2 < records.size(); ++p)
+        if ((p == 0 || records[p - 1] == '\n') && records.compare(p, 2, "\t<") == 0 && records[p + 2] != '/')
+            starts.push_back(p);
+    std::vector<std::wstring> out;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : records.size();
+        UniqueBstr wide(BstrFromUtf8(std::string_view(records).substr(starts[i] + 1, end - starts[i] - 1)));
+        out.emplace_back(wide.get(), SysStringLen(wide.get()));
+    }
+    return out;
 }
 
 // A writer with a trace file open in its own scratch folder.

@@ -4,7 +4,7 @@
 #include "base/textconv.h"
 #include "testsupport/recording_reporter.h"
 #include "trace/tests/trace_test_util.h"
-#include <msxml2.h>
+#include "trace/tests/xml_dom.h"
 #include <functional>
 
 using zk::CMethodTrace;
@@ -16,9 +16,6 @@ using zk::UniqueVariant;
 
 namespace {
 
-// IXMLDOMDocument2, which the import library does not carry.
-constexpr IID kIidDomDocument2 = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
 class TraceXml : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -28,71 +25,12 @@ protected:
         CoUninitialize();
     }
 
-    // Loads the file; fails the test with MSXML's reason when it is not well-formed.
-    ComPtr<IXMLDOMDocument> Load(const std::string& path)
+    static ComPtr<IXMLDOMDocument> Load(const std::string& path) { return zk::test::LoadXml(path); }
+    static std::vector<ComPtr<IXMLDOMElement>> Select(IXMLDOMDocument* doc, const std::wstring& xpath)
     {
-        CLSID clsid;
-        EXPECT_EQ(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &clsid), S_OK);
-        ComPtr<IXMLDOMDocument> doc;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, doc.put_void()), S_OK);
-        if (!doc) return doc;
-        doc->put_async(VARIANT_FALSE);
-        // MSXML 3 selects with XSL patterns (0-based) unless told to use XPath.
-        ComPtr<IXMLDOMDocument2> doc2;
-        if (SUCCEEDED(doc.query_to(kIidDomDocument2, doc2.put_void()))) {
-            UniqueBstr name(SysAllocString(L"SelectionLanguage"));
-            UniqueVariant language;
-            language.vt = VT_BSTR;
-            language.bstrVal = SysAllocString(L"XPath");
-            doc2->setProperty(name.get(), language);
-        }
-        UniqueVariant source;
-        source.vt = VT_BSTR;
-        source.bstrVal = zk::BstrFromA(path);
-        VARIANT_BOOL ok = VARIANT_FALSE;
-        doc->load(source, &ok);
-        if (ok != VARIANT_TRUE) {
-            ComPtr<IXMLDOMParseError> error;
-            doc->get_parseError(error.put());
-            UniqueBstr reason;
-            long line = 0;
-            if (error) {
-                error->get_reason(reason.put());
-                error->get_line(&line);
-            }
-            ADD_FAILURE() << "not well-formed at line " << line << ": "
-                          << (reason ? zk::AFromBstr(reason.get()).c_str() : "") << "\n"
-                          << zk::test::ReadWholeFile(path);
-            return nullptr;
-        }
-        return doc;
+        return zk::test::SelectXml(doc, xpath);
     }
-
-    static std::vector<ComPtr<IXMLDOMElement>> Select(IXMLDOMDocument* doc, const wchar_t* xpath)
-    {
-        std::vector<ComPtr<IXMLDOMElement>> out;
-        UniqueBstr query(SysAllocString(xpath));
-        ComPtr<IXMLDOMNodeList> list;
-        if (FAILED(doc->selectNodes(query.get(), list.put())) || !list) return out;
-        long n = 0;
-        list->get_length(&n);
-        for (long i = 0; i < n; ++i) {
-            ComPtr<IXMLDOMNode> node;
-            list->get_item(i, node.put());
-            ComPtr<IXMLDOMElement> e;
-            if (node) node.query_to(IID_IXMLDOMElement, e.put_void());
-            out.push_back(e);
-        }
-        return out;
-    }
-
-    static std::wstring Attribute(IXMLDOMElement* e, const wchar_t* name)
-    {
-        UniqueBstr n(SysAllocString(name));
-        UniqueVariant v;
-        if (!e || e->getAttribute(n.get(), v.put()) != S_OK || v.vt != VT_BSTR) return L"(missing)";
-        return std::wstring(v.bstrVal, SysStringLen(v.bstrVal));
-    }
+    static std::wstring Attribute(IXMLDOMElement* e, const wchar_t* name) { return zk::test::XmlAttribute(e, name); }
 };
 
 std::string Narrow(const std::wstring& w)
