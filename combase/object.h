@@ -12,6 +12,7 @@
 //    Releases the outer during construction cannot destroy it.
 //  - Every live object holds one module lock, so DllCanUnloadNow answers S_FALSE while any exists.
 #pragma once
+#include "base/hresult.h"
 #include "base/lock.h"
 #include "combase/module.h"
 #include <windows.h>
@@ -141,7 +142,7 @@ public:
         try {
             hr = object->FinalConstruct();
         } catch (...) {
-            hr = HrFromCaught();
+            hr = HrFromCaughtException();
         }
         object->InternalRelease();
         if (FAILED(hr)) {
@@ -166,18 +167,6 @@ public:
         hr = object->QueryInterface(iid, out);
         object->Release();
         return hr;
-    }
-
-private:
-    static HRESULT HrFromCaught() noexcept
-    {
-        try {
-            throw;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
-        }
     }
 };
 
@@ -240,10 +229,8 @@ public:
         HRESULT hr;
         try {
             hr = object->contained_.FinalConstruct();
-        } catch (const std::bad_alloc&) {
-            hr = E_OUTOFMEMORY;
         } catch (...) {
-            hr = E_FAIL;
+            hr = HrFromCaughtException();
         }
         if (FAILED(hr)) {
             object->contained_.FinalRelease();

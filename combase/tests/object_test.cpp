@@ -1,5 +1,6 @@
 // The COM base through its real seams: interface maps with shared tables, reference counting, the
 // module lock, aggregation and the error-information mixin.
+#include "base/hresult.h"
 #include "combase/class_factory.h"
 #include "combase/error_info.h"
 #include "combase/object.h"
@@ -160,6 +161,54 @@ TEST_F(ComTest, AggregationAsksForIUnknownOnly)
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(CreateAggregatable<Sample>(&outer, IID_IPersist, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
+}
+
+// A class whose construction fails by throwing what the row says.
+enum class Throw { Hr, BadAlloc, Other };
+Throw g_throw = Throw::Hr;
+
+class Throwing : public ObjectRoot, public IPersist {
+public:
+    Throwing() { ++g_live; }
+    ~Throwing() { --g_live; }
+    static const InterfaceEntry* InterfaceMap()
+    {
+        static const InterfaceEntry map[] = {
+            {&IID_IPersist, InterfaceEntry::Offset, InterfaceOffset<Throwing, IPersist>()},
+            {},
+        };
+        return map;
+    }
+    HRESULT FinalConstruct()
+    {
+        switch (g_throw) {
+        case Throw::Hr: ThrowHr(E_ACCESSDENIED);
+        case Throw::BadAlloc: throw std::bad_alloc();
+        case Throw::Other: throw 42;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP GetClassID(CLSID* id) override { *id = CLSID_NULL; return S_OK; }
+};
+
+TEST_F(ComTest, ConstructionThatThrowsReportsTheThrownFailure)
+{
+    struct Case { Throw thrown; HRESULT expected; const char* what; } cases[] = {
+        {Throw::Hr, E_ACCESSDENIED, "HrException"},
+        {Throw::BadAlloc, E_OUTOFMEMORY, "bad_alloc"},
+        {Throw::Other, E_UNEXPECTED, "anything else"},
+    };
+    Outer outer;
+    for (const Case& c : cases) {
+        g_throw = c.thrown;
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CreateAggregatable<Throwing>(nullptr, IID_IPersist, &out), c.expected) << "plain, " << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+        out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CreateAggregatable<Throwing>(&outer, IID_IUnknown, &out), c.expected) << "aggregated, " << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+        EXPECT_EQ(g_live, 0) << c.what;
+    }
 }
 
 TEST_F(ComTest, ClassFactoryCreatesAndLockServerHoldsTheModule)
