@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 // mingw's msxml2.h declares these interfaces without their __uuidof binding.
 __CRT_UUID_DECL(IXMLDOMDocument2, 0x2933bf95, 0x7b36, 0x11d2, 0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60)
@@ -126,18 +127,34 @@ private:
         return !out.empty();
     }
 
+    // The whole text as one number: an optional sign, then what from_chars takes (no locale);
+    // reals must be finite. On failure out keeps its value.
+    template <typename T>
+    static bool Number(const std::wstring& text, T& out)
+    {
+        std::string narrow;
+        if (!Narrow(text, narrow)) return false;
+        const char* first = narrow.data();
+        const char* last = first + narrow.size();
+        if (*first == '+') {
+            ++first;
+            if (first != last && *first == '-') return false;  // from_chars would take "+-5" for -5
+        }
+        T value{};
+        auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end != last) return false;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(value)) return false;
+        }
+        out = value;
+        return true;
+    }
+
     bool Int(IXMLDOMNode* node, const wchar_t* name, int32_t& out, bool required)
     {
         std::wstring text;
         if (!Text(node, name, text)) return required ? Problem(std::wstring(L"missing ") + name) : true;
-        std::string narrow;
-        int32_t value = 0;
-        if (Narrow(text, narrow)) {
-            const char* first = narrow.data();
-            if (*first == '+') ++first;
-            auto [end, ec] = std::from_chars(first, narrow.data() + narrow.size(), value);
-            if (ec == std::errc() && end == narrow.data() + narrow.size()) { out = value; return true; }
-        }
+        if (Number(text, out)) return true;
         return Problem(std::wstring(name) + L" is not a 32-bit integer: '" + text + L"'");
     }
 
@@ -145,17 +162,7 @@ private:
     {
         std::wstring text;
         if (!Text(node, name, text)) return Problem(std::wstring(L"missing ") + name);
-        std::string narrow;
-        double value = 0;
-        if (Narrow(text, narrow)) {
-            const char* first = narrow.data();
-            if (*first == '+') ++first;
-            auto [end, ec] = std::from_chars(first, narrow.data() + narrow.size(), value);
-            if (ec == std::errc() && end == narrow.data() + narrow.size() && std::isfinite(value)) {
-                out = value;
-                return true;
-            }
-        }
+        if (Number(text, out)) return true;
         return Problem(std::wstring(name) + L" is not a finite real number: '" + text + L"'");
     }
 
