@@ -87,6 +87,20 @@ void TraceParameter::Write(TraceRecordBuilder& out, const TraceWriter& writer) c
         WriteScalarValue(out, value_);
 }
 
+std::wstring TraceParameter::SecretText() const
+{
+    if (secret_) return std::wstring(secret_, SysStringLen(secret_));
+    if (!withheld_ || direction_ != TraceDirection::In) return {};
+    CStrA text;
+    switch (value_.vt) {
+    case VT_BSTR: return value_.bstrVal ? std::wstring(value_.bstrVal, SysStringLen(value_.bstrVal)) : std::wstring();
+    case VT_R8: text = FormatDouble15g(value_.dblVal); break;
+    case VT_I4: text = FormatInt(value_.lVal); break;
+    default: return {};  // a switch has nothing worth hiding in other texts
+    }
+    return std::wstring(text.view().begin(), text.view().end());
+}
+
 void TraceParameter::WriteScalarValue(TraceRecordBuilder& out, const VARIANT& v)
 {
     const VARTYPE base = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
@@ -170,11 +184,11 @@ void CMethodTrace::Start()
     started_ = true;
     try {
         for (int i = 0; i < count_; ++i) {
-            const BSTR secret = records_[i].Secret();
-            if (records_[i].IsWithheld() && secret && SysStringLen(secret)) {
-                builder_->PushSecret(secret, SysStringLen(secret));
-                ++secrets_;
-            }
+            if (!records_[i].IsWithheld()) continue;
+            std::wstring secret = records_[i].SecretText();
+            if (secret.empty()) continue;
+            builder_->PushSecret(std::move(secret));
+            ++secrets_;
         }
         WriteMethodStart();
     } catch (...) {

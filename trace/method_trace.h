@@ -19,11 +19,18 @@
 #include "core/services.h"
 #include "trace/trace_writer.h"
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 namespace zk {
 
 enum class TraceDirection : int32_t { In = 0, Out = 1 };
+
+// The parameter name of a member whose value is secret (the calibration password). A member row sets
+// `.param = kWithheldVal`: reports and records still name the value "val", and every record built
+// under this name (the frame builds them as TraceParameter(row.param, val)) is withheld. The name is
+// recognised by its address, so a plain "val" elsewhere stays an ordinary value.
+inline constexpr char kWithheldVal[] = "val";
 
 class TraceParameter {
 public:
@@ -92,7 +99,10 @@ public:
     const char* Name() const noexcept { return name_; }
     TraceDirection Direction() const noexcept { return direction_; }
     bool IsWithheld() const noexcept { return withheld_; }
-    BSTR Secret() const noexcept { return secret_; }
+    // The text to withhold from the rest of the record: the given secret, else the in-value of a
+    // withheld record as the command template writes it (a number as "%0.15lg" gives it, a string as
+    // it is). Empty when there is nothing to hide.
+    std::wstring SecretText() const;
 
     // The attributes of one Parameter element (and its Element children for an array).
     void Write(TraceRecordBuilder& out, const TraceWriter& writer) const;
@@ -100,7 +110,8 @@ public:
     static void WriteArrayValue(TraceRecordBuilder& out, const TraceWriter& writer, SAFEARRAY* array);
 
 private:
-    TraceParameter(const char* name, TraceDirection direction) noexcept : name_(name), direction_(direction)
+    TraceParameter(const char* name, TraceDirection direction) noexcept
+        : name_(name), direction_(direction), withheld_(name == kWithheldVal)
     {
         VariantInit(&value_);
     }

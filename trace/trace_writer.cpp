@@ -74,9 +74,8 @@ void TraceRecordBuilder::WriteAttribute(const char* name, const wchar_t* value, 
 void TraceRecordBuilder::Mask(const wchar_t* value, size_t length, std::wstring& out) const
 {
     out.assign(value, length);
-    for (const Secret& s : secrets_) {
-        if (s.length == 0) continue;
-        const std::wstring_view secret(s.text, s.length);
+    for (const std::wstring& secret : secrets_) {
+        if (secret.empty()) continue;
         for (size_t at = out.find(secret); at != std::wstring::npos; at = out.find(secret, at + std::size(kWithheld) - 1))
             out.replace(at, secret.size(), kWithheld);
     }
@@ -117,7 +116,6 @@ void TraceRecordBuilder::EndElement()
     startTagOpen_ = false;
 }
 
-void TraceRecordBuilder::PushSecret(const wchar_t* text, size_t length) { secrets_.push_back({text, length}); }
 
 // --- Settings ------------------------------------------------------------------------------------
 

@@ -53,7 +53,7 @@ public:
     void WriteMaskedAttribute(const char* name, const wchar_t* value, size_t length);
     void EndElement();
 
-    void PushSecret(const wchar_t* text, size_t length);
+    void PushSecret(std::wstring text) { secrets_.push_back(std::move(text)); }
     void PopSecret() noexcept { if (!secrets_.empty()) secrets_.pop_back(); }
     // A piece could not be formed (out of memory): the record is dropped rather than written half.
     void MarkBroken() noexcept { broken_ = true; }
@@ -64,7 +64,6 @@ public:
 private:
     friend class TraceWriter;
     struct OpenElement { const char* name; bool hasChildren; };
-    struct Secret { const wchar_t* text; size_t length; };
 
     void CloseStartTag();
     void AppendName(const char* name);
@@ -76,7 +75,7 @@ private:
     bool startTagOpen_ = false;
     CStrA text_;
     std::vector<OpenElement> stack_;
-    std::vector<Secret> secrets_;
+    std::vector<std::wstring> secrets_;  // copies: a secret may be a number formatted for the record
 };
 
 class TraceWriter {

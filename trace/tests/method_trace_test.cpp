@@ -324,6 +324,46 @@ TEST_F(MethodTrace, PasswordAppearsNowhereInTheRecord)
     EXPECT_NE(text.find("<Parameter Name=\"Command\" Direction=\"In\" Value=\"hunter2\""), std::string::npos) << text;
 }
 
+TEST_F(MethodTrace, RowMarkedSecretIsWithheldAsTheFrameBuildsItsRecord)
+{
+    // The frame builds a property's record as TraceParameter(row.param, val); a row whose param is
+    // kWithheldVal gets a withheld record, and the value's text is hidden in the error text too.
+    UniqueBstr word(SysAllocString(L"hunter2"));
+    struct Row {
+        TraceParameter param;
+        const wchar_t* message;
+        const char* parameterLine;
+        const char* messageText;
+    } rows[] = {
+        {TraceParameter(zk::kWithheldVal, 4711.25), L"I/O error writing CAL:PASS 4711.25",
+         "<Parameter Name=\"val\" Direction=\"In\"/>", "I/O error writing CAL:PASS (withheld)"},
+        {TraceParameter(zk::kWithheldVal, 4711L), L"bad 4711", "<Parameter Name=\"val\" Direction=\"In\"/>", "bad (withheld)"},
+        {TraceParameter(zk::kWithheldVal, word.get()), L"bad 'hunter2'", "<Parameter Name=\"val\" Direction=\"In\"/>",
+         "bad &apos;(withheld)&apos;"},
+        // The same name written as a plain literal is an ordinary value.
+        {TraceParameter("val", 4711.25), L"bad 4711.25", "<Parameter Name=\"val\" Direction=\"In\" Value=\"4711.25\" DataType=\"Double\"/>",
+         "bad 4711.25"},
+    };
+    for (const Row& row : rows) {
+        HRESULT hr = S_OK;
+        {
+            CMethodTrace t(&trace.writer, "IZelkorACPwrCalibration", "put_Password", &hr, row.param);
+            InstallError(row.message);
+            hr = E_FAIL;
+        }
+    }
+    const std::string recorded = trace.CloseAndRead();
+    const auto params = LinesWith(recorded, {"<Parameter"});
+    const auto results = LinesWith(recorded, {"<HRESULT"});
+    ASSERT_EQ(params.size(), std::size(rows)) << recorded;
+    ASSERT_EQ(results.size(), std::size(rows)) << recorded;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(params[i], std::string("\t\t") + rows[i].parameterLine) << "row " << i;
+        EXPECT_EQ(results[i], std::string("\t\t<HRESULT Value=\"0x80004005\" Message=\"") + rows[i].messageText + "\"/>")
+            << "row " << i;
+    }
+}
+
 TEST_F(MethodTrace, NothingIsRecordedWhileTheTraceIsNotOpen)
 {
     zk::TraceWriter closed;
