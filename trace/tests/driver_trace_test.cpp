@@ -8,6 +8,8 @@
 #include "trace/tests/trace_test_util.h"
 #include "trace/tests/xml_dom.h"
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace zk::test {
 namespace {
@@ -65,10 +67,11 @@ protected:
         return L"Trace=true, TraceName=" + Widen(Path(name)) + more;
     }
     // Initialize, simulating, with this DriverSetup text.
-    HRESULT Init(const std::wstring& setup)
+    HRESULT Init(const std::wstring& setup) { return InitWith(L"GPIB0::5::INSTR", L"Simulate=true, DriverSetup=" + setup); }
+    HRESULT InitWith(const wchar_t* resourceName, const std::wstring& optionString)
     {
-        UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
-        UniqueBstr options(SysAllocString((L"Simulate=true, DriverSetup=" + setup).c_str()));
+        UniqueBstr resource(SysAllocString(resourceName));
+        UniqueBstr options(SysAllocString(optionString.c_str()));
         return driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get());
     }
     template <typename I>
@@ -225,18 +228,29 @@ TEST_F(DriverTrace, ReleaseWithoutCloseEndsTheRoot)
 
 TEST_F(DriverTrace, FailedInitializeClosesItsTraceFileAndTheNextOneTraces)
 {
-    // NumPhases is refused while the node tree starts, after the trace file opened.
-    ASSERT_EQ(Init(Traced("t", L", NumPhases:2")), kBadOptionValue);
-    EXPECT_TRUE(FileIsClosed(Path())) << "the failed Initialize left its trace file open";
-    EXPECT_TRUE(EndsWith(ReadWholeFile(Path()), "<TraceRecords/>\r\n")) << ReadWholeFile(Path());
-    EXPECT_TRUE(LoadXml(Path()));
+    // Each failure comes after the trace file opened.
+    struct Row {
+        const char* what;
+        const wchar_t* resource;
+        std::wstring options;
+    } rows[] = {
+        {"NumPhases refused while the node tree starts", L"GPIB0::5::INSTR", L"Simulate=true, DriverSetup=" + Traced("t", L", NumPhases:2")},
+        {"no instrument behind the resource", L"TCPIP0::127.0.0.1::1::SOCKET", L"Simulate=false, DriverSetup=" + Traced()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_TRUE(FAILED(InitWith(row.resource, row.options))) << row.what;
+        EXPECT_TRUE(FileIsClosed(Path())) << row.what << ": the failed Initialize left its trace file open";
+        EXPECT_TRUE(EndsWith(ReadWholeFile(Path()), "<TraceRecords/>\r\n")) << row.what << "\n" << ReadWholeFile(Path());
+        EXPECT_TRUE(LoadXml(Path())) << row.what;
 
-    ASSERT_EQ(Init(Traced()), S_OK) << "a new Initialize with the same trace file";
-    EXPECT_EQ(PutLevel(2.0), S_OK);
-    EXPECT_EQ(driver->Close(), S_OK);
-    auto doc = LoadXml(Path());
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(Names(doc.get(), L"/TraceRecords/Method"), (NameList{"put_ACLevel", "Close"}));
+        ASSERT_EQ(Init(Traced()), S_OK) << row.what << ": a new Initialize with the same trace file";
+        EXPECT_EQ(PutLevel(2.0), S_OK) << row.what;
+        EXPECT_EQ(driver->Close(), S_OK) << row.what;
+        auto doc = LoadXml(Path());
+        ASSERT_TRUE(doc) << row.what;
+        EXPECT_EQ(Names(doc.get(), L"/TraceRecords/Method"), (NameList{"put_ACLevel", "Close"})) << row.what;
+        DeleteFileA(Path().c_str());
+    }
 }
 
 TEST_F(DriverTrace, InitializeAfterATracedSessionClosed)
@@ -278,6 +292,27 @@ TEST_F(DriverTrace, InitializeAfterATracedSessionClosed)
         DeleteFileA(Path("t").c_str());
         DeleteFileA(Path("u").c_str());
     }
+}
+
+TEST_F(DriverTrace, CallsFromSeveralThreadsGiveWholeRecords)
+{
+    ASSERT_EQ(Init(Traced()), S_OK);
+    auto voltage = As<IZelkorACPwrOutputVoltage>(IID_IZelkorACPwrOutputVoltage);
+    constexpr int kThreads = 4, kCalls = 50;
+    std::vector<std::thread> threads;
+    // The driver aggregates the free-threaded marshaler, so its pointer serves every apartment.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (int i = 0; i < kCalls; ++i) (void)voltage->put_ACLevel(t * 1000 + i);
+            CoUninitialize();
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(driver->Close(), S_OK);
+    auto doc = LoadXml(Path());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(SelectXml(doc.get(), L"/TraceRecords/Method[@Name='put_ACLevel']/Parameter").size(), size_t{kThreads * kCalls});
+    EXPECT_EQ(SelectXml(doc.get(), L"/TraceRecords/Method").size(), size_t{kThreads * kCalls + 1});
 }
 
 // ---- the number keys and the size limit -----------------------------------------------------------
