@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zk {
 
@@ -56,7 +57,10 @@ public:
     CEnumCommand(const CStrA& modelKey, std::span<const EnumCommandEntry<T>> entries) : CModelBasedType(modelKey)
     {
         for (const EnumCommandEntry<T>& entry : entries) {
-            wordOf_.insert_or_assign(static_cast<long>(entry.value), entry.GetPrimaryCommand());
+            const long value = static_cast<long>(entry.value);
+            auto known = std::find_if(wordOf_.begin(), wordOf_.end(), [value](const auto& w) { return w.first == value; });
+            if (known != wordOf_.end()) known->second = entry.GetPrimaryCommand();
+            else wordOf_.emplace_back(value, entry.GetPrimaryCommand());
             for (const CStrA& word : entry.words) valueOf_.insert_or_assign(word, entry.value);
         }
     }
@@ -71,8 +75,9 @@ public:
     // Keyed by the number, not by T: a caller's value outside the enumeration is no valid T.
     const CStrA* WordOf(long value) const noexcept
     {
-        auto it = wordOf_.find(value);
-        return it == wordOf_.end() ? nullptr : &it->second;
+        for (const auto& [known, word] : wordOf_)
+            if (known == value) return &word;
+        return nullptr;
     }
     const T* ValueOf(std::string_view word) const noexcept
     {
@@ -81,7 +86,8 @@ public:
     }
 
 private:
-    std::unordered_map<long, CStrA> wordOf_;
+    // A table has a handful of values, written on every command: a scan of them beats hashing.
+    std::vector<std::pair<long, CStrA>> wordOf_;
     ExactMap<T> valueOf_;
 };
 
@@ -95,6 +101,9 @@ public:
     // The value of the trimmed response; false (value untouched) when it is no accepted word.
     [[nodiscard]] virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
     virtual long GetMaxCommandLength() const noexcept = 0;
+    // Whether any table serves particular models or families; when none does, every model (the empty
+    // one included) gets the same words and callers need not find out the model.
+    virtual bool HasModelTables() const noexcept = 0;
 protected:
     ~IEnumCommandConverter() = default;
 };
@@ -136,6 +145,7 @@ public:
     }
 
     long GetMaxCommandLength() const noexcept override { return maxLength_; }
+    bool HasModelTables() const noexcept override { return tables_.HasModelKeys(); }
 
     // The typed worker of FromCommand; the boolean reader calls it with a VARIANT_BOOL.
     [[nodiscard]] bool ParseCommand(const CStrA& model, std::string_view response, T* value) const

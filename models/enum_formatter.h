@@ -8,6 +8,8 @@
 
 namespace zk {
 
+class IEnumCommandConverter;
+
 // Failures are reported through the session's error reporter and its HRESULT returned:
 //   no converter for the type and member -> message 2, detail "Unrecognized enum name '<type>'."
 //   FormatEnum, value without a word     -> message 8, inserts value ("%d"), member as called, "nVal"
@@ -23,6 +25,8 @@ public:
     long GetMaxEnumLength(const CStrA& typeName) override;
 
 private:
+    CStrA ModelFor(const IEnumCommandConverter& converter);
+
     ISessionContext& session_;
 };
 

@@ -27,7 +27,8 @@ private:
 };
 
 // Invariants: every key is a model name of the model table or the empty key, never a family name;
-// every table in the map is also in owned_, which alone deletes them (each exactly once).
+// every table in the map is also in owned_, which alone deletes them (each exactly once); everyModel_
+// is the map's entry for the empty key (or null), and hasModelKeys_ says whether there is any other.
 template <typename T>
 class CModelBasedMap {
 public:
@@ -52,11 +53,15 @@ public:
     // The table for the model (exact, case-sensitive), else the table for every model, else null.
     const T* Find(std::string_view model) const noexcept
     {
+        // Most members have one table for every model: then the model needs no lookup at all.
+        if (!hasModelKeys_) return everyModel_;
         if (auto it = map_.find(model); it != map_.end()) return it->second;
         if (auto it = map_.find(std::string_view()); it != map_.end()) return it->second;
         return nullptr;
     }
 
+    // Whether some table serves particular models; when not, Find gives every model the same table.
+    bool HasModelKeys() const noexcept { return hasModelKeys_; }
     size_t OwnedCount() const noexcept { return owned_.size(); }
     size_t KeyCount() const noexcept { return map_.size(); }
 
@@ -66,15 +71,18 @@ private:
         const CStrA& key = table->ModelKey();
         if (key.empty()) {
             map_.insert_or_assign(key, table);
+            everyModel_ = table;
             return;
         }
         // Only keyed tables need the model table, so a map of every-model tables never builds it.
         const CModelFamilyTable& models = GetModelFamilyTable();
         if (models.IsSupportedModel(key)) {
             map_.insert_or_assign(key, table);
+            hasModelKeys_ = true;
             return;
         }
         if (const ExactSet* family = models.FindFamilyModels(key)) {
+            hasModelKeys_ = hasModelKeys_ || !family->empty();
             for (const CStrA& model : *family) {
                 auto [it, inserted] = map_.try_emplace(model, table);
                 if (!inserted && !table->DefersTo(*it->second)) it->second = table;
@@ -84,6 +92,8 @@ private:
 
     ExactMap<T*> map_;
     std::vector<std::unique_ptr<T>> owned_;
+    T* everyModel_ = nullptr;    // the table keyed by the empty string, also in map_
+    bool hasModelKeys_ = false;  // whether map_ holds any key besides the empty one
 };
 
 } // namespace zk

@@ -1,6 +1,7 @@
 #include "models/enum_formatter.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <optional>
 
 namespace zk {
@@ -196,6 +197,42 @@ TEST(EnumFormatter, InnermostCallSelectsTheMember)
     CStrA word;
     ASSERT_EQ(formatter.FormatEnum("VARIANT_BOOL", VARIANT_FALSE, word), S_OK);
     EXPECT_EQ(word, "0");
+}
+
+// Members are found again by where their names lie, so a name buffer reused for another member must
+// select that member, whatever was looked up through the same address before.
+struct ReusedNameCase {
+    const char* fullName;  // written into the same buffer, in order
+    const char* word;      // VARIANT_FALSE's word for that member
+};
+
+const ReusedNameCase kReusedNames[] = {
+    {"IZelkorACPwrInstrument.OutputsCoupled", "NONE"},
+    {"IZelkorACPwrOutput.Enabled", "0"},
+    {"IZelkorACPwrInstrument.OutputsCoupled", "NONE"},
+    {"IZelkorACPwrInstrument.OutputsCouple", "0, OFF"},   // a prefix is another (unlisted) member
+    {"IZelkorACPwrInstrument.OutputsCoupledX", "0, OFF"},
+    {"izelkoracpwrinstrument.outputscoupled", "NONE"},  // names compare without case
+    {"IZelkorACPwrOutput.Enabled", "0"},
+};
+
+TEST(EnumFormatter, NameBufferReusedForAnotherMember)
+{
+    FakeSession session;
+    CEnumFormatter formatter(session);
+    char name[64];
+    const CStrA type("VARIANT_BOOL");
+    for (size_t row = 0; row < std::size(kReusedNames); ++row) {
+        const ReusedNameCase& c = kReusedNames[row];
+        std::snprintf(name, sizeof name, "%s", c.fullName);
+        ScopedCall call(session, "put_Enabled", name);
+        for (int pass = 0; pass < 2; ++pass) {  // the first lookup of the pair and the one that finds it again
+            CStrA word;
+            EXPECT_EQ(formatter.FormatEnum(type, VARIANT_FALSE, word), S_OK) << "row " << row << " " << c.fullName;
+            EXPECT_EQ(word, c.word) << "row " << row << " " << c.fullName << " pass " << pass;
+        }
+    }
+    EXPECT_TRUE(session.reporter.reports.empty());
 }
 
 TEST(EnumFormatter, MaxEnumLength)

@@ -27,34 +27,42 @@ struct PrecedenceCase {
     const char* what;
     std::vector<Added> added;
     std::vector<std::pair<const char*, const char*>> expected;  // model name -> table name ("" none)
+    bool modelKeys = false;  // whether some table serves particular models
 };
 
 const PrecedenceCase kPrecedence[] = {
     {"family table and every-model table, family first",
      {{"compact", "Compact e/eY Series"}, {"every", ""}},
      {{"1853eY", "compact"}, {"1851eY", "compact"}, {"8201e", "every"}, {"NotAModel", "every"},
-      {"Compact e/eY Series", "every"}, {"1853EY", "every"}, {"", "every"}}},
+      {"Compact e/eY Series", "every"}, {"1853EY", "every"}, {"", "every"}},
+     true},
     {"family table and every-model table, every-model first",
      {{"every", ""}, {"compact", "Compact e/eY Series"}},
-     {{"1853eY", "compact"}, {"951e", "compact"}, {"8201e", "every"}, {"NotAModel", "every"}}},
+     {{"1853eY", "compact"}, {"951e", "compact"}, {"8201e", "every"}, {"NotAModel", "every"}},
+     true},
     {"a model's own table beats its family's, whichever comes first",
      {{"own", "951e"}, {"family", "Compact e/eY Series"}, {"every", ""}},
-     {{"951e", "own"}, {"951eY", "family"}, {"4101e", "every"}}},
+     {{"951e", "own"}, {"951eY", "family"}, {"4101e", "every"}},
+     true},
     {"a model's own table replaces an earlier family table for that model only",
      {{"family", "Compact e/eY Series"}, {"own", "951e"}},
-     {{"951e", "own"}, {"951eY", "family"}, {"4101e", ""}}},
+     {{"951e", "own"}, {"951eY", "family"}, {"4101e", ""}},
+     true},
     {"of two tables keyed by the model, the later",
      {{"first", "PLV12"}, {"second", "PLV12"}},
-     {{"PLV12", "second"}, {"PLV27", ""}}},
+     {{"PLV12", "second"}, {"PLV27", ""}},
+     true},
     {"of two tables keyed by the family, the earlier",
      {{"first", "PLV Series"}, {"second", "PLV Series"}},
-     {{"PLV12", "first"}, {"PLV41", "first"}}},
+     {{"PLV12", "first"}, {"PLV41", "first"}},
+     true},
     {"of two every-model tables, the later",
      {{"first", ""}, {"second", ""}},
      {{"PLV12", "second"}, {"", "second"}}},
     {"without an every-model table other models get none",
      {{"family", "KTR Series"}},
-     {{"KTR4630", "family"}, {"ORV-A641", ""}, {"", ""}}},
+     {{"KTR4630", "family"}, {"ORV-A641", ""}, {"", ""}},
+     true},
     {"a key naming neither a model nor a family serves nobody",
      {{"stray", "No Such Series"}, {"lower", "ktr series"}},
      {{"KTR4630", ""}, {"No Such Series", ""}, {"", ""}}},
@@ -70,6 +78,8 @@ TEST(ModelBasedMap, Precedence)
             for (const Added& a : c.added) tables.push_back(std::make_unique<NamedTable>(a.key, a.name, deletions));
             map.Add(std::move(tables));
             EXPECT_EQ(map.OwnedCount(), c.added.size()) << c.what;
+            // Without tables for particular models every model must get the same table.
+            EXPECT_EQ(map.HasModelKeys(), c.modelKeys) << c.what;
             for (const auto& [model, name] : c.expected) {
                 const NamedTable* found = map.Find(model);
                 EXPECT_EQ(found ? found->name : std::string(), name) << c.what << ": model '" << model << "'";
