@@ -4,49 +4,22 @@
 #include "VisaComLite.h"
 #include "base/hresult.h"
 #include "base/resource.h"
+#include "combase/class_factory.h"
 #include <string>
 
 namespace {
 
 HINSTANCE g_module = nullptr;
 
-// A class factory is a static object: a vtable and the creation function it hands requests to.
-class CClassFactory final : public IClassFactory {
-public:
-    explicit constexpr CClassFactory(HRESULT (*create)(REFIID, void**)) : create_(create) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return create_(iid, out);
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    HRESULT (*create_)(REFIID, void**);
-};
-
-CClassFactory g_resourceManagerFactory(zk::visa::CreateResourceManager);
-CClassFactory g_formattedIoFactory(zk::visa::CreateFormattedIo);
+zk::com::ClassFactory g_resourceManagerFactory(zk::visa::CreateResourceManager);
+zk::com::ClassFactory g_formattedIoFactory(zk::visa::CreateFormattedIo);
 
 struct ClassRow {
     const CLSID* clsid;
     const wchar_t* clsidText;
     const wchar_t* progId;
     const wchar_t* description;
-    CClassFactory* factory;
+    zk::com::ClassFactory* factory;
 };
 
 const ClassRow kClasses[] = {

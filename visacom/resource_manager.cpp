@@ -5,28 +5,21 @@
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
+#include "combase/object.h"
 
 namespace zk::visa {
 
 namespace {
 
-class CResourceManager final : public IResourceManager {
+class CResourceManager : public com::ObjectRoot, public IResourceManager {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    static const com::InterfaceEntry* InterfaceMap()
     {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IResourceManager)) return E_NOINTERFACE;
-        *out = static_cast<IResourceManager*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&ref_)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG ref = InterlockedDecrement(&ref_);
-        if (ref == 0) delete this;
-        return static_cast<ULONG>(ref);
+        static const com::InterfaceEntry map[] = {
+            {&IID_IResourceManager, com::InterfaceEntry::Offset, com::InterfaceOffset<CResourceManager, IResourceManager>()},
+            {},
+        };
+        return map;
     }
 
     STDMETHODIMP get_SoftwareManufacturerID(short* pVal) override
@@ -86,29 +79,19 @@ public:
     }
     CATCH_RETURN()
 
-private:
-    LONG ref_ = 1;
 };
 
 // A thin formatted layer over an IMessage: writes collect until a flush with END, reads gather a
 // whole message. The driver only attaches the message object; the rest serves other clients.
-class CFormattedIo final : public IFormattedIO488 {
+class CFormattedIo : public com::ObjectRoot, public IFormattedIO488 {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    static const com::InterfaceEntry* InterfaceMap()
     {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IFormattedIO488)) return E_NOINTERFACE;
-        *out = static_cast<IFormattedIO488*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&ref_)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG ref = InterlockedDecrement(&ref_);
-        if (ref == 0) delete this;
-        return static_cast<ULONG>(ref);
+        static const com::InterfaceEntry map[] = {
+            {&IID_IFormattedIO488, com::InterfaceEntry::Offset, com::InterfaceOffset<CFormattedIo, IFormattedIO488>()},
+            {},
+        };
+        return map;
     }
 
     STDMETHODIMP get_IO(IMessage** pVal) override { return io_.copy_to(pVal); }
@@ -180,26 +163,21 @@ private:
         return E_NOTIMPL;
     }
 
-    LONG ref_ = 1;
     ComPtr<IMessage> io_;
     VARIANT_BOOL bigEndian_ = VARIANT_TRUE;
     std::string pending_;
 };
 
-template <typename T>
-HRESULT CreateObject(REFIID iid, void** out)
-{
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    // The new object's first reference goes to the owner, which the query then adds to.
-    ComPtr<T> object = ComPtr<T>::Attach(new (std::nothrow) T());
-    RETURN_IF_NULL_ALLOC(object.get());
-    return object->QueryInterface(iid, out);
-}
-
 } // namespace
 
-HRESULT CreateResourceManager(REFIID iid, void** out) { return CreateObject<CResourceManager>(iid, out); }
-HRESULT CreateFormattedIo(REFIID iid, void** out) { return CreateObject<CFormattedIo>(iid, out); }
+HRESULT CreateResourceManager(IUnknown* outer, REFIID iid, void** out)
+{
+    return com::ComObject<CResourceManager>::Create(outer, iid, out);
+}
+
+HRESULT CreateFormattedIo(IUnknown* outer, REFIID iid, void** out)
+{
+    return com::ComObject<CFormattedIo>::Create(outer, iid, out);
+}
 
 } // namespace zk::visa

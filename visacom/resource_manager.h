@@ -2,10 +2,12 @@
 // factories.
 #pragma once
 #include <windows.h>
+#include <unknwn.h>
 
 namespace zk::visa {
 
-HRESULT CreateResourceManager(REFIID iid, void** out);
-HRESULT CreateFormattedIo(REFIID iid, void** out);
+// Creation functions of the class factories' shape; neither class can be aggregated.
+HRESULT CreateResourceManager(IUnknown* outer, REFIID iid, void** out);
+HRESULT CreateFormattedIo(IUnknown* outer, REFIID iid, void** out);
 
 } // namespace zk::visa
