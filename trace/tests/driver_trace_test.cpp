@@ -166,6 +166,24 @@ TEST_F(DriverTrace, SessionRecordsEachCallInOrderWithItsValuesAndResult)
               (NameList{"put_Cache", "put_RangeCheck", "put_Simulate"}));
 }
 
+TEST_F(DriverTrace, MethodsRecordTheirOutArguments)
+{
+    GTEST_SKIP() << "core defect: Frame::Call has no way to name a method's out arguments, so SelfTest and ErrorQuery record none";
+    ASSERT_EQ(Init(Traced()), S_OK);
+    auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+    long code = -1;
+    UniqueBstr message;
+    EXPECT_EQ(utility->SelfTest(&code, message.put()), S_OK);
+    EXPECT_EQ(utility->ErrorQuery(&code, message.put()), S_OK);
+    EXPECT_EQ(driver->Close(), S_OK);
+    auto doc = LoadXml(Path());
+    ASSERT_TRUE(doc);
+    const NameList selfTest = Names(doc.get(), L"/TraceRecords/Method[@Name='SelfTest']/Parameter[@Direction='Out']");
+    const NameList errorQuery = Names(doc.get(), L"/TraceRecords/Method[@Name='ErrorQuery']/Parameter[@Direction='Out']");
+    EXPECT_EQ(selfTest, (NameList{"TestResult", "TestMessage"}));
+    EXPECT_EQ(errorQuery, (NameList{"ErrorCode", "ErrorMessage"}));
+}
+
 // ---- hostile text --------------------------------------------------------------------------------
 
 TEST_F(DriverTrace, HostileTextKeepsTheFileWellFormedAndComesBackUnchanged)
@@ -251,6 +269,18 @@ TEST_F(DriverTrace, FailedInitializeClosesItsTraceFileAndTheNextOneTraces)
         EXPECT_EQ(Names(doc.get(), L"/TraceRecords/Method"), (NameList{"put_ACLevel", "Close"})) << row.what;
         DeleteFileA(Path().c_str());
     }
+}
+
+TEST_F(DriverTrace, TraceFileThatCannotBeCreatedFailsInitializeWithItsSystemError)
+{
+    const std::wstring missing = L"Trace=true, TraceName=" + Widen(folder.file("missing\\t.xml"));
+    EXPECT_EQ(Init(missing), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    VARIANT_BOOL initialized = VARIANT_TRUE;
+    EXPECT_EQ(driver->get_Initialized(&initialized), S_OK);
+    EXPECT_EQ(initialized, VARIANT_FALSE);
+    ASSERT_EQ(Init(Traced()), S_OK) << "the next Initialize traces";
+    EXPECT_EQ(driver->Close(), S_OK);
+    EXPECT_TRUE(LoadXml(Path()));
 }
 
 TEST_F(DriverTrace, InitializeAfterATracedSessionClosed)
