@@ -2,17 +2,32 @@
 #pragma once
 #include "base/cstr.h"
 #include "base/hresult.h"
+#include "format/format_spec.h"
 #include <windows.h>
 #include <oleauto.h>
 #include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
+namespace zk {
+class IIoBuffer;
+class IEnumFormatter;
+}
+
 namespace zk::fmt {
+
+// Writes a format the cache has cut (CachedSpecs) with the caller's arguments, as VPrintf does.
+[[nodiscard]] HRESULT PrintfSpecs(IIoBuffer* buffer, IEnumFormatter* formatter, const std::vector<FormatSpec>& specs,
+                                  va_list args);
 
 // The type name of an enum item as the formatter takes it; `fallback` holds it when the process-wide
 // table is full.
 const CStrA& CachedTypeName(std::string_view name, CStrA& fallback);
+// The type name of an enum item's spec: the one the format cache put there, else as above.
+inline const CStrA& TypeNameOf(const FormatSpec& spec, CStrA& fallback)
+{
+    return spec.typeNameString ? *spec.typeNameString : CachedTypeName(spec.typeName, fallback);
+}
 
 // The caller's argument list, consumed in token order. Held by pointer so every reader advances the
 // same list (the read engine hands the advanced list back to its caller).

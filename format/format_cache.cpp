@@ -1,9 +1,13 @@
 // Formats cut once per process. Members pass the same literal templates and reply formats on every
 // call, so each distinct format is tokenized the first time it is seen and its specs are reused after
 // that. Entries hold their own copy of the text (the specs' views point into it) and never change once
-// published, so lookups take no lock; the key is the text's address and length, confirmed by the text
-// itself, so a caller's buffer reused with other content is never mistaken for the earlier format.
+// published, so lookups take no lock; the key is the text's address, confirmed by the text itself, so
+// a caller's buffer reused with other content is never mistaken for the earlier format. Keying by the
+// address alone lets a NUL-terminated format be found without measuring it first: the confirmation
+// then reads it no further than the kept text's length plus its terminator.
+// An enum item's spec also carries the type name string the formatter takes, kept once per process.
 #include "format/format_spec.h"
+#include "format/engine_util.h"
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -30,17 +34,39 @@ struct Table {
     }
 };
 
-bool Same(const Entry& e, Dir dir, std::string_view format) noexcept
+// Both texts have the given length, so they are compared eight bytes at a time.
+bool SameBytes(const char* a, const char* b, size_t n) noexcept
 {
-    if (e.dir != dir || e.text.size() != format.size()) return false;
-    for (size_t i = 0; i < format.size(); ++i)
-        if (e.text[i] != format[i]) return false;
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; ++a, ++b, --n)
+        if (*a != *b) return false;
     return true;
 }
 
-size_t SlotOf(Dir dir, const char* address, size_t size) noexcept
+bool Same(const Entry& e, Dir dir, std::string_view format) noexcept
 {
-    uint64_t h = reinterpret_cast<uintptr_t>(address) ^ (static_cast<uint64_t>(size) << 40) ^ static_cast<uint64_t>(dir);
+    return e.dir == dir && e.text.size() == format.size() && SameBytes(e.text.data(), format.data(), format.size());
+}
+
+// The caller's text has unknown length: it is read byte by byte and no further than the first
+// difference or its terminator, whichever comes first. A kept text with a NUL inside never matches.
+bool SameTerminated(const Entry& e, Dir dir, const char* format) noexcept
+{
+    if (e.dir != dir) return false;
+    const size_t n = e.text.size();
+    for (size_t i = 0; i < n; ++i)
+        if (e.text[i] != format[i] || format[i] == '\0') return false;
+    return format[n] == '\0';
+}
+
+size_t SlotOf(Dir dir, const char* address) noexcept
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(address) ^ static_cast<uint64_t>(dir);
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
@@ -57,16 +83,46 @@ std::unique_ptr<Entry> Compile(Dir dir, std::string_view format)
     SpecList specs;
     if (FAILED(SplitFormat(dir, entry->text, specs))) return nullptr;
     entry->specs.reserve(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) entry->specs.push_back(specs[i]);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        FormatSpec spec = specs[i];
+        if (!spec.typeName.empty()) {
+            CStrA fallback;
+            const CStrA& kept = CachedTypeName(spec.typeName, fallback);
+            if (&kept != &fallback) spec.typeNameString = &kept;  // a full table leaves the engine to look it up
+        }
+        entry->specs.push_back(spec);
+    }
     return entry;
+}
+
+Table& TheTable()
+{
+    static Table table;
+    return table;
 }
 
 } // namespace
 
+const std::vector<FormatSpec>* CachedSpecs(Dir dir, const char* format, size_t* length) noexcept
+{
+    if (!format) return nullptr;
+    Table& table = TheTable();
+    const size_t first = SlotOf(dir, format);
+    for (size_t probe = 0; probe < kProbes; ++probe) {
+        const Entry* entry = table.slots[(first + probe) % kSlots].load(std::memory_order_acquire);
+        if (!entry) return nullptr;  // not seen yet: the caller measures it and cuts it through the other form
+        if (entry->address == format && SameTerminated(*entry, dir, format)) {
+            *length = entry->text.size();
+            return &entry->specs;
+        }
+    }
+    return nullptr;
+}
+
 const std::vector<FormatSpec>* CachedSpecs(Dir dir, std::string_view format)
 {
-    static Table table;
-    const size_t first = SlotOf(dir, format.data(), format.size());
+    Table& table = TheTable();
+    const size_t first = SlotOf(dir, format.data());
     for (size_t probe = 0; probe < kProbes; ++probe) {
         std::atomic<const Entry*>& slot = table.slots[(first + probe) % kSlots];
         const Entry* entry = slot.load(std::memory_order_acquire);

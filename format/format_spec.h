@@ -16,6 +16,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace zk {
+class CStrA;
+}
+
 namespace zk::fmt {
 
 enum class Dir : uint8_t { Write, Read };
@@ -50,6 +54,9 @@ struct FormatSpec {
     std::string_view typeName;    // enum type inside "{ }", trimmed
     std::string_view charSet;     // read character set: the text between "[" and "]"
     std::string_view text;        // the whole token
+    // For an enum item of a format cut by the cache: the type name as the formatter takes it, kept
+    // for the process; null otherwise, and the engine looks it up itself.
+    const CStrA* typeNameString = nullptr;
 };
 
 // Matches one token at the start of `text`; returns its length, or 0 when no kind accepts it.
@@ -127,6 +134,9 @@ inline HRESULT SplitFormat(Dir dir, std::string_view format, SpecList& specs)
 // The specs of a format that has been seen before in this process (its text confirmed), cut and
 // kept on first use; null when the format is refused or cannot be kept, and the caller cuts it itself.
 const std::vector<FormatSpec>* CachedSpecs(Dir dir, std::string_view format);
+// The same for a NUL-terminated format, found without measuring it; null also when it has not been
+// cut yet (the caller then measures it and uses the form above). Sets *length when found.
+const std::vector<FormatSpec>* CachedSpecs(Dir dir, const char* format, size_t* length) noexcept;
 
 template <typename Specs, typename Handler>
 HRESULT WalkSpecs(const Specs& specs, Handler& handler)

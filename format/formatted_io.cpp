@@ -1,15 +1,25 @@
 #include "format/formatted_io.h"
 #include "format/format_spec.h"
+#include "format/engine_util.h"
 #include "base/hresult.h"
 
 namespace zk {
 
+namespace {
+// One allocation up front: a command is about as long as its template plus this.
+constexpr size_t kCommandSlack = 48;
+} // namespace
 
+// The NUL-terminated forms look the format up in the cache before measuring it: members pass the
+// same templates on every call, and then the text is read only once, to confirm it.
 HRESULT CFormattedIo::Printf(IIoBuffer* buffer, IEnumFormatter* formatter, const char* format, ...)
 {
+    RETURN_HR_IF_NULL(E_INVALIDARG, format);
     va_list args;
     va_start(args, format);
-    const HRESULT hr = VPrintf(buffer, formatter, format, args);
+    size_t length = 0;
+    const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length);
+    const HRESULT hr = specs ? fmt::PrintfSpecs(buffer, formatter, *specs, args) : VPrintf(buffer, formatter, format, args);
     va_end(args);
     return hr;
 }
@@ -25,17 +35,25 @@ HRESULT CFormattedIo::Scanf(IIoBuffer* buffer, IEnumFormatter* formatter, const 
 
 HRESULT CFormattedIo::Sprintf(CStrA& out, IEnumFormatter* formatter, const char* format, ...)
 {
+    RETURN_HR_IF_NULL(E_INVALIDARG, format);
     va_list args;
     va_start(args, format);
-    const HRESULT hr = VSprintf(out, formatter, format, args);
+    size_t length = 0;
+    HRESULT hr;
+    if (const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length)) {
+        out.Reserve(out.size() + length + kCommandSlack);
+        CCStringWriter writer(&out);
+        hr = fmt::PrintfSpecs(&writer, formatter, *specs, args);
+    } else {
+        hr = VSprintf(out, formatter, format, args);
+    }
     va_end(args);
     return hr;
 }
 
 HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::string_view format, va_list args)
 {
-    // One allocation up front: a command is about as long as its template.
-    out.Reserve(out.size() + format.size() + 48);
+    out.Reserve(out.size() + format.size() + kCommandSlack);
     CCStringWriter writer(&out);
     return VPrintf(&writer, formatter, format, args);
 }

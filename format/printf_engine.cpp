@@ -212,31 +212,36 @@ private:
         return S_OK;
     }
 
-    HRESULT WriteString(const FormatSpec& s)
+    // One text item. A plain one (no width, precision or quotes) is written as it is, without
+    // building it in an item buffer first.
+    HRESULT WriteTextItem(const FormatSpec& s, std::string_view value)
     {
-        CStrA holder;
-        std::string_view value;
-        RETURN_IF_FAILED(TakeString(s, holder, value));
+        if (s.width <= 0 && s.precision < 0 && !s.quote) {
+            for (char c : value)
+                if (IsForbiddenInText(c)) return E_INVALIDARG;
+            return CheckedWrite(buffer_, value.data(), value.size(), false);
+        }
         TextBuf text;
         RETURN_IF_FAILED(AppendTextItem(text, s, value));
         return WriteText(text);
     }
 
-    HRESULT AppendEnumWord(TextBuf& out, const FormatSpec& s, const CStrA& typeName, long value)
+    HRESULT WriteString(const FormatSpec& s)
     {
-        CStrA word;
-        RETURN_IF_FAILED(formatter_->FormatEnum(typeName, value, word));
-        return AppendTextItem(out, s, word.view());
+        CStrA holder;
+        std::string_view value;
+        RETURN_IF_FAILED(TakeString(s, holder, value));
+        return WriteTextItem(s, value);
     }
 
     HRESULT WriteEnum(const FormatSpec& s)
     {
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         const long value = IsVariantBool(s.typeName) ? static_cast<short>(args_.Int()) : args_.Int();
-        TextBuf text;
         CStrA fallback;
-        RETURN_IF_FAILED(AppendEnumWord(text, s, CachedTypeName(s.typeName, fallback), value));
-        return WriteText(text);
+        CStrA word;
+        RETURN_IF_FAILED(formatter_->FormatEnum(TypeNameOf(s, fallback), value, word));
+        return WriteTextItem(s, word.view());
     }
 
     // The elements of a list: a typed array with the token's count, or a one-dimensional zero-based
@@ -347,7 +352,7 @@ private:
         ListSource list;
         RETURN_IF_FAILED(TakeList(s, isBool ? VT_I2 : VT_I4, list));
         CStrA fallback;
-        const CStrA& typeName = CachedTypeName(s.typeName, fallback);
+        const CStrA& typeName = TypeNameOf(s, fallback);
         const char sep = SeparatorOf(s);
         TextBuf text;
         HRESULT hr = S_OK;
@@ -475,18 +480,39 @@ private:
 } // namespace
 } // namespace fmt
 
+namespace fmt {
+namespace {
+
+// Runs the write handler over a copy of the caller's list; `walk` feeds it the format's pieces.
+template <typename Walk>
+HRESULT RunWrite(IIoBuffer* buffer, IEnumFormatter* formatter, va_list args, Walk&& walk)
+{
+    try {
+        va_list ap;
+        va_copy(ap, args);
+        WriteHandler handler(buffer, formatter, &ap);
+        const HRESULT hr = walk(handler);
+        va_end(ap);
+        return hr;
+    } CATCH_RETURN()
+}
+
+} // namespace
+
+HRESULT PrintfSpecs(IIoBuffer* buffer, IEnumFormatter* formatter, const std::vector<FormatSpec>& specs, va_list args)
+{
+    RETURN_HR_IF_NULL(E_INVALIDARG, buffer);
+    return RunWrite(buffer, formatter, args, [&](WriteHandler& handler) { return WalkSpecs(specs, handler); });
+}
+
+} // namespace fmt
+
 HRESULT CFormattedIo::VPrintf(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list args)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, buffer);
     if (format.empty()) return S_OK;
-    try {
-        va_list ap;
-        va_copy(ap, args);
-        fmt::WriteHandler handler(buffer, formatter, &ap);
-        const HRESULT hr = fmt::ParseFormat(fmt::Dir::Write, format, handler);
-        va_end(ap);
-        return hr;
-    } CATCH_RETURN()
+    return fmt::RunWrite(buffer, formatter, args,
+                         [&](fmt::WriteHandler& handler) { return fmt::ParseFormat(fmt::Dir::Write, format, handler); });
 }
 
 } // namespace zk

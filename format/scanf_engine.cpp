@@ -371,7 +371,7 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         long value = 0;
         CStrA fallback;
-        RETURN_IF_FAILED(formatter_->ParseEnum(CachedTypeName(p.s.typeName, fallback), CStrA(word), &value));
+        RETURN_IF_FAILED(formatter_->ParseEnum(TypeNameOf(p.s, fallback), CStrA(word), &value));
         if (isBool) *static_cast<short*>(out) = static_cast<short>(value);
         else *static_cast<long*>(out) = value;
         return S_OK;
@@ -381,7 +381,7 @@ private:
     {
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         CStrA fallback;
-        const long max = formatter_->GetMaxEnumLength(CachedTypeName(p.s.typeName, fallback));
+        const long max = formatter_->GetMaxEnumLength(TypeNameOf(p.s, fallback));
         uint32_t limit = max > 0 ? static_cast<uint32_t>(max) : 0;
         unsigned flags = kSkipLeadingSpace;
         if (p.s.quote) {
@@ -405,7 +405,7 @@ private:
     {
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         CStrA fallback;
-        const long max = formatter_->GetMaxEnumLength(CachedTypeName(p.s.typeName, fallback));
+        const long max = formatter_->GetMaxEnumLength(TypeNameOf(p.s, fallback));
         const uint32_t limit = max > 0 ? static_cast<uint32_t>(max) : 0;
         const Delimiters delims = CharSetDelimiters(p.s.charSet);
         std::string word;
@@ -552,7 +552,7 @@ private:
         case 'E': {
             long value = 0;
             CStrA fallback;
-            RETURN_IF_FAILED(formatter_->ParseEnum(CachedTypeName(p.s.typeName, fallback), CStrA(element), &value));
+            RETURN_IF_FAILED(formatter_->ParseEnum(TypeNameOf(p.s, fallback), CStrA(element), &value));
             if (!elements) values.push_back(value);
             else if (isBool) static_cast<short*>(elements)[index] = static_cast<short>(value);
             else static_cast<long*>(elements)[index] = value;
