@@ -431,6 +431,16 @@ TEST(WriteEngine, NullBufferIsRefused)
     EXPECT_EQ(E_INVALIDARG, CFormattedIo::Printf(nullptr, nullptr, "*RST"));
 }
 
+TEST(WriteEngine, NullFormatIsRefused)
+{
+    FakeBuffer buffer;
+    EXPECT_EQ(E_INVALIDARG, CFormattedIo::Printf(&buffer, nullptr, nullptr));
+    CStrA out;
+    EXPECT_EQ(E_INVALIDARG, CFormattedIo::Sprintf(out, nullptr, nullptr));
+    EXPECT_EQ("", buffer.All());
+    EXPECT_EQ("", out);
+}
+
 TEST(WriteEngine, BufferFailuresAndShortWritesEndTheFormat)
 {
     FakeBuffer failing;
@@ -491,8 +501,9 @@ TEST(WriteEngine, NumbersIgnoreTheProcessLocale)
 TEST(WriteEngine, KeptFormatsFollowTheTextNotItsAddress)
 {
     char format[32];
-    const char* const texts[] = {"A%d", "B%s", "A%d%%", "100%", "A%d"};
-    const char* const expected[] = {"A7", "Bx", "A7%", "", "A7"};
+    // "X%dY" then "X%d": the kept longer text must not be taken for its own prefix, nor the reverse.
+    const char* const texts[] = {"A%d", "B%s", "A%d%%", "100%", "A%d", "X%dY", "X%d", "X%dY"};
+    const char* const expected[] = {"A7", "Bx", "A7%", "", "A7", "X7Y", "X7", "X7Y"};
     for (size_t i = 0; i < std::size(texts); ++i) {
         std::strcpy(format, texts[i]);
         CStrA out;
