@@ -8,6 +8,7 @@
 // An enum item's spec also carries the type name string the formatter takes, kept once per process.
 #include "format/format_spec.h"
 #include "format/engine_util.h"
+#include "format/read_only_text.h"
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@ constexpr size_t kProbes = 32;
 
 struct Entry {
     Dir dir;
+    bool terminable;  // no NUL inside the text, so a NUL-terminated format can match it
     const char* address;
     std::string text;
     std::vector<FormatSpec> specs;
@@ -50,17 +52,22 @@ bool SameBytes(const char* a, const char* b, size_t n) noexcept
 
 bool Same(const Entry& e, Dir dir, std::string_view format) noexcept
 {
-    return e.dir == dir && e.text.size() == format.size() && SameBytes(e.text.data(), format.data(), format.size());
+    return e.dir == dir && e.text.size() == format.size() &&
+           (IsReadOnlyImageText(format.data(), format.size()) || SameBytes(e.text.data(), format.data(), format.size()));
 }
 
 // The caller's text has unknown length: it is read byte by byte and no further than the first
-// difference or its terminator, whichever comes first. A kept text with a NUL inside never matches.
+// difference, which is at its terminator at the latest (the kept text has no NUL before its end).
+// Read-only text of this image at the kept address is the kept text; only its end is checked.
 bool SameTerminated(const Entry& e, Dir dir, const char* format) noexcept
 {
-    if (e.dir != dir) return false;
+    if (e.dir != dir || !e.terminable) return false;
     const size_t n = e.text.size();
-    for (size_t i = 0; i < n; ++i)
-        if (e.text[i] != format[i] || format[i] == '\0') return false;
+    if (!IsReadOnlyImageText(format, n)) {
+        const char* kept = e.text.data();
+        for (size_t i = 0; i < n; ++i)
+            if (kept[i] != format[i]) return false;
+    }
     return format[n] == '\0';
 }
 
@@ -80,6 +87,7 @@ std::unique_ptr<Entry> Compile(Dir dir, std::string_view format)
     entry->dir = dir;
     entry->address = format.data();
     entry->text.assign(format.data(), format.size());
+    entry->terminable = format.find('\0') == std::string_view::npos;
     SpecList specs;
     if (FAILED(SplitFormat(dir, entry->text, specs))) return nullptr;
     entry->specs.reserve(specs.size());

@@ -1,5 +1,6 @@
 #include "models/enum_formatter.h"
 #include "models/enum_vocabulary.h"
+#include "format/read_only_text.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -49,11 +50,13 @@ struct MemoTable {
     }
 };
 
-// The member name is NUL-terminated: it is read no further than its own end.
+// The member name is NUL-terminated: it is read no further than its own end. A name in this image's
+// read-only data (the call descriptors' literals) at the kept address is the kept name.
 bool SameNames(const MemoEntry& e, const CStrA& type, const char* member) noexcept
 {
     // Two empty names share no buffer but the same static text.
     if (e.type.c_str() != type.c_str() || e.memberAddress != member) return false;
+    if (IsReadOnlyImageText(member, e.member.size() + 1)) return true;
     for (size_t i = 0; i < e.member.size(); ++i)
         if (e.member[i] != member[i]) return false;
     return member[e.member.size()] == '\0';
