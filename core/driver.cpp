@@ -265,6 +265,9 @@ HRESULT CDriver::LoadConfiguration(BSTR resourceName, BSTR optionString)
     const CStrA options = AFromBstr(optionString);
     ResetConfiguration();
     const HRESULT hr = ApplyConfiguration(resourceName, options.view());
+    // Without a configured model the instrument identified last is still the best guess, also for a
+    // simulated session after a real one; the default model only when there is none.
+    if (model_.empty()) model_ = identifiedModel_;
     if (options_.simulate && model_.empty()) model_ = identity_.defaultModel;
     initialOptions_ = options_;
     return hr;
@@ -305,6 +308,7 @@ void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& 
     identificationReply_ = reply;
     manufacturer_ = fields.manufacturer;
     model_ = fields.model;
+    identifiedModel_ = fields.model;
     serialNumber_ = fields.serialNumber;
     firmwareRevision_ = fields.firmwareRevision;
 }

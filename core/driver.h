@@ -168,6 +168,7 @@ private:
     CStrA serialNumber_;
     CStrA firmwareRevision_;
     CStrA identificationReply_;
+    CStrA identifiedModel_;  // the model of the last real identification; survives new configurations
     StoreConfiguration store_;  // initial settings and name maps of the last Initialize
     bool ioOpen_ = false;
     std::unique_ptr<CVisaComSession> io_;

@@ -1,0 +1,666 @@
+// Initialize, Close and the instrument operations end to end: the driver object in this process, its
+// I/O session through the VISA-COM layer registered in the prefix, the simulated AC source on a
+// loopback socket, and the configuration server reading store files this test writes. The source's
+// transcript shows the exact lines the driver sent; its fault injection makes each step fail.
+#include "core/driver_object.h"
+#include "core/message_ids.h"
+#include "io/io_session.h"
+#include "simsource/sim_source.h"
+#include "base/textconv.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zk {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The driver class with its settling waits recorded instead of slept.
+class TestDriver : public ZelkorACPwr {
+public:
+    std::vector<DWORD> pauses;
+protected:
+    void Pause(DWORD milliseconds) override { pauses.push_back(milliseconds); }
+};
+
+std::string ErrorDescription()
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+    BSTR description = nullptr;
+    (void)info->GetDescription(&description);
+    info->Release();
+    std::string text = description ? AFromBstr(description).c_str() : "";
+    SysFreeString(description);
+    return text;
+}
+
+std::string Text(HRESULT (IIviDriverIdentity::*get)(BSTR*), IIviDriverIdentity* identity)
+{
+    BSTR value = nullptr;
+    if (FAILED((identity->*get)(&value))) return "<failed>";
+    std::string text = AFromBstr(value).c_str();
+    SysFreeString(value);
+    return text;
+}
+
+std::string Show(const Lines& lines)
+{
+    std::string text = "{";
+    for (const std::string& l : lines) text += " \"" + l + "\"";
+    return text + " }";
+}
+
+constexpr const wchar_t kNoStore[] = L"C:\\no-such-folder\\IviConfigurationStore.xml";
+
+// A failure of the I/O session itself (a timeout, a dropped link): the session's own HRESULT and
+// description, whatever they are, but never the unexpected-response message.
+constexpr HRESULT kSessionFails = 1;
+
+void ExpectResult(HRESULT hr, HRESULT expected, const std::string& description)
+{
+    if (expected == kSessionFails) {
+        EXPECT_TRUE(FAILED(hr)) << description;
+        EXPECT_NE(hr, MessageHResult(MSG_UNEXPECTED_RESPONSE)) << description;
+        EXPECT_NE(description, "");
+    } else {
+        EXPECT_EQ(hr, expected) << description;
+    }
+}
+
+// The configuration server's class object, registered in this process for the test: the driver
+// creates the store by its class identifier as it would from the registry.
+class ConfigServerInProcess {
+public:
+    ConfigServerInProcess()
+    {
+        std::wstring path = L"Z:";
+        for (const char* p = ZK_CONFIGSERVER_DLL; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+        dll_ = LoadLibraryW(path.c_str());
+        if (!dll_) return;
+        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+        auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll_, "DllGetClassObject")));
+        ComPtr<IClassFactory> factory;
+        if (!get || FAILED(get(kConfigStoreClsid, IID_IClassFactory, factory.put_void()))) return;
+        if (SUCCEEDED(CoRegisterClassObject(kConfigStoreClsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                            &cookie_)))
+            registered_ = true;
+    }
+    ~ConfigServerInProcess()
+    {
+        if (registered_) CoRevokeClassObject(cookie_);
+    }
+    bool registered() const { return registered_; }
+
+private:
+    HMODULE dll_ = nullptr;  // stays loaded: objects of it may outlive the registration
+    DWORD cookie_ = 0;
+    bool registered_ = false;
+};
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", kNoStore);
+        configServer = std::make_unique<ConfigServerInProcess>();
+        ASSERT_TRUE(configServer->registered());
+        Restart();
+        NewDriver();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        driver = nullptr;
+        source.reset();
+        configServer.reset();
+        SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", nullptr);
+        CoUninitialize();
+    }
+
+    // A new source with no faults and an empty transcript.
+    void Restart()
+    {
+        source = std::make_unique<sim::SimSource>();
+        ASSERT_TRUE(source->Start());
+        source->SetSetting("*TST", "0");
+    }
+    void NewDriver()
+    {
+        root.reset();
+        com::ComObject<TestDriver>* object = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(com::ComObject<TestDriver>::CreateInstance(&object));
+        ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IZelkorACPwr, root.put_void()));
+        driver = object;
+    }
+    HRESULT Init(const std::string& options, bool idQuery = false, bool reset = false, std::string resource = {})
+    {
+        if (resource.empty()) resource = source->Resource();
+        UniqueBstr name(BstrFromA(resource));
+        UniqueBstr text(BstrFromA(options));
+        return root->Initialize(name.get(), idQuery ? VARIANT_TRUE : VARIANT_FALSE, reset ? VARIANT_TRUE : VARIANT_FALSE,
+                                text.get());
+    }
+    // The lines the source received, once those the driver sent without expecting a reply arrived.
+    Lines Sent(size_t atLeast = 0)
+    {
+        Lines sent = source->Transcript();
+        for (int waited = 0; sent.size() < atLeast && waited < 2000; waited += 5) {
+            Sleep(5);
+            sent = source->Transcript();
+        }
+        source->ClearTranscript();
+        return sent;
+    }
+    bool Initialized()
+    {
+        VARIANT_BOOL v = VARIANT_TRUE;
+        EXPECT_HRESULT_SUCCEEDED(root->get_Initialized(&v));
+        return v != VARIANT_FALSE;
+    }
+    template <class I>
+    ComPtr<I> As(REFIID iid)
+    {
+        ComPtr<I> i;
+        EXPECT_HRESULT_SUCCEEDED(root->QueryInterface(iid, i.put_void()));
+        return i;
+    }
+
+    std::unique_ptr<ConfigServerInProcess> configServer;
+    std::unique_ptr<sim::SimSource> source;
+    ComPtr<IZelkorACPwr> root;
+    TestDriver* driver = nullptr;
+};
+
+// ---- Initialize and Close ----
+
+TEST_F(Session, InitializeSendsItsStepsInOrder)
+{
+    const struct {
+        const char* options;
+        bool reset;
+        Lines wire;
+        std::vector<DWORD> pauses;
+    } cases[] = {
+        {"", false, {"*IDN?"}, {}},
+        {"QueryInstrStatus=true", false, {"*CLS", "*ESR?", "*IDN?", "*ESR?"}, {}},
+        {"", true, {"*IDN?", "*RST", "*OPC?"}, {500}},
+        {"QueryInstrStatus=true", true, {"*CLS", "*ESR?", "*IDN?", "*ESR?", "*RST", "*ESR?", "*OPC?", "*ESR?"}, {500}},
+        // The tree's start sends the instrument mode a DriverSetup key asks for.
+        {"DriverSetup=NumPhases=3", false, {"*IDN?", "SYST:CONF:NOUT 3"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + (c.reset ? " with reset" : ""));
+        Restart();
+        NewDriver();
+        ASSERT_EQ(Init(c.options, true, c.reset), S_OK) << ErrorDescription();
+        EXPECT_EQ(Sent(c.wire.size()), c.wire);
+        EXPECT_EQ(driver->pauses, c.pauses);
+        EXPECT_TRUE(Initialized());
+        EXPECT_TRUE(driver->IsIoOpen());
+        EXPECT_EQ(root->Close(), S_OK);
+        EXPECT_FALSE(driver->IsIoOpen());
+        EXPECT_EQ(Sent(), Lines{}) << "Close sends nothing";
+    }
+}
+
+TEST_F(Session, CloseAndInitializeAgainOnTheSameObject)
+{
+    ASSERT_EQ(Init("QueryInstrStatus=true, DriverSetup=BaudRate=4800"), S_OK) << ErrorDescription();
+    EXPECT_EQ(Init(""), MessageHResult(MSG_ALREADY_INITIALIZED));
+    EXPECT_TRUE(driver->IsIoOpen()) << "the refused second Initialize leaves the first session working";
+    Sent(4);
+    ASSERT_EQ(root->Close(), S_OK);
+    EXPECT_EQ(root->Close(), MessageHResult(MSG_NOT_INITIALIZED));
+    EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: A connection to the instrument has not been established.");
+
+    // A new start: the defaults again (no status query, no DriverSetup keys).
+    ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+    EXPECT_EQ(Sent(1), Lines{"*IDN?"});
+    EXPECT_EQ(driver->GetDriverSetupOption("BaudRate"), "");
+    auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
+    EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel, identity.get()), "1853eY");
+    EXPECT_EQ(root->Close(), S_OK);
+
+    // Simulated after a real session: the model stays the instrument's, nothing is sent.
+    source->SetIdentity("Zelkor,4101eY,SN7,2.5");
+    ASSERT_EQ(Init(""), S_OK);
+    ASSERT_EQ(root->Close(), S_OK);
+    Sent(1);
+    ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
+    EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel, identity.get()), "4101eY");
+    EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentManufacturer, identity.get()), "Zelkor");
+    EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentFirmwareRevision, identity.get()), "Sim1.1.6.0");
+    EXPECT_FALSE(driver->IsIoOpen());
+    EXPECT_EQ(root->Close(), S_OK);
+    Sleep(50);
+    EXPECT_EQ(Sent(), Lines{});
+}
+
+// Close closes the instrument session even after the client switched simulation on.
+TEST_F(Session, CloseAfterSwitchingToSimulationClosesTheSession)
+{
+    ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+    auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+    ASSERT_EQ(op->put_Simulate(VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(driver->IsIoOpen());
+    ASSERT_EQ(root->Close(), S_OK);
+    EXPECT_FALSE(driver->IsIoOpen());
+}
+
+TEST_F(Session, Identification)
+{
+    const HRESULT kIdFailed = MessageHResult(MSG_ID_QUERY_FAILED);
+    const struct {
+        const char* reply;
+        bool idQuery;
+        HRESULT hr;
+        const char* manufacturer;
+        const char* model;
+        const char* serial;
+        const char* firmware;
+        bool pattern;
+    } cases[] = {
+        {"Zelkor,1853eY,SN000001,1.00", true, S_OK, "Zelkor", "1853eY", "SN000001", "1.00", false},
+        {"Zelkor,1853eY AC SOURCE,SN1,1.0", true, S_OK, "Zelkor", "1853eY", "SN1", "1.0", false},
+        {"Zelkor,4101eYC,SN1,1.0", true, S_OK, "Zelkor", "4101eYC", "SN1", "1.0", false},
+        {"Zelkor,ORV-A641L,SN1,1.0", true, S_OK, "Zelkor", "ORV-A641L", "SN1", "1.0", false},
+        {" Zelkor , 1853eY , SN1 , 1.0 , extra", true, S_OK, "Zelkor", "1853eY", "SN1", "1.0", false},
+        {"Zelkor,1853eY", true, S_OK, "Zelkor", "1853eY", "", "", false},
+        {"Zelkor,ORV1234A2B,SN1,1.0", true, S_OK, "Zelkor", "ORV1234A2B", "SN1", "1.0", true},
+        {"Zelkor,orv0001a3,SN1,1.0", true, S_OK, "Zelkor", "orv0001a3", "SN1", "1.0", true},
+        {"Zelkor,ORV12345A2,SN1,1.0", true, kIdFailed, "Zelkor", "ORV12345A2", "SN1", "1.0", false},
+        {"Zelkor,PS9000,SN1,1.0", true, kIdFailed, "Zelkor", "PS9000", "SN1", "1.0", false},
+        {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
+        {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
+        {"Zelkor", true, kIdFailed, "Zelkor", "", "", "", false},
+        {"Zelkor", false, S_OK, "Zelkor", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("reply \"") + c.reply + "\"" + (c.idQuery ? " with ID query" : ""));
+        source->SetIdentity(c.reply);
+        NewDriver();
+        const HRESULT hr = Init("", c.idQuery);
+        EXPECT_EQ(hr, c.hr);
+        if (FAILED(hr)) {
+            EXPECT_EQ(ErrorDescription(), std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") +
+                                              c.model + ".");
+            EXPECT_FALSE(Initialized());
+            EXPECT_FALSE(driver->IsIoOpen());
+        }
+        EXPECT_EQ(driver->IdentificationReply(), c.reply);
+        EXPECT_EQ(driver->Manufacturer(), c.manufacturer);
+        EXPECT_EQ(driver->ConfiguredModel(), c.model);
+        EXPECT_EQ(driver->SerialNumber(), c.serial);
+        EXPECT_EQ(driver->FirmwareRevision(), c.firmware);
+        EXPECT_EQ(driver->MatchedFamilyPattern(), c.pattern);
+        if (SUCCEEDED(hr)) {
+            auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
+            EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentManufacturer, identity.get()), c.manufacturer);
+            EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel, identity.get()), c.model);
+            EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentFirmwareRevision, identity.get()), c.firmware);
+            EXPECT_EQ(root->Close(), S_OK);
+        }
+        source->ClearTranscript();
+    }
+}
+
+// A failure at any step leaves the object not initialized with its session closed; the same object
+// then starts cleanly.
+TEST_F(Session, FailureAtEachStepClosesTheSession)
+{
+    const struct {
+        const char* label;
+        const char* options;
+        bool idQuery, reset;
+        std::function<void(sim::SimSource&)> fault;
+        HRESULT hr;
+        const char* description;  // its start
+        Lines wire;
+    } cases[] = {
+        {"the status poll after *CLS finds a command error", "QueryInstrStatus=true", false, false,
+         [](sim::SimSource& s) { s.SetGarbageReply("32"); }, MessageHResult(MSG_INSTRUMENT_STATUS),
+         "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).", {"*CLS", "*ESR?"}},
+        {"the link drops after *CLS", "QueryInstrStatus=true", false, false,
+         [](sim::SimSource& s) { s.DropConnectionAfterLines(1); }, MessageHResult(MSG_INSTRUMENT_STATUS),
+         "ZelkorACPwr: Instrument error detected.", {"*CLS"}},
+        {"*IDN? is not answered", "", false, false, [](sim::SimSource& s) { s.SwallowReplies(1); }, kSessionFails, "",
+         {"*IDN?"}},
+        {"the link drops at *IDN?", "", false, false, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); },
+         kSessionFails, "", {"*IDN?"}},
+        {"the model is unknown", "", true, false, [](sim::SimSource& s) { s.SetIdentity("Zelkor,PS9000,1,1"); },
+         MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000.", {"*IDN?"}},
+        {"the tree refuses NumPhases", "DriverSetup=NumPhases=2", false, false, [](sim::SimSource&) {},
+         MessageHResult(MSG_BAD_OPTION_VALUE), "ZelkorACPwr: The 'NumPhases' value in the option string is unknown.", {"*IDN?"}},
+        {"*OPC? answers garbage", "", false, true,
+         [](sim::SimSource& s) {
+             s.AddCommand({.pattern = "*OPC", .query = true,
+                           .handler = [](sim::SimSource&, const sim::Command&, std::string* r) { *r = "busy"; }});
+         },
+         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", {"*IDN?", "*RST", "*OPC?"}},
+        {"the link drops at *RST", "", false, true, [](sim::SimSource& s) { s.DropConnectionAfterLines(2); },
+         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", {"*IDN?", "*RST"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Restart();
+        NewDriver();
+        c.fault(*source);
+        const HRESULT hr = Init(c.options, c.idQuery, c.reset);
+        const std::string description = ErrorDescription();
+        ExpectResult(hr, c.hr, description);
+        EXPECT_EQ(description.substr(0, strlen(c.description)), c.description) << description;
+        EXPECT_FALSE(Initialized());
+        EXPECT_FALSE(driver->IsIoOpen());
+        EXPECT_EQ(Sent(c.wire.size()), c.wire);
+        EXPECT_EQ(root->Close(), MessageHResult(MSG_NOT_INITIALIZED));
+
+        Restart();
+        EXPECT_EQ(Init(""), S_OK) << "the same object starts again: " << ErrorDescription();
+        EXPECT_EQ(root->Close(), S_OK);
+    }
+}
+
+TEST_F(Session, ResourcesThatCannotBeOpened)
+{
+    const struct { const char* resource; const char* options; } cases[] = {
+        {"TCPIP0::127.0.0.1::1::SOCKET", ""},  // nothing listens there
+        {"NOSUCH0::5::INSTR", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("resource \"") + c.resource + "\"");
+        NewDriver();
+        UniqueBstr name(BstrFromA(c.resource));
+        UniqueBstr options(BstrFromA(c.options));
+        EXPECT_TRUE(FAILED(root->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())));
+        EXPECT_NE(ErrorDescription(), "");
+        EXPECT_FALSE(Initialized());
+        EXPECT_FALSE(driver->IsIoOpen());
+    }
+}
+
+// ---- Reset, Disable, SelfTest and ErrorQuery ----
+
+enum class Op { Reset, Disable, SelfTest, ErrorQuery };
+
+TEST_F(Session, InstrumentOperations)
+{
+    const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
+    const struct {
+        const char* label;
+        Op op;
+        std::function<void(sim::SimSource&)> fault;
+        HRESULT hr;
+        Lines wire;
+        std::vector<DWORD> pauses;
+        long number;          // TestResult or ErrorCode
+        const char* message;  // TestMessage or ErrorMessage; null: none
+    } cases[] = {
+        {"reset", Op::Reset, [](sim::SimSource&) {}, S_OK, {"*RST", "*OPC?"}, {500}, 0, nullptr},
+        {"reset, *OPC? garbage", Op::Reset, [](sim::SimSource& s) { s.SetGarbageReply("busy"); }, kUnexpected,
+         {"*RST", "*OPC?"}, {500}, 0, nullptr},
+        {"reset, link dropped at *RST", Op::Reset, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); }, kSessionFails,
+         {"*RST"}, {500}, 0, nullptr},
+        {"disable", Op::Disable, [](sim::SimSource&) {}, S_OK, {"*RST", "*OPC?"}, {500}, 0, nullptr},
+        {"self test passed", Op::SelfTest, [](sim::SimSource&) {}, S_OK, {"*TST?"}, {10000}, 0, "Selftest passed"},
+        {"self test failed", Op::SelfTest, [](sim::SimSource& s) { s.SetSetting("*TST", "5"); }, S_OK, {"*TST?"},
+         {10000}, 5, "Selftest failed"},
+        {"self test garbage", Op::SelfTest, [](sim::SimSource& s) { s.SetGarbageReply("fail"); }, kUnexpected,
+         {"*TST?"}, {10000}, 0, nullptr},
+        {"self test, link dropped", Op::SelfTest, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); }, kSessionFails,
+         {"*TST?"}, {10000}, 0, nullptr},
+        {"error query, empty queue", Op::ErrorQuery, [](sim::SimSource&) {}, S_OK, {":SYST:ERR?"}, {}, 0, "No error"},
+        {"error query, an error", Op::ErrorQuery, [](sim::SimSource& s) { s.SetGarbageReply("-100,\"Command error\""); },
+         S_OK, {":SYST:ERR?"}, {}, -100, "Command error"},
+        {"error query, blanks and quotes", Op::ErrorQuery,
+         [](sim::SimSource& s) { s.SetGarbageReply("-222, \" Data out of range \" "); }, S_OK, {":SYST:ERR?"}, {}, -222,
+         "Data out of range"},
+        {"error query, no comma", Op::ErrorQuery, [](sim::SimSource& s) { s.SetGarbageReply("5"); }, kUnexpected,
+         {":SYST:ERR?"}, {}, 0, nullptr},
+        {"error query, no number", Op::ErrorQuery, [](sim::SimSource& s) { s.SetGarbageReply("none,\"x\""); },
+         kUnexpected, {":SYST:ERR?"}, {}, 0, nullptr},
+        {"error query, link dropped", Op::ErrorQuery, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); },
+         kSessionFails, {":SYST:ERR?"}, {}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Restart();
+        NewDriver();
+        ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+        Sent(1);
+        driver->pauses.clear();
+        c.fault(*source);
+        auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+        long number = 77;
+        BSTR message = SysAllocString(L"old");
+        HRESULT hr = E_FAIL;
+        switch (c.op) {
+        case Op::Reset: hr = utility->Reset(); break;
+        case Op::Disable: hr = utility->Disable(); break;
+        case Op::SelfTest: hr = utility->SelfTest(&number, &message); break;
+        case Op::ErrorQuery: hr = utility->ErrorQuery(&number, &message); break;
+        }
+        ExpectResult(hr, c.hr, ErrorDescription());
+        EXPECT_EQ(Sent(c.wire.size()), c.wire);
+        EXPECT_EQ(driver->pauses, c.pauses);
+        if (c.op == Op::SelfTest || c.op == Op::ErrorQuery) {
+            EXPECT_EQ(number, c.number);
+            if (c.message) {
+                EXPECT_EQ(message ? AFromBstr(message) : CStrA("<null>"), c.message);
+            } else {
+                EXPECT_EQ(message, nullptr) << "the old text is freed and nothing replaces it";
+            }
+        }
+        SysFreeString(message);
+    }
+}
+
+// The reset waits for "*OPC?" with its own completion timeout, then the session's timeout applies again.
+TEST_F(Session, ResetCompletionTimeout)
+{
+    ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+    long before = 0;
+    ASSERT_HRESULT_SUCCEEDED(driver->Io().GetTimeout(&before));
+    ASSERT_LT(before, 4500) << "the session's own timeout must be shorter for this test to tell them apart";
+    source->SwallowReplies(1);
+    auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+    const ULONGLONG start = GetTickCount64();
+    const HRESULT hr = utility->Reset();
+    ExpectResult(hr, kSessionFails, ErrorDescription());
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, 4500u);
+    long after = 0;
+    ASSERT_HRESULT_SUCCEEDED(driver->Io().GetTimeout(&after));
+    EXPECT_EQ(after, before);
+}
+
+// ErrorQuery reads the queue without the status poll and leaves the option as it was.
+TEST_F(Session, ErrorQueryDoesNotPoll)
+{
+    ASSERT_EQ(Init("QueryInstrStatus=true"), S_OK) << ErrorDescription();
+    Sent(4);
+    auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+    long code = 1;
+    UniqueBstr message;
+    EXPECT_EQ(utility->ErrorQuery(&code, message.put()), S_OK);
+    EXPECT_EQ(Sent(1), Lines{":SYST:ERR?"});
+    auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+    VARIANT_BOOL on = VARIANT_FALSE;
+    EXPECT_EQ(op->get_QueryInstrumentStatus(&on), S_OK);
+    EXPECT_EQ(on, VARIANT_TRUE);
+}
+
+// After each exchange with the status query on, "*ESR?" decides: the error bits fail the member.
+TEST_F(Session, StatusPollAfterEachExchange)
+{
+    const struct { const char* esr; bool fails; } cases[] = {
+        {"0", false}, {"1", false}, {"128", false}, {"+129", false}, {"", false}, {"idle", false},
+        {"4", true},  {"8", true},  {"16", true},   {"32", true},    {"+36", true}, {" 32", true},
+    };
+    ASSERT_EQ(Init("QueryInstrStatus=true"), S_OK) << ErrorDescription();
+    Sent(4);
+    auto voltage = As<IZelkorACPwrOutputVoltage>(IID_IZelkorACPwrOutputVoltage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("*ESR? answers \"") + c.esr + "\"");
+        source->SetGarbageReply(c.esr);
+        const HRESULT hr = voltage->put_ACLevel(1.5);
+        EXPECT_EQ(hr, c.fails ? MessageHResult(MSG_INSTRUMENT_STATUS) : S_OK);
+        if (c.fails) {
+            EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).");
+        }
+        EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
+    }
+    // Without the option nothing follows the command.
+    auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+    ASSERT_EQ(op->put_QueryInstrumentStatus(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(voltage->put_ACLevel(2.0), S_OK);
+    Sleep(50);
+    EXPECT_EQ(Sent(1), Lines{"VOLT 2"});
+}
+
+// ---- the configuration store ----
+
+std::wstring WriteStore(const std::string& xml)
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return {};
+    const std::wstring path = std::wstring(temp) + L"zk-session-store-" + std::to_wstring(GetCurrentProcessId()) + L".xml";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, xml.data(), static_cast<DWORD>(xml.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == xml.size() ? path : std::wstring();
+}
+
+// A store with one asset (the source) and the session "Bench" with the given elements and settings.
+std::string Store(const std::string& resource, const std::string& module, const std::string& session,
+                  const std::string& settings)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IviConfigStore><SoftwareModules><IviSoftwareModule><Name>" +
+           module + "</Name><Prefix>" + module +
+           "</Prefix></IviSoftwareModule></SoftwareModules>"
+           "<HardwareAssets><IviHardwareAsset><Name>AC1</Name><IOResourceDescriptor>" +
+           resource +
+           "</IOResourceDescriptor></IviHardwareAsset></HardwareAssets><DriverSessions><IviDriverSession>"
+           "<Name>Bench</Name><SoftwareModule>" +
+           module + "</SoftwareModule><HardwareAsset>AC1</HardwareAsset>" + session +
+           "<DataComponents><IviStructure><Name>Configurable Initial Settings</Name><DataComponents>" + settings +
+           "</DataComponents></IviStructure></DataComponents></IviDriverSession></DriverSessions></IviConfigStore>\n";
+}
+
+TEST_F(Session, LogicalNameFromTheStore)
+{
+    const char* kModelSetting = "<IviString><Name> Model </Name><Value>1201e</Value></IviString>";
+    const struct {
+        const char* label;
+        std::string session;
+        std::string settings;
+        const char* options;
+        bool simulate, rangeCheck, cache;
+        const char* model;
+        const char* baudRate;
+        Lines wire;
+    } cases[] = {
+        {"the session's flags", "<Simulate>true</Simulate><RangeCheck>false</RangeCheck><Cache>false</Cache>", "", "",
+         true, false, false, "1853eY", "", {}},
+        {"the option string wins over the session", "<Simulate>true</Simulate><RangeCheck>false</RangeCheck>", "",
+         "Simulate=false, RangeCheck=true", false, true, true, "1853eY", "", {"*IDN?"}},
+        {"the session's status query", "<QueryInstrStatus>true</QueryInstrStatus>", "", "", false, true, true, "1853eY",
+         "", {"*CLS", "*ESR?", "*IDN?", "*ESR?"}},
+        {"DriverSetup model", "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", "", "",
+         true, true, true, "951e", "19200", {}},
+        {"the initial setting overrides the session's DriverSetup",
+         "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", kModelSetting, "", true,
+         true, true, "1201e", "19200", {}},
+        {"the option string's DriverSetup overrides both, key by key",
+         "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", kModelSetting,
+         "DriverSetup=Model=4101e", true, true, true, "4101e", "19200", {}},
+        {"the instrument's identification overrides every configured model",
+         "<DriverSetup>Model=951e</DriverSetup>", kModelSetting, "", false, true, true, "1853eY", "", {"*IDN?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Restart();
+        const std::wstring path = WriteStore(Store(source->Resource(), "ZelkorACPwr", c.session, c.settings));
+        ASSERT_FALSE(path.empty());
+        SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
+        NewDriver();
+        ASSERT_EQ(Init(c.options, true, false, "Bench"), S_OK) << ErrorDescription();
+        auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+        struct Flag { const char* name; HRESULT (IIviDriverOperation::*get)(VARIANT_BOOL*); bool expected; } flags[] = {
+            {"Simulate", &IIviDriverOperation::get_Simulate, c.simulate},
+            {"RangeCheck", &IIviDriverOperation::get_RangeCheck, c.rangeCheck},
+            {"Cache", &IIviDriverOperation::get_Cache, c.cache},
+        };
+        for (const Flag& f : flags) {
+            VARIANT_BOOL v = 7;
+            EXPECT_EQ((op.get()->*f.get)(&v), S_OK);
+            EXPECT_EQ(v != VARIANT_FALSE, f.expected) << f.name;
+        }
+        UniqueBstr text;
+        EXPECT_EQ(op->get_LogicalName(text.put()), S_OK);
+        EXPECT_EQ(AFromBstr(text.get()), "Bench");
+        EXPECT_EQ(op->get_IoResourceDescriptor(text.put()), S_OK);
+        EXPECT_EQ(AFromBstr(text.get()), source->Resource().c_str());
+        auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
+        EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel, identity.get()), c.model);
+        EXPECT_EQ(driver->GetDriverSetupOption("BaudRate"), c.baudRate);
+        EXPECT_EQ(Sent(c.wire.size()), c.wire) << Show(c.wire);
+        EXPECT_EQ(root->Close(), S_OK);
+    }
+}
+
+TEST_F(Session, InitialSettingsFromTheStore)
+{
+    const std::string settings =
+        "<IviInteger><Name>  Phase Count </Name><Value>3</Value></IviInteger>"
+        "<IviReal><Name>Limit</Name><Value>12.5</Value></IviReal>"
+        "<IviBoolean><Name>FAST</Name><Value>true</Value></IviBoolean>"
+        "<IviString><Name>Label</Name><Value>42</Value></IviString>"
+        "<IviStructure><Name>Nested</Name><DataComponents></DataComponents></IviStructure>";
+    const std::wstring path = WriteStore(Store(source->Resource(), "ZelkorACPwr", "<Simulate>true</Simulate>", settings));
+    SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
+    ASSERT_EQ(Init("", false, false, "Bench"), S_OK) << ErrorDescription();
+    long count = 0;
+    EXPECT_TRUE(driver->GetInitialSettingLong("PHASE COUNT", &count));
+    EXPECT_EQ(count, 3);
+    double limit = 0;
+    EXPECT_TRUE(driver->GetInitialSettingDouble("limit", &limit));
+    EXPECT_EQ(limit, 12.5);
+    bool fast = false;
+    EXPECT_TRUE(driver->GetInitialSettingBool("fast", &fast));
+    EXPECT_TRUE(fast);
+    CStrA label;
+    EXPECT_TRUE(driver->GetInitialSettingString("label", &label));
+    EXPECT_EQ(label, "42");
+    EXPECT_TRUE(driver->GetInitialSettingLong("label", &count)) << "a string converts when it can";
+    EXPECT_EQ(count, 42);
+    EXPECT_FALSE(driver->GetInitialSettingString("phase count", &label)) << "only strings answer as strings";
+    VARIANT v;
+    EXPECT_FALSE(driver->GetInitialSetting("nested", &v)) << "a structure is not a setting";
+    EXPECT_FALSE(driver->GetInitialSetting("missing", &v));
+    EXPECT_EQ(root->Close(), S_OK);
+}
+
+TEST_F(Session, StoreWithoutTheDriversModuleRefusesADescriptor)
+{
+    const std::wstring path = WriteStore(Store(source->Resource(), "OtherDriver", "", ""));
+    SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
+    EXPECT_EQ(Init(""), MessageHResult(MSG_CANNOT_RECOVER));
+    EXPECT_EQ(ErrorDescription(),
+              "ZelkorACPwr: Unrecoverable failure.\r\nSoftware module could not be loaded from the IVI Configuration Store.");
+    EXPECT_FALSE(Initialized());
+    EXPECT_FALSE(driver->IsIoOpen());
+    Sleep(50);
+    EXPECT_EQ(Sent(), Lines{}) << "no session was opened";
+}
+
+} // namespace
+} // namespace zk
