@@ -1,22 +1,11 @@
 #include "visacom/resource_name.h"
+#include "base/cstr.h"
 #include <charconv>
 #include <vector>
 
 namespace zk::visa {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::vector<std::string_view> SplitFields(std::string_view name)
 {
