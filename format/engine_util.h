@@ -16,9 +16,13 @@ class IEnumFormatter;
 
 namespace zk::fmt {
 
-// Writes a format the cache has cut (CachedSpecs) with the caller's arguments, as VPrintf does.
+// VPrintf's worker. `text`, when not null, is the string that `buffer` (a command text writer)
+// appends to: the engine then appends text to it directly.
+[[nodiscard]] HRESULT PrintfFormat(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list args,
+                                   CStrA* text);
+// The same for a format the cache has cut (CachedSpecs).
 [[nodiscard]] HRESULT PrintfSpecs(IIoBuffer* buffer, IEnumFormatter* formatter, const std::vector<FormatSpec>& specs,
-                                  va_list args);
+                                  va_list args, CStrA* text);
 
 // The type name of an enum item as the formatter takes it; `fallback` holds it when the process-wide
 // table is full.

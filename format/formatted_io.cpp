@@ -19,7 +19,8 @@ HRESULT CFormattedIo::Printf(IIoBuffer* buffer, IEnumFormatter* formatter, const
     va_start(args, format);
     size_t length = 0;
     const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length);
-    const HRESULT hr = specs ? fmt::PrintfSpecs(buffer, formatter, *specs, args) : VPrintf(buffer, formatter, format, args);
+    const HRESULT hr = specs ? fmt::PrintfSpecs(buffer, formatter, *specs, args, nullptr)
+                             : VPrintf(buffer, formatter, format, args);
     va_end(args);
     return hr;
 }
@@ -43,7 +44,7 @@ HRESULT CFormattedIo::Sprintf(CStrA& out, IEnumFormatter* formatter, const char*
     if (const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length)) {
         out.Reserve(out.size() + length + kCommandSlack);
         CCStringWriter writer(&out);
-        hr = fmt::PrintfSpecs(&writer, formatter, *specs, args);
+        hr = fmt::PrintfSpecs(&writer, formatter, *specs, args, &out);
     } else {
         hr = VSprintf(out, formatter, format, args);
     }
@@ -55,7 +56,7 @@ HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::strin
 {
     out.Reserve(out.size() + format.size() + kCommandSlack);
     CCStringWriter writer(&out);
-    return VPrintf(&writer, formatter, format, args);
+    return fmt::PrintfFormat(&writer, formatter, format, args, &out);
 }
 
 bool IsValidInstrumentName(std::string_view name) noexcept

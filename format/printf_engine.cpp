@@ -93,12 +93,16 @@ void AppendNumber(TextBuf& out, const FormatSpec& s, T value)
     }
 }
 
-bool IsVariantBool(std::string_view typeName) noexcept { return EqualsNoCase(typeName, "VARIANT_BOOL"); }
+bool IsVariantBool(std::string_view typeName) noexcept
+{
+    return typeName.size() == 12 && EqualsNoCase(typeName, "VARIANT_BOOL");
+}
 
 class WriteHandler {
 public:
-    WriteHandler(IIoBuffer* buffer, IEnumFormatter* formatter, va_list* ap) noexcept
-        : buffer_(buffer), formatter_(formatter), args_(ap) {}
+    // `text`, when not null, is the string `buffer` appends to: text then goes straight into it.
+    WriteHandler(IIoBuffer* buffer, IEnumFormatter* formatter, va_list* ap, CStrA* text) noexcept
+        : buffer_(buffer), formatter_(formatter), args_(ap), text_(text) {}
 
     HRESULT on_text(std::string_view text)
     {
@@ -108,7 +112,7 @@ public:
             while (n < text.size() && text[n] != '\n') ++n;
             const bool lineEnd = n < text.size();
             if (lineEnd) ++n;
-            RETURN_IF_FAILED(CheckedWrite(buffer_, text.data(), n, lineEnd));
+            RETURN_IF_FAILED(Put(text.data(), n, lineEnd));
             text.remove_prefix(n);
         }
         return S_OK;
@@ -116,8 +120,17 @@ public:
 
     HRESULT on_spec(const FormatSpec& token)
     {
+        if (!token.widthArg && !token.precisionArg && !token.countArg) return WriteToken(token);
         FormatSpec s = token;
         RETURN_IF_FAILED(TakeStarArguments(s));
+        return WriteToken(s);
+    }
+    bool done(HRESULT) const noexcept { return false; }
+    HRESULT finish() const noexcept { return S_OK; }
+
+private:
+    HRESULT WriteToken(const FormatSpec& s)
+    {
         switch (s.kind) {
         case kWInteger: return WriteInteger(s);
         case kWReal: return WriteItem(s, args_.Real());
@@ -134,10 +147,17 @@ public:
         default: return E_INVALIDARG;
         }
     }
-    bool done(HRESULT) const noexcept { return false; }
-    HRESULT finish() const noexcept { return S_OK; }
 
-private:
+    // Text of the command: appended to the command string when there is one, else written to the
+    // buffer, whose short write is a failure.
+    HRESULT Put(const char* data, size_t n, bool flushAndEnd)
+    {
+        if (!text_) return CheckedWrite(buffer_, data, n, flushAndEnd);
+        if (n > static_cast<size_t>(LONG_MAX)) return E_INVALIDARG;
+        text_->Append(data, n);
+        return S_OK;
+    }
+
     // Stars are served left to right: width, precision, count, each before the token's value.
     HRESULT TakeStarArguments(FormatSpec& s)
     {
@@ -162,7 +182,7 @@ private:
         return S_OK;
     }
 
-    HRESULT WriteText(const TextBuf& text) { return CheckedWrite(buffer_, text.c_str(), text.size(), false); }
+    HRESULT WriteText(const TextBuf& text) { return Put(text.c_str(), text.size(), false); }
 
     template <typename T>
     HRESULT WriteItem(const FormatSpec& s, T value)
@@ -219,7 +239,7 @@ private:
         if (s.width <= 0 && s.precision < 0 && !s.quote) {
             for (char c : value)
                 if (IsForbiddenInText(c)) return E_INVALIDARG;
-            return CheckedWrite(buffer_, value.data(), value.size(), false);
+            return Put(value.data(), value.size(), false);
         }
         TextBuf text;
         RETURN_IF_FAILED(AppendTextItem(text, s, value));
@@ -428,11 +448,11 @@ private:
             std::memcpy(header + 2, digits, n);
             header[2 + n] = '\0';
         }
-        HRESULT hr = CheckedWrite(buffer_, header, std::strlen(header), false);
+        HRESULT hr = Put(header, std::strlen(header), false);
         if (SUCCEEDED(hr))
             hr = WriteElements(static_cast<const BYTE*>(list.elements), static_cast<uint64_t>(list.count), size,
                                buffer_->GetInstrumentBigEndian());
-        if (SUCCEEDED(hr) && !definite) hr = CheckedWrite(buffer_, "\n", 1, false);
+        if (SUCCEEDED(hr) && !definite) hr = Put("\n", 1, false);
         const HRESULT unlock = list.lock.Unlock();
         return FAILED(hr) ? hr : unlock;
     }
@@ -475,6 +495,7 @@ private:
     IIoBuffer* buffer_;
     IEnumFormatter* formatter_;
     ArgCursor args_;
+    CStrA* text_;
 };
 
 } // namespace
@@ -485,12 +506,12 @@ namespace {
 
 // Runs the write handler over a copy of the caller's list; `walk` feeds it the format's pieces.
 template <typename Walk>
-HRESULT RunWrite(IIoBuffer* buffer, IEnumFormatter* formatter, va_list args, Walk&& walk)
+HRESULT RunWrite(IIoBuffer* buffer, IEnumFormatter* formatter, va_list args, CStrA* text, Walk&& walk)
 {
     try {
         va_list ap;
         va_copy(ap, args);
-        WriteHandler handler(buffer, formatter, &ap);
+        WriteHandler handler(buffer, formatter, &ap, text);
         const HRESULT hr = walk(handler);
         va_end(ap);
         return hr;
@@ -499,20 +520,26 @@ HRESULT RunWrite(IIoBuffer* buffer, IEnumFormatter* formatter, va_list args, Wal
 
 } // namespace
 
-HRESULT PrintfSpecs(IIoBuffer* buffer, IEnumFormatter* formatter, const std::vector<FormatSpec>& specs, va_list args)
+HRESULT PrintfSpecs(IIoBuffer* buffer, IEnumFormatter* formatter, const std::vector<FormatSpec>& specs, va_list args,
+                    CStrA* text)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, buffer);
-    return RunWrite(buffer, formatter, args, [&](WriteHandler& handler) { return WalkSpecs(specs, handler); });
+    return RunWrite(buffer, formatter, args, text, [&](WriteHandler& handler) { return WalkSpecs(specs, handler); });
+}
+
+HRESULT PrintfFormat(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list args, CStrA* text)
+{
+    RETURN_HR_IF_NULL(E_INVALIDARG, buffer);
+    if (format.empty()) return S_OK;
+    return RunWrite(buffer, formatter, args, text,
+                    [&](WriteHandler& handler) { return ParseFormat(Dir::Write, format, handler); });
 }
 
 } // namespace fmt
 
 HRESULT CFormattedIo::VPrintf(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list args)
 {
-    RETURN_HR_IF_NULL(E_INVALIDARG, buffer);
-    if (format.empty()) return S_OK;
-    return fmt::RunWrite(buffer, formatter, args,
-                         [&](fmt::WriteHandler& handler) { return fmt::ParseFormat(fmt::Dir::Write, format, handler); });
+    return fmt::PrintfFormat(buffer, formatter, format, args, nullptr);
 }
 
 } // namespace zk
