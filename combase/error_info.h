@@ -1,6 +1,7 @@
 // ISupportErrorInfo and IProvideClassInfo2 for a class with an interface map. Both are mixins whose
 // IUnknown comes from ComObject / ContainedObject like every other interface of the class.
 #pragma once
+#include "base/resource.h"
 #include "combase/object.h"
 #include <oaidl.h>
 #include <ocidl.h>
@@ -32,12 +33,9 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
-        ITypeLib* lib = nullptr;
-        HRESULT hr = GetModuleTypeLib(&lib);
-        if (FAILED(hr)) return hr;
-        hr = lib->GetTypeInfoOfGuid(*Clsid, out);
-        lib->Release();
-        return hr;
+        ComPtr<ITypeLib> lib;
+        RETURN_IF_FAILED(GetModuleTypeLib(lib.put()));
+        return lib->GetTypeInfoOfGuid(*Clsid, out);
     }
     STDMETHODIMP GetGUID(DWORD kind, GUID* out) override
     {

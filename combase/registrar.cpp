@@ -287,21 +287,19 @@ HRESULT LoadModuleTypeLib(HMODULE module, ITypeLib** lib, std::wstring& path)
 
 HRESULT RegisterModuleTypeLib(HMODULE module, bool perUser)
 {
-    ITypeLib* lib = nullptr;
+    ComPtr<ITypeLib> lib;
     std::wstring path;
-    RETURN_IF_FAILED(LoadModuleTypeLib(module, &lib, path));
+    RETURN_IF_FAILED(LoadModuleTypeLib(module, lib.put(), path));
     std::wstring dir = path.substr(0, path.find_last_of(L'\\') + 1);
     auto fn = perUser ? RegisterTypeLibForUser : RegisterTypeLib;
-    HRESULT hr = fn(lib, path.data(), dir.data());
-    lib->Release();
-    return hr;
+    return fn(lib.get(), path.data(), dir.data());
 }
 
 HRESULT UnregisterModuleTypeLib(HMODULE module, bool perUser)
 {
-    ITypeLib* lib = nullptr;
+    ComPtr<ITypeLib> lib;
     std::wstring path;
-    RETURN_IF_FAILED(LoadModuleTypeLib(module, &lib, path));
+    RETURN_IF_FAILED(LoadModuleTypeLib(module, lib.put(), path));
     TLIBATTR* attr = nullptr;
     HRESULT hr = lib->GetLibAttr(&attr);
     if (SUCCEEDED(hr)) {
@@ -314,7 +312,6 @@ HRESULT UnregisterModuleTypeLib(HMODULE module, bool perUser)
         }
         lib->ReleaseTLibAttr(attr);
     }
-    lib->Release();
     return hr;
 }
 
