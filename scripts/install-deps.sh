@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages the build and the tests need beyond a fresh machine: the mingw-w64 posix-threads
-# cross compilers, widl, wine and the IDL files widl imports.
+# cross compilers, widl, wine, the IDL files widl imports and the GoogleTest sources the tests build.
 set -euo pipefail
-pkgs="wine wine64 libwine-dev mingw-w64-tools g++-mingw-w64-x86-64-posix ninja-build cmake"
+pkgs="wine wine64 libwine-dev mingw-w64-tools g++-mingw-w64-x86-64-posix googletest ninja-build cmake"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
