@@ -365,6 +365,28 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
     }
 }
 
+// The trace file a failed Initialize started ends with that Initialize's record; the next start opens
+// a new one.
+TEST_F(Session, FailedInitializeEndsItsTraceFile)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::string path = AFromBstr(UniqueBstr(SysAllocString(temp)).get()).c_str() + std::string("zk-init-trace-") +
+                             std::to_string(GetCurrentProcessId()) + ".xml";
+    const std::string setup = ", DriverSetup=Trace=true, TraceName=" + path;
+    source->SetIdentity("Zelkor,PS9000,1,1");
+    EXPECT_EQ(Init("QueryInstrStatus=false" + setup, true), MessageHResult(MSG_ID_QUERY_FAILED));
+    EXPECT_EQ(driver->GetTraceWriter()->GetState(), TraceWriter::kClosed);
+    EXPECT_FALSE(driver->IsIoOpen());
+
+    source->SetIdentity("Zelkor,1853eY,1,1");
+    ASSERT_EQ(Init("QueryInstrStatus=false" + setup, true), S_OK) << ErrorDescription();
+    EXPECT_TRUE(driver->GetTraceWriter()->IsOpen());
+    EXPECT_EQ(root->Close(), S_OK);
+    EXPECT_EQ(driver->GetTraceWriter()->GetState(), TraceWriter::kClosed);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(Session, ResourcesThatCannotBeOpened)
 {
     const struct { const char* resource; const char* options; } cases[] = {
@@ -457,6 +479,31 @@ TEST_F(Session, InstrumentOperations)
             }
         }
         SysFreeString(message);
+    }
+}
+
+// ResetWithDefaults resets the instrument and, only when that worked, restores the options of Initialize.
+TEST_F(Session, ResetWithDefaultsRestoresOptionsOnlyAfterAReset)
+{
+    const struct { const char* label; const char* opcReply; HRESULT hr; VARIANT_BOOL rangeCheck; } cases[] = {
+        {"the reset completes", nullptr, S_OK, VARIANT_TRUE},
+        {"the reset fails", "busy", MessageHResult(MSG_UNEXPECTED_RESPONSE), VARIANT_FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Restart();
+        NewDriver();
+        ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+        Sent(1);
+        auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);
+        ASSERT_EQ(op->put_RangeCheck(VARIANT_FALSE), S_OK);
+        if (c.opcReply) source->SetGarbageReply(c.opcReply);
+        auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+        EXPECT_EQ(utility->ResetWithDefaults(), c.hr) << ErrorDescription();
+        EXPECT_EQ(Sent(2), (Lines{"*RST", "*OPC?"}));
+        VARIANT_BOOL v = 7;
+        EXPECT_EQ(op->get_RangeCheck(&v), S_OK);
+        EXPECT_EQ(v, c.rangeCheck);
     }
 }
 
