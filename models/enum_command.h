@@ -6,6 +6,8 @@
 #pragma once
 #include "models/model_based_map.h"
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -123,7 +125,10 @@ public:
     }
     CEnumCommandConverter(const CEnumCommandConverter&) = delete;
     CEnumCommandConverter& operator=(const CEnumCommandConverter&) = delete;
-    ~CEnumCommandConverter() = default;
+    ~CEnumCommandConverter()
+    {
+        for (auto& slot : modelMemo_) delete slot.load(std::memory_order_relaxed);
+    }
 
     bool ToCommand(const CStrA& model, long value, CStrA& command) const override
     {
@@ -159,11 +164,46 @@ public:
         return true;
     }
 
-    const Table* FindEnumCommand(const CStrA& model) const noexcept { return tables_.Find(model); }
+    const Table* FindEnumCommand(const CStrA& model) const noexcept
+    {
+        if (!tables_.HasModelKeys()) return tables_.Find(model);  // the same table for every model
+        for (const auto& slot : modelMemo_) {
+            const ModelMemo* memo = slot.load(std::memory_order_acquire);
+            if (!memo) break;
+            if (memo->model.c_str() == model.c_str()) return memo->table;
+        }
+        const Table* table = tables_.Find(model);
+        Remember(model, table);
+        return table;
+    }
 
 private:
+    // The tables found for the last few model strings, by the string's buffer: a session hands out
+    // copies of one model string, so after the first command its table is found without hashing the
+    // name. The memo shares the buffer, which therefore can neither be freed nor changed (a shared
+    // CStrA buffer is copied before any change): the same buffer is the same name. Entries are
+    // published once and never change, so lookups take no lock; when the slots are full, lookups
+    // go by name as before.
+    struct ModelMemo {
+        CStrA model;
+        const Table* table;
+    };
+    static constexpr size_t kModelMemoSlots = 4;
+
+    void Remember(const CStrA& model, const Table* table) const noexcept
+    {
+        ModelMemo* memo = new (std::nothrow) ModelMemo{model, table};
+        if (!memo) return;
+        for (auto& slot : modelMemo_) {
+            const ModelMemo* expected = nullptr;
+            if (slot.compare_exchange_strong(expected, memo, std::memory_order_acq_rel)) return;
+        }
+        delete memo;
+    }
+
     long maxLength_ = 0;
     CModelBasedMap<Table> tables_;
+    mutable std::atomic<const ModelMemo*> modelMemo_[kModelMemoSlots] = {};
 };
 
 } // namespace zk

@@ -144,6 +144,37 @@ TEST(EnumCommand, TableChosenByModel)
     EXPECT_EQ(converter.GetMaxCommandLength(), 6);        // over every table, whichever model asks
 }
 
+// The converter finds a model's table again by the model string's buffer. A string used before, then
+// changed or replaced, must select by its new text; more strings than the converter remembers must
+// still select by their text.
+TEST(EnumCommand, ModelStringsUsedAgainSelectByTheirText)
+{
+    auto compact = std::make_unique<LongTable>("Compact e/eY Series", std::initializer_list<EnumCommandEntry<long>>{{0, {"OUTP1"}}});
+    auto every = std::make_unique<LongTable>("", std::initializer_list<EnumCommandEntry<long>>{{0, {"1"}}});
+    const CEnumCommandConverter<long> converter(Tables(std::move(compact), std::move(every)));
+    struct Step {
+        size_t string;      // which of the caller's model strings
+        const char* setTo;  // null: used as it is; "+..." appends to it; else assigned
+        const char* word;
+    };
+    const Step steps[] = {
+        {0, "1853eY", "OUTP1"}, {1, "4101e", "1"},   {0, nullptr, "OUTP1"}, {1, nullptr, "1"},
+        {2, "951e", "OUTP1"},   {3, "8201e", "1"},   {4, "1851eY", "OUTP1"}, {5, "", "1"},
+        {4, nullptr, "OUTP1"},  {5, nullptr, "1"},   {0, nullptr, "OUTP1"},  {0, "+X", "1"},
+        {0, nullptr, "1"},      {1, "951eY", "OUTP1"}, {1, nullptr, "OUTP1"}, {3, "1201e", "OUTP1"},
+    };
+    CStrA models[6];
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        CStrA& model = models[step.string];
+        if (step.setTo && step.setTo[0] == '+') model += std::string_view(step.setTo + 1);
+        else if (step.setTo) model = step.setTo;
+        CStrA word;
+        EXPECT_TRUE(converter.ToCommand(model, 0, word)) << "step " << i << " model '" << model.c_str() << "'";
+        EXPECT_EQ(word, step.word) << "step " << i << " model '" << model.c_str() << "'";
+    }
+}
+
 TEST(EnumCommand, NoTableForTheModel)
 {
     const CEnumCommandConverter<long> converter(Tables(std::make_unique<LongTable>("PLV Series", std::initializer_list<EnumCommandEntry<long>>{{0, {"X"}}})));
