@@ -153,8 +153,7 @@ HRESULT ZelkorACPwr::ConfigureInterface()
     if (type != kVisaIntfSerial) return S_OK;
     const CStrA setting = GetDriverSetupOption("BaudRate");
     long baudRate = 0;
-    if (!ParseBaudRate(setting.view(), &baudRate))
-        return Reporter().ReportBadOptionValue(setting.c_str(), CStrA("BaudRate must be a positive whole number."));
+    RETURN_IF_FAILED(SerialBaudRate(setting.view(), Reporter(), &baudRate));
     ComPtr<IVisaSession> session;
     RETURN_IF_FAILED(VisaSession().GetDirectIo()->GetIVisaSessionPointer(session.put()));
     return ConfigureSerialPort(session.get(), baudRate);

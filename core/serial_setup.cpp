@@ -25,6 +25,12 @@ bool ParseBaudRate(std::string_view text, long* baudRate) noexcept
     return true;
 }
 
+HRESULT SerialBaudRate(std::string_view setting, IErrorReporter& reporter, long* baudRate)
+{
+    if (ParseBaudRate(setting, baudRate)) return S_OK;
+    return reporter.ReportBadOptionValue(CStrA(setting).c_str(), CStrA("BaudRate must be a positive whole number."));
+}
+
 HRESULT ConfigureSerialPort(IUnknown* visaSession, long baudRate)
 {
     if (!visaSession) return E_POINTER;

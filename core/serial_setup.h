@@ -3,6 +3,7 @@
 // DriverSetup key "BaudRate".
 #pragma once
 #include "base/cstr.h"
+#include "core/services.h"
 #include <objbase.h>
 #include <string_view>
 
@@ -14,6 +15,9 @@ inline constexpr long kDefaultBaudRate = 9600;
 // removed, it must be a positive decimal number that fits a long. False for anything else: a port
 // opened at 0 baud, or at the digits that happen to lead a typing error, cannot talk to the source.
 [[nodiscard]] bool ParseBaudRate(std::string_view text, long* baudRate) noexcept;
+
+// ParseBaudRate with the refusal reported: message 19 naming the value.
+[[nodiscard]] HRESULT SerialBaudRate(std::string_view setting, IErrorReporter& reporter, long* baudRate);
 
 // Puts the line settings on the resource's VISA-COM session through its serial interface, in a fixed
 // order (end of read, end of write, baud rate, data bits, parity, stop bits, flow control), stopping

@@ -2,6 +2,8 @@
 // on the VISA-COM serial interface, with a failure at each step stopping the rest.
 #include "core/serial_setup.h"
 #include "base/resource.h"
+#include "core/message_ids.h"
+#include "testsupport/recording_reporter.h"
 #include "VisaComLite.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -36,6 +38,31 @@ TEST(SerialSetup, BaudRateValues)
         EXPECT_EQ(ParseBaudRate(c.text, &baud), c.ok) << "\"" << c.text << "\"";
         if (c.ok) {
             EXPECT_EQ(baud, c.expected) << "\"" << c.text << "\"";
+        }
+    }
+}
+
+// A refused value fails the start with the invalid-option message naming it; an accepted one
+// reports nothing.
+TEST(SerialSetup, RefusedBaudRateIsReported)
+{
+    const struct { const char* text; HRESULT hr; long expected; } cases[] = {
+        {" 19200 ", S_OK, 19200},
+        {"", S_OK, 9600},
+        {"0", MessageHResult(MSG_BAD_OPTION_VALUE), 0},
+        {"fast", MessageHResult(MSG_BAD_OPTION_VALUE), 0},
+    };
+    for (const auto& c : cases) {
+        test::RecordingReporter reporter;
+        long baud = -1;
+        EXPECT_EQ(SerialBaudRate(c.text, reporter, &baud), c.hr) << "\"" << c.text << "\"";
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(baud, c.expected) << "\"" << c.text << "\"";
+            EXPECT_TRUE(reporter.reports.empty()) << "\"" << c.text << "\"";
+        } else {
+            ASSERT_EQ(reporter.reports.size(), 1u) << "\"" << c.text << "\"";
+            EXPECT_EQ(reporter.last().id, static_cast<DWORD>(MSG_BAD_OPTION_VALUE));
+            EXPECT_EQ(reporter.last().inserts, std::vector<std::string>{c.text});
         }
     }
 }
