@@ -441,6 +441,9 @@ HRESULT CIoSession::ReadStringBody(CStrA& result)
             long n = 0;
             hr = buffer_->Read(chunk.get(), capacity, &n, false);
             if (FAILED(hr)) break;
+            // A device that says "more" and sends nothing would keep this loop asking for ever.
+            if (hr == kMoreData && n == 0)
+                return reporter_->ReportUnexpectedResponse("The instrument announced more of the response but sent none.");
             if (result.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxResponseBytes))
                 return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
             result.Append(reinterpret_cast<const char*>(chunk.get()), static_cast<size_t>(n));

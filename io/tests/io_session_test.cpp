@@ -236,6 +236,16 @@ TEST(IoSessionStrings, ALongResponseArrivesInChunksOfTheReadCapacity)
     EXPECT_EQ(rig.device().readCounts, (std::vector<long>{4096, 4096, 4096}));
 }
 
+TEST(IoSessionStrings, AResponseThatAnnouncesMoreButSendsNothingEndsTheRead)
+{
+    SessionRig rig;
+    rig.device().Script({{"AB", kMoreData}, {"", kMoreData}, {"", kMoreData}, {"", kMoreData}, {"", kMoreData}});
+    CStrA text;
+    EXPECT_EQ(rig.session.ReadStringNoPoll(text, kKeepTimeout), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    EXPECT_EQ(text, "AB");
+    EXPECT_EQ(rig.device().readCounts.size(), 4u) << "the read goes on after a read that brought nothing";
+}
+
 TEST(IoSessionStrings, BstrFormsConvertWithTheAnsiCodePage)
 {
     SessionRig rig;
