@@ -24,7 +24,7 @@ double NanosPerCall(F&& f, int calls = 20000, int runs = 7)
 // Our side and the reference take turns, best run of each: the machine is shared, and load from other
 // processes then hits both sides alike instead of whichever happened to run during it.
 template <typename Ours, typename Reference>
-std::pair<double, double> NanosPerCallTaking(Ours&& ours, Reference&& reference, int calls = 20000, int rounds = 9)
+std::pair<double, double> NanosPerCallTaking(Ours&& ours, Reference&& reference, int calls = 20000, int rounds = 25)
 {
     double best = 1e300, bestReference = 1e300;
     for (int r = 0; r < rounds; ++r) {

@@ -19,6 +19,11 @@ public:
         word = Words()[value & 3];  // table strings are shared, not copied
         return S_OK;
     }
+    HRESULT FormatEnumWord(const zk::CStrA&, long value, zk::CStrA&, std::string_view& word) override
+    {
+        word = Words()[value & 3].view();  // viewed in place, as the driver's formatter does
+        return S_OK;
+    }
     HRESULT ParseEnum(const zk::CStrA&, const zk::CStrA&, long*) override { return E_NOTIMPL; }
     long GetMaxEnumLength(const zk::CStrA&) override { return 4; }
     static constexpr const char* kWords[] = {"NORM", "WAVE", "MEAS", "HARM"};

@@ -259,9 +259,10 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, formatter_);
         const long value = IsVariantBool(s.typeName) ? static_cast<short>(args_.Int()) : args_.Int();
         CStrA fallback;
-        CStrA word;
-        RETURN_IF_FAILED(formatter_->FormatEnum(TypeNameOf(s, fallback), value, word));
-        return WriteTextItem(s, word.view());
+        CStrA holder;
+        std::string_view word;
+        RETURN_IF_FAILED(formatter_->FormatEnumWord(TypeNameOf(s, fallback), value, holder, word));
+        return WriteTextItem(s, word);
     }
 
     // The elements of a list: a typed array with the token's count, or a one-dimensional zero-based
@@ -380,10 +381,11 @@ private:
             const long value = isBool ? static_cast<const short*>(list.elements)[i]
                                       : static_cast<const long*>(list.elements)[i];
             if (i) text.Append(sep);
-            CStrA word;
-            hr = formatter_->FormatEnum(typeName, value, word);
+            CStrA holder;
+            std::string_view word;
+            hr = formatter_->FormatEnumWord(typeName, value, holder, word);
             if (FAILED(hr)) break;  // the formatter has reported it; what came before still goes out
-            const HRESULT checked = AppendTextItem(text, s, word.view());
+            const HRESULT checked = AppendTextItem(text, s, word);
             if (FAILED(checked)) {
                 (void)list.lock.Unlock();
                 return checked;  // a word with a line break would split the command: nothing is written

@@ -100,6 +100,9 @@ public:
     // The word of value for the model; false (command untouched) when the model has no table or
     // the value has no word.
     [[nodiscard]] virtual bool ToCommand(const CStrA& model, long value, CStrA& command) const = 0;
+    // The stored word that ToCommand shares; null when it would return false. Valid as long as the
+    // converter.
+    virtual const CStrA* FindCommand(const CStrA& model, long value) const noexcept = 0;
     // The value of the trimmed response; false (value untouched) when it is no accepted word.
     [[nodiscard]] virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
     virtual long GetMaxCommandLength() const noexcept = 0;
@@ -132,13 +135,17 @@ public:
 
     bool ToCommand(const CStrA& model, long value, CStrA& command) const override
     {
-        const Table* table = FindEnumCommand(model);
-        if (!table) return false;
-        // The 16-bit form keys on the low 16 bits, so 65535 and -1 both select VARIANT_TRUE.
-        const CStrA* word = table->WordOf(sizeof(T) == 2 ? static_cast<short>(value) : value);
+        const CStrA* word = FindCommand(model, value);
         if (!word) return false;
         command = *word;  // shares the stored buffer
         return true;
+    }
+
+    const CStrA* FindCommand(const CStrA& model, long value) const noexcept override
+    {
+        const Table* table = FindEnumCommand(model);
+        // The 16-bit form keys on the low 16 bits, so 65535 and -1 both select VARIANT_TRUE.
+        return table ? table->WordOf(sizeof(T) == 2 ? static_cast<short>(value) : value) : nullptr;
     }
 
     bool FromCommand(const CStrA& model, const CStrA& response, long* value) const override

@@ -1,5 +1,6 @@
 #include "models/enum_formatter.h"
 #include "models/enum_vocabulary.h"
+#include "base/hresult.h"
 #include "format/read_only_text.h"
 #include <atomic>
 #include <cstdint>
@@ -114,12 +115,29 @@ CStrA CEnumFormatter::ModelFor(const IEnumCommandConverter& converter)
     return converter.HasModelTables() ? session_.GetModel() : CStrA();
 }
 
-HRESULT CEnumFormatter::FormatEnum(const CStrA& typeName, long value, CStrA& commandWord)
+HRESULT CEnumFormatter::FindWord(const CStrA& typeName, long value, const CStrA*& word)
 {
     const IEnumCommandConverter* converter = CurrentConverter(session_, typeName);
     if (!converter) return session_.GetErrorReporter().ReportCannotRecover(UnrecognizedEnumDetail(typeName));
-    if (converter->ToCommand(ModelFor(*converter), value, commandWord)) return S_OK;
+    word = converter->FindCommand(ModelFor(*converter), value);
+    if (word) return S_OK;
     return session_.GetErrorReporter().ReportCurrentInvalidLong("nVal", value, "%d", CStrA());
+}
+
+HRESULT CEnumFormatter::FormatEnum(const CStrA& typeName, long value, CStrA& commandWord)
+{
+    const CStrA* word = nullptr;
+    RETURN_IF_FAILED(FindWord(typeName, value, word));
+    commandWord = *word;  // shares the stored buffer
+    return S_OK;
+}
+
+HRESULT CEnumFormatter::FormatEnumWord(const CStrA& typeName, long value, CStrA&, std::string_view& word)
+{
+    const CStrA* stored = nullptr;
+    RETURN_IF_FAILED(FindWord(typeName, value, stored));
+    word = stored->view();
+    return S_OK;
 }
 
 HRESULT CEnumFormatter::ParseEnum(const CStrA& typeName, const CStrA& response, long* value)

@@ -21,11 +21,16 @@ public:
     explicit CEnumFormatter(ISessionContext& session) noexcept : session_(session) {}
 
     [[nodiscard]] HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    // The word views the vocabulary's own text, which lives as long as the library.
+    [[nodiscard]] HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder,
+                                         std::string_view& word) override;
     [[nodiscard]] HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
     long GetMaxEnumLength(const CStrA& typeName) override;
 
 private:
     CStrA ModelFor(const IEnumCommandConverter& converter);
+    // The stored word for FormatEnum and FormatEnumWord; a failure is reported and returned.
+    [[nodiscard]] HRESULT FindWord(const CStrA& typeName, long value, const CStrA*& word);
 
     ISessionContext& session_;
 };

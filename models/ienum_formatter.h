@@ -4,12 +4,22 @@
 #pragma once
 #include "base/cstr.h"
 #include <windows.h>
+#include <string_view>
 
 namespace zk {
 
 class IEnumFormatter {
 public:
     virtual HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) = 0;
+    // FormatEnum for a word that is used at once, as the write engine does: `word` may view the
+    // formatter's own text, valid as long as the formatter; else it views `holder`. Formatters that
+    // keep their words override it so that handing one out copies nothing.
+    virtual HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word)
+    {
+        const HRESULT hr = FormatEnum(typeName, value, holder);
+        word = holder.view();
+        return hr;
+    }
     virtual HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) = 0;
     // Length of the longest word accepted for the current member and type; 0 when there is none.
     virtual long GetMaxEnumLength(const CStrA& typeName) = 0;

@@ -67,6 +67,12 @@ TEST(EnumFormatter, FormatsTheMembersWordForTheModel)
         CStrA word;
         EXPECT_EQ(formatter.FormatEnum(c.type, c.value, word), S_OK) << c.member.fullName << " " << c.type << " " << c.value;
         EXPECT_EQ(word, c.word) << c.member.fullName << " " << c.type << " " << c.value << " model " << c.model;
+        // The engine's form: the same word, viewed in place, nothing copied into the holder.
+        CStrA holder;
+        std::string_view viewed;
+        EXPECT_EQ(formatter.FormatEnumWord(c.type, c.value, holder, viewed), S_OK) << c.member.fullName << " " << c.type;
+        EXPECT_EQ(viewed, c.word) << c.member.fullName << " " << c.type << " " << c.value << " model " << c.model;
+        EXPECT_TRUE(holder.empty()) << c.member.fullName << " " << c.type;
         EXPECT_TRUE(session.reporter.reports.empty()) << c.member.fullName;
     }
 }
@@ -179,6 +185,20 @@ TEST(EnumFormatter, ReportsEachFailureWithItsMessage)
         EXPECT_EQ(r.id, c.id) << c.what;
         EXPECT_EQ(r.inserts, c.inserts) << c.what;
         EXPECT_EQ(r.detail, c.detail) << c.what;
+        if (c.op != Op::Format) continue;
+        // The engine's form reports the same failure the same way.
+        FakeSession again;
+        again.model = c.model;
+        CEnumFormatter viewing(again);
+        ScopedCall viewingCall(again, c.member.called, c.member.fullName);
+        CStrA holder;
+        std::string_view word = "untouched";
+        EXPECT_EQ(viewing.FormatEnumWord(c.type, c.value, holder, word), c.hr) << c.what;
+        EXPECT_EQ(word, "untouched") << c.what;
+        ASSERT_EQ(again.reporter.reports.size(), 1u) << c.what;
+        EXPECT_EQ(again.reporter.last().id, c.id) << c.what;
+        EXPECT_EQ(again.reporter.last().inserts, c.inserts) << c.what;
+        EXPECT_EQ(again.reporter.last().detail, c.detail) << c.what;
     }
 }
 
