@@ -151,7 +151,8 @@ HRESULT ZelkorACPwr::ConfigureInterface()
     VisaInterfaceType type = kVisaIntfOther;
     RETURN_IF_FAILED(VisaSession().GetSessionInfo()->GetInterfaceType(&type));
     if (type != kVisaIntfSerial) return S_OK;
-    const CStrA setting = GetDriverSetupOption("BaudRate");
+    // Not yet initialized here: the node accessor would answer empty, so the map is read directly.
+    const CStrA setting = LookupDriverSetupOption("BaudRate");
     long baudRate = 0;
     RETURN_IF_FAILED(SerialBaudRate(setting.view(), Reporter(), &baudRate));
     ComPtr<IVisaSession> session;

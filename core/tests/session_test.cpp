@@ -406,6 +406,59 @@ TEST_F(Session, ResourcesThatCannotBeOpened)
     }
 }
 
+// ---- a serial resource ----
+
+// The lines the pseudo-terminal instrument received, each with the port's settings when it arrived:
+// "line<TAB>speed<TAB>data bits<TAB>parity<TAB>stop bits<TAB>flow control".
+Lines SerialLog()
+{
+    std::wstring path = L"Z:";
+    for (const char* p = ZK_PTY_STATE "/lines.log"; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    Lines lines;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lines;
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(file);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The resource is COM19, a pseudo-terminal the test fixture links into the prefix.
+TEST_F(Session, SerialResourceGetsItsLineSettings)
+{
+    const HRESULT kRefused = MessageHResult(MSG_BAD_OPTION_VALUE);
+    const struct { const char* options; HRESULT hr; const char* settings; const char* error; } cases[] = {
+        {"", S_OK, "9600\t8\tnone\t1\tnone", nullptr},
+        {"DriverSetup=BaudRate= 19200 ", S_OK, "19200\t8\tnone\t1\tnone", nullptr},
+        {"DriverSetup=BaudRate=115200", S_OK, "115200\t8\tnone\t1\tnone", nullptr},
+        {"DriverSetup=BaudRate=fast", kRefused, nullptr,
+         "ZelkorACPwr: The 'fast' value in the option string is unknown.\r\nBaudRate must be a positive whole number."},
+        {"DriverSetup=BaudRate=0", kRefused, nullptr,
+         "ZelkorACPwr: The '0' value in the option string is unknown.\r\nBaudRate must be a positive whole number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("options \"") + c.options + "\"");
+        NewDriver();
+        const size_t before = SerialLog().size();
+        EXPECT_EQ(Init(c.options, true, false, "ASRL19::INSTR"), c.hr) << ErrorDescription();
+        EXPECT_EQ(driver->IsIoOpen(), SUCCEEDED(c.hr));
+        const Lines log = SerialLog();
+        const Lines sent(log.begin() + static_cast<std::ptrdiff_t>(std::min(before, log.size())), log.end());
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(sent, Lines{std::string("*IDN?\t") + c.settings});
+            EXPECT_EQ(root->Close(), S_OK);
+        } else {
+            EXPECT_EQ(ErrorDescription(), c.error);
+            EXPECT_EQ(sent, Lines{}) << "a refused set-up sends nothing";
+            EXPECT_FALSE(Initialized());
+        }
+    }
+}
+
 // ---- Reset, Disable, SelfTest and ErrorQuery ----
 
 enum class Op { Reset, Disable, SelfTest, ErrorQuery };
