@@ -3,6 +3,7 @@
 // it needs the layer registered, and one case runs with the layer unregistered.
 #include "io/visacom_session.h"
 #include "simsource/sim_source.h"
+#include "testsupport/com_error_text.h"
 #include "testsupport/recording_reporter.h"
 #include "base/textconv.h"
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace {
 
 using zk::CStrA;
 using zk::CVisaComSession;
+using zk::test::Hex;
+using zk::test::LastErrorText;
 using zk::test::RecordingReporter;
 
 constexpr HRESULT kVisaTimeout = static_cast<HRESULT>(0x80040015);
@@ -24,23 +27,6 @@ constexpr HRESULT kVisaLocked = static_cast<HRESULT>(0x8004000F);
 constexpr HRESULT kVisaInvEvent = static_cast<HRESULT>(0x80040026);
 constexpr HRESULT kVisaInvProt = static_cast<HRESULT>(0x80040079);
 constexpr long kAttrTimeout = 0x3FFF001A;
-
-std::string Hex(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
-std::string LastErrorText()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    zk::UniqueBstr text;
-    info->GetDescription(text.put());
-    info->Release();
-    return std::string(zk::AFromBstr(text.get()).view());
-}
 
 class CountingPoller : public zk::IInstrErrorPoller {
 public:

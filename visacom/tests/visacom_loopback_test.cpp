@@ -1,6 +1,7 @@
 // The VISA-COM layer end to end: created through COM from its registration, talking over real
 // loopback sockets to the simulated source.
 #include "simsource/sim_source.h"
+#include "testsupport/com_error_text.h"
 #include "visacom/visa_status.h"
 #include "base/resource.h"
 #include "base/textconv.h"
@@ -15,24 +16,8 @@ namespace {
 using zk::ComPtr;
 using zk::UniqueBstr;
 namespace visa = zk::visa;
-
-std::string Hex(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
-// The description the last failing call left on the thread ("" when none).
-std::string LastErrorText()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    UniqueBstr text;
-    info->GetDescription(text.put());
-    info->Release();
-    return std::string(zk::AFromBstr(text.get()).view());
-}
+using zk::test::Hex;
+using zk::test::LastErrorText;
 
 UniqueBstr Bstr(std::string_view text) { return UniqueBstr(zk::BstrFromA(text)); }
 
