@@ -142,8 +142,8 @@ public:
     STDMETHODIMP Reset() override { return Frame::Call(*this, rows::Reset, [&] { return ResetHook(); }); }
     STDMETHODIMP ResetWithDefaults() override { return Frame::Call(*this, rows::ResetWithDefaults, [&] { return ResetWithDefaultsHook(); }); }
     STDMETHODIMP Disable() override { return Frame::Call(*this, rows::Disable, [&] { return DisableHook(); }); }
-    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Call(*this, rows::SelfTest, [&] { return SelfTestHook(TestResult, TestMessage); }); }
-    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Call(*this, rows::ErrorQuery, [&] { return ErrorQueryHook(ErrorCode, ErrorMessage); }); }
+    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Call(*this, rows::SelfTest, [&] { return SelfTestHook(TestResult, TestMessage); }, Arg("TestResult", TestResult), Arg("TestMessage", TestMessage)); }
+    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Call(*this, rows::ErrorQuery, [&] { return ErrorQueryHook(ErrorCode, ErrorMessage); }, Arg("ErrorCode", ErrorCode), Arg("ErrorMessage", ErrorMessage)); }
     STDMETHODIMP LockObject() override { return Frame::Call(*this, rows::LockObject, [&] { return NotSupported("LockObject"); }); }
     STDMETHODIMP UnlockObject() override { return Frame::Call(*this, rows::UnlockObject, [&] { return NotSupported("UnlockObject"); }); }
 

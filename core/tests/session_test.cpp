@@ -387,6 +387,47 @@ TEST_F(Session, FailedInitializeEndsItsTraceFile)
     DeleteFileA(path.c_str());
 }
 
+// SelfTest and ErrorQuery record their out arguments by their declared names.
+TEST_F(Session, MethodsTraceTheirOutArguments)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::string path = AFromBstr(UniqueBstr(SysAllocString(temp)).get()).c_str() + std::string("zk-out-trace-") +
+                             std::to_string(GetCurrentProcessId()) + ".xml";
+    ASSERT_EQ(Init("Simulate=true, DriverSetup=Trace=true, TraceName=" + path), S_OK) << ErrorDescription();
+    auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+    long number = -1;
+    UniqueBstr message;
+    EXPECT_EQ(utility->SelfTest(&number, message.put()), S_OK);
+    EXPECT_EQ(utility->ErrorQuery(&number, message.put()), S_OK);
+    ASSERT_EQ(root->Close(), S_OK);
+
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    const struct { const char* method; const char* first; const char* second; } cases[] = {
+        {"SelfTest", "TestResult", "TestMessage"},
+        {"ErrorQuery", "ErrorCode", "ErrorMessage"},
+    };
+    for (const auto& c : cases) {
+        const size_t start = text.find(std::string("Name=\"") + c.method + "\"");
+        ASSERT_NE(start, std::string::npos) << c.method;
+        const std::string record = text.substr(start, text.find("</Method>", start) - start);
+        for (const char* name : {c.first, c.second}) {
+            const size_t at = record.find(std::string("Name=\"") + name + "\"");
+            ASSERT_NE(at, std::string::npos) << c.method << " records " << name << " in " << record;
+            const size_t tagStart = record.rfind('<', at);
+            const std::string tag = record.substr(tagStart, record.find('>', at) - tagStart);
+            EXPECT_NE(tag.find("Direction=\"Out\""), std::string::npos) << tag;
+        }
+    }
+}
+
 TEST_F(Session, ResourcesThatCannotBeOpened)
 {
     const struct { const char* resource; const char* options; } cases[] = {
