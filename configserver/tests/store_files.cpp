@@ -1,4 +1,5 @@
 #include "store_files.h"
+#include "testsupport/com_error_text.h"
 #include <windows.h>
 #include <oleauto.h>
 #include <stdexcept>
@@ -37,16 +38,6 @@ std::string StoreXml(std::string_view modulePart, std::string_view sessionsPart,
     return xml;
 }
 
-std::string ThreadErrorDescription()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    BSTR description = nullptr;
-    (void)info->GetDescription(&description);
-    info->Release();
-    std::string text = description ? std::string(description, description + SysStringLen(description)) : std::string();
-    SysFreeString(description);
-    return text;
-}
+std::string ThreadErrorDescription() { return LastErrorText(); }
 
 } // namespace zk::test

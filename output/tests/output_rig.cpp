@@ -1,5 +1,6 @@
 #include "output/tests/output_rig.h"
 #include "base/textconv.h"
+#include "testsupport/com_error_text.h"
 #include <objbase.h>
 #include <algorithm>
 #include <map>
@@ -72,17 +73,7 @@ std::vector<std::string> ScriptedInstrument::TakeSent()
 
 void ScriptedInstrument::QueueReply(std::string reply) { driver_->replies.push_back(std::move(reply)); }
 
-std::string TakeErrorDescription()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    BSTR description = nullptr;
-    std::string text;
-    if (SUCCEEDED(info->GetDescription(&description)) && description) text = AFromBstr(description).c_str();
-    SysFreeString(description);
-    info->Release();
-    return text;
-}
+std::string TakeErrorDescription() { return LastErrorText(); }
 
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
