@@ -1,7 +1,8 @@
 // The write engine against snprintf producing the same text in the same run: a real, an enum item
 // and a list of 100 reals, each built into a command string as the members do. The enum item is timed
-// twice: over a formatter that only indexes a word table, and over the driver's own formatter (type
-// name, member and model lookups, as a member call makes them).
+// over a formatter that only indexes a word table, and over the driver's own formatter (type name,
+// member and model lookups, as a member call makes them) for a member with one table for every model
+// and for one whose table is chosen by the model's family.
 #include "format/formatted_io.h"
 #include "format_bench_util.h"
 #include "models/enum_formatter.h"
