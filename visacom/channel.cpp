@@ -155,7 +155,8 @@ HRESULT TcpConfigure(Channel*, const SerialSettings&) { return S_OK; }
 
 HANDLE HandleOf(const Channel* c) { return reinterpret_cast<HANDLE>(c->handle); }
 
-// Reads return as soon as one byte is there, or after the total timeout.
+// The port's timeouts for the next transfer, both ways: a read returns as soon as one byte is
+// there or after the total timeout; a write gives up after the same total.
 HRESULT SetReadTimeout(HANDLE h, DWORD timeout)
 {
     COMMTIMEOUTS t{};
