@@ -620,6 +620,30 @@ TEST_F(Session, ResetCompletionTimeout)
     EXPECT_EQ(after, before);
 }
 
+// A reply slower than the session's timeout still arrives in time for the operations with their own:
+// the self test (15 s) and the reset's completion query (5 s); the error query has none.
+TEST_F(Session, SlowRepliesWithinTheOperationsOwnTimeouts)
+{
+    ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
+    Sent(1);
+    long sessionTimeout = 0;
+    ASSERT_HRESULT_SUCCEEDED(driver->Io().GetTimeout(&sessionTimeout));
+    ASSERT_LT(sessionTimeout, 3000);
+    source->SetReplyDelay(static_cast<unsigned>(sessionTimeout) + 1000);
+    auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+    long number = -1;
+    UniqueBstr message;
+    EXPECT_EQ(utility->SelfTest(&number, message.put()), S_OK) << ErrorDescription();
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(utility->Reset(), S_OK) << ErrorDescription();
+    const HRESULT hr = utility->ErrorQuery(&number, message.put());
+    ExpectResult(hr, kSessionFails, ErrorDescription());
+    source->SetReplyDelay(0);
+    long after = 0;
+    ASSERT_HRESULT_SUCCEEDED(driver->Io().GetTimeout(&after));
+    EXPECT_EQ(after, sessionTimeout);
+}
+
 // ErrorQuery reads the queue without the status poll and leaves the option as it was.
 TEST_F(Session, ErrorQueryDoesNotPoll)
 {
