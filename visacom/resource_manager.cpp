@@ -81,6 +81,9 @@ public:
 
 };
 
+// The longest message ReadString gathers.
+constexpr size_t kMaxMessageBytes = 64 * 1024 * 1024;
+
 // A thin formatted layer over an IMessage: writes collect until a flush with END, reads gather a
 // whole message. The driver only attaches the message object; the rest serves other clients.
 class CFormattedIo : public com::ObjectRoot, public IFormattedIO488 {
@@ -133,7 +136,15 @@ public:
             UniqueBstr chunk;
             hr = io_->ReadString(4096, chunk.put());
             if (FAILED(hr)) return hr;
-            text += AFromBstr(chunk.get()).view();
+            const CStrA part = AFromBstr(chunk.get());
+            // The message object is not ours to trust: a filled count with nothing in it would
+            // keep this loop going for ever, a message that never ends would take all memory.
+            if (hr == kSuccessMaxCount && part.empty())
+                return Fail(kErrorIo, IID_IFormattedIO488, "The message object reported more data but returned none.");
+            if (text.size() + part.size() > kMaxMessageBytes)
+                return Fail(kErrorIo, IID_IFormattedIO488, "The message is longer than %lu bytes.",
+                            static_cast<unsigned long>(kMaxMessageBytes));
+            text += part.view();
         } while (hr == kSuccessMaxCount);
         return BstrFromA(text.view(), pData);
     }
