@@ -71,20 +71,34 @@ void ExpectResult(HRESULT hr, HRESULT expected, const std::string& description)
     }
 }
 
+// A Windows path for a file of the build tree.
+std::wstring BuildPath(const char* unixPath)
+{
+    std::wstring path = L"Z:";
+    for (const char* p = unixPath; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    return path;
+}
+
+// A class object from a DLL of the build, as COM would load it for the class.
+HRESULT ClassObjectFromDll(const char* unixPath, REFCLSID clsid, IClassFactory** factory)
+{
+    // Stays loaded: objects of it may outlive the test.
+    HMODULE dll = LoadLibraryW(BuildPath(unixPath).c_str());
+    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+    if (!get) return HRESULT_FROM_WIN32(GetLastError());
+    return get(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory));
+}
+
 // The configuration server's class object, registered in this process for the test: the driver
 // creates the store by its class identifier as it would from the registry.
 class ConfigServerInProcess {
 public:
     ConfigServerInProcess()
     {
-        std::wstring path = L"Z:";
-        for (const char* p = ZK_CONFIGSERVER_DLL; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-        dll_ = LoadLibraryW(path.c_str());
-        if (!dll_) return;
-        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-        auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll_, "DllGetClassObject")));
         ComPtr<IClassFactory> factory;
-        if (!get || FAILED(get(kConfigStoreClsid, IID_IClassFactory, factory.put_void()))) return;
+        if (FAILED(ClassObjectFromDll(ZK_CONFIGSERVER_DLL, kConfigStoreClsid, factory.put()))) return;
         if (SUCCEEDED(CoRegisterClassObject(kConfigStoreClsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                             &cookie_)))
             registered_ = true;
@@ -96,7 +110,6 @@ public:
     bool registered() const { return registered_; }
 
 private:
-    HMODULE dll_ = nullptr;  // stays loaded: objects of it may outlive the registration
     DWORD cookie_ = 0;
     bool registered_ = false;
 };
@@ -447,14 +460,40 @@ TEST_F(Session, ResourcesThatCannotBeOpened)
     }
 }
 
+// The driver DLL as built (its own message table, type library and class factory) starts a session
+// with the instrument as a client would: created through its class object.
+TEST_F(Session, TheDriverDllTalksToTheInstrument)
+{
+    ComPtr<IClassFactory> factory;
+    ASSERT_HRESULT_SUCCEEDED(ClassObjectFromDll(ZK_DRIVER_DLL, CLSID_ZelkorACPwr, factory.put()));
+    ComPtr<IZelkorACPwr> client;
+    ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IZelkorACPwr, client.put_void()));
+    UniqueBstr resource(BstrFromA(source->Resource()));
+    UniqueBstr options(BstrFromA("QueryInstrStatus=true"));
+    ASSERT_EQ(client->Initialize(resource.get(), VARIANT_TRUE, VARIANT_TRUE, options.get()), S_OK) << ErrorDescription();
+    EXPECT_EQ(Sent(8), (Lines{"*CLS", "*ESR?", "*IDN?", "*ESR?", "*RST", "*ESR?", "*OPC?", "*ESR?"}));
+    ComPtr<IZelkorACPwrOutputVoltage> voltage;
+    ASSERT_HRESULT_SUCCEEDED(client->QueryInterface(IID_IZelkorACPwrOutputVoltage, voltage.put_void()));
+    source->SetSetting("VOLT", "115.25");
+    double level = 0;
+    EXPECT_EQ(voltage->get_ACLevel(&level), S_OK) << ErrorDescription();
+    EXPECT_EQ(level, 115.25);
+    EXPECT_EQ(Sent(2), (Lines{"VOLT?", "*ESR?"}));
+    source->SetGarbageReply("32");
+    EXPECT_EQ(voltage->put_ACLevel(120.0), MessageHResult(MSG_INSTRUMENT_STATUS));
+    EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).");
+    EXPECT_EQ(client->Close(), S_OK);
+    EXPECT_EQ(client->Close(), MessageHResult(MSG_NOT_INITIALIZED));
+    EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: A connection to the instrument has not been established.");
+}
+
 // ---- a serial resource ----
 
 // The lines the pseudo-terminal instrument received, each with the port's settings when it arrived:
 // "line<TAB>speed<TAB>data bits<TAB>parity<TAB>stop bits<TAB>flow control".
 Lines SerialLog()
 {
-    std::wstring path = L"Z:";
-    for (const char* p = ZK_PTY_STATE "/lines.log"; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    const std::wstring path = BuildPath(ZK_PTY_STATE "/lines.log");
     Lines lines;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lines;
