@@ -4,6 +4,7 @@
 #include "visacom/visa_status.h"
 #include "base/resource.h"
 #include "base/textconv.h"
+#include "testsupport/visa_com_fakes.h"
 #include "VisaComLite.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -14,19 +15,13 @@ using zk::ComPtr;
 using zk::UniqueBstr;
 namespace visa = zk::visa;
 
-#define ZK_FAKE_UNEXPECTED(name) { ADD_FAILURE() << "unexpected call " #name; return E_NOTIMPL; }
-
 // A message object whose every string read reports a filled count with the same chunk, for ever;
 // after kGiveUp reads it fails, so a reader that never stops ends the test instead of hanging it.
-class EndlessMessage final : public IMessage {
+class EndlessMessage final : public zk::test::FakeVisaSessionBase<IMessage> {
 public:
     static constexpr int kGiveUp = 200;
     explicit EndlessMessage(std::string chunk) : chunk_(std::move(chunk)) {}
     int reads = 0;
-
-    STDMETHODIMP QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
 
     STDMETHODIMP ReadString(LONG, BSTR* pBuffer) override
     {
@@ -36,27 +31,6 @@ public:
         return visa::kSuccessMaxCount;
     }
 
-    STDMETHODIMP get_ComponentVersion(BSTR*) override ZK_FAKE_UNEXPECTED(ComponentVersion)
-    STDMETHODIMP get_HardwareInterfaceName(BSTR*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceName)
-    STDMETHODIMP get_HardwareInterfaceNumber(short*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceNumber)
-    STDMETHODIMP get_HardwareInterfaceType(short*) override ZK_FAKE_UNEXPECTED(HardwareInterfaceType)
-    STDMETHODIMP get_LockState(AccessMode*) override ZK_FAKE_UNEXPECTED(LockState)
-    STDMETHODIMP get_ResourceClass(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceClass)
-    STDMETHODIMP get_ResourceImplementationVersion(LONG*) override ZK_FAKE_UNEXPECTED(ResourceImplementationVersion)
-    STDMETHODIMP get_ResourceManufacturerID(short*) override ZK_FAKE_UNEXPECTED(ResourceManufacturerID)
-    STDMETHODIMP get_ResourceManufacturerName(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceManufacturerName)
-    STDMETHODIMP get_ResourceName(BSTR*) override ZK_FAKE_UNEXPECTED(ResourceName)
-    STDMETHODIMP get_ResourceSpecVersion(LONG*) override ZK_FAKE_UNEXPECTED(ResourceSpecVersion)
-    STDMETHODIMP get_SessionType(BSTR*) override ZK_FAKE_UNEXPECTED(SessionType)
-    STDMETHODIMP get_Timeout(LONG*) override ZK_FAKE_UNEXPECTED(get_Timeout)
-    STDMETHODIMP put_Timeout(LONG) override ZK_FAKE_UNEXPECTED(put_Timeout)
-    STDMETHODIMP get_LastStatus(HRESULT*) override ZK_FAKE_UNEXPECTED(LastStatus)
-    STDMETHODIMP GetAttribute(LONG, VARIANT*) override ZK_FAKE_UNEXPECTED(GetAttribute)
-    STDMETHODIMP SetAttribute(LONG, VARIANT) override ZK_FAKE_UNEXPECTED(SetAttribute)
-    STDMETHODIMP LockRsrc(AccessMode, LONG, BSTR, BSTR*) override ZK_FAKE_UNEXPECTED(LockRsrc)
-    STDMETHODIMP UnlockRsrc() override ZK_FAKE_UNEXPECTED(UnlockRsrc)
-    STDMETHODIMP Init(BSTR, AccessMode, LONG, BSTR) override ZK_FAKE_UNEXPECTED(Init)
-    STDMETHODIMP Close() override ZK_FAKE_UNEXPECTED(Close)
     STDMETHODIMP AssertTrigger(TriggerProtocol) override ZK_FAKE_UNEXPECTED(AssertTrigger)
     STDMETHODIMP Clear() override ZK_FAKE_UNEXPECTED(Clear)
     STDMETHODIMP ReadSTB(short*) override ZK_FAKE_UNEXPECTED(ReadSTB)
