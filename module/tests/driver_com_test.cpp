@@ -377,11 +377,16 @@ TEST_F(DriverCom, OptionStringCases)
         ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IZelkorACPwr, fresh.put_void()));
         driver = fresh;
         const HRESULT hr = InitSimulated(c.options);
-        if (c.hr == kSessionOpenFails) EXPECT_TRUE(FAILED(hr)) << input;
-        else EXPECT_EQ(hr, c.hr) << input;
+        if (c.hr == kSessionOpenFails) {
+            EXPECT_TRUE(FAILED(hr)) << input;
+        } else {
+            EXPECT_EQ(hr, c.hr) << input;
+        }
         if (FAILED(hr)) {
             const std::string description = TakeError().description;
-            if (c.error) EXPECT_EQ(description, c.error) << input;
+            if (c.error) {
+                EXPECT_EQ(description, c.error) << input;
+            }
             VARIANT_BOOL initialized = VARIANT_TRUE;
             EXPECT_HRESULT_SUCCEEDED(driver->get_Initialized(&initialized));
             EXPECT_EQ(initialized, VARIANT_FALSE) << input;
