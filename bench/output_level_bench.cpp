@@ -12,11 +12,35 @@
 #include <ws2tcpip.h>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+// Nanoseconds per call of ours and of the reference, the two called alternately, call by call: the
+// machine is shared, and a load that comes and goes then falls on both alike. Best of the rounds.
+template <typename Ours, typename Reference>
+std::pair<double, double> Alternating(Ours&& ours, Reference&& reference, int calls, int rounds)
+{
+    using Clock = std::chrono::steady_clock;
+    double best = 1e300, bestReference = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        Clock::duration mine{}, theirs{};
+        for (int i = 0; i < calls; ++i) {
+            const auto t0 = Clock::now();
+            ours(i);
+            const auto t1 = Clock::now();
+            reference(i);
+            mine += t1 - t0;
+            theirs += Clock::now() - t1;
+        }
+        best = std::min(best, std::chrono::duration<double, std::nano>(mine).count() / calls);
+        bestReference = std::min(bestReference, std::chrono::duration<double, std::nano>(theirs).count() / calls);
+    }
+    return {best, bestReference};
+}
 
 // The reference: the same commands on a plain socket with a hand-written line reader.
 class RawLink {
@@ -115,9 +139,9 @@ int main(int argc, char** argv)
     };
     // Each getter's reply also proves that the source took every set before it.
     const size_t repliesBefore = source.RepliesSent();
-    const auto [put, putReference] = zk::bench::NanosPerCallTaking(putThroughCom, putRaw, kCalls, 5);
-    const auto [session, sessionReference] = zk::bench::NanosPerCallTaking(putThroughSession, putRaw, kCalls, 5);
-    const auto [get, getReference] = zk::bench::NanosPerCallTaking(getThroughCom, getRaw, kCalls, 5);
+    const auto [put, putReference] = Alternating(putThroughCom, putRaw, kCalls, 5);
+    const auto [session, sessionReference] = Alternating(putThroughSession, putRaw, kCalls, 5);
+    const auto [get, getReference] = Alternating(getThroughCom, getRaw, kCalls, 5);
     const bool allAnswered = source.RepliesSent() - repliesBefore == static_cast<size_t>(kCalls) * 5 * 2;
     if (wrong || !allAnswered) {
         std::fprintf(stderr, "a call failed, returned a wrong value or was not sent; no figures\n");
