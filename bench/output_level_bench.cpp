@@ -141,8 +141,9 @@ int main(int argc, char** argv)
     const size_t repliesBefore = source.RepliesSent();
     const auto [put, putReference] = Alternating(putThroughCom, putRaw, kCalls, 5);
     const auto [session, sessionReference] = Alternating(putThroughSession, putRaw, kCalls, 5);
+    const auto [frame, frameReference] = Alternating(putThroughCom, putThroughSession, kCalls, 5);
     const auto [get, getReference] = Alternating(getThroughCom, getRaw, kCalls, 5);
-    const bool allAnswered = source.RepliesSent() - repliesBefore == static_cast<size_t>(kCalls) * 5 * 2;
+    const bool allAnswered = source.RepliesSent() - repliesBefore == static_cast<size_t>(kCalls) * 5 * 2;  // the get rounds only
     if (wrong || !allAnswered) {
         std::fprintf(stderr, "a call failed, returned a wrong value or was not sent; no figures\n");
         return 1;
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
     std::printf("%d calls each against the simulated source on 127.0.0.1\n", kCalls);
     zk::bench::Report("put_ACLevel through COM", put, putReference, "raw Winsock send", 1.1);
     zk::bench::Report("  of it the I/O session's write", session, sessionReference, "raw Winsock send", 1.1);
+    zk::bench::Report("put_ACLevel through COM", frame, frameReference, "the session's write", 1.1);
     zk::bench::Report("get_ACLevel through COM", get, getReference, "raw Winsock send/recv", 1.1);
     (void)driver->Close();
     driver.reset();
