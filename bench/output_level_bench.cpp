@@ -6,6 +6,7 @@
 #include "core/driver_object.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
+#include "raw_link.h"
 #include "base/textconv.h"
 #include "io/io_session.h"
 #include <winsock2.h>
@@ -41,44 +42,6 @@ std::pair<double, double> Alternating(Ours&& ours, Reference&& reference, int ca
     }
     return {best, bestReference};
 }
-
-// The reference: the same commands on a plain socket with a hand-written line reader.
-class RawLink {
-public:
-    explicit RawLink(uint16_t port)
-    {
-        s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        BOOL noDelay = TRUE;
-        setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        ok_ = connect(s_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawLink() { closesocket(s_); }
-    bool ok() const { return ok_; }
-    bool Write(const char* text, int length) { return send(s_, text, length, 0) == length; }
-    double Query(const char* text, int length)
-    {
-        if (!Write(text, length)) return -1;
-        std::string line;
-        char chunk[256];
-        for (;;) {
-            int n = recv(s_, chunk, sizeof chunk, 0);
-            if (n <= 0) return -1;
-            line.append(chunk, static_cast<size_t>(n));
-            if (line.back() == '\n') break;
-        }
-        double value = 0;
-        std::from_chars(line.data(), line.data() + line.size() - 1, value);
-        return value;
-    }
-
-private:
-    SOCKET s_ = INVALID_SOCKET;
-    bool ok_ = false;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "io/visacom_session.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
+#include "raw_link.h"
 #include "testsupport/recording_reporter.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -27,44 +28,6 @@ public:
     HRESULT FormatEnum(const zk::CStrA&, long, zk::CStrA&) override { return E_FAIL; }
     HRESULT ParseEnum(const zk::CStrA&, const zk::CStrA&, long*) override { return E_FAIL; }
     long GetMaxEnumLength(const zk::CStrA&) override { return 0; }
-};
-
-// The reference: the same query with a plain socket and a hand-written line reader.
-class RawQuery {
-public:
-    explicit RawQuery(uint16_t port)
-    {
-        s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        BOOL noDelay = TRUE;
-        setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        ok_ = connect(s_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawQuery() { closesocket(s_); }
-    bool ok() const { return ok_; }
-    double Query()
-    {
-        static const char command[] = "VOLT?\n";
-        send(s_, command, sizeof command - 1, 0);
-        std::string line;
-        char chunk[256];
-        for (;;) {
-            int n = recv(s_, chunk, sizeof chunk, 0);
-            if (n <= 0) return -1;
-            line.append(chunk, static_cast<size_t>(n));
-            if (line.back() == '\n') break;
-        }
-        double value = 0;
-        std::from_chars(line.data(), line.data() + line.size() - 1, value);
-        return value;
-    }
-
-private:
-    SOCKET s_ = INVALID_SOCKET;
-    bool ok_ = false;
 };
 
 } // namespace
@@ -90,7 +53,7 @@ int main(int argc, char** argv)
         return 1;
     }
     zk::IIoSession& io = session;
-    RawQuery raw(source.Port());
+    RawLink raw(source.Port());
     if (!raw.ok()) {
         std::fprintf(stderr, "cannot connect a raw socket\n");
         return 1;
@@ -102,8 +65,9 @@ int main(int argc, char** argv)
         double volts = 0;
         if (FAILED(io.Queryf("VOLT?", "%lf", &volts)) || volts != 230.5) wrong = true;
     };
+    static const char kQuery[] = "VOLT?\n";
     auto viaRawSocket = [&](int) {
-        if (raw.Query() != 230.5) wrong = true;
+        if (raw.Query(kQuery, sizeof kQuery - 1) != 230.5) wrong = true;
     };
     // The two take turns, best of five rounds each, so load from other processes hits both alike.
     double ours = 1e300, reference = 1e300;
