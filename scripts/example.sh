@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The example session: builds the driver and the example client, registers the driver in a private
-# wine prefix and runs the client, which creates the driver by its ProgID, initializes it in
-# simulation mode, prints its identity and an error description, and closes it.
+# The example session: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
+# layer and the example client, registers both DLLs in a private wine prefix and runs the client. The
+# client starts the simulated AC source on 127.0.0.1, creates the driver by its ProgID, initializes it
+# on the source's socket, prints its identity, sets and reads back the AC voltage level and the
+# frequency, lists the commands the source received, shows a refused call's error and closes; then
+# does the same in simulation mode.
 # Usage: scripts/example.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+scripts/install-deps.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" --target ZelkorACPwr simulated_session >/dev/null
+cmake --build "$build" --target ZelkorACPwr VisaComLite example_session >/dev/null
 
 prefix=$(mktemp -d)
 cleanup() {
@@ -21,12 +25,15 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 unset DISPLAY
 wineboot -i >/dev/null 2>&1
 
-# Windows programs get relative paths from their working directory, never Unix paths.
+# Windows programs get relative paths from their working directory, never Unix paths. wine's
+# background processes inherit the output handles, so output goes to a file printed afterwards.
 cd "$build/bin"
 out=$(mktemp)
-wine regsvr32 /s ZelkorACPwr.dll >"$out" 2>&1 || { cat "$out"; echo "registration failed"; exit 1; }
+for dll in VisaComLite.dll ZelkorACPwr.dll; do
+    wine regsvr32 /s "$dll" </dev/null >"$out" 2>&1 || { cat "$out"; echo "registration of $dll failed"; exit 1; }
+done
 status=0
-wine simulated_session.exe >"$out" 2>&1 || status=$?
+wine example_session.exe </dev/null >"$out" 2>&1 || status=$?
 tr -d '\r' <"$out"
 rm -f "$out"
 exit $status
