@@ -86,6 +86,11 @@ HRESULT CDriver::FormatEnum(const CStrA& typeName, long value, CStrA& commandWor
     return enumFormatter_->FormatEnum(typeName, value, commandWord);
 }
 
+HRESULT CDriver::FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word)
+{
+    return enumFormatter_->FormatEnumWord(typeName, value, holder, word);
+}
+
 HRESULT CDriver::ParseEnum(const CStrA& typeName, const CStrA& response, long* value)
 {
     return enumFormatter_->ParseEnum(typeName, response, value);

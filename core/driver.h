@@ -58,6 +58,7 @@ public:
 
     // ---- IEnumFormatter: forwarded to the model tables' formatter over this session ----
     HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word) override;
     HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
     long GetMaxEnumLength(const CStrA& typeName) override;
     ISessionContext& Session() noexcept { return session_; }

@@ -23,7 +23,7 @@ const MemberRow kNameGet{.call = ZK_CALL(IZelkorACPwrDisplay, get_Text), .sim = 
                          .command = "DISP:TEXT?", .response = "%$Ct", .hook = Hook::QueryCommand,
                          .simDefault = {.s = "Front Panel"}};
 const MemberRow kNamePut{.call = ZK_CALL(IZelkorACPwrDisplay, put_Text), .sim = Sim::CachedWrite,
-                         .command = "DISP:TEXT \"%$Bs\"", .hook = Hook::SendCommand};
+                         .command = "DISP:TEXT %$BQs", .hook = Hook::SendCommand};
 const MemberRow kModeGet{.call = ZK_CALL(IZelkorACPwrInstrument, get_Mode), .sim = Sim::CachedRead,
                          .command = "SYST:CONF:NOUT?", .response = "%{ZelkorACPwrInstrumentModeEnum}s",
                          .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrInstrumentModeThreePhase}};
@@ -340,6 +340,30 @@ TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
     ZelkorACPwrInstrumentModeEnum mode{};
     EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeSinglePhase);
+}
+
+TEST_F(FrameTest, EnumWordsThroughTheDriverViewTheStoredWord)
+{
+    // The write engine asks the driver, which must hand out the stored word itself, not a copy.
+    InitSimulated();
+    struct Case { CallContextEntry call; const char* type; long value; const char* word; } cases[] = {
+        {ZK_CALL(IZelkorACPwrOutput, put_Enabled), "VARIANT_BOOL", VARIANT_TRUE, "1"},
+        {ZK_CALL(IZelkorACPwrOutput, put_Enabled), "VARIANT_BOOL", VARIANT_FALSE, "0"},
+        {ZK_CALL(IZelkorACPwrInstrument, put_OutputsCoupled), "VARIANT_BOOL", VARIANT_TRUE, "ALL"},
+        {ZK_CALL(IZelkorACPwrInstrument, put_OutputsCoupled), "VARIANT_BOOL", VARIANT_FALSE, "NONE"},
+    };
+    for (const Case& c : cases) {
+        driver->CallContexts().Push(&c.call);
+        CStrA copied;
+        EXPECT_EQ(driver->FormatEnum(c.type, c.value, copied), S_OK) << c.call.fullName << " " << c.value;
+        CStrA holder;
+        std::string_view viewed;
+        EXPECT_EQ(driver->FormatEnumWord(c.type, c.value, holder, viewed), S_OK) << c.call.fullName << " " << c.value;
+        driver->CallContexts().Pop();
+        EXPECT_EQ(copied, c.word) << c.call.fullName << " " << c.value;
+        EXPECT_EQ(viewed, c.word) << c.call.fullName << " " << c.value;
+        EXPECT_TRUE(holder.empty()) << c.call.fullName << " " << c.value << ": copied into the holder";
+    }
 }
 
 } // namespace
