@@ -168,7 +168,6 @@ TEST_F(DriverTrace, SessionRecordsEachCallInOrderWithItsValuesAndResult)
 
 TEST_F(DriverTrace, MethodsRecordTheirOutArguments)
 {
-    GTEST_SKIP() << "core defect: Frame::Call has no way to name a method's out arguments, so SelfTest and ErrorQuery record none";
     ASSERT_EQ(Init(Traced()), S_OK);
     auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
     long code = -1;
