@@ -120,8 +120,14 @@ TEST_F(TraceXml, EveryWayATraceEndsIsWellFormed)
              CMethodTrace close(&w, "IIviDriver", "Close", &hr);
              w.RequestClose(); }, 3},
         {"stopped at the size limit", [&](TraceWriter& w) {
+             // A record's length varies with its clock time, thread id and counter, so the limit
+             // leaves half a record of room after the two written: the third never fits.
+             record(w, 1);
+             const uint64_t one = w.BytesWritten();
+             record(w, 1);
+             const uint64_t two = w.BytesWritten();
              zk::test::RecordingReporter reporter;
-             (void)w.ApplySetupValue("TraceSizeMax", "1500", reporter);
+             (void)w.ApplySetupValue("TraceSizeMax", std::to_string(two + (two - one) / 2), reporter);
              record(w, 50);
              w.CloseTrace(); }, 2},
         {"trace switched off", [&](TraceWriter& w) {
