@@ -8,18 +8,16 @@
 namespace zk {
 
 namespace {
-constexpr char kSupportedModels[] =
-    "1853eY,951e,951eY,1201e,1201eY,1853e,4101eYC,1851e,1851eY,3501eY,4101eY,8202eY,6401eY,6403eY,13001eY,"
-    "13002eY,11501eY,11503eY,24502eY,17503eY,4101e,3501e,8202e,6401e,6403e,13001e,13002e,11501e,11503e,24502e,"
-    "17503e,8201e,8201eY,ZQ42-1,ZQ42-1Qm,ZQ105-1,ZQ24-1,ZQ105-3,ZQ24-3,ZQ68-3,ZQ195-3,ZQ36-3,ZQ105-3Qm,ZQ24-3Qm,"
-    "ZQ195-3Qm,ZQ68-3Qm,ZQ36-3Qm,ZQ85-3Qm,ZQ160-3Qm,ZQ54-3Qm,ZQ68-2Qm,ZQ24-1Qm,ZQ250-2Qm,ZQ105-2Qm,ZQ310-2Qm,"
-    "ZQ105-1Qm,ZQ195-2Qm,ZQ85-2Qm,HV1250-3Qm,HV960-3Qm,HV1530-3Qm,HV680-3Qm,HV215-3Qm,HV1170-3Qm,HV330-2Qm,"
-    "HV140-2Qm,HV75-2Qm,HV680-2Qm,HV290-3Qm,HV960-2Qm,HV865-3Qm,HV410-2Qm,HV1390-3Qm,HV505-3Qm,7200Tk,2600Tk,"
-    "11400Tk,5300Tk,16800Tk,3900Tk,8700Tk,7200Tn,2600Tn,11400Tn,5300Tn,16800Tn,3900Tn,8700Tn,PLV27,PLV12,PLV41,"
-    "KTR4630,KTR12870,KTR6940,KTR15310,KTR10450,KTR8120,KTR3280,KTR9770,ORV-A641,ORV-A1101,ORV-A851,ORV-A4301,"
-    "ORV-A3901,ORV-A1103,ORV-A853,ORV-A4303,ORV-A1703,ORV-A3903,ORV-A21503,ORV-A34603,ORV-A641L,ORV-A1101L,"
-    "ORV-A851L,ORV-A4301L,ORV-A3901L,ORV-A1103L,ORV-A853L,ORV-A4303L,ORV-A1703L,ORV-A3903L,ORV-A21503L,"
-    "ORV-A34603L";
+// The supported-models list is the model table's rows in their published order, comma-separated.
+CStrA SupportedModelsList()
+{
+    CStrA list;
+    for (const ModelFamilyPair& row : GetSupportedModelRows()) {
+        if (!list.empty()) list += ',';
+        list += row.model;
+    }
+    return list;
+}
 } // namespace
 
 DriverIdentityRecord MakeZelkorIdentity()
@@ -34,8 +32,8 @@ DriverIdentityRecord MakeZelkorIdentity()
         "IviACPwrBase,IviACPwrMeasurement,IviACPwrPhase,IviACPwrExternalSync,IviACPwrCurrentProtection,"
         "IviACPwrVoltageProtection,IviACPwrArbWaveform,IviACPwrImpedance,IviACPwrDCGeneration,IviACPwrVoltageRamp,"
         "IviACPwrFrequencyRamp";
-    r.supportedInstrumentModels = kSupportedModels;
-    r.defaultModel = "1853eY";
+    r.supportedInstrumentModels = SupportedModelsList();
+    r.defaultModel = GetSupportedModelRows().front().model;
     r.specificationMinorVersion = 0;
     r.specificationMajorVersion = 1;
     r.interchangeCheckSupported = false;
