@@ -2,7 +2,7 @@
 #pragma once
 #include "base/cstr.h"
 #include "base/hresult.h"
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include <windows.h>
 #include <oleauto.h>
 #include <cstdarg>

@@ -6,7 +6,7 @@
 // address alone lets a NUL-terminated format be found without measuring it first: the confirmation
 // then reads it no further than the kept text's length plus its terminator.
 // An enum item's spec also carries the type name string the formatter takes, kept once per process.
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include "format/engine_util.h"
 #include "format/read_only_text.h"
 #include <atomic>

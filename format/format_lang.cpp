@@ -4,7 +4,7 @@
 // are tried in kind order, and no text fits two groups, so the result is the kind that trying every
 // kind in order would give. Blanks (space or tab) may follow every part. Nothing needs backtracking
 // beyond the one case noted at StarWidth, so one pass over the text decides a token.
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include <climits>
 
 namespace zk::fmt {

@@ -1,5 +1,5 @@
 #include "format/formatted_io.h"
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include "format/engine_util.h"
 #include "base/hresult.h"
 

@@ -2,7 +2,7 @@
 // conversions (flags, width, precision; d i o u x X f e E g G), the IEEE 488.2 "#H" "#Q" "#B" forms,
 // and the conversions from response text to typed values.
 #pragma once
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include <cstdint>
 #include <cstring>
 #include <memory>

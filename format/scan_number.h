@@ -1,7 +1,7 @@
 // Number readers of the read engine: decimal text (integers and reals alike), "x" and "o" integers,
 // and the IEEE 488.2 "#H" "#Q" "#B" forms, each into a typed value with a range check.
 #pragma once
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include "format/scan_source.h"
 #include <windows.h>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The tokenizer: which kind each piece of format text is, where tokens end, what is refused, and
 // what a token's spec holds.
-#include "format/format_spec.h"
+#include "format/format_token.h"
 #include "format/formatted_io.h"
 #include "test_arrays.h"
 #include <gtest/gtest.h>

@@ -36,7 +36,7 @@ enum ReadKind : uint8_t {
 
 // Width, precision and count are -1 when absent. A "*" (write) or "#" (read) in their place is
 // flagged instead; the engine supplies the value from the argument list. Views point into the
-// caller's format text, which outlives the spec.
+// caller's format text, which outlives the token.
 struct FormatSpec {
     uint8_t kind = 0;
     bool minus = false, plus = false, zero = false, space = false;  // printf flags
