@@ -9,15 +9,30 @@ function(zk_add_tests name)
                          PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 
-# zk_add_idl(<target> <idl file>)
+# zk_add_idl(<target> <idl file> [IMPORTS <idl targets...>])
 # Runs widl for the header, the type library and the GUID definitions. <target> is a static library
 # holding the GUIDs whose include path reaches the header; <target>_tlb is the type library's path.
+# IMPORTS names the zk_add_idl targets whose IDL the file imports and whose type library it
+# importlib()s: their folders join the include path, their type libraries the library path, and the
+# target links their GUIDs.
 function(zk_add_idl target idl)
+    cmake_parse_arguments(ARG "" "" "IMPORTS" ${ARGN})
     get_filename_component(stem ${idl} NAME_WE)
     set(dir ${CMAKE_BINARY_DIR}/idl)
     file(MAKE_DIRECTORY ${dir})
     set(widl_args -I /usr/include/wine/wine/windows -L /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
                   -I ${CMAKE_SOURCE_DIR} --win64)
+    set(import_files)
+    foreach(import ${ARG_IMPORTS})
+        get_property(import_idl GLOBAL PROPERTY ${import}_idl)
+        get_property(import_tlb GLOBAL PROPERTY ${import}_tlb)
+        get_filename_component(import_dir ${import_idl} DIRECTORY)
+        list(APPEND widl_args -I ${import_dir})
+        list(APPEND import_files ${import_idl} ${import_tlb})
+    endforeach()
+    if(ARG_IMPORTS)
+        list(APPEND widl_args -L ${dir})
+    endif()
     add_custom_command(
         OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
         COMMAND ${ZK_WIDL} ${widl_args} -h -o ${dir}/${stem}.h ${idl}
@@ -26,11 +41,15 @@ function(zk_add_idl target idl)
         COMMAND sed -i "s/= L\"\"/= nullptr/g" ${dir}/${stem}.h
         COMMAND ${ZK_WIDL} ${widl_args} -t -o ${dir}/${stem}.tlb ${idl}
         COMMAND ${ZK_WIDL} ${widl_args} -u -o ${dir}/${stem}_i.c ${idl}
-        DEPENDS ${idl}
+        DEPENDS ${idl} ${import_files}
         COMMENT "widl ${stem}.idl"
         VERBATIM)
     add_library(${target} STATIC ${dir}/${stem}_i.c ${dir}/${stem}.h)
     target_include_directories(${target} PUBLIC ${dir})
+    if(ARG_IMPORTS)
+        target_link_libraries(${target} PUBLIC ${ARG_IMPORTS})
+    endif()
     set(${target}_tlb ${dir}/${stem}.tlb PARENT_SCOPE)
     set_property(GLOBAL PROPERTY ${target}_tlb ${dir}/${stem}.tlb)
+    set_property(GLOBAL PROPERTY ${target}_idl ${idl})
 endfunction()

@@ -7,27 +7,12 @@ namespace zk::test {
 
 std::wstring DllPath()
 {
-    std::string unix = ZK_DLL_DIR "/ZelkorACPwr.dll";
-    std::wstring path = L"Z:";
-    for (char c : unix) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return path;
+    return DosPath(ZK_DLL_DIR "/ZelkorACPwr.dll");
 }
 
 DWORD RunRegsvr32(const std::wstring& switches)
 {
-    std::wstring command = L"regsvr32.exe /s " + switches + L" \"" + DllPath() + L"\"";
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return RunRegsvr32(switches, DllPath());
 }
 
 std::string Narrow(BSTR text)
@@ -62,22 +47,6 @@ ErrorObject TakeError()
     if (SUCCEEDED(info->GetHelpFile(text.put())) && text) e.helpFile = Narrow(text.get());
     info->GetHelpContext(&e.helpContext);
     return e;
-}
-
-bool KeyExists(HKEY root, const std::wstring& path)
-{
-    HKEY key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name)
-{
-    wchar_t buffer[1024];
-    DWORD size = sizeof buffer;
-    if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return L"<absent>";
-    return buffer;
 }
 
 } // namespace zk::test

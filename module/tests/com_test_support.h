@@ -1,6 +1,7 @@
 // Helpers for tests that drive ZelkorACPwr.dll as a COM client: the DLL's path, registration through
 // regsvr32, and the thread's COM error object.
 #pragma once
+#include "testsupport/registry.h"
 #include "ZelkorACPwr.h"
 #include <windows.h>
 #include <string>
@@ -25,8 +26,5 @@ ErrorObject TakeError();
 
 std::string Narrow(BSTR text);
 std::string GuidText(const GUID& g);
-
-bool KeyExists(HKEY root, const std::wstring& path);
-std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name = nullptr);
 
 } // namespace zk::test

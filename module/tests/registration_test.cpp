@@ -59,7 +59,6 @@ std::vector<std::wstring> RemovedKeys()
             L"CLSID\\" + kPhaseClsid};
 }
 
-std::string Show(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 void ExpectRegistered(HKEY root, const std::wstring& prefix, const char* where)
 {
