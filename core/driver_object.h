@@ -13,6 +13,7 @@
 #include "core/frame.h"
 #include "core/inherent_rows.h"
 #include "output/output_interfaces.h"
+#include "phase/class_interfaces.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -53,9 +54,9 @@ class ZelkorACPwr : public CDriver,
                     public IIviDriverIdentity,
                     public IIviDriverUtility,
                     public IIviACPwr,
-                    public IIviACPwrOutputPhases,
-                    public IIviACPwrArbWaveform,
-                    public IIviACPwrExternalSync,
+                    public IviACPwrOutputPhasesImpl<ZelkorACPwr>,
+                    public IviACPwrArbWaveformImpl<ZelkorACPwr>,
+                    public IviACPwrExternalSyncImpl<ZelkorACPwr>,
                     ZK_INSTRUMENT_INTERFACES(ZK_AS_BASE)
                     public com::ObjectRoot {
 public:

@@ -5,6 +5,7 @@
 #include "combase/error_info.h"
 #include "combase/object.h"
 #include "core/node.h"
+#include "phase/class_interfaces.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -13,12 +14,14 @@ namespace zk {
     X(IIviACPwrOutputPhase) X(IIviACPwrImpedance) X(IIviACPwrCurrentProtection) X(IIviACPwrVoltageProtection)      \
     X(IIviACPwrDCGeneration)
 
-#define ZK_AS_BASE(I) public I,
-
 class ZelkorACPwrOutputPhase : public CRepCap,
                                public com::SupportErrorInfoImpl<ZelkorACPwrOutputPhase>,
                                public com::ProvideClassInfo2Impl<&CLSID_ZelkorACPwrOutputPhase>,
-                               ZK_PHASE_INTERFACES(ZK_AS_BASE)
+                               public IviACPwrOutputPhaseImpl<ZelkorACPwrOutputPhase>,
+                               public IviACPwrImpedanceImpl<ZelkorACPwrOutputPhase>,
+                               public IviACPwrCurrentProtectionImpl<ZelkorACPwrOutputPhase>,
+                               public IviACPwrVoltageProtectionImpl<ZelkorACPwrOutputPhase>,
+                               public IviACPwrDCGenerationImpl<ZelkorACPwrOutputPhase>,
                                public com::ObjectRoot {
 public:
     static constexpr long kAllPhases = -1;
@@ -46,8 +49,6 @@ private:
     long phase_ = kAllPhases;
     IUnknown* marshaler_ = nullptr;
 };
-
-#undef ZK_AS_BASE
 
 // The driver's one repeated capability.
 extern const RepCapDescriptor kOutputPhaseRepCap;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The example session: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
-# layer and the example client, registers both DLLs in a private wine prefix and runs the client. The
+# layer, the stand-ins for the IVI shared type libraries and the example client, registers the DLLs
+# in a private wine prefix (the shared type libraries first, as the IVI Shared Components would be
+# installed before any driver) and runs the client. The
 # client starts the simulated AC source on 127.0.0.1, creates the driver by its ProgID, initializes it
 # on the source's socket, prints its identity, sets and reads back the AC voltage level and the
 # frequency, lists the commands the source received, shows a refused call's error and closes; then
@@ -13,7 +15,7 @@ scripts/install-deps.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" --target ZelkorACPwr VisaComLite example_session >/dev/null
+cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session >/dev/null
 
 prefix=$(mktemp -d)
 cleanup() {
@@ -29,7 +31,7 @@ wineboot -i >/dev/null 2>&1
 # background processes inherit the output handles, so output goes to a file printed afterwards.
 cd "$build/bin"
 out=$(mktemp)
-for dll in VisaComLite.dll ZelkorACPwr.dll; do
+for dll in IviDriverTypeLib.dll IviACPwrTypeLib.dll VisaComLite.dll ZelkorACPwr.dll; do
     wine regsvr32 /s "$dll" </dev/null >"$out" 2>&1 || { cat "$out"; echo "registration of $dll failed"; exit 1; }
 done
 status=0

@@ -1,6 +1,9 @@
 // Registration through regsvr32: the keys of the three registry scripts and the type library, their
-// removal, and the per-user switch of DllInstall.
+// removal, the shared interfaces' keys left to the shared type libraries, and the per-user switch of
+// DllInstall.
 #include "com_test_support.h"
+#include "testsupport/ivi_shared_interfaces.h"
+#include "base/resource.h"
 #include <gtest/gtest.h>
 
 namespace zk::test {
@@ -59,7 +62,6 @@ std::vector<std::wstring> RemovedKeys()
             L"CLSID\\" + kPhaseClsid};
 }
 
-
 void ExpectRegistered(HKEY root, const std::wstring& prefix, const char* where)
 {
     for (const KeyValue& k : ExpectedKeys())
@@ -88,6 +90,54 @@ TEST(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesTh
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
 
     // The other tests of this program create the driver: leave it registered.
+    ASSERT_EQ(RunRegsvr32(L""), 0u);
+}
+
+// The interfaces of the driver's own type library, read from the DLL (no registration needed).
+std::vector<std::wstring> OwnInterfaceKeys()
+{
+    std::vector<std::wstring> keys;
+    ComPtr<ITypeLib> lib;
+    if (FAILED(LoadTypeLibEx(DllPath().c_str(), REGKIND_NONE, lib.put()))) return keys;
+    for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+        TYPEKIND kind;
+        ComPtr<ITypeInfo> info;
+        if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_INTERFACE || FAILED(lib->GetTypeInfo(i, info.put())))
+            continue;
+        TYPEATTR* attr = nullptr;
+        if (FAILED(info->GetTypeAttr(&attr))) continue;
+        keys.push_back(L"Interface\\" + RegistryGuid(attr->guid));
+        info->ReleaseTypeAttr(attr);
+    }
+    return keys;
+}
+
+// The shared interfaces still described by their own libraries, as the shared components'
+// registration left them.
+void ExpectSharedInterfacesUntouched(const char* when)
+{
+    for (const SharedInterface& i : kSharedInterfaces) {
+        const std::wstring key = L"Interface\\" + RegistryGuid(*i.iid);
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key), i.name) << when << ": " << Show(i.name);
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\TypeLib"), RegistryGuid(*i.library)) << when << ": " << Show(i.name);
+    }
+}
+
+TEST(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
+{
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    const std::vector<std::wstring> own = OwnInterfaceKeys();
+    CoUninitialize();
+    ASSERT_GE(own.size(), 47u) << "the root and the instrument-specific interfaces";
+
+    ASSERT_EQ(RunRegsvr32(L""), 0u);
+    ExpectSharedInterfacesUntouched("driver registered");
+    for (const std::wstring& key : own) EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\TypeLib"), kLibId) << Show(key);
+
+    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    ExpectSharedInterfacesUntouched("driver unregistered");
+    for (const std::wstring& key : own) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Show(key);
+
     ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 

@@ -1,0 +1,67 @@
+// The phase objects' IviACPwr interfaces against the class library's published layout: each phase
+// answers QueryInterface for all five, and every slot the library declares is served (the members no
+// layer builds yet answer E_NOTIMPL and leave no error object). The library is read from the
+// stand-in's DLL, so the test needs no registration.
+#include "core/driver_object.h"
+#include "core/phase_object.h"
+#include "base/resource.h"
+#include "testsupport/registry.h"
+#include "testsupport/slot_calls.h"
+#include <gtest/gtest.h>
+
+namespace zk {
+namespace {
+
+struct PhaseInterface {
+    const IID* iid;
+    const char* name;
+    size_t members;  // as the published definition declares them
+};
+const PhaseInterface kPhaseInterfaces[] = {
+    {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", 26},
+    {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", 8},
+    {&IID_IIviACPwrCurrentProtection, "IIviACPwrCurrentProtection", 9},
+    {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", 11},
+    {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", 10},
+};
+
+TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
+{
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    {
+        ComPtr<ITypeLib> lib;
+        const std::wstring dll = test::DosPath(ZK_DLL_DIR "/IviACPwrTypeLib.dll");
+        ASSERT_HRESULT_SUCCEEDED(LoadTypeLibEx(dll.c_str(), REGKIND_NONE, lib.put()));
+        ComPtr<IZelkorACPwr> iface;
+        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
+        UniqueBstr options(SysAllocString(L"Simulate=true"));
+        ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()));
+        auto* phases = static_cast<ZelkorACPwr*>(iface.get())->Children("ZelkorACPwrOutputPhase");
+        ASSERT_TRUE(phases);
+        ASSERT_EQ(phases->size(), 4u);
+        for (CRepCap* node : *phases) {
+            auto* phase = static_cast<ZelkorACPwrOutputPhase*>(node);
+            for (const PhaseInterface& pi : kPhaseInterfaces) {
+                const std::string where = std::string(phase->Name().c_str()) + " " + pi.name;
+                ComPtr<IUnknown> served;
+                ASSERT_HRESULT_SUCCEEDED(static_cast<IIviACPwrOutputPhase*>(phase)->QueryInterface(*pi.iid, served.put_void()))
+                    << where;
+                ComPtr<ITypeInfo> info;
+                ASSERT_HRESULT_SUCCEEDED(lib->GetTypeInfoOfGuid(*pi.iid, info.put())) << where;
+                const std::vector<test::SlotCall> calls = test::CallEverySlot(info.get(), served.get());
+                EXPECT_EQ(calls.size(), pi.members) << where;
+                for (const test::SlotCall& c : calls) {
+                    ASSERT_HRESULT_SUCCEEDED(c.called) << where << "." << c.member;
+                    EXPECT_EQ(c.result, E_NOTIMPL) << where << "." << c.member;
+                    EXPECT_FALSE(c.errorObject) << where << "." << c.member;
+                }
+            }
+        }
+        EXPECT_HRESULT_SUCCEEDED(iface->Close());
+    }
+    CoUninitialize();
+}
+
+} // namespace
+} // namespace zk
