@@ -147,6 +147,36 @@ void RunChildren(const std::vector<ChildCase>& cases)
     }
 }
 
+void RunSimulatedTable(Instrument& instrument, const InterfaceTable& table)
+{
+    RunSimulatedDefaultsAndRoundTrips(instrument, table.properties);
+    RunSimulatedReads(instrument, table.reads, table.properties);
+    RunSimulatedMethods(instrument, table.methods);
+}
+
+void RunExchangeTable(Instrument& instrument, const InterfaceTable& table)
+{
+    RunExchanges(instrument, table.properties);
+    RunReadExchanges(instrument, table.reads);
+    RunReadExchanges(instrument, table.replies);
+    RunMethodExchanges(instrument, table.methods);
+}
+
+void RunRefusalTable(Instrument& instrument, const InterfaceTable& table)
+{
+    RunFrameRefusals(instrument, table.properties);
+    RunReadRefusals(instrument, table.reads);
+}
+
+void RunTables(Instrument& instrument, const std::vector<InterfaceTable>& tables,
+               void (*runner)(Instrument&, const InterfaceTable&))
+{
+    for (const InterfaceTable& t : tables) {
+        SCOPED_TRACE(t.name);
+        runner(instrument, t);
+    }
+}
+
 // ---- the simulated source on a socket ----------------------------------------------------------
 
 SocketInstrument::SocketInstrument(std::string options) : options_(std::move(options)) { started_ = source_.Start(); }

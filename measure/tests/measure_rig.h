@@ -97,6 +97,16 @@ struct InterfaceTable {
     std::vector<ReadCase> replies = {};  // more reply words for any getter (exchanges only)
     std::vector<MethodCase> methods = {};
 };
+// Simulating: the properties' defaults and round trips, the read-only getters' values, the methods.
+void RunSimulatedTable(Instrument& instrument, const InterfaceTable& table);
+// Talking to the instrument: every exchange of the table.
+void RunExchangeTable(Instrument& instrument, const InterfaceTable& table);
+// The frame's refusals of every getter and setter.
+void RunRefusalTable(Instrument& instrument, const InterfaceTable& table);
+// A runner over each table, the failures named after the table's interface.
+void RunTables(Instrument& instrument, const std::vector<InterfaceTable>& tables,
+               void (*runner)(Instrument&, const InterfaceTable&));
+
 extern const std::vector<InterfaceTable> kStatusTables;
 extern const std::vector<InterfaceTable> kTriggerTables;
 // The five enable registers with values every instrument keeps as they are.

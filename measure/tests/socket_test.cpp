@@ -23,12 +23,8 @@ class TablesOverSocket : public ::testing::TestWithParam<const InterfaceTable*> 
 
 TEST_P(TablesOverSocket, CommandsAndReplies)
 {
-    const InterfaceTable& t = *GetParam();
     SocketInstrument instrument;
-    RunExchanges(instrument, t.properties);
-    RunReadExchanges(instrument, t.reads);
-    RunReadExchanges(instrument, t.replies);
-    RunMethodExchanges(instrument, t.methods);
+    RunExchangeTable(instrument, *GetParam());
 }
 
 std::vector<const InterfaceTable*> AllTables()

@@ -70,13 +70,11 @@ namespace {
 
 ScriptedInstrument instrument;
 
-TEST(StatusRegisters, SimulatedEnablesReadBackAndResetToZero)
-{
-    for (const InterfaceTable& t : kStatusTables) {
-        SCOPED_TRACE(t.name);
-        RunSimulatedDefaultsAndRoundTrips(instrument, t.properties);
-    }
-}
+// Simulating, the enable registers read back what was set and 0 after a reset; the condition and
+// event registers always read 0.
+TEST(StatusRegisters, SimulatedValues) { RunTables(instrument, kStatusTables, RunSimulatedTable); }
+TEST(StatusRegisters, CommandsAndReplies) { RunTables(instrument, kStatusTables, RunExchangeTable); }
+TEST(StatusRegisters, RefusedBeforeInitializeAndForNullPointers) { RunTables(instrument, kStatusTables, RunRefusalTable); }
 
 TEST(StatusRegisters, EachEnableRegisterIsItsOwn)
 {
@@ -96,32 +94,6 @@ TEST(StatusRegisters, SimulatedEnablesReadZeroAfterCloseAndANewInitialize)
         double v = -1;
         EXPECT_EQ(r.property.get(driver.get(), &v), S_OK) << r.label;
         EXPECT_EQ(v, 0) << r.label;
-    }
-}
-
-TEST(StatusRegisters, SimulatedConditionAndEventRegistersReadZero)
-{
-    for (const InterfaceTable& t : kStatusTables) {
-        SCOPED_TRACE(t.name);
-        RunSimulatedReads(instrument, t.reads, t.properties);
-    }
-}
-
-TEST(StatusRegisters, CommandsAndReplies)
-{
-    for (const InterfaceTable& t : kStatusTables) {
-        SCOPED_TRACE(t.name);
-        RunExchanges(instrument, t.properties);
-        RunReadExchanges(instrument, t.reads);
-    }
-}
-
-TEST(StatusRegisters, RefusedBeforeInitializeAndForNullPointers)
-{
-    for (const InterfaceTable& t : kStatusTables) {
-        SCOPED_TRACE(t.name);
-        RunFrameRefusals(instrument, t.properties);
-        RunReadRefusals(instrument, t.reads);
     }
 }
 

@@ -121,43 +121,10 @@ namespace {
 
 ScriptedInstrument instrument;
 
-TEST(Triggers, SimulatedDefaultsAndRoundTrips)
-{
-    for (const InterfaceTable& t : kTriggerTables) {
-        SCOPED_TRACE(t.name);
-        RunSimulatedDefaultsAndRoundTrips(instrument, t.properties);
-        RunSimulatedReads(instrument, t.reads, t.properties);
-    }
-}
-
-TEST(Triggers, CommandsAndReplies)
-{
-    for (const InterfaceTable& t : kTriggerTables) {
-        SCOPED_TRACE(t.name);
-        RunExchanges(instrument, t.properties);
-        RunReadExchanges(instrument, t.reads);
-        RunReadExchanges(instrument, t.replies);
-    }
-}
-
-TEST(Triggers, MethodsSendTheirCommandOnlyWhenNotSimulating)
-{
-    for (const InterfaceTable& t : kTriggerTables) {
-        SCOPED_TRACE(t.name);
-        RunSimulatedMethods(instrument, t.methods);
-        RunMethodExchanges(instrument, t.methods);
-    }
-}
-
-TEST(Triggers, RefusedBeforeInitializeAndForNullPointers)
-{
-    for (const InterfaceTable& t : kTriggerTables) {
-        SCOPED_TRACE(t.name);
-        RunFrameRefusals(instrument, t.properties);
-        RunReadRefusals(instrument, t.reads);
-    }
-}
-
+// Simulating, the methods send nothing too.
+TEST(Triggers, SimulatedDefaultsAndRoundTrips) { RunTables(instrument, kTriggerTables, RunSimulatedTable); }
+TEST(Triggers, CommandsAndReplies) { RunTables(instrument, kTriggerTables, RunExchangeTable); }
+TEST(Triggers, RefusedBeforeInitializeAndForNullPointers) { RunTables(instrument, kTriggerTables, RunRefusalTable); }
 TEST(Triggers, ValuesWithoutAWord) { RunRefusedValues(instrument, kTriggerRefusedValues); }
 TEST(Triggers, RepliesTheyCannotTake) { RunBadReplies(instrument, kTriggerBadReplies); }
 
