@@ -8,7 +8,8 @@ namespace zk::sim {
 
 namespace {
 
-// An enable value as SCPI takes it: a decimal integer from 0 to 65535; 0 when refused.
+// An enable value as SCPI takes it: a decimal integer from 0 to 65535; false, with the error queued,
+// for anything else.
 bool ParseEnable(SimSource& source, const std::string& text, int* value)
 {
     long v = 0;
