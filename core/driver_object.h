@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/frame.h"
 #include "core/inherent_rows.h"
+#include "measure/measure_interfaces.h"
 #include "output/output_interfaces.h"
 #include "phase/class_interfaces.h"
 #include "ZelkorACPwr.h"

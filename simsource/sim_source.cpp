@@ -103,7 +103,14 @@ std::string DefiniteBlock(const std::string& bytes)
 
 } // namespace
 
-SimSource::SimSource() { InstallStandardRows(); }
+bool KeywordMatches(const std::string& pattern, const std::string& word) { return NodeMatches(pattern, word); }
+
+SimSource::SimSource()
+{
+    InstallStandardRows();
+    InstallStatusRows();
+    InstallTriggerRows();
+}
 
 SimSource::~SimSource() { Stop(); }
 
@@ -124,9 +131,19 @@ void SimSource::InstallStandardRows()
         {.pattern = "*IDN", .query = true,
          .handler = [](SimSource& s, const Command&, std::string* r) { *r = s.identity_; }},
         {.pattern = "*RST", .query = false,
-         .handler = [](SimSource& s, const Command&, std::string*) { s.settings_.clear(); }},
+         .handler = [](SimSource& s, const Command&, std::string*) {
+             s.settings_.clear();
+             // The trigger systems return to their settings and to IDLE; the status registers stay.
+             s.trigger_.settings = {};
+             s.trigger_.state = TriggerState::Idle;
+             s.AdvanceTrigger();
+         }},
         {.pattern = "*CLS", .query = false,
-         .handler = [](SimSource& s, const Command&, std::string*) { s.esr_ = 0; s.errors_.clear(); }},
+         .handler = [](SimSource& s, const Command&, std::string*) {
+             s.esr_ = 0;
+             s.errors_.clear();
+             s.status_.ClearEvents();
+         }},
         {.pattern = "*ESR", .query = true,
          .handler = [](SimSource& s, const Command&, std::string* r) { *r = std::to_string(s.esr_); s.esr_ = 0; }},
         {.pattern = "*ESE", .query = false,
@@ -146,8 +163,10 @@ void SimSource::InstallStandardRows()
          .handler = [](SimSource& s, const Command&, std::string*) { s.settings_["*TRG"] = std::to_string(std::atoi(s.settings_["*TRG"].c_str()) + 1); }},
         {.pattern = "*STB", .query = true,
          .handler = [](SimSource& s, const Command&, std::string* r) {
-             // Bit 2: error queue not empty; bit 5: an enabled event-status bit is set; bit 6: summary.
-             int stb = (s.errors_.empty() ? 0 : 0x04) | ((s.esr_ & s.ese_) ? 0x20 : 0);
+             // Bit 2: error queue not empty; bits 3 and 7: the questionable and operation groups'
+             // summaries; bit 5: an enabled event-status bit is set; bit 6: summary.
+             s.AdvanceTrigger();
+             int stb = (s.errors_.empty() ? 0 : 0x04) | ((s.esr_ & s.ese_) ? 0x20 : 0) | s.status_.StatusByteBits();
              if (stb & s.sre_) stb |= 0x40;
              *r = std::to_string(stb);
          }},

@@ -2,11 +2,14 @@
 // for end-to-end tests through the VISA-COM layer and for the standalone simsource.exe.
 //
 // It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
-// the IEEE 488.2 status registers, stores "HEADER value" settings and answers "HEADER?" from them.
+// the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs a transient
+// trigger system, stores "HEADER value" settings and answers "HEADER?" from them.
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
 // AddCommand. Faults are injected per test: a reply delay, swallowed replies, a garbage reply,
 // event-status bits, a dropped connection.
 #pragma once
+#include "simsource/sim_status.h"
+#include "simsource/sim_trigger.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -41,6 +44,10 @@ struct CommandRow {
     bool query;  // true: matches "HEADER?"; false: matches "HEADER args"
     CommandHandler handler;
 };
+
+// Whether a word is a SCPI keyword in its short form (the pattern's upper-case letters and digits)
+// or its long form, ignoring case.
+bool KeywordMatches(const std::string& pattern, const std::string& word);
 
 class SimSource {
 public:
@@ -79,6 +86,19 @@ public:
     void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
     void DropConnectionNow();
 
+    // The status register groups and the trigger systems (sim_status.cpp, sim_trigger.cpp).
+    // The condition bits the test sets: the operation and questionable groups' own bits, and the
+    // questionable summary of output 1 to 3 (bit 0: voltage protection tripped, bit 1: current
+    // protection tripped). A bit going from 0 to 1 is latched in the group's event register.
+    void SetOperationCondition(int bits);
+    void SetQuestionableCondition(int bits);
+    void SetQuestionableSummary(int output, int bits);
+    // How long the transient system stays busy once triggered (kBusyUntilAbort: until "ABOR").
+    static constexpr unsigned kBusyUntilAbort = ~0u;
+    void SetTriggerBusyTime(unsigned ms);
+    // Answer the trigger sources' queries in their long forms ("EXTERNAL", "IMMEDIATE", "PHASE").
+    void SetLongReplyWords(bool on);
+
     // For handlers (state lock held by the caller).
     void PushError(int code, const char* text);
     void SetEventBits(int bits) { esr_ |= bits; }
@@ -91,6 +111,11 @@ private:
     std::string HandleMessage(const std::string& line, bool* anyQuery);
     void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
     void InstallStandardRows();
+    void InstallStatusRows();
+    void InstallTriggerRows();
+    // The transient system's state brought up to now, and its waiting-for-trigger bit into the
+    // operation condition register (caller holds mutex_).
+    void AdvanceTrigger();
     static std::string Canonical(const std::string& header);
 
     mutable std::mutex mutex_;
@@ -110,6 +135,8 @@ private:
     std::string garbage_;
     bool hasGarbage_ = false;
     int dropAfter_ = -1;
+    StatusModel status_;
+    TriggerModel trigger_;
 
     uintptr_t listener_ = ~uintptr_t{0};
     uint16_t port_ = 0;

@@ -1,0 +1,147 @@
+// The instrument's trigger systems: the transient system ("TRAN", which starts step, pulse and list
+// transients), the acquisition system ("ACQ", which starts measurements) and the synchronizing
+// trigger, with the root that aborts them, reads the transient system's state and sets the phase
+// synchronization. One row per member, in interface order; the bodies hand their row to the frame.
+//
+// Quirks the rows keep:
+// - Abort, Initiate and SendSoftwareTrigger have no simulation step: their constant command is
+//   formatted in every mode and the hook leaves out the write while simulating.
+// - The state has no cache entry: simulating it is always Idle, so a ramp that waits for Busy to end
+//   never waits.
+// - The phase synchronization travels on the trigger-count command, as the words "NONE" and "ALL"
+//   rather than a count.
+// - The continuous-initiation commands name their system: before the value when set
+//   ("INIT:CONT:NAME TRAN,1"), as the query's parameter when read ("INIT:CONT:NAME? TRAN").
+// - The synchronizing trigger's source is the one simulated default that is not zero: Phase.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::trigger {
+
+// IZelkorACPwrTrigger
+inline const MemberRow Abort = {.call = ZK_CALL(IZelkorACPwrTrigger, Abort), .command = "ABOR", .hook = Hook::SendIfNotSimulating};
+inline const MemberRow Transient = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Transient), .checkInitialized = false};
+inline const MemberRow Synchronous = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Synchronous), .checkInitialized = false};
+inline const MemberRow Acquisition = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Acquisition), .checkInitialized = false};
+inline const MemberRow State = {.call = ZK_CALL(IZelkorACPwrTrigger, get_State), .sim = Sim::BuiltinRead, .command = "TRIG:STAT?",
+                                .response = "%{ZelkorACPwrTriggerStateEnum}s", .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrTriggerStateIdle}};
+inline const MemberRow GetPhaseSynchronization = {.call = ZK_CALL(IZelkorACPwrTrigger, get_PhaseSynchronization), .sim = Sim::CachedRead,
+                                                  .command = "TRIG:COUN?", .response = "%{ZelkorACPwrPhaseSynchronizationModeEnum}s",
+                                                  .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrPhaseSynchronizationModeOnce}};
+inline const MemberRow PutPhaseSynchronization = {.call = ZK_CALL(IZelkorACPwrTrigger, put_PhaseSynchronization), .sim = Sim::CachedWrite,
+                                                  .command = "TRIG:COUN %{ZelkorACPwrPhaseSynchronizationModeEnum}s", .hook = Hook::SendCommand};
+
+// IZelkorACPwrTriggerTransient
+inline const MemberRow TransientInitiate = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, Initiate), .command = "INIT:NAME TRAN",
+                                            .hook = Hook::SendIfNotSimulating};
+inline const MemberRow TransientSoftwareTrigger = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, SendSoftwareTrigger), .command = "TRIG",
+                                                   .hook = Hook::SendIfNotSimulating};
+inline const MemberRow TransientGetInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_InitContinuousEnabled), .sim = Sim::CachedRead,
+                                                     .command = "INIT:CONT:NAME? TRAN", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
+                                                     .simDefault = {.l = VARIANT_FALSE}};
+inline const MemberRow TransientPutInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_InitContinuousEnabled), .sim = Sim::CachedWrite,
+                                                     .command = "INIT:CONT:NAME TRAN,%{VARIANT_BOOL}s", .hook = Hook::SendCommand};
+inline const MemberRow TransientGetDelay = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_Delay), .sim = Sim::CachedRead, .command = "TRIG:DEL?",
+                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.0}};
+inline const MemberRow TransientPutDelay = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_Delay), .sim = Sim::CachedWrite,
+                                            .command = "TRIG:DEL %0.15lg", .hook = Hook::SendCommand};
+inline const MemberRow TransientGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_Source), .sim = Sim::CachedRead, .command = "TRIG:SOUR?",
+                                             .response = "%{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::QueryCommand,
+                                             .simDefault = {.l = ZelkorACPwrTransientTriggerSourceBus}};
+inline const MemberRow TransientPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_Source), .sim = Sim::CachedWrite,
+                                             .command = "TRIG:SOUR %{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::SendCommand};
+
+// IZelkorACPwrTriggerSynchronous
+inline const MemberRow SynchronousGetPhase = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, get_Phase), .sim = Sim::CachedRead,
+                                              .command = "TRIG:SYNC:PHAS?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.0}};
+inline const MemberRow SynchronousPutPhase = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, put_Phase), .sim = Sim::CachedWrite,
+                                              .command = "TRIG:SYNC:PHAS %0.15lg", .hook = Hook::SendCommand};
+inline const MemberRow SynchronousGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, get_Source), .sim = Sim::CachedRead,
+                                               .command = "TRIG:SYNC:SOUR?", .response = "%{ZelkorACPwrSynchronizingTriggerSourceEnum}s",
+                                               .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrSynchronizingTriggerSourcePhase}};
+inline const MemberRow SynchronousPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, put_Source), .sim = Sim::CachedWrite,
+                                               .command = "TRIG:SYNC:SOUR %{ZelkorACPwrSynchronizingTriggerSourceEnum}s", .hook = Hook::SendCommand};
+
+// IZelkorACPwrTriggerAcquisition
+inline const MemberRow AcquisitionInitiate = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, Initiate), .command = "INIT:NAME ACQ",
+                                              .hook = Hook::SendIfNotSimulating};
+inline const MemberRow AcquisitionSoftwareTrigger = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, SendSoftwareTrigger), .command = "TRIG:ACQ",
+                                                     .hook = Hook::SendIfNotSimulating};
+inline const MemberRow AcquisitionGetInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, get_InitContinuousEnabled), .sim = Sim::CachedRead,
+                                                       .command = "INIT:CONT:NAME? ACQ", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
+                                                       .simDefault = {.l = VARIANT_FALSE}};
+inline const MemberRow AcquisitionPutInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, put_InitContinuousEnabled), .sim = Sim::CachedWrite,
+                                                       .command = "INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", .hook = Hook::SendCommand};
+inline const MemberRow AcquisitionGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, get_Source), .sim = Sim::CachedRead,
+                                               .command = "TRIG:ACQ:SOUR?", .response = "%{ZelkorACPwrAcquisitionTriggerSourceEnum}s",
+                                               .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrAcquisitionTriggerSourceBus}};
+inline const MemberRow AcquisitionPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, put_Source), .sim = Sim::CachedWrite,
+                                               .command = "TRIG:ACQ:SOUR %{ZelkorACPwrAcquisitionTriggerSourceEnum}s", .hook = Hook::SendCommand};
+
+} // namespace zk::rows::trigger
+
+namespace zk {
+
+// The members of IZelkorACPwrTrigger for the driver class D (a CNode).
+template <class D>
+class TriggerImpl : public IZelkorACPwrTrigger {
+public:
+    STDMETHODIMP Abort() override { return Frame::Call(Node(), rows::trigger::Abort, DefaultHook{}); }
+    STDMETHODIMP get_Transient(IZelkorACPwrTriggerTransient** val) override { return Frame::Child(Node(), rows::trigger::Transient, IID_IZelkorACPwrTriggerTransient, val); }
+    STDMETHODIMP get_Synchronous(IZelkorACPwrTriggerSynchronous** val) override { return Frame::Child(Node(), rows::trigger::Synchronous, IID_IZelkorACPwrTriggerSynchronous, val); }
+    STDMETHODIMP get_Acquisition(IZelkorACPwrTriggerAcquisition** val) override { return Frame::Child(Node(), rows::trigger::Acquisition, IID_IZelkorACPwrTriggerAcquisition, val); }
+    STDMETHODIMP get_State(ZelkorACPwrTriggerStateEnum* val) override { return Frame::Get(Node(), rows::trigger::State, val); }
+    STDMETHODIMP get_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum* val) override { return Frame::Get(Node(), rows::trigger::GetPhaseSynchronization, val); }
+    STDMETHODIMP put_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum val) override { return Frame::Put(Node(), rows::trigger::PutPhaseSynchronization, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrTriggerTransient for the driver class D (a CNode).
+template <class D>
+class TriggerTransientImpl : public IZelkorACPwrTriggerTransient {
+public:
+    STDMETHODIMP Initiate() override { return Frame::Call(Node(), rows::trigger::TransientInitiate, DefaultHook{}); }
+    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Call(Node(), rows::trigger::TransientSoftwareTrigger, DefaultHook{}); }
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::trigger::TransientGetInitContinuous, val); }
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::trigger::TransientPutInitContinuous, val); }
+    STDMETHODIMP get_Delay(double* val) override { return Frame::Get(Node(), rows::trigger::TransientGetDelay, val); }
+    STDMETHODIMP put_Delay(double val) override { return Frame::Put(Node(), rows::trigger::TransientPutDelay, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrTransientTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::TransientGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrTransientTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::TransientPutSource, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrTriggerSynchronous for the driver class D (a CNode).
+template <class D>
+class TriggerSynchronousImpl : public IZelkorACPwrTriggerSynchronous {
+public:
+    STDMETHODIMP get_Phase(double* val) override { return Frame::Get(Node(), rows::trigger::SynchronousGetPhase, val); }
+    STDMETHODIMP put_Phase(double val) override { return Frame::Put(Node(), rows::trigger::SynchronousPutPhase, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrSynchronizingTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::SynchronousGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrSynchronizingTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::SynchronousPutSource, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrTriggerAcquisition for the driver class D (a CNode).
+template <class D>
+class TriggerAcquisitionImpl : public IZelkorACPwrTriggerAcquisition {
+public:
+    STDMETHODIMP Initiate() override { return Frame::Call(Node(), rows::trigger::AcquisitionInitiate, DefaultHook{}); }
+    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Call(Node(), rows::trigger::AcquisitionSoftwareTrigger, DefaultHook{}); }
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::trigger::AcquisitionGetInitContinuous, val); }
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::trigger::AcquisitionPutInitContinuous, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrAcquisitionTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::AcquisitionGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrAcquisitionTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::AcquisitionPutSource, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+} // namespace zk
