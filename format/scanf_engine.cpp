@@ -273,7 +273,7 @@ private:
     HRESULT ScanCharacters(const Prepared& p)
     {
         const long n = p.s.width > 0 ? p.s.width : 1;
-        if (p.s.suppress) return Discard(static_cast<uint64_t>(n), false, false);
+        if (p.s.suppress) return Discard(static_cast<uint64_t>(n));
         char* out = args_.Ptr<char>();
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         long actual = 0;
@@ -283,19 +283,18 @@ private:
         return hr;
     }
 
-    // Reads and drops n bytes in fixed chunks; with `exact` a message that ends first is an error.
-    HRESULT Discard(uint64_t n, bool binary, bool exact)
+    // Reads and drops up to n characters in fixed chunks; the end of the message ends it early.
+    HRESULT Discard(uint64_t n)
     {
         BYTE chunk[kDiscardChunk];
         HRESULT hr = src_.Status();
-        while (n > 0) {
+        while (n > 0 && !src_.Ended()) {
             const long want = n < static_cast<uint64_t>(kDiscardChunk) ? static_cast<long>(n) : kDiscardChunk;
             long actual = 0;
-            if (src_.Ended()) src_.Reopen();  // a whole binary chunk may answer S_OK mid-message
-            hr = src_.ReadRaw(chunk, want, actual, binary);
+            hr = src_.ReadRaw(chunk, want, actual, false);
             if (FAILED(hr)) return hr;
             n -= static_cast<uint64_t>(actual);
-            if (actual < want) return n && exact ? E_UNEXPECTED : hr;
+            if (actual < want) return hr;
         }
         return hr;
     }
@@ -645,11 +644,11 @@ private:
             if (src_.Ended()) return StoreBinary<T>(p, nullptr, 0, reverse, S_OK);
             return ReadToEnd<T>(p, reverse, true);
         }
-        if (src_.Ended()) return E_UNEXPECTED;  // the header promised data the message does not have
-
+        // The header promised data: it is read even when the header seemed to end the message, since a
+        // data byte equal to the termination character may have stopped the read there.
         const uint64_t capacityBytes = p.s.count > 0 ? static_cast<uint64_t>(p.s.count) * size : 0;
         if (p.s.suppress) {
-            const HRESULT hr = Discard(static_cast<uint64_t>(length), true, true);
+            const HRESULT hr = DiscardBlock(static_cast<uint64_t>(length));
             if (FAILED(hr)) return hr;
             if (p.countOut) *p.countOut = static_cast<int32_t>(static_cast<uint64_t>(length) / size);
             return hr;
@@ -681,7 +680,7 @@ private:
                 ReverseIf<T>(data.As<BYTE>(), count, reverse);
                 RETURN_IF_FAILED(data.Unlock());
             }
-            HRESULT hr = Discard(keep - count * size + surplus, true, true);
+            HRESULT hr = DiscardBlock(keep - count * size + surplus);
             if (FAILED(hr)) return hr;
             RETURN_IF_FAILED(ReplaceCallerArray(target, fresh));
             if (p.countOut) *p.countOut = static_cast<int32_t>(count);
@@ -691,21 +690,37 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         RETURN_IF_FAILED(ReadExact(out, count * size));
         ReverseIf<T>(out, count, reverse);
-        const HRESULT hr = Discard(keep - count * size + surplus, true, true);
+        const HRESULT hr = DiscardBlock(keep - count * size + surplus);
         if (FAILED(hr)) return hr;
         if (p.countOut) *p.countOut = static_cast<int32_t>(count);
         return hr;
     }
 
-    // Exactly n bytes of binary data in one read, or E_UNEXPECTED.
+    // Exactly n bytes of a block's data in one read, or E_UNEXPECTED.
     HRESULT ReadExact(BYTE* out, size_t n)
     {
         if (n == 0) return src_.Status();
         if (n > static_cast<size_t>(LONG_MAX)) return E_UNEXPECTED;
         long actual = 0;
-        const HRESULT hr = src_.ReadRaw(out, static_cast<long>(n), actual, true);
+        const HRESULT hr = src_.ReadBlock(out, static_cast<long>(n), actual);
         if (FAILED(hr)) return hr;
         if (static_cast<size_t>(actual) < n) return E_UNEXPECTED;
+        return hr;
+    }
+
+    // Reads and drops n bytes of a block's data in fixed chunks; a message that ends first is an error.
+    HRESULT DiscardBlock(uint64_t n)
+    {
+        BYTE chunk[kDiscardChunk];
+        HRESULT hr = src_.Status();
+        while (n > 0) {
+            const long want = n < static_cast<uint64_t>(kDiscardChunk) ? static_cast<long>(n) : kDiscardChunk;
+            long actual = 0;
+            hr = src_.ReadBlock(chunk, want, actual);
+            if (FAILED(hr)) return hr;
+            if (actual < want) return E_UNEXPECTED;
+            n -= static_cast<uint64_t>(actual);
+        }
         return hr;
     }
 

@@ -10,7 +10,9 @@
 // never see a read terminator that ends the message. Once readers have taken the whole of a message,
 // the buffer does not start another device read for them (that read would only wait for the
 // timeout): the next message is read only after FlushRead, after a command went out, or after the
-// session opened a new read with BeginRead.
+// session opened a new read with BeginRead. A definite-length block is the exception: its data is
+// read to the length its header announced, and a read that stopped at a data byte equal to the
+// read terminator (the termination character) does not end its message.
 //
 // Failures are reported through the driver's error reporter; device failures pass through unreported.
 // The buffer has no lock: its session's callers serialise access.
@@ -61,6 +63,7 @@ public:
     bool GetInstrumentBigEndian() override { return bigEndian_; }
     void SetInstrumentBigEndian(bool bigEndian) override { bigEndian_ = bigEndian; }
     HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+    HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override;
 
     // The session's terminators changed. The write storage keeps room to append the terminator, so a
     // new write terminator resizes it (waiting bytes kept); on failure nothing changes.
@@ -82,6 +85,12 @@ private:
     void CopyOut(BYTE* dest, long n, bool limited) noexcept;
     void EmptyReadSide() noexcept;
     [[nodiscard]] bool MessageFullyRead() const noexcept { return eom_ && inMessage_ && available_ == 0; }
+    // Whether a device read that ended the message with this byte may have stopped at the
+    // termination character rather than at the message's end.
+    [[nodiscard]] bool EndsAtTerminator(BYTE last) const noexcept
+    {
+        return !readTerminator_.empty() && static_cast<char>(last) == readTerminator_.view().back();
+    }
     [[nodiscard]] HRESULT AppendBytes(const BYTE* pBuf, long count, long* actual, bool flushAndEnd, bool binary);
     [[nodiscard]] HRESULT SendWaiting(bool sendEnd);
     [[nodiscard]] HRESULT ResizeRead(long size);
@@ -101,6 +110,9 @@ private:
     // The buffer holds (or has held) part of the message being read, so once it ends no device read
     // may start until a new read begins.
     bool inMessage_ = false;
+    // The last device read ended the message on a byte equal to the read terminator: outside a block
+    // that is the message's end, inside a block's data it is data and the message goes on.
+    bool endedAtTerminator_ = false;
     // Bytes of the hidden terminator consumed with the last byte read, so a push-back restores the
     // state before that read.
     long consumedTerminator_ = 0;

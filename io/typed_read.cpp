@@ -445,10 +445,10 @@ HRESULT CIoSession::ReadIEEEBlockData(T* data, long count, long length, long* ac
     const long long capacity = static_cast<long long>(std::max(count, 0L)) * size;
     const long want = static_cast<long>(std::min<long long>(capacity, length));
     long got = 0;
-    HRESULT hr = buffer_->ReadBinary(reinterpret_cast<BYTE*>(data), want, &got, false);
+    HRESULT hr = buffer_->ReadBlockData(reinterpret_cast<BYTE*>(data), want, &got);
     RETURN_IF_FAILED(hr);
-    // The buffer never waits for bytes after the end of the message: a block that ends before its
-    // header's count is a broken response, not data to hand out as if complete.
+    // The data is read on past a terminator byte, but not past the message's end: a block that ends
+    // before its header's count is a broken response, not data to hand out as if complete.
     if (got < want) return reporter_->ReportUnexpectedResponse("The binary block ended before its announced length.");
     if (buffer_->GetInstrumentBigEndian()) {
         SwapElements(data, got / size);
@@ -456,17 +456,17 @@ HRESULT CIoSession::ReadIEEEBlockData(T* data, long count, long length, long* ac
     }
     if (actual) *actual = got / size;
     if (flushToEnd) {
-        // The block's unread data and the terminator after it, as binary so that a data byte that
-        // looks like a terminator cannot end the discard early.
+        // The block's unread data, read as block data so that a byte that looks like a terminator
+        // cannot end the discard early; then the rest of the message with the terminator after the
+        // block, so that the status poll cannot take it for its answer.
         BYTE scratch[1000];
-        for (long rest = length - got + 1; rest >= 1;) {
+        for (long rest = length - got; rest >= 1;) {
             long n = 0;
-            hr = buffer_->ReadBinary(scratch, std::min(rest, 1000L), &n, false);
+            hr = buffer_->ReadBlockData(scratch, std::min(rest, 1000L), &n);
             if (FAILED(hr) || n == 0) break;
             rest -= n;
         }
         RETURN_IF_FAILED(hr);
-        // Whatever follows goes too, so the status poll cannot take it for its answer.
         hr = buffer_->FlushRead();
     }
     return hr;

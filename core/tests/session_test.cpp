@@ -539,6 +539,23 @@ TEST_F(Session, SerialResourceGetsItsLineSettings)
     }
 }
 
+// A serial port ends every read at a line feed, whatever the termination-character setting: block
+// data holding one is read on to its announced length, and the next query gets its own reply.
+TEST_F(Session, SerialBlockDataHoldingLineFeedsIsReadWhole)
+{
+    ASSERT_EQ(Init("", false, false, "ASRL19::INSTR"), S_OK) << ErrorDescription();
+    IIoSession& io = driver->Io();
+    ASSERT_EQ(io.WriteString("TRAC:DATA?", true, kKeepTimeout), S_OK);
+    BYTE data[16] = {};
+    long actual = 0;
+    EXPECT_EQ(io.ReadIEEEBlock(data, 16, &actual, false, true, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(actual)), std::string("a\nb\r\0c", 6));
+    CStrA identity;
+    EXPECT_EQ(io.QueryString("*IDN?", identity, kKeepTimeout), S_OK);
+    EXPECT_EQ(identity, "Zelkor,1853eY,SN9,1.0");
+    EXPECT_EQ(root->Close(), S_OK);
+}
+
 // ---- Reset, Disable, SelfTest and ErrorQuery ----
 
 enum class Op { Reset, Disable, SelfTest, ErrorQuery };

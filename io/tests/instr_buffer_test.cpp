@@ -355,6 +355,68 @@ TEST(InstrBufferBinary, SwitchingBackFailureWinsOverSuccessAndDiscardFlushes)
     EXPECT_TRUE(rig.device.Drained());  // the discard read the rest of the message
 }
 
+// ---- block data -------------------------------------------------------------------------------
+
+// A definite-length block read the way the formatted and typed readers do: the header character by
+// character, then its data with ReadBlockData, then the rest of the message flushed. The device
+// reads are scripted as a socket or a serial port deliver them: a read with the termination
+// character on stops at the first line feed and reports the end of the message (S_OK).
+struct BlockCase {
+    const char* name;
+    std::vector<DeviceRead> script;  // the whole exchange, the flush's reads included
+    long header;                     // characters of the header
+    long length;                     // the data bytes asked for
+    HRESULT hr;
+    std::string data;                // what ReadBlockData delivered
+    std::vector<long> readCounts;    // every device read, the flush's included
+};
+
+TEST(InstrBufferBlock, DataIsReadToItsLengthAndATerminatorByteEndsNothing)
+{
+    const BlockCase cases[] = {
+        {.name = "a line feed in the data stopped the first read",
+         .script = {{"#15ab\n", S_OK}, {"cd", kMoreData}, {"\n", S_OK}},
+         .header = 3, .length = 5, .hr = kMoreData, .data = "ab\ncd", .readCounts = {4096, 2, 1000}},
+        {.name = "the first data byte is a line feed, hidden behind the header",
+         .script = {{"#13\n", S_OK}, {"ab", kMoreData}, {"\n", S_OK}},
+         .header = 3, .length = 3, .hr = kMoreData, .data = "\nab", .readCounts = {4096, 2, 1000}},
+        {.name = "the last data byte is a line feed: the block's own terminator follows",
+         .script = {{"#13ab\n", S_OK}, {"\n", S_OK}},
+         .header = 3, .length = 3, .hr = kMoreData, .data = "ab\n", .readCounts = {4096, 1000}},
+        {.name = "a serial port stops every read at a line feed, whatever the setting",
+         .script = {{"#17a\n", S_OK}, {"\r\n", S_OK}, {std::string("\0b\n", 3), S_OK}, {"\n", S_OK}},
+         .header = 3, .length = 7, .hr = kMoreData, .data = std::string("a\n\r\n\0b\n", 7),
+         .readCounts = {4096, 5, 3, 1000}},
+        {.name = "the whole block and its terminator in one read",
+         .script = {{"#13a\rc\n", S_OK}},
+         .header = 3, .length = 3, .hr = S_OK, .data = "a\rc", .readCounts = {4096}},
+        {.name = "a message that really ended (END, no line feed) stops the data short",
+         .script = {{"#15ab", S_OK}},
+         .header = 3, .length = 5, .hr = S_OK, .data = "ab", .readCounts = {4096}},
+        {.name = "the device times out before the announced length",
+         .script = {{"#15ab\n", S_OK}, {"", kDeviceTimeout}},
+         .header = 3, .length = 5, .hr = kDeviceTimeout, .data = "ab\n", .readCounts = {4096, 2}},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.device.reads.assign(c.script.begin(), c.script.end());
+        char h = 0;
+        for (long i = 0; i < c.header; ++i) ASSERT_TRUE(SUCCEEDED(rig.buffer.ReadChar(&h))) << "header character " << i;
+        std::string data(static_cast<size_t>(c.length), '#');
+        long n = -1;
+        EXPECT_EQ(rig.buffer.ReadBlockData(reinterpret_cast<BYTE*>(data.data()), c.length, &n), c.hr);
+        data.resize(static_cast<size_t>(std::max(n, 0L)));
+        EXPECT_EQ(Printable(data), Printable(c.data));
+        EXPECT_EQ(rig.device.switches, (std::vector<std::string>{"term off", "term on"}));
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(rig.buffer.FlushRead(), S_OK);
+        }
+        EXPECT_EQ(rig.device.readCounts, c.readCounts);
+        EXPECT_TRUE(rig.device.Drained()) << "the message's rest went with the flush";
+    }
+}
+
 // ---- discarding -------------------------------------------------------------------------------
 
 TEST(InstrBufferRead, FlushReadTouchesTheDeviceOnlyWhenTheMessageGoesOn)
