@@ -358,7 +358,7 @@ HRESULT CInstrBuffer::AppendBytes(const BYTE* pBuf, long count, long* actual, bo
         // A full buffer goes out only when more bytes need its room, so the last chunk of a message
         // is still here when the message is ended and leaves with END.
         if (writeCount_ == writeCapacity_) {
-            status = SendWaiting(false);
+            status = FlushWrite(false);
             RETURN_IF_FAILED(status);
         }
         const long n = std::min(count - written, writeCapacity_ - writeCount_);
@@ -461,7 +461,11 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
 
     long sent = 0;
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
-    if (SUCCEEDED(hr)) {
+    if (FAILED(hr)) {
+        // What the device took of it is unknown: nothing more of this message goes out, and none of
+        // it waits to go out in front of the next one.
+        messageOpen_ = false;
+    } else {
         if (sent < total) {
             CStrA detail("Flush of formatted I/O write buffer only successfully sent ");
             AppendLong(detail, sent);
@@ -475,10 +479,10 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
             messageOpen_ = !sendEnd;
             if (sendEnd) BeginRead();  // a new command: its response is a new message
         }
-        std::memset(data, 0, static_cast<size_t>(writeCapacity_ + t));
-        writeCount_ = 0;
-        binaryTail_ = false;
     }
+    std::memset(data, 0, static_cast<size_t>(writeCapacity_ + t));
+    writeCount_ = 0;
+    binaryTail_ = false;
     if (endWasEnabled) {
         const HRESULT on = owner_->SetSendEndEnabled(true);
         if (SUCCEEDED(hr)) return on;
@@ -486,10 +490,23 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
     return hr;
 }
 
+void CInstrBuffer::DiscardWrite() noexcept
+{
+    if (!writeStorage_) return;
+    std::memset(writeStorage_.get(), 0, static_cast<size_t>(writeCount_));
+    writeCount_ = 0;
+    binaryTail_ = false;
+    if (messageOpen_) (void)SendWaiting(true);
+    messageOpen_ = false;
+}
+
 HRESULT CInstrBuffer::FlushWrite(bool sendEnd)
 {
     if (!writeStorage_) return S_OK;  // nothing can be waiting
-    return SendWaiting(sendEnd);
+    const HRESULT hr = SendWaiting(sendEnd);
+    // A failed send leaves nothing of its message to go out in front of the next one.
+    if (FAILED(hr)) DiscardWrite();
+    return hr;
 }
 
 // ---- sizes and terminators --------------------------------------------------------------------

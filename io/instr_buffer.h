@@ -4,7 +4,8 @@
 // Write side: bytes wait until a message is ended (sent with END and the write terminator) or until
 // more bytes need the room of a full buffer (the full buffer then goes out as a chunk without END).
 // A full buffer is sent only when more bytes follow, so the last chunk of a message always leaves
-// with END: a message that exactly fills the buffer is never left without its end.
+// with END: a message that exactly fills the buffer is never left without its end. A send that
+// fails drops what waited: the next message must not go out glued to the rest of a failed one.
 //
 // Read side: the device's message arrives in chunks; readers take it byte by byte or in blocks and
 // never see a read terminator that ends the message. Once readers have taken the whole of a message,
@@ -76,6 +77,10 @@ public:
     // Discards the response a session read is for, also when nothing of it has been read yet (a
     // plain FlushRead would then leave it waiting at the device for the next read to take).
     [[nodiscard]] HRESULT DiscardMessage();
+    // Drops the bytes waiting to be sent, after a refused or failed write: nothing of that message may
+    // go out in front of the next one. When part of the message has gone out already, its end is
+    // sent so that the next message starts on a line of its own.
+    void DiscardWrite() noexcept;
 
 private:
     using Storage = std::unique_ptr<BYTE[]>;

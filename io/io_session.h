@@ -438,6 +438,8 @@ private:
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
     [[nodiscard]] HRESULT ScanfBody(const char* format, va_list* args);
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
+    // The result of a write operation; when it failed, what waits in the write buffer is dropped.
+    [[nodiscard]] HRESULT DropWriteOnFailure(HRESULT hr) noexcept;
 
     // Typed reads and writes (typed_read.cpp, typed_write.cpp).
     template <typename T>
@@ -467,6 +469,10 @@ private:
                                         long timeout);
     template <typename T>
     [[nodiscard]] HRESULT WriteIEEEBlockImpl(const T* data, long count, bool flushAndEnd, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT CheckBlockArguments(const T* data, long count);
+    template <typename T>
+    [[nodiscard]] HRESULT CheckListArguments(const T* values, long count);
     template <typename Typed>
     [[nodiscard]] HRESULT WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed);
 

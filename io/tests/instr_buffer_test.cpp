@@ -576,14 +576,39 @@ TEST(InstrBufferWrite, AShortDeviceWriteIsReportedAndEmptiesTheBuffer)
     EXPECT_EQ(rig.device.writes.size(), 1u);  // nothing was left to send
 }
 
-TEST(InstrBufferWrite, AFailedDeviceWriteKeepsTheWaitingBytes)
+TEST(InstrBufferWrite, AFailedDeviceWriteLeavesNothingWaiting)
 {
     Rig rig;
     rig.device.writeResults.push_back({-1, kDeviceTimeout});
     EXPECT_EQ(rig.buffer.WriteText("OUTP ON", nullptr, true), kDeviceTimeout);
     EXPECT_TRUE(rig.reports().empty());
     EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
-    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"OUTP ON\n", true}}));
+    EXPECT_TRUE(rig.device.writes.empty()) << "nothing of the failed message is sent later";
+    EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
+    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"*RST\n", true}}));
+}
+
+TEST(InstrBufferWrite, DiscardingDropsTheWaitingBytesAndEndsAMessageThatWentOutInPart)
+{
+    const std::string b4097 = Bytes(4097);
+    struct Case {
+        const char* name;
+        std::string waiting;  // written without END before the discard
+        std::vector<DeviceWrite> sent;
+    } cases[] = {
+        {"nothing sent yet: nothing at all goes out", "TRAC:DATA ", {{"*RST\n", true}}},
+        {"a chunk went out: the line is ended before the next command",
+         b4097, {{b4097.substr(0, 4096), false}, {"\n", true}, {"*RST\n", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_EQ(rig.buffer.Write(B(c.waiting), static_cast<long>(c.waiting.size()), nullptr, false), S_OK);
+        rig.buffer.DiscardWrite();
+        EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
+        EXPECT_EQ(rig.device.writes, c.sent);
+        EXPECT_TRUE(rig.device.sendEnd);
+    }
 }
 
 TEST(InstrBufferWrite, SendEndIsRestoredWhateverFails)
@@ -607,11 +632,11 @@ TEST(InstrBufferWrite, SendEndIsRestoredWhateverFails)
         EXPECT_EQ(rig.buffer.Write(B(b), 4097, nullptr, false), c.hr);
         EXPECT_EQ(rig.device.switches, c.switches);
         EXPECT_TRUE(rig.device.writes.empty());
-        // The full buffer still waits and goes out whole with the next end of message.
+        // Nothing of the failed message waits for the next end of message.
         rig.device.setSendEndResult = S_OK;
         rig.device.writeResults.clear();
         EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
-        EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{b.substr(0, 4096) + "\n", true}}));
+        EXPECT_TRUE(rig.device.writes.empty());
     }
 }
 
