@@ -225,7 +225,8 @@ HRESULT CIoSession::ReadListElements(T* values, long count, long* stored, const 
     return SUCCEEDED(status) ? S_OK : status;
 }
 
-HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more)
+HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more,
+                                     long long* textBytes)
 {
     *stored = 0;
     *more = false;
@@ -248,7 +249,9 @@ HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, con
                     break;
                 }
                 element += c;
-                if (element.size() > static_cast<size_t>(kMaxResponseBytes))
+                // The whole list's text is capped, not only each element's: many elements just under
+                // the cap would otherwise add up to any size.
+                if (++*textBytes > kMaxListTextBytes)
                     return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
                 if (status != kMoreData) break;
             }
@@ -300,8 +303,12 @@ HRESULT CIoSession::ReadListImpl(T* values, long count, long* actual, const CStr
         if (actual) *actual = 0;
         return buffer_->DiscardMessage();
     }
-    if constexpr (std::is_same_v<T, BSTR>) RETURN_IF_FAILED(ReadBstrElements(values, count, &n, separators, &more));
-    else RETURN_IF_FAILED(ReadListElements(values, count, &n, separators, &more));
+    if constexpr (std::is_same_v<T, BSTR>) {
+        long long textBytes = 0;
+        RETURN_IF_FAILED(ReadBstrElements(values, count, &n, separators, &more, &textBytes));
+    } else {
+        RETURN_IF_FAILED(ReadListElements(values, count, &n, separators, &more));
+    }
     if (actual) *actual = n;
     return buffer_->FlushRead();
 }
@@ -317,13 +324,14 @@ HRESULT CIoSession::ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators
     UniqueSafeArray array(CreateVector(ElementInfo<T>::vt, pass));
     RETURN_IF_NULL_ALLOC(array.get());
     long total = 0;
+    long long textBytes = 0;  // of a string list, over all passes
     for (;;) {
         T* data = nullptr;
         RETURN_IF_FAILED(SafeArrayAccessData(array.get(), reinterpret_cast<void**>(&data)));
         long n = 0;
         bool more = false;
         HRESULT hr;
-        if constexpr (std::is_same_v<T, BSTR>) hr = ReadBstrElements(data + total, pass, &n, separators, &more);
+        if constexpr (std::is_same_v<T, BSTR>) hr = ReadBstrElements(data + total, pass, &n, separators, &more, &textBytes);
         else hr = ReadListElements(data + total, pass, &n, separators, &more);
         const HRESULT unlock = SafeArrayUnaccessData(array.get());
         RETURN_IF_FAILED(hr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,40 @@ TEST(TypedReadList, StringListsIntoSafeArrays)
     EXPECT_EQ(std::wstring(names[2]), L"ARB1");
     SafeArrayUnaccessData(array);
     EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"TRAC:CAT?\n", true}}));
+}
+
+// Every element of a string list is below the cap on one element, but together they are not: the
+// list is refused, in the safe-array form (passes of elements) and in the caller's-array form alike.
+TEST(TypedReadList, AStringListsTextIsCappedInTotal)
+{
+    const std::string element(static_cast<size_t>(kMaxListTextBytes / 2 + 1), 'x');
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CIoSession&, BSTR*)> read;
+    } cases[] = {
+        {"safe array", [](CIoSession& s, BSTR*) {
+             SAFEARRAY* array = nullptr;
+             const HRESULT hr = s.ReadListNoPoll(&array, kIoElementBstr, ",", kKeepTimeout);
+             EXPECT_EQ(array, nullptr);
+             return hr;
+         }},
+        {"caller's array", [](CIoSession& s, BSTR* names) {
+             long actual = -1;
+             return s.ReadListNoPoll(names, 4, &actual, ",", kKeepTimeout);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        // Two elements, delivered in the buffer's chunks as a device would.
+        const std::string reply = element + "," + element + "\n";
+        for (size_t at = 0; at < reply.size(); at += 4096)
+            rig.device().reads.push_back({reply.substr(at, 4096), at + 4096 >= reply.size() ? S_OK : kMoreData});
+        BSTR names[4] = {};
+        EXPECT_EQ(c.read(rig.session, names), kUnexpected);
+        EXPECT_EQ(rig.reports().back().detail, "The response is longer than the driver accepts.");
+        for (BSTR name : names) SysFreeString(name);
+    }
 }
 
 // ---- blocks -------------------------------------------------------------------------------------
