@@ -428,14 +428,15 @@ TEST_F(DriverCom, InitializeCloseAndInitializeAgain)
     EXPECT_HRESULT_SUCCEEDED(driver->get_Initialized(&v));
     EXPECT_EQ(v, VARIANT_FALSE);
 
-    // The defaults apply anew; the DriverSetup of the first session is gone.
+    // The defaults apply anew and the DriverSetup of the first session is gone, but not the model it
+    // configured: a new configuration that names none keeps it.
     ASSERT_HRESULT_SUCCEEDED(InitSimulated());
     EXPECT_HRESULT_SUCCEEDED(op->get_RangeCheck(&v));
     EXPECT_EQ(v, VARIANT_TRUE);
     UniqueBstr setup;
     EXPECT_HRESULT_SUCCEEDED(op->get_DriverSetup(setup.put()));
     EXPECT_EQ(Narrow(setup.get()), "");
-    EXPECT_EQ(GetText(&IIviDriverIdentity::get_InstrumentModel), "1853eY");
+    EXPECT_EQ(GetText(&IIviDriverIdentity::get_InstrumentModel), "951e");
     EXPECT_HRESULT_SUCCEEDED(driver->get_Initialized(&v));
     EXPECT_EQ(v, VARIANT_TRUE);
 
@@ -447,7 +448,11 @@ TEST_F(DriverCom, InitializeCloseAndInitializeAgain)
     auto opts = Bstr(L"Simulate=true, DriverSetup=Model=NoSuchModel");
     EXPECT_EQ(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, opts.get()), kIdQueryFailed);
     EXPECT_EQ(TakeError().description, "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: NoSuchModel.");
-    EXPECT_HRESULT_SUCCEEDED(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, Bstr(L"Simulate=true").get()))
+    // The refused model stays configured: a configuration that names none keeps the model it had.
+    EXPECT_EQ(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, Bstr(L"Simulate=true").get()), kIdQueryFailed);
+    EXPECT_EQ(TakeError().description, "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: NoSuchModel.");
+    EXPECT_HRESULT_SUCCEEDED(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE,
+                                               Bstr(L"Simulate=true, DriverSetup=Model=951e").get()))
         << "an empty resource name is accepted while simulating";
 }
 
