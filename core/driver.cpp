@@ -18,6 +18,19 @@ CStrA SupportedModelsList()
     }
     return list;
 }
+
+// A register value as the instrument sends it: an optional sign and decimal digits, nothing else
+// (surrounding white space aside). Anything else is no value, never 0 in disguise.
+bool ParseRegisterValue(std::string_view text, long* value) noexcept
+{
+    text = TrimBlanks(text);
+    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    if (digits.empty()) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    *value = LeadingInteger(text);
+    return true;
+}
 } // namespace
 
 DriverIdentityRecord MakeZelkorIdentity()
@@ -119,7 +132,6 @@ void CDriver::ResetConfiguration()
     driverSetup_.Clear();
     logicalName_.Clear();
     resourceDescriptor_.Clear();
-    model_.Clear();
     store_ = StoreConfiguration{};
 }
 
@@ -209,7 +221,10 @@ HRESULT CDriver::ApplyDriverSetupValue(std::string_view rawName, std::string_vie
 
 HRESULT CDriver::ParseDriverSetup(std::string_view text)
 {
-    // Keys already set (by the store's session) stay unless this text sets them again.
+    // A DriverSetup replaces the one before it (the store's, when the option string has its own) as
+    // a whole; what its keys set elsewhere (the model, the trace settings) stays unless this text
+    // sets it again.
+    driverSetupOptions_.clear();
     driverSetup_ = CStrA(text);
     // "NumPhases:" is the form the instrument's own tools write; it means "NumPhases=".
     CStrA copy;
@@ -252,7 +267,7 @@ HRESULT CDriver::ApplyConfiguration(BSTR resourceName, std::string_view options)
         RETURN_IF_FAILED(ParseDriverSetup(store.driverSetup.view()));
     }
     // The initial settings come after the session's DriverSetup: a string setting "model" wins over
-    // its Model key. The option string then overrides both, key by key.
+    // its Model key. The option string then overrides both: its DriverSetup replaces the session's.
     store_.initialSettings = std::move(store.initialSettings);
     CStrA model;
     if (GetInitialSettingString("model", &model)) model_ = model;
@@ -268,9 +283,9 @@ HRESULT CDriver::LoadConfiguration(BSTR resourceName, BSTR optionString)
     const CStrA options = AFromBstr(optionString);
     ResetConfiguration();
     const HRESULT hr = ApplyConfiguration(resourceName, options.view());
-    // Without a configured model the instrument identified last is still the best guess, also for a
-    // simulated session after a real one; the default model only when there is none.
-    if (model_.empty()) model_ = identifiedModel_;
+    // The model is no part of what a new configuration clears: a session that configures none keeps
+    // the one configured or identified before (also a simulated session after a real one); the
+    // default model only when there has never been one.
     if (options_.simulate && model_.empty()) model_ = identity_.defaultModel;
     initialOptions_ = options_;
     return hr;
@@ -311,7 +326,6 @@ void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& 
     identificationReply_ = reply;
     manufacturer_ = fields.manufacturer;
     model_ = fields.model;
-    identifiedModel_ = fields.model;
     serialNumber_ = fields.serialNumber;
     firmwareRevision_ = fields.firmwareRevision;
 }
@@ -339,19 +353,22 @@ HRESULT CDriver::PollInstrumentStatus()
         (void)io_->Clear();
         return Reporter().ReportInstrumentStatus(CStrA());
     }
-    if (LeadingInteger(TrimBlanks(reply.view())) & kErrorBits) return Reporter().ReportInstrumentStatus(CStrA());
+    long status = 0;
+    if (!ParseRegisterValue(reply.view(), &status))
+        return Reporter().ReportUnexpectedResponse(CStrA("The answer to \"*ESR?\" is not a number."));
+    if (status & kErrorBits) return Reporter().ReportInstrumentStatus(CStrA());
     return S_OK;
 }
 
 HRESULT CDriver::SendCommand(const CStrA& command)
 {
-    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
     return io_->WriteString(command, true, kKeepTimeout);
 }
 
 HRESULT CDriver::QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out)
 {
-    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
     // The command goes as an argument, never as format text.
     return io_->Queryf("%$Cs", responseFormat.c_str(), &command, out);
 }

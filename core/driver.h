@@ -49,7 +49,8 @@ public:
     bool IsCurrentModelSupported() override;
     CDriver* AsDriverNode() noexcept override { return this; }
     // The instrument-status poll the I/O session runs after each complete exchange: "*ESR?" while
-    // QueryInstrumentStatus is on; the error bits (query, device, execution, command) give message 3.
+    // QueryInstrumentStatus is on; the error bits (query, device, execution, command) give message 3,
+    // an answer that is no number message 23.
     HRESULT PollInstrumentStatus() override;
 
     CallContextList& CallContexts() noexcept { return calls_; }
@@ -106,7 +107,8 @@ public:
     [[nodiscard]] HRESULT ProcessInitOption(std::string_view name, std::string_view value);
 
     // The default hooks' exchanges: the command text as it is (never used as a format), then for a
-    // query the response read with its format into out.
+    // query the response read with its format into out. Without an open instrument session (a
+    // member that exchanges even while simulating) both fail with message 12, as the session does.
     [[nodiscard]] virtual HRESULT SendCommand(const CStrA& command);
     [[nodiscard]] virtual HRESULT QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out);
 
@@ -169,7 +171,6 @@ private:
     CStrA serialNumber_;
     CStrA firmwareRevision_;
     CStrA identificationReply_;
-    CStrA identifiedModel_;  // the model of the last real identification; survives new configurations
     StoreConfiguration store_;  // initial settings and name maps of the last Initialize
     bool ioOpen_ = false;
     std::unique_ptr<CVisaComSession> io_;

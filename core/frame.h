@@ -7,16 +7,18 @@
 // The frame, in order: the object's lock (a phase member then takes its driver's lock too, so every
 // call on one driver's tree is serialised), the call context pushed on the driver's stack, the
 // initialized check (message 12), the thread's error object cleared, the out-pointer check
-// (message 22) and clearing, the trace record, then either the simulation step (cached or built-in
-// read, cached write) or the command step (the template formatted with the member's inputs, pushed
-// with the response format on the node's stacks) and the hook. Every way out, exceptions included,
-// pops what was pushed and leaves the locks; no exception leaves the frame.
+// (message 22) and clearing, the trace record, the refusal of a caller's number that is not finite
+// (message 8), then either the simulation step (cached or built-in read, cached write) or the
+// command step (the template formatted with the member's inputs, pushed with the response format on
+// the node's stacks) and the hook. Every way out, exceptions included, pops what was pushed and
+// leaves the locks; no exception leaves the frame.
 #pragma once
 #include "base/hresult.h"
 #include "base/textconv.h"
 #include "core/driver.h"
 #include "format/formatted_io.h"
 #include "trace/method_trace.h"
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -150,6 +152,28 @@ inline bool PropertyTraced(CDriver& driver) noexcept
     return writer && (writer->IsOpen() || writer->CloseRequested());
 }
 
+// A caller's NaN or infinity: the invalid-value message, before any simulation step or command.
+// No instrument reads "nan" as a number, and a simulated session refuses what a real one refuses.
+template <typename T>
+HRESULT CheckFinite(CDriver& driver, const MemberRow& row, const char* name, const T& value)
+{
+    if constexpr (IsNamed<T>::value) {
+        return CheckFinite(driver, row, value.name, value.value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return driver.Reporter().ReportInvalidDouble(row.call.memberName, name, value, CStrA("%.15g"), CStrA());
+    }
+    return S_OK;
+}
+
+template <typename... In>
+HRESULT CheckInputs(CDriver& driver, const MemberRow& row, const In&... inputs)
+{
+    HRESULT hr = S_OK;
+    ((hr = SUCCEEDED(hr) ? CheckFinite(driver, row, row.param, inputs) : hr), ...);
+    return hr;
+}
+
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
 HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
@@ -202,8 +226,11 @@ public:
             {
                 std::optional<CMethodTrace> trace;
                 if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
-                else hr = CommandStep(node, driver, row, hook, nullptr, val);
+                hr = frame_detail::CheckFinite(driver, row, row.param, val);
+                if (SUCCEEDED(hr)) {
+                    if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
+                    else hr = CommandStep(node, driver, row, hook, nullptr, val);
+                }
             }
             return hr;
         });
@@ -218,10 +245,12 @@ public:
             HRESULT hr = S_OK;
             if constexpr (sizeof...(In) > 0 && (frame_detail::IsNamed<In>::value && ...)) {
                 CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...);
-                hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
+                hr = frame_detail::CheckInputs(driver, row, inputs...);
+                if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
             } else {
                 CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr);
-                hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
+                hr = frame_detail::CheckInputs(driver, row, inputs...);
+                if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
             }
             return hr;
         });

@@ -143,6 +143,8 @@ HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 {
     for (size_t i = 0; i < specs.size(); ++i) {
         const FormatSpec& spec = specs[i];
+        // A handler that must know what follows a token (the read side, to tell where a word may end).
+        if constexpr (requires { handler.next_is(&spec); }) handler.next_is(i + 1 < specs.size() ? &specs[i + 1] : nullptr);
         const HRESULT hr = spec.kind == 0 ? handler.on_text(spec.text == "%%" ? spec.text.substr(1) : spec.text)
                                           : handler.on_spec(spec);
         if (FAILED(hr) || handler.done(hr)) return hr;
@@ -151,7 +153,7 @@ HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 }
 
 // Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
-// conversion, until a callback fails or handler.done(status) says the walk is over; then
+// conversion (after next_is(the spec after it, or null), for a handler that has it), until a callback fails or handler.done(status) says the walk is over; then
 // handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
 // then refused.
 template <typename Handler>

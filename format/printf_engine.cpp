@@ -2,7 +2,8 @@
 // bytes in an IIoBuffer.
 //
 // Caller text (strings, string lists, characters, enum words) is refused with E_INVALIDARG when it
-// holds CR, LF or NUL: any of them would end or split the command on the wire. Quoted items double
+// holds CR, LF or NUL: any of them would end or split the command on the wire. So is a real that is
+// not finite (NaN, infinity): "nan" or "inf" is no number to an instrument. Quoted items double
 // an embedded quote of their own kind (SCPI string syntax); a precision cuts the text before it is
 // quoted, so a quoted item always closes. A list item is built whole before it is written, so a
 // refused element leaves nothing of its list behind.
@@ -11,6 +12,7 @@
 #include "format/number_text.h"
 #include "base/textconv.h"
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace zk {
@@ -78,6 +80,13 @@ bool IsForbiddenInText(char c) noexcept { return c == '\r' || c == '\n' || c == 
 
 template <typename T>
 constexpr int BitsOf() noexcept { return static_cast<int>(sizeof(T) * 8); }
+
+template <typename T>
+bool IsFiniteNumber(T value) noexcept
+{
+    if constexpr (std::is_floating_point_v<T>) return std::isfinite(value);
+    else return true;
+}
 
 // One number by the element format: the "@" forms, else the printf conversion at the type's width.
 template <typename T>
@@ -187,6 +196,7 @@ private:
     template <typename T>
     HRESULT WriteItem(const FormatSpec& s, T value)
     {
+        if (!IsFiniteNumber(value)) return E_INVALIDARG;
         TextBuf text;
         AppendNumber(text, s, value);
         return WriteText(text);
@@ -310,6 +320,12 @@ private:
         ListSource list;
         RETURN_IF_FAILED(TakeList(s, vt, list));
         const T* elements = static_cast<const T*>(list.elements);
+        for (long i = 0; i < list.count; ++i) {
+            if (!IsFiniteNumber(elements[i])) {
+                (void)list.lock.Unlock();
+                return E_INVALIDARG;  // refused before anything of the list is written
+            }
+        }
         const char sep = SeparatorOf(s);
         TextBuf text;
         for (long i = 0; i < list.count; ++i) {

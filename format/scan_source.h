@@ -1,6 +1,7 @@
 // The read side's view of a response: characters one at a time from the buffer, with the state of
 // the instrument's message kept here so no reader can start a new device read once the message has
-// ended (a reply that stops early must fail, not hang on the next device read).
+// ended (a reply that stops early must fail, not hang on the next device read). A definite-length
+// block's data is the one exception: its header announced it, so ReadBlock goes on reading.
 #pragma once
 #include "base/hresult.h"
 #include "io/io_interfaces.h"
@@ -55,6 +56,20 @@ public:
         if (actual < 0 || actual > n) return E_UNEXPECTED;  // a buffer must not claim more than it was given
         ended_ = hr != kMoreData || actual < n;
         return hr == kMoreData && actual == n ? kMoreData : S_OK;
+    }
+
+    // The data of a definite-length block: up to n bytes, read on past a stop at a terminator byte
+    // (the header promised them) even when the message seemed to have ended there. Short only when
+    // the message really ended.
+    [[nodiscard]] HRESULT ReadBlock(BYTE* out, long n, long& actual)
+    {
+        actual = 0;
+        if (n <= 0) return Status();
+        const HRESULT hr = buffer_->ReadBlockData(out, n, &actual);
+        if (FAILED(hr)) return hr;
+        if (actual < 0 || actual > n) return E_UNEXPECTED;  // a buffer must not claim more than it was given
+        ended_ = hr != kMoreData;
+        return hr == kMoreData ? kMoreData : S_OK;
     }
 
     // After a binary read that answered S_OK while whole: the message may still go on.

@@ -3,8 +3,10 @@
 // Replies are untrusted. Every store is bounded by what the caller declared: a character buffer needs
 // a width or "#" count (its size, terminating NUL included), an element array a count, a "#" value
 // below 1 is refused. Allocations grown from a reply (lists into safe arrays, texts into strings,
-// block data without a capacity) are capped. Once the instrument's message has ended, a reader that
-// needs more fails with E_UNEXPECTED instead of starting a new device read.
+// block data without a capacity, the text of a list in total) are capped. Once the instrument's
+// message has ended, a reader that needs more fails with E_UNEXPECTED instead of starting a new
+// device read; only a definite-length block's data is read to its announced length, since a data
+// byte equal to the termination character may have seemed to end the message.
 #include "format/formatted_io.h"
 #include "format/engine_util.h"
 #include "format/scan_number.h"
@@ -21,6 +23,8 @@ namespace fmt {
 namespace {
 
 constexpr size_t kMaxListElements = 1u << 22;
+// The text of all elements of one list together: the lists instruments send are names and short.
+constexpr size_t kMaxListText = 1u << 20;
 constexpr uint64_t kMaxBinaryBytes = 64u << 20;  // block or raw data without a caller's capacity
 constexpr long kDiscardChunk = 4096;
 constexpr long kRawChunkElements = 500;
@@ -79,6 +83,16 @@ public:
         : src_(buffer), formatter_(formatter), args_(ap) {}
 
     HRESULT on_text(std::string_view literal) { return ScanLiteral(literal); }
+
+    // What follows the token about to be read: the first character the format's next literal
+    // expects (white space skipped), or -1 when a conversion or the end of the format follows.
+    void next_is(const FormatSpec* next) noexcept
+    {
+        nextLiteral_ = -1;
+        if (!next || next->kind != 0) return;
+        const size_t at = next->text.find_first_not_of(" \t\n\v\f\r");
+        if (at != std::string_view::npos) nextLiteral_ = static_cast<unsigned char>(next->text[at]);
+    }
 
     HRESULT on_spec(const FormatSpec& token)
     {
@@ -273,7 +287,7 @@ private:
     HRESULT ScanCharacters(const Prepared& p)
     {
         const long n = p.s.width > 0 ? p.s.width : 1;
-        if (p.s.suppress) return Discard(static_cast<uint64_t>(n), false, false);
+        if (p.s.suppress) return Discard(static_cast<uint64_t>(n));
         char* out = args_.Ptr<char>();
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         long actual = 0;
@@ -283,19 +297,18 @@ private:
         return hr;
     }
 
-    // Reads and drops n bytes in fixed chunks; with `exact` a message that ends first is an error.
-    HRESULT Discard(uint64_t n, bool binary, bool exact)
+    // Reads and drops up to n characters in fixed chunks; the end of the message ends it early.
+    HRESULT Discard(uint64_t n)
     {
         BYTE chunk[kDiscardChunk];
         HRESULT hr = src_.Status();
-        while (n > 0) {
+        while (n > 0 && !src_.Ended()) {
             const long want = n < static_cast<uint64_t>(kDiscardChunk) ? static_cast<long>(n) : kDiscardChunk;
             long actual = 0;
-            if (src_.Ended()) src_.Reopen();  // a whole binary chunk may answer S_OK mid-message
-            hr = src_.ReadRaw(chunk, want, actual, binary);
+            hr = src_.ReadRaw(chunk, want, actual, false);
             if (FAILED(hr)) return hr;
             n -= static_cast<uint64_t>(actual);
-            if (actual < want) return n && exact ? E_UNEXPECTED : hr;
+            if (actual < want) return hr;
         }
         return hr;
     }
@@ -351,15 +364,17 @@ private:
     }
 
     // A word that goes on past the longest word of its type is an unexpected response, not a word
-    // cut to fit: the character after the limit decides, and is pushed back when it is no part of it.
+    // cut to fit: the character after the limit decides, and is pushed back when it is no part of it
+    // (*follower then tells which it was).
     HRESULT CheckWordEnd(const TokenResult& r, HRESULT hr, bool (*continues)(int, const Delimiters&),
-                         const Delimiters& delims)
+                         const Delimiters& delims, int* follower = nullptr)
     {
         if (!r.atLimit || hr != kMoreData) return hr;
         int c;
         RETURN_IF_FAILED(src_.Get(c));
         if (c >= 0 && continues(c, delims)) return E_UNEXPECTED;
         if (c < 0) return src_.Status();
+        if (follower) *follower = c;
         return StopAt();
     }
 
@@ -393,9 +408,13 @@ private:
         TokenResult r;
         HRESULT hr = ReadToken(src_, limit, blank, flags, {nullptr, &word}, r);
         if (FAILED(hr)) return hr;
+        int follower = -1;
         if (limit > 0)
-            hr = CheckWordEnd(r, hr, [](int c, const Delimiters&) { return IsWordChar(c); }, blank);
+            hr = CheckWordEnd(r, hr, [](int c, const Delimiters&) { return IsWordChar(c); }, blank, &follower);
         if (FAILED(hr)) return hr;
+        // A word ends at white space, the end of the reply or the character the format's next literal
+        // expects: "1.5" or "0,7" is no Boolean "1" or "0", but junk after one.
+        if (follower >= 0 && !IsSpace(follower) && follower != nextLiteral_) return E_UNEXPECTED;
         if (p.countOut && !p.s.suppress) *p.countOut = static_cast<int32_t>(r.stored);
         RETURN_IF_FAILED(StoreEnum(p, word));
         return hr;
@@ -458,6 +477,7 @@ private:
         std::vector<long> values;
         std::vector<UniqueBstr> bstrs;
         size_t n = 0;
+        size_t text = 0;
         HRESULT status = src_.Status();
         while (status == kMoreData && (p.s.count < 0 || n != static_cast<size_t>(p.s.count))) {
             if (!elements && n == kMaxListElements) return E_UNEXPECTED;
@@ -465,6 +485,10 @@ private:
             TokenResult r;
             status = ReadToken(src_, limit, delims, flags, {nullptr, &element}, r);
             if (FAILED(status)) return status;
+            // Each element is capped, and so are all of them together: many elements just under
+            // the cap must not add up to the process's memory.
+            text += element.size();
+            if (text > kMaxListText) return E_UNEXPECTED;
             ++n;
             if (!p.s.suppress) {
                 Tidy(element, flags);
@@ -645,11 +669,11 @@ private:
             if (src_.Ended()) return StoreBinary<T>(p, nullptr, 0, reverse, S_OK);
             return ReadToEnd<T>(p, reverse, true);
         }
-        if (src_.Ended()) return E_UNEXPECTED;  // the header promised data the message does not have
-
+        // The header promised data: it is read even when the header seemed to end the message, since a
+        // data byte equal to the termination character may have stopped the read there.
         const uint64_t capacityBytes = p.s.count > 0 ? static_cast<uint64_t>(p.s.count) * size : 0;
         if (p.s.suppress) {
-            const HRESULT hr = Discard(static_cast<uint64_t>(length), true, true);
+            const HRESULT hr = DiscardBlock(static_cast<uint64_t>(length));
             if (FAILED(hr)) return hr;
             if (p.countOut) *p.countOut = static_cast<int32_t>(static_cast<uint64_t>(length) / size);
             return hr;
@@ -681,7 +705,7 @@ private:
                 ReverseIf<T>(data.As<BYTE>(), count, reverse);
                 RETURN_IF_FAILED(data.Unlock());
             }
-            HRESULT hr = Discard(keep - count * size + surplus, true, true);
+            HRESULT hr = DiscardBlock(keep - count * size + surplus);
             if (FAILED(hr)) return hr;
             RETURN_IF_FAILED(ReplaceCallerArray(target, fresh));
             if (p.countOut) *p.countOut = static_cast<int32_t>(count);
@@ -691,21 +715,37 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, out);
         RETURN_IF_FAILED(ReadExact(out, count * size));
         ReverseIf<T>(out, count, reverse);
-        const HRESULT hr = Discard(keep - count * size + surplus, true, true);
+        const HRESULT hr = DiscardBlock(keep - count * size + surplus);
         if (FAILED(hr)) return hr;
         if (p.countOut) *p.countOut = static_cast<int32_t>(count);
         return hr;
     }
 
-    // Exactly n bytes of binary data in one read, or E_UNEXPECTED.
+    // Exactly n bytes of a block's data in one read, or E_UNEXPECTED.
     HRESULT ReadExact(BYTE* out, size_t n)
     {
         if (n == 0) return src_.Status();
         if (n > static_cast<size_t>(LONG_MAX)) return E_UNEXPECTED;
         long actual = 0;
-        const HRESULT hr = src_.ReadRaw(out, static_cast<long>(n), actual, true);
+        const HRESULT hr = src_.ReadBlock(out, static_cast<long>(n), actual);
         if (FAILED(hr)) return hr;
         if (static_cast<size_t>(actual) < n) return E_UNEXPECTED;
+        return hr;
+    }
+
+    // Reads and drops n bytes of a block's data in fixed chunks; a message that ends first is an error.
+    HRESULT DiscardBlock(uint64_t n)
+    {
+        BYTE chunk[kDiscardChunk];
+        HRESULT hr = src_.Status();
+        while (n > 0) {
+            const long want = n < static_cast<uint64_t>(kDiscardChunk) ? static_cast<long>(n) : kDiscardChunk;
+            long actual = 0;
+            hr = src_.ReadBlock(chunk, want, actual);
+            if (FAILED(hr)) return hr;
+            if (actual < want) return E_UNEXPECTED;
+            n -= static_cast<uint64_t>(actual);
+        }
         return hr;
     }
 
@@ -820,6 +860,7 @@ private:
     ScanSource src_;
     IEnumFormatter* formatter_;
     ArgCursor args_;
+    int nextLiteral_ = -1;  // see next_is
 };
 
 } // namespace

@@ -94,6 +94,7 @@ HRESULT CInstrBuffer::Refill()
     position_ = 0;
     consumedTerminator_ = 0;
     eom_ = hr != kMoreData;
+    endedAtTerminator_ = eom_ && remaining_ > 0 && EndsAtTerminator(readStorage_[static_cast<size_t>(remaining_ - 1)]);
     inMessage_ = true;
     RecomputeAvailable();
     return hr;
@@ -121,6 +122,7 @@ void CInstrBuffer::EmptyReadSide() noexcept
     remaining_ = available_ = position_ = 0;
     consumedTerminator_ = 0;
     eom_ = true;
+    endedAtTerminator_ = false;
     inMessage_ = false;
 }
 
@@ -260,6 +262,7 @@ HRESULT CInstrBuffer::ReadBinary(BYTE* pBuf, long count, long* actual, bool disc
             } else {
                 total = fromBuffer + std::clamp(direct, 0L, count - fromBuffer);
                 eom_ = last != kMoreData;
+                endedAtTerminator_ = eom_ && total > fromBuffer && EndsAtTerminator(pBuf[total - 1]);
                 inMessage_ = true;
             }
         } else if (fromBuffer < count) {
@@ -276,6 +279,53 @@ HRESULT CInstrBuffer::ReadBinary(BYTE* pBuf, long count, long* actual, bool disc
         if (SUCCEEDED(first)) return restore;
     }
     return FAILED(first) ? first : last;
+}
+
+HRESULT CInstrBuffer::ReadBlockData(BYTE* pBuf, long count, long* actual)
+{
+    if (actual) *actual = 0;
+    if (!pBuf) return reporter_->ReportCurrentNullPointer("pBuf", "");
+    RETURN_IF_FAILED(CheckCount("count", count));
+    if (!readStorage_) return ReportStorage(true, readCapacity_);
+
+    // A terminator hidden behind the header's last byte was the block's first data byte.
+    position_ -= consumedTerminator_;
+    remaining_ += consumedTerminator_;
+    consumedTerminator_ = 0;
+
+    bool termEnabled = false;
+    RETURN_IF_FAILED(owner_->GetTerminationCharacterEnabled(&termEnabled));
+    HRESULT first = termEnabled ? owner_->SetTerminationCharacterEnabled(false) : S_OK;
+    long got = 0;
+    if (SUCCEEDED(first)) {
+        got = std::min(count, remaining_);
+        if (got > 0) CopyOut(pBuf, got, false);
+        // All of a message that stopped at a terminator byte went into the block: it goes on.
+        if (remaining_ == 0 && endedAtTerminator_) eom_ = endedAtTerminator_ = false;
+        // The rest straight from the device, with no termination character; a read that stops at a
+        // terminator byte (a serial port ends reads there whatever the setting) is read on from.
+        while (got < count && !(eom_ && inMessage_)) {
+            long direct = 0;
+            const HRESULT hr = owner_->LowLevelReadNoPoll(pBuf + got, count - got, &direct, kKeepTimeout);
+            if (FAILED(hr)) {
+                first = hr;
+                break;
+            }
+            direct = std::clamp(direct, 0L, count - got);
+            got += direct;
+            inMessage_ = true;
+            eom_ = hr != kMoreData && !(direct > 0 && EndsAtTerminator(pBuf[got - 1]));
+            endedAtTerminator_ = false;
+            if (direct == 0) break;  // a device that delivers nothing cannot keep this loop going
+        }
+    }
+    if (actual) *actual = got;
+    if (termEnabled) {
+        const HRESULT restore = owner_->SetTerminationCharacterEnabled(true);
+        if (SUCCEEDED(first)) first = restore;
+    }
+    RETURN_IF_FAILED(first);
+    return available_ > 0 || !eom_ ? kMoreData : S_OK;
 }
 
 HRESULT CInstrBuffer::FlushRead()
@@ -308,7 +358,7 @@ HRESULT CInstrBuffer::AppendBytes(const BYTE* pBuf, long count, long* actual, bo
         // A full buffer goes out only when more bytes need its room, so the last chunk of a message
         // is still here when the message is ended and leaves with END.
         if (writeCount_ == writeCapacity_) {
-            status = SendWaiting(false);
+            status = FlushWrite(false);
             RETURN_IF_FAILED(status);
         }
         const long n = std::min(count - written, writeCapacity_ - writeCount_);
@@ -411,7 +461,11 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
 
     long sent = 0;
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
-    if (SUCCEEDED(hr)) {
+    if (FAILED(hr)) {
+        // What the device took of it is unknown: nothing more of this message goes out, and none of
+        // it waits to go out in front of the next one.
+        messageOpen_ = false;
+    } else {
         if (sent < total) {
             CStrA detail("Flush of formatted I/O write buffer only successfully sent ");
             AppendLong(detail, sent);
@@ -425,10 +479,10 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
             messageOpen_ = !sendEnd;
             if (sendEnd) BeginRead();  // a new command: its response is a new message
         }
-        std::memset(data, 0, static_cast<size_t>(writeCapacity_ + t));
-        writeCount_ = 0;
-        binaryTail_ = false;
     }
+    std::memset(data, 0, static_cast<size_t>(writeCapacity_ + t));
+    writeCount_ = 0;
+    binaryTail_ = false;
     if (endWasEnabled) {
         const HRESULT on = owner_->SetSendEndEnabled(true);
         if (SUCCEEDED(hr)) return on;
@@ -436,10 +490,23 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
     return hr;
 }
 
+void CInstrBuffer::DiscardWrite() noexcept
+{
+    if (!writeStorage_) return;
+    std::memset(writeStorage_.get(), 0, static_cast<size_t>(writeCount_));
+    writeCount_ = 0;
+    binaryTail_ = false;
+    if (messageOpen_) (void)SendWaiting(true);
+    messageOpen_ = false;
+}
+
 HRESULT CInstrBuffer::FlushWrite(bool sendEnd)
 {
     if (!writeStorage_) return S_OK;  // nothing can be waiting
-    return SendWaiting(sendEnd);
+    const HRESULT hr = SendWaiting(sendEnd);
+    // A failed send leaves nothing of its message to go out in front of the next one.
+    if (FAILED(hr)) DiscardWrite();
+    return hr;
 }
 
 // ---- sizes and terminators --------------------------------------------------------------------

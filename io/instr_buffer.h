@@ -4,13 +4,16 @@
 // Write side: bytes wait until a message is ended (sent with END and the write terminator) or until
 // more bytes need the room of a full buffer (the full buffer then goes out as a chunk without END).
 // A full buffer is sent only when more bytes follow, so the last chunk of a message always leaves
-// with END: a message that exactly fills the buffer is never left without its end.
+// with END: a message that exactly fills the buffer is never left without its end. A send that
+// fails drops what waited: the next message must not go out glued to the rest of a failed one.
 //
 // Read side: the device's message arrives in chunks; readers take it byte by byte or in blocks and
 // never see a read terminator that ends the message. Once readers have taken the whole of a message,
 // the buffer does not start another device read for them (that read would only wait for the
 // timeout): the next message is read only after FlushRead, after a command went out, or after the
-// session opened a new read with BeginRead.
+// session opened a new read with BeginRead. A definite-length block is the exception: its data is
+// read to the length its header announced, and a read that stopped at a data byte equal to the
+// read terminator (the termination character) does not end its message.
 //
 // Failures are reported through the driver's error reporter; device failures pass through unreported.
 // The buffer has no lock: its session's callers serialise access.
@@ -61,6 +64,7 @@ public:
     bool GetInstrumentBigEndian() override { return bigEndian_; }
     void SetInstrumentBigEndian(bool bigEndian) override { bigEndian_ = bigEndian; }
     HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+    HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override;
 
     // The session's terminators changed. The write storage keeps room to append the terminator, so a
     // new write terminator resizes it (waiting bytes kept); on failure nothing changes.
@@ -73,6 +77,10 @@ public:
     // Discards the response a session read is for, also when nothing of it has been read yet (a
     // plain FlushRead would then leave it waiting at the device for the next read to take).
     [[nodiscard]] HRESULT DiscardMessage();
+    // Drops the bytes waiting to be sent, after a refused or failed write: nothing of that message may
+    // go out in front of the next one. When part of the message has gone out already, its end is
+    // sent so that the next message starts on a line of its own.
+    void DiscardWrite() noexcept;
 
 private:
     using Storage = std::unique_ptr<BYTE[]>;
@@ -82,6 +90,12 @@ private:
     void CopyOut(BYTE* dest, long n, bool limited) noexcept;
     void EmptyReadSide() noexcept;
     [[nodiscard]] bool MessageFullyRead() const noexcept { return eom_ && inMessage_ && available_ == 0; }
+    // Whether a device read that ended the message with this byte may have stopped at the
+    // termination character rather than at the message's end.
+    [[nodiscard]] bool EndsAtTerminator(BYTE last) const noexcept
+    {
+        return !readTerminator_.empty() && static_cast<char>(last) == readTerminator_.view().back();
+    }
     [[nodiscard]] HRESULT AppendBytes(const BYTE* pBuf, long count, long* actual, bool flushAndEnd, bool binary);
     [[nodiscard]] HRESULT SendWaiting(bool sendEnd);
     [[nodiscard]] HRESULT ResizeRead(long size);
@@ -101,6 +115,9 @@ private:
     // The buffer holds (or has held) part of the message being read, so once it ends no device read
     // may start until a new read begins.
     bool inMessage_ = false;
+    // The last device read ended the message on a byte equal to the read terminator: outside a block
+    // that is the message's end, inside a block's data it is data and the message goes on.
+    bool endedAtTerminator_ = false;
     // Bytes of the hidden terminator consumed with the last byte read, so a push-back restores the
     // state before that read.
     long consumedTerminator_ = 0;

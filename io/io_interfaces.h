@@ -45,6 +45,14 @@ public:
     {
         return Write(pBuf, count, actual, flushAndEnd);
     }
+    // Read for the data of a definite-length block: its header announced count bytes, and they are
+    // read whatever they hold. A read that stopped at a data byte equal to the read terminator ends
+    // nothing there (the termination character ends a message only outside a block); only the
+    // message's real end stops the read short. Buffers that read whole messages need not care.
+    virtual HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual)
+    {
+        return ReadBinary(pBuf, count, actual, false);
+    }
 protected:
     ~IIoBuffer() = default;
 };

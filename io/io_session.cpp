@@ -192,6 +192,12 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
     return PollInstrumentStatus();
 }
 
+HRESULT CIoSession::DropWriteOnFailure(HRESULT hr) noexcept
+{
+    if (FAILED(hr) && buffer_) buffer_->DiscardWrite();
+    return hr;
+}
+
 // ---- formatted writes -------------------------------------------------------------------------
 
 HRESULT CIoSession::Printf(const char* format, ...)
@@ -221,10 +227,12 @@ HRESULT CIoSession::VPrintf(const char* format, va_list args, long timeout)
 HRESULT CIoSession::VPrintfNoPoll(const char* format, va_list args, long timeout)
 {
     if (!buffer_) return NotInitialized();
-    if (!format) return reporter_->ReportCurrentNullPointer("format", "");
+    if (!format) return DropWriteOnFailure(reporter_->ReportCurrentNullPointer("format", ""));
     IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
-    return CFormattedIo::VPrintf(buffer_.get(), formatter_, format, args);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
+    // The engine refuses an item (a line break in caller text, a number that is no number) after
+    // the items before it went into the buffer: they must not go out with the next command.
+    return DropWriteOnFailure(CFormattedIo::VPrintf(buffer_.get(), formatter_, format, args));
 }
 
 // ---- formatted reads --------------------------------------------------------------------------
@@ -310,7 +318,7 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
     if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
     if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
     RETURN_IF_FAILED(buffer_->FlushRead());  // the rest of an earlier response is not this one's
-    RETURN_IF_FAILED(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args));
+    RETURN_IF_FAILED(DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args)));
     RETURN_IF_FAILED(buffer_->FlushWrite(true));
     return ScanfBody(readFormat, args);
 }
@@ -387,30 +395,31 @@ HRESULT CIoSession::WriteBytes(const BYTE* data, long count, bool flushAndEnd)
 HRESULT CIoSession::WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout)
 {
     if (!buffer_) return NotInitialized();
-    IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
     const size_t n = text ? std::strlen(text) : 0;
-    if (n > static_cast<size_t>(LONG_MAX)) return reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long.");
+    if (n > static_cast<size_t>(LONG_MAX))
+        return DropWriteOnFailure(reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long."));
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
     static const BYTE none = 0;
-    return WriteBytes(text ? reinterpret_cast<const BYTE*>(text) : &none, static_cast<long>(n), flushAndEnd);
+    return DropWriteOnFailure(WriteBytes(text ? reinterpret_cast<const BYTE*>(text) : &none, static_cast<long>(n), flushAndEnd));
 }
 
 HRESULT CIoSession::WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout)
 {
     if (!buffer_) return NotInitialized();
     IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
-    return buffer_->WriteBstr(text, nullptr, flushAndEnd);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
+    return DropWriteOnFailure(buffer_->WriteBstr(text, nullptr, flushAndEnd));
 }
 
 HRESULT CIoSession::WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout)
 {
     if (!buffer_) return NotInitialized();
-    IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
     if (text.size() > static_cast<size_t>(LONG_MAX))
-        return reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long.");
-    return WriteBytes(reinterpret_cast<const BYTE*>(text.c_str()), static_cast<long>(text.size()), flushAndEnd);
+        return DropWriteOnFailure(reporter_->ReportCurrentInvalidValue("text", "<Unknown Value>", "Text too long."));
+    IoTimeoutGuard guard(*this, timeout);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
+    return DropWriteOnFailure(WriteBytes(reinterpret_cast<const BYTE*>(text.c_str()), static_cast<long>(text.size()), flushAndEnd));
 }
 
 HRESULT CIoSession::WriteString(const char* text, bool flushAndEnd, long timeout)
@@ -514,16 +523,16 @@ HRESULT CIoSession::WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool f
 {
     if (!buffer_) return NotInitialized();
     IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
-    return buffer_->WriteSafeArray(psa, count, actual, flushAndEnd);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
+    return DropWriteOnFailure(buffer_->WriteSafeArray(psa, count, actual, flushAndEnd));
 }
 
 HRESULT CIoSession::WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout)
 {
     if (!buffer_) return NotInitialized();
     IoTimeoutGuard guard(*this, timeout);
-    RETURN_IF_FAILED(guard.status());
-    return buffer_->Write(data, count, actual, flushAndEnd);
+    RETURN_IF_FAILED(DropWriteOnFailure(guard.status()));
+    return DropWriteOnFailure(buffer_->Write(data, count, actual, flushAndEnd));
 }
 
 HRESULT CIoSession::WriteNoPoll(char c, bool flushAndEnd, long timeout)

@@ -16,9 +16,16 @@
 //
 // Replies are untrusted. A reply that does not fit the read format, a number read that finds no
 // number, and a block whose data ends before its header's count give the unexpected-response
-// message; a read never waits for bytes after the end of the message; responses, lists and blocks
-// are capped at kMaxResponseBytes. Queryf discards what is left of its response before it polls, so
-// the poll's own answer cannot be mixed up with that rest.
+// message; a read never waits for bytes after the end of the message, except that a block's data is
+// read to its header's count (a data byte equal to the termination character ends no message);
+// responses, lists and blocks are capped at kMaxResponseBytes, a string list's text in total at
+// kMaxListTextBytes. Queryf discards
+// what is left of its response before it polls, so the poll's own answer cannot be mixed up with
+// that rest.
+//
+// A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
+// written, and a write that fails part way drops what its message had in the write buffer, so the
+// next command never goes out glued to the rest of a failed one.
 //
 // CIoSession implements the buffered side over a CInstrBuffer and stays abstract over the device:
 // a derived session (the VISA-COM one) implements the device operations (status byte, clear,
@@ -53,6 +60,9 @@ enum IoElementType : long {
 // Largest response the session collects into one string or array; an instrument that keeps sending
 // beyond it gets the unexpected-response message instead of the process's memory.
 inline constexpr long kMaxResponseBytes = 64L * 1024 * 1024;
+// The text of one string list, all its elements together. The lists instruments send are names
+// (catalogs, queues) and short; many elements each below kMaxResponseBytes must not add up to any size.
+inline constexpr long kMaxListTextBytes = 1L * 1024 * 1024;
 
 class IIoSession {
 public:
@@ -438,6 +448,8 @@ private:
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
     [[nodiscard]] HRESULT ScanfBody(const char* format, va_list* args);
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
+    // The result of a write operation; when it failed, what waits in the write buffer is dropped.
+    [[nodiscard]] HRESULT DropWriteOnFailure(HRESULT hr) noexcept;
 
     // Typed reads and writes (typed_read.cpp, typed_write.cpp).
     template <typename T>
@@ -446,7 +458,9 @@ private:
     [[nodiscard]] HRESULT ReadListImpl(T* values, long count, long* actual, const CStrA& separators, long timeout);
     template <typename T>
     [[nodiscard]] HRESULT ReadListElements(T* values, long count, long* stored, const CStrA& separators, bool* more);
-    [[nodiscard]] HRESULT ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more);
+    // textBytes: the list's text read so far, over every call for the same list; capped in total.
+    [[nodiscard]] HRESULT ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more,
+                                           long long* textBytes);
     template <typename T>
     [[nodiscard]] HRESULT ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators, long timeout);
     template <typename T>
@@ -467,6 +481,10 @@ private:
                                         long timeout);
     template <typename T>
     [[nodiscard]] HRESULT WriteIEEEBlockImpl(const T* data, long count, bool flushAndEnd, long timeout);
+    template <typename T>
+    [[nodiscard]] HRESULT CheckBlockArguments(const T* data, long count);
+    template <typename T>
+    [[nodiscard]] HRESULT CheckListArguments(const T* values, long count);
     template <typename Typed>
     [[nodiscard]] HRESULT WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed);
 

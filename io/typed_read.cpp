@@ -225,7 +225,8 @@ HRESULT CIoSession::ReadListElements(T* values, long count, long* stored, const 
     return SUCCEEDED(status) ? S_OK : status;
 }
 
-HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more)
+HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, const CStrA& separators, bool* more,
+                                     long long* textBytes)
 {
     *stored = 0;
     *more = false;
@@ -248,7 +249,9 @@ HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, con
                     break;
                 }
                 element += c;
-                if (element.size() > static_cast<size_t>(kMaxResponseBytes))
+                // The whole list's text is capped, not only each element's: many elements just under
+                // the cap would otherwise add up to any size.
+                if (++*textBytes > kMaxListTextBytes)
                     return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
                 if (status != kMoreData) break;
             }
@@ -300,8 +303,12 @@ HRESULT CIoSession::ReadListImpl(T* values, long count, long* actual, const CStr
         if (actual) *actual = 0;
         return buffer_->DiscardMessage();
     }
-    if constexpr (std::is_same_v<T, BSTR>) RETURN_IF_FAILED(ReadBstrElements(values, count, &n, separators, &more));
-    else RETURN_IF_FAILED(ReadListElements(values, count, &n, separators, &more));
+    if constexpr (std::is_same_v<T, BSTR>) {
+        long long textBytes = 0;
+        RETURN_IF_FAILED(ReadBstrElements(values, count, &n, separators, &more, &textBytes));
+    } else {
+        RETURN_IF_FAILED(ReadListElements(values, count, &n, separators, &more));
+    }
     if (actual) *actual = n;
     return buffer_->FlushRead();
 }
@@ -317,13 +324,14 @@ HRESULT CIoSession::ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators
     UniqueSafeArray array(CreateVector(ElementInfo<T>::vt, pass));
     RETURN_IF_NULL_ALLOC(array.get());
     long total = 0;
+    long long textBytes = 0;  // of a string list, over all passes
     for (;;) {
         T* data = nullptr;
         RETURN_IF_FAILED(SafeArrayAccessData(array.get(), reinterpret_cast<void**>(&data)));
         long n = 0;
         bool more = false;
         HRESULT hr;
-        if constexpr (std::is_same_v<T, BSTR>) hr = ReadBstrElements(data + total, pass, &n, separators, &more);
+        if constexpr (std::is_same_v<T, BSTR>) hr = ReadBstrElements(data + total, pass, &n, separators, &more, &textBytes);
         else hr = ReadListElements(data + total, pass, &n, separators, &more);
         const HRESULT unlock = SafeArrayUnaccessData(array.get());
         RETURN_IF_FAILED(hr);
@@ -445,10 +453,10 @@ HRESULT CIoSession::ReadIEEEBlockData(T* data, long count, long length, long* ac
     const long long capacity = static_cast<long long>(std::max(count, 0L)) * size;
     const long want = static_cast<long>(std::min<long long>(capacity, length));
     long got = 0;
-    HRESULT hr = buffer_->ReadBinary(reinterpret_cast<BYTE*>(data), want, &got, false);
+    HRESULT hr = buffer_->ReadBlockData(reinterpret_cast<BYTE*>(data), want, &got);
     RETURN_IF_FAILED(hr);
-    // The buffer never waits for bytes after the end of the message: a block that ends before its
-    // header's count is a broken response, not data to hand out as if complete.
+    // The data is read on past a terminator byte, but not past the message's end: a block that ends
+    // before its header's count is a broken response, not data to hand out as if complete.
     if (got < want) return reporter_->ReportUnexpectedResponse("The binary block ended before its announced length.");
     if (buffer_->GetInstrumentBigEndian()) {
         SwapElements(data, got / size);
@@ -456,17 +464,17 @@ HRESULT CIoSession::ReadIEEEBlockData(T* data, long count, long length, long* ac
     }
     if (actual) *actual = got / size;
     if (flushToEnd) {
-        // The block's unread data and the terminator after it, as binary so that a data byte that
-        // looks like a terminator cannot end the discard early.
+        // The block's unread data, read as block data so that a byte that looks like a terminator
+        // cannot end the discard early; then the rest of the message with the terminator after the
+        // block, so that the status poll cannot take it for its answer.
         BYTE scratch[1000];
-        for (long rest = length - got + 1; rest >= 1;) {
+        for (long rest = length - got; rest >= 1;) {
             long n = 0;
-            hr = buffer_->ReadBinary(scratch, std::min(rest, 1000L), &n, false);
+            hr = buffer_->ReadBlockData(scratch, std::min(rest, 1000L), &n);
             if (FAILED(hr) || n == 0) break;
             rest -= n;
         }
         RETURN_IF_FAILED(hr);
-        // Whatever follows goes too, so the status poll cannot take it for its answer.
         hr = buffer_->FlushRead();
     }
     return hr;

@@ -75,6 +75,25 @@ static HRESULT CheckFinite(IErrorReporter* reporter, const T* values, long count
     return S_OK;
 }
 
+// The arguments of a list or block write, checked before its command is written (caller holds a
+// session with a buffer).
+template <typename T>
+HRESULT CIoSession::CheckListArguments(const T* values, long count)
+{
+    if (!values && count > 0) return reporter_->ReportCurrentNullPointer("values", "");
+    return CheckFinite(reporter_, values, count);
+}
+
+template <typename T>
+HRESULT CIoSession::CheckBlockArguments(const T* data, long count)
+{
+    constexpr long size = static_cast<long>(sizeof(T));
+    if (count < 0 || count > kMaxResponseBytes / size)
+        return reporter_->ReportCurrentInvalidLong("count", count, "%d", "");
+    if (!data && count > 0) return reporter_->ReportCurrentNullPointer("data", "");
+    return S_OK;
+}
+
 // ---- numbers and lists --------------------------------------------------------------------------
 
 template <typename T>
@@ -94,8 +113,7 @@ HRESULT CIoSession::WriteListImpl(const T* values, long count, const CStrA& sepa
                                   long timeout)
 {
     if (!buffer_) return NotInitialized();
-    if (!values && count > 0) return reporter_->ReportCurrentNullPointer("values", "");
-    RETURN_IF_FAILED(CheckFinite(reporter_, values, count));
+    RETURN_IF_FAILED(CheckListArguments(values, count));
     // One override for the whole list rather than one per element: the same timeout, without two
     // device calls per number.
     IoTimeoutGuard guard(*this, timeout);
@@ -120,9 +138,7 @@ HRESULT CIoSession::WriteIEEEBlockImpl(const T* data, long count, bool flushAndE
 {
     if (!buffer_) return NotInitialized();
     constexpr long size = static_cast<long>(sizeof(T));
-    if (count < 0 || count > kMaxResponseBytes / size)
-        return reporter_->ReportCurrentInvalidLong("count", count, "%d", "");
-    if (!data && count > 0) return reporter_->ReportCurrentNullPointer("data", "");
+    RETURN_IF_FAILED(CheckBlockArguments(data, count));
     IoTimeoutGuard guard(*this, timeout);
     RETURN_IF_FAILED(guard.status());
     const long total = count * size;
@@ -185,20 +201,21 @@ HRESULT CIoSession::WithSafeArrayElements(SAFEARRAY* psa, Typed&& typed)
 
 HRESULT CIoSession::WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout)
 {
-    return WithSafeArrayElements(psa, [&](const auto* values, long count) {
+    return DropWriteOnFailure(WithSafeArrayElements(psa, [&](const auto* values, long count) {
         return WriteListImpl(values, count, separator, flushAndEnd, timeout);
-    });
+    }));
 }
 
 HRESULT CIoSession::WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                                     long timeout)
 {
+    if (!buffer_) return NotInitialized();
     // The array is checked before the command is written: a refused array leaves nothing waiting.
-    return WithSafeArrayElements(psa, [&](const auto* values, long count) {
-        RETURN_IF_FAILED(CheckFinite(reporter_, values, count));
+    return DropWriteOnFailure(WithSafeArrayElements(psa, [&](const auto* values, long count) {
+        RETURN_IF_FAILED(CheckListArguments(values, count));
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
         return WriteListImpl(values, count, separator, flushAndEnd, timeout);
-    });
+    }));
 }
 
 HRESULT CIoSession::WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout)
@@ -214,17 +231,19 @@ HRESULT CIoSession::WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA&
 
 HRESULT CIoSession::WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout)
 {
-    return WithSafeArrayElements(psa, [&](const auto* data, long count) {
+    return DropWriteOnFailure(WithSafeArrayElements(psa, [&](const auto* data, long count) {
         return WriteIEEEBlockImpl(data, count, flushAndEnd, timeout);
-    });
+    }));
 }
 
 HRESULT CIoSession::WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout)
 {
-    return WithSafeArrayElements(psa, [&](const auto* data, long count) {
+    if (!buffer_) return NotInitialized();
+    return DropWriteOnFailure(WithSafeArrayElements(psa, [&](const auto* data, long count) {
+        RETURN_IF_FAILED(CheckBlockArguments(data, count));
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));
         return WriteIEEEBlockImpl(data, count, flushAndEnd, timeout);
-    });
+    }));
 }
 
 HRESULT CIoSession::WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout)
@@ -242,13 +261,14 @@ HRESULT CIoSession::WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool fl
 #define ZK_IO_DEFINE(T)                                                                                        \
     HRESULT CIoSession::WriteNumberNoPoll(T value, bool flushAndEnd, long timeout)                             \
     {                                                                                                          \
-        return WriteNumberImpl(value, flushAndEnd, timeout);                                                   \
+        return DropWriteOnFailure(WriteNumberImpl(value, flushAndEnd, timeout));                               \
     }                                                                                                          \
     HRESULT CIoSession::WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout)       \
     {                                                                                                          \
-        if (buffer_) RETURN_IF_FAILED(CheckFinite(reporter_, &value, 1));                                      \
+        if (!buffer_) return NotInitialized();                                                                 \
+        RETURN_IF_FAILED(DropWriteOnFailure(CheckFinite(reporter_, &value, 1)));                               \
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));                                          \
-        return WriteNumberImpl(value, flushAndEnd, timeout);                                                   \
+        return DropWriteOnFailure(WriteNumberImpl(value, flushAndEnd, timeout));                               \
     }                                                                                                          \
     HRESULT CIoSession::WriteNumber(T value, bool flushAndEnd, long timeout)                                   \
     {                                                                                                          \
@@ -261,14 +281,15 @@ HRESULT CIoSession::WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool fl
     HRESULT CIoSession::WriteListNoPoll(const T* values, long count, const CStrA& separator, bool flushAndEnd, \
                                         long timeout)                                                          \
     {                                                                                                          \
-        return WriteListImpl(values, count, separator, flushAndEnd, timeout);                                  \
+        return DropWriteOnFailure(WriteListImpl(values, count, separator, flushAndEnd, timeout));              \
     }                                                                                                          \
     HRESULT CIoSession::WriteListNoPoll(const CStrA& command, const T* values, long count,                     \
                                         const CStrA& separator, bool flushAndEnd, long timeout)                \
     {                                                                                                          \
-        if (buffer_ && values) RETURN_IF_FAILED(CheckFinite(reporter_, values, count));                        \
+        if (!buffer_) return NotInitialized();                                                                 \
+        RETURN_IF_FAILED(DropWriteOnFailure(CheckListArguments(values, count)));                               \
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));                                          \
-        return WriteListImpl(values, count, separator, flushAndEnd, timeout);                                  \
+        return DropWriteOnFailure(WriteListImpl(values, count, separator, flushAndEnd, timeout));              \
     }                                                                                                          \
     HRESULT CIoSession::WriteList(const T* values, long count, const CStrA& separator, bool flushAndEnd,       \
                                   long timeout)                                                                \
@@ -282,13 +303,15 @@ HRESULT CIoSession::WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool fl
     }                                                                                                          \
     HRESULT CIoSession::WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, long timeout)        \
     {                                                                                                          \
-        return WriteIEEEBlockImpl(data, count, flushAndEnd, timeout);                                          \
+        return DropWriteOnFailure(WriteIEEEBlockImpl(data, count, flushAndEnd, timeout));                      \
     }                                                                                                          \
     HRESULT CIoSession::WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, bool flushAndEnd, \
                                              long timeout)                                                     \
     {                                                                                                          \
+        if (!buffer_) return NotInitialized();                                                                 \
+        RETURN_IF_FAILED(DropWriteOnFailure(CheckBlockArguments(data, count)));                                \
         RETURN_IF_FAILED(WriteStringNoPoll(command, false, timeout));                                          \
-        return WriteIEEEBlockImpl(data, count, flushAndEnd, timeout);                                          \
+        return DropWriteOnFailure(WriteIEEEBlockImpl(data, count, flushAndEnd, timeout));                      \
     }                                                                                                          \
     HRESULT CIoSession::WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout)              \
     {                                                                                                          \

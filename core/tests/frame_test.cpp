@@ -219,7 +219,7 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
         {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { throw std::bad_alloc(); }, 1L); }},
         {"formatting failure skips the hook", E_INVALIDARG,
          [&] { return Frame::Call(*driver, kNamePut, [] { return E_ABORT; }, static_cast<BSTR>(nullptr)); }},
-        {"a query while simulating without a simulation step reaches the missing session", static_cast<HRESULT>(0x80044214),
+        {"a query while simulating without a simulation step reaches the missing session", MessageHResult(MSG_NOT_INITIALIZED),
          [&] { long v; return Frame::Get(*driver, MemberRow{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d", .hook = Hook::QueryCommand}, &v); }},
     };
     for (const Case& c : cases) {
@@ -228,6 +228,33 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
         EXPECT_EQ(driver->CallContexts().Depth(), 0u) << c.what;
         EXPECT_TRUE(driver->ObjectLock().TryLock()) << c.what;
         driver->ObjectLock().Unlock();
+    }
+}
+
+// Members that exchange even while simulating find no instrument session: their send and query steps
+// fail as the session itself does without a connection, with message 12.
+TEST_F(FrameTest, ExchangesWithoutAnOpenSessionReportNotInitialized)
+{
+    InitSimulated();
+    const MemberRow query{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d",
+                          .hook = Hook::QueryCommand};
+    const MemberRow send{.call = ZK_CALL(IZelkorACPwrStatus, Preset), .command = "STAT:PRES", .hook = Hook::SendCommand};
+    struct Case { const char* what; std::function<HRESULT()> call; const char* member; } cases[] = {
+        {"query", [&] { long v = 7; return Frame::Get(*driver, query, &v); }, "get_Condition"},
+        {"send", [&] { return Frame::Call(*driver, send, DefaultHook{}); }, "Preset"},
+        {"send from a phase", [&] { return Frame::Call(*Phase(1), send, DefaultHook{}); }, "Preset"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), MessageHResult(MSG_NOT_INITIALIZED)) << c.what;
+        IErrorInfo* raw = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &raw), S_OK) << c.what;
+        ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+        UniqueBstr text;
+        info->GetDescription(text.put());
+        EXPECT_EQ(AFromBstr(text.get()), "ZelkorACPwr: A connection to the instrument has not been established.") << c.what;
+        GUID iid;
+        info->GetGUID(&iid);
+        EXPECT_TRUE(IsEqualGUID(iid, IID_IZelkorACPwrStatus)) << c.what << ": the running member's interface";
     }
 }
 

@@ -5,7 +5,7 @@ serial resource can be opened end to end without serial hardware.
     pty_instrument.py start <dosdevices link> <state dir>   starts it in the background
     pty_instrument.py stop <dosdevices link> <state dir>    stops the one started there
 
-It answers "*IDN?" and "*OPC?", and appends each line it receives to <state dir>/lines.log together
+It answers "*IDN?", "*OPC?" and "TRAC:DATA?" (a definite-length block), and appends each line it receives to <state dir>/lines.log together
 with the line settings the port had at that moment: speed, data bits, parity, stop bits, flow control.
 """
 import os
@@ -15,6 +15,9 @@ import signal
 import sys
 import termios
 import time
+
+# The data of the block "TRAC:DATA?" answers: the bytes that end or split a line on a serial port.
+BLOCK = b"a\nb\r\x00c"
 
 SPEEDS = {getattr(termios, "B%d" % b): b for b in (300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400)}
 BITS = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
@@ -55,6 +58,8 @@ def serve(link, state):
                 os.write(master, b"Zelkor,1853eY,SN9,1.0\n")
             elif line == b"*OPC?":
                 os.write(master, b"1\n")
+            elif line == b"TRAC:DATA?":
+                os.write(master, b"#16" + BLOCK + b"\n")
 
 
 def start(link, state):

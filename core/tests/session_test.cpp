@@ -539,6 +539,23 @@ TEST_F(Session, SerialResourceGetsItsLineSettings)
     }
 }
 
+// A serial port ends every read at a line feed, whatever the termination-character setting: block
+// data holding one is read on to its announced length, and the next query gets its own reply.
+TEST_F(Session, SerialBlockDataHoldingLineFeedsIsReadWhole)
+{
+    ASSERT_EQ(Init("", false, false, "ASRL19::INSTR"), S_OK) << ErrorDescription();
+    IIoSession& io = driver->Io();
+    ASSERT_EQ(io.WriteString("TRAC:DATA?", true, kKeepTimeout), S_OK);
+    BYTE data[16] = {};
+    long actual = 0;
+    EXPECT_EQ(io.ReadIEEEBlock(data, 16, &actual, false, true, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(actual)), std::string("a\nb\r\0c", 6));
+    CStrA identity;
+    EXPECT_EQ(io.QueryString("*IDN?", identity, kKeepTimeout), S_OK);
+    EXPECT_EQ(identity, "Zelkor,1853eY,SN9,1.0");
+    EXPECT_EQ(root->Close(), S_OK);
+}
+
 // ---- Reset, Disable, SelfTest and ErrorQuery ----
 
 enum class Op { Reset, Disable, SelfTest, ErrorQuery };
@@ -699,12 +716,23 @@ TEST_F(Session, ErrorQueryDoesNotPoll)
     EXPECT_EQ(on, VARIANT_TRUE);
 }
 
-// After each exchange with the status query on, "*ESR?" decides: the error bits fail the member.
+// After each exchange with the status query on, "*ESR?" decides: the error bits fail the member, and
+// so does an answer that is no number (it is no "0" in disguise).
 TEST_F(Session, StatusPollAfterEachExchange)
 {
-    const struct { const char* esr; bool fails; } cases[] = {
-        {"0", false}, {"1", false}, {"128", false}, {"+129", false}, {"", false}, {"idle", false},
-        {"4", true},  {"8", true},  {"16", true},   {"32", true},    {"+36", true}, {" 32", true},
+    const HRESULT kStatus = MessageHResult(MSG_INSTRUMENT_STATUS);
+    const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
+    const char* kStatusText = "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).";
+    const char* kNoNumberText =
+        "ZelkorACPwr: Unexpected response from the instrument.\r\nThe answer to \"*ESR?\" is not a number.";
+    const struct { const char* esr; HRESULT hr; const char* text; } cases[] = {
+        {"0", S_OK, nullptr},          {"1", S_OK, nullptr},          {"128", S_OK, nullptr},
+        {"+129", S_OK, nullptr},       {" 0 ", S_OK, nullptr},
+        {"4", kStatus, kStatusText},   {"8", kStatus, kStatusText},   {"16", kStatus, kStatusText},
+        {"32", kStatus, kStatusText},  {"+36", kStatus, kStatusText}, {" 32", kStatus, kStatusText},
+        {"", kUnexpected, kNoNumberText},     {"idle", kUnexpected, kNoNumberText},
+        {"32abc", kUnexpected, kNoNumberText}, {"1.0", kUnexpected, kNoNumberText},
+        {"+", kUnexpected, kNoNumberText},
     };
     ASSERT_EQ(Init("QueryInstrStatus=true"), S_OK) << ErrorDescription();
     Sent(4);
@@ -713,9 +741,9 @@ TEST_F(Session, StatusPollAfterEachExchange)
         SCOPED_TRACE(std::string("*ESR? answers \"") + c.esr + "\"");
         source->SetGarbageReply(c.esr);
         const HRESULT hr = voltage->put_ACLevel(1.5);
-        EXPECT_EQ(hr, c.fails ? MessageHResult(MSG_INSTRUMENT_STATUS) : S_OK);
-        if (c.fails) {
-            EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).");
+        EXPECT_EQ(hr, c.hr);
+        if (c.text) {
+            EXPECT_EQ(ErrorDescription(), c.text);
         }
         EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
     }
@@ -783,9 +811,12 @@ TEST_F(Session, LogicalNameFromTheStore)
         {"the initial setting overrides the session's DriverSetup",
          "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", kModelSetting, "", true,
          true, true, "1201e", "19200", {}},
-        {"the option string's DriverSetup overrides both, key by key",
+        {"the option string's DriverSetup replaces the session's as a whole",
          "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", kModelSetting,
-         "DriverSetup=Model=4101e", true, true, true, "4101e", "19200", {}},
+         "DriverSetup=Model=4101e", true, true, true, "4101e", "", {}},
+        {"what the session's DriverSetup set stays unless the option string's sets it again",
+         "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", "",
+         "DriverSetup=BaudRate=4800", true, true, true, "951e", "4800", {}},
         {"the instrument's identification overrides every configured model",
          "<DriverSetup>Model=951e</DriverSetup>", kModelSetting, "", false, true, true, "1853eY", "", {"*IDN?"}},
     };

@@ -94,6 +94,13 @@ public:
         const HRESULT hr = Read(pBuf, count, actual, discardRest);
         return SUCCEEDED(hr) && !honestBinaryStatus ? S_OK : hr;
     }
+    // The fake's messages end with END, never at a termination character: block data stops there.
+    HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override
+    {
+        if (actual) *actual = 0;
+        if (count > 0 && msg_ >= 0 && MessageExhausted()) return S_OK;
+        return ReadBinary(pBuf, count, actual, false);
+    }
     HRESULT WriteChar(char c, bool flushAndEnd) override
     {
         return Write(reinterpret_cast<const BYTE*>(&c), 1, nullptr, flushAndEnd);

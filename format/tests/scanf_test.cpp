@@ -515,6 +515,36 @@ TEST(ReadEngine, EnumWordsAndTokenListsConvertTheirElements)
     RunReadTable("enum and list", kEnumAndListCases, std::size(kEnumAndListCases));
 }
 
+// A word is followed by white space, the end of the reply, or what the format's next literal
+// expects; anything else makes the reply no value (a Boolean "1.5" is not "1").
+const ReadCase kWordEndCases[] = {
+    {"%{TestModeEnum}s", {{"WAVE.5"}}, Long1, E_UNEXPECTED, "-9", ".5"},
+    {"%{TestModeEnum}s", {{"WAVE-"}}, Long1, E_UNEXPECTED, "-9", "-"},
+    {"%{TestModeEnum}s", {{"WAVE,7"}}, Long1, E_UNEXPECTED, "-9", ",7"},
+    {"%{TestModeEnum}s%d", {{"WAVE-5"}}, ModeThenNumber, E_UNEXPECTED, "-9|-9", "-5"},
+    {"%{TestModeEnum}s;%d", {{"WAVE,5"}}, ModeThenNumber, E_UNEXPECTED, "-9|-9", ",5"},
+    {"%{TestModeEnum}s ,%d", {{"WAVE,5"}}, ModeThenNumber, S_OK, "1|5", ""},
+    {"%{TestModeEnum}s", {{"WAVE \n"}}, Long1, kMore, "1", " \n"},
+    {"%{TestModeEnum}s", {{"WAVE"}}, Long1, S_OK, "1", ""},
+};
+
+TEST(ReadEngine, AWordEndsAtWhiteSpaceTheEndOrTheFormatsNextLiteral)
+{
+    RunReadTable("word end", kWordEndCases, std::size(kWordEndCases));
+}
+
+// Each element of a text list is below the cap on one text, but together they are over the cap on a
+// list's text (1 MiB).
+TEST(ReadEngine, AListsTextIsCappedInTotal)
+{
+    const std::string element((1u << 20) / 2 + 1, 'x');
+    FakeBuffer buffer({{element + "," + element}});
+    FakeEnumFormatter enums;
+    SAFEARRAY* psa = nullptr;
+    EXPECT_EQ(E_UNEXPECTED, CFormattedIo::Scanf(&buffer, &enums, "%,$S$Bs", &psa));
+    EXPECT_EQ(nullptr, psa);
+}
+
 template <size_t N>
 Result Bytes(const Scanner& s)
 {

@@ -355,6 +355,68 @@ TEST(InstrBufferBinary, SwitchingBackFailureWinsOverSuccessAndDiscardFlushes)
     EXPECT_TRUE(rig.device.Drained());  // the discard read the rest of the message
 }
 
+// ---- block data -------------------------------------------------------------------------------
+
+// A definite-length block read the way the formatted and typed readers do: the header character by
+// character, then its data with ReadBlockData, then the rest of the message flushed. The device
+// reads are scripted as a socket or a serial port deliver them: a read with the termination
+// character on stops at the first line feed and reports the end of the message (S_OK).
+struct BlockCase {
+    const char* name;
+    std::vector<DeviceRead> script;  // the whole exchange, the flush's reads included
+    long header;                     // characters of the header
+    long length;                     // the data bytes asked for
+    HRESULT hr;
+    std::string data;                // what ReadBlockData delivered
+    std::vector<long> readCounts;    // every device read, the flush's included
+};
+
+TEST(InstrBufferBlock, DataIsReadToItsLengthAndATerminatorByteEndsNothing)
+{
+    const BlockCase cases[] = {
+        {.name = "a line feed in the data stopped the first read",
+         .script = {{"#15ab\n", S_OK}, {"cd", kMoreData}, {"\n", S_OK}},
+         .header = 3, .length = 5, .hr = kMoreData, .data = "ab\ncd", .readCounts = {4096, 2, 1000}},
+        {.name = "the first data byte is a line feed, hidden behind the header",
+         .script = {{"#13\n", S_OK}, {"ab", kMoreData}, {"\n", S_OK}},
+         .header = 3, .length = 3, .hr = kMoreData, .data = "\nab", .readCounts = {4096, 2, 1000}},
+        {.name = "the last data byte is a line feed: the block's own terminator follows",
+         .script = {{"#13ab\n", S_OK}, {"\n", S_OK}},
+         .header = 3, .length = 3, .hr = kMoreData, .data = "ab\n", .readCounts = {4096, 1000}},
+        {.name = "a serial port stops every read at a line feed, whatever the setting",
+         .script = {{"#17a\n", S_OK}, {"\r\n", S_OK}, {std::string("\0b\n", 3), S_OK}, {"\n", S_OK}},
+         .header = 3, .length = 7, .hr = kMoreData, .data = std::string("a\n\r\n\0b\n", 7),
+         .readCounts = {4096, 5, 3, 1000}},
+        {.name = "the whole block and its terminator in one read",
+         .script = {{"#13a\rc\n", S_OK}},
+         .header = 3, .length = 3, .hr = S_OK, .data = "a\rc", .readCounts = {4096}},
+        {.name = "a message that really ended (END, no line feed) stops the data short",
+         .script = {{"#15ab", S_OK}},
+         .header = 3, .length = 5, .hr = S_OK, .data = "ab", .readCounts = {4096}},
+        {.name = "the device times out before the announced length",
+         .script = {{"#15ab\n", S_OK}, {"", kDeviceTimeout}},
+         .header = 3, .length = 5, .hr = kDeviceTimeout, .data = "ab\n", .readCounts = {4096, 2}},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.device.reads.assign(c.script.begin(), c.script.end());
+        char h = 0;
+        for (long i = 0; i < c.header; ++i) ASSERT_TRUE(SUCCEEDED(rig.buffer.ReadChar(&h))) << "header character " << i;
+        std::string data(static_cast<size_t>(c.length), '#');
+        long n = -1;
+        EXPECT_EQ(rig.buffer.ReadBlockData(reinterpret_cast<BYTE*>(data.data()), c.length, &n), c.hr);
+        data.resize(static_cast<size_t>(std::max(n, 0L)));
+        EXPECT_EQ(Printable(data), Printable(c.data));
+        EXPECT_EQ(rig.device.switches, (std::vector<std::string>{"term off", "term on"}));
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(rig.buffer.FlushRead(), S_OK);
+        }
+        EXPECT_EQ(rig.device.readCounts, c.readCounts);
+        EXPECT_TRUE(rig.device.Drained()) << "the message's rest went with the flush";
+    }
+}
+
 // ---- discarding -------------------------------------------------------------------------------
 
 TEST(InstrBufferRead, FlushReadTouchesTheDeviceOnlyWhenTheMessageGoesOn)
@@ -514,14 +576,39 @@ TEST(InstrBufferWrite, AShortDeviceWriteIsReportedAndEmptiesTheBuffer)
     EXPECT_EQ(rig.device.writes.size(), 1u);  // nothing was left to send
 }
 
-TEST(InstrBufferWrite, AFailedDeviceWriteKeepsTheWaitingBytes)
+TEST(InstrBufferWrite, AFailedDeviceWriteLeavesNothingWaiting)
 {
     Rig rig;
     rig.device.writeResults.push_back({-1, kDeviceTimeout});
     EXPECT_EQ(rig.buffer.WriteText("OUTP ON", nullptr, true), kDeviceTimeout);
     EXPECT_TRUE(rig.reports().empty());
     EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
-    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"OUTP ON\n", true}}));
+    EXPECT_TRUE(rig.device.writes.empty()) << "nothing of the failed message is sent later";
+    EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
+    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"*RST\n", true}}));
+}
+
+TEST(InstrBufferWrite, DiscardingDropsTheWaitingBytesAndEndsAMessageThatWentOutInPart)
+{
+    const std::string b4097 = Bytes(4097);
+    struct Case {
+        const char* name;
+        std::string waiting;  // written without END before the discard
+        std::vector<DeviceWrite> sent;
+    } cases[] = {
+        {"nothing sent yet: nothing at all goes out", "TRAC:DATA ", {{"*RST\n", true}}},
+        {"a chunk went out: the line is ended before the next command",
+         b4097, {{b4097.substr(0, 4096), false}, {"\n", true}, {"*RST\n", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_EQ(rig.buffer.Write(B(c.waiting), static_cast<long>(c.waiting.size()), nullptr, false), S_OK);
+        rig.buffer.DiscardWrite();
+        EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
+        EXPECT_EQ(rig.device.writes, c.sent);
+        EXPECT_TRUE(rig.device.sendEnd);
+    }
 }
 
 TEST(InstrBufferWrite, SendEndIsRestoredWhateverFails)
@@ -545,11 +632,11 @@ TEST(InstrBufferWrite, SendEndIsRestoredWhateverFails)
         EXPECT_EQ(rig.buffer.Write(B(b), 4097, nullptr, false), c.hr);
         EXPECT_EQ(rig.device.switches, c.switches);
         EXPECT_TRUE(rig.device.writes.empty());
-        // The full buffer still waits and goes out whole with the next end of message.
+        // Nothing of the failed message waits for the next end of message.
         rig.device.setSendEndResult = S_OK;
         rig.device.writeResults.clear();
         EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
-        EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{b.substr(0, 4096) + "\n", true}}));
+        EXPECT_TRUE(rig.device.writes.empty());
     }
 }
 

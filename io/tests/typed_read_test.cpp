@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,40 @@ TEST(TypedReadList, StringListsIntoSafeArrays)
     EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"TRAC:CAT?\n", true}}));
 }
 
+// Every element of a string list is below the cap on one element, but together they are not: the
+// list is refused, in the safe-array form (passes of elements) and in the caller's-array form alike.
+TEST(TypedReadList, AStringListsTextIsCappedInTotal)
+{
+    const std::string element(static_cast<size_t>(kMaxListTextBytes / 2 + 1), 'x');
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CIoSession&, BSTR*)> read;
+    } cases[] = {
+        {"safe array", [](CIoSession& s, BSTR*) {
+             SAFEARRAY* array = nullptr;
+             const HRESULT hr = s.ReadListNoPoll(&array, kIoElementBstr, ",", kKeepTimeout);
+             EXPECT_EQ(array, nullptr);
+             return hr;
+         }},
+        {"caller's array", [](CIoSession& s, BSTR* names) {
+             long actual = -1;
+             return s.ReadListNoPoll(names, 4, &actual, ",", kKeepTimeout);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        // Two elements, delivered in the buffer's chunks as a device would.
+        const std::string reply = element + "," + element + "\n";
+        for (size_t at = 0; at < reply.size(); at += 4096)
+            rig.device().reads.push_back({reply.substr(at, 4096), at + 4096 >= reply.size() ? S_OK : kMoreData});
+        BSTR names[4] = {};
+        EXPECT_EQ(c.read(rig.session, names), kUnexpected);
+        EXPECT_EQ(rig.reports().back().detail, "The response is longer than the driver accepts.");
+        for (BSTR name : names) SysFreeString(name);
+    }
+}
+
 // ---- blocks -------------------------------------------------------------------------------------
 
 TEST(TypedReadBlock, BytesOfABlockIntoACallersArray)
@@ -315,7 +350,7 @@ TEST(TypedReadBlock, BytesOfABlockIntoACallersArray)
         {"digit count not a digit", "#A3xyz\n", 3, false, true, kUnexpected, "", -1, ""},
         {"fewer length digits than announced", "#3", 3, false, true, kUnexpected, "", -1, ""},
         {"seeking without a block ends at the end", "no block\n", 3, true, true, kUnexpected, "", -1, ""},
-        {"data shorter than announced", "#15he\n", 5, false, true, kUnexpected, "", -1, ""},
+        {"data shorter than announced: the message ends without a terminator", "#15he", 5, false, true, kUnexpected, "", -1, ""},
         {"data byte like a terminator", "#12\n\n\n", 2, false, true, S_OK, "\n\n", 2, ""},
     };
     for (const auto& c : cases) {
@@ -338,6 +373,37 @@ TEST(TypedReadBlock, BytesOfABlockIntoACallersArray)
             EXPECT_EQ(rest, c.rest);
         }
         EXPECT_TRUE(rig.device().Drained());
+    }
+}
+
+// Over a socket or a serial port the termination character is on, so a device read stops at the
+// first line feed, in the data too; the data is read on to its announced length, and the reply to
+// the next query is that query's own.
+TEST(TypedReadBlock, TerminatorBytesInTheDataEndNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<DeviceRead> reply;
+        std::string data;
+    } cases[] = {
+        {"a line feed inside", {{"#15ab\n", S_OK}, {"cd", kMoreData}, {"\n", S_OK}}, "ab\ncd"},
+        {"a line feed first", {{"#13\n", S_OK}, {std::string("\r\0", 2), kMoreData}, {"\n", S_OK}}, std::string("\n\r\0", 3)},
+        {"a line feed last", {{"#13ab\n", S_OK}, {"\n", S_OK}}, "ab\n"},
+        {"line feeds only", {{"#12\n", S_OK}, {"\n", S_OK}, {"\n", S_OK}}, "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.device().reads.assign(c.reply.begin(), c.reply.end());
+        char data[8] = {};
+        long actual = -1;
+        EXPECT_EQ(rig.session.ReadIEEEBlock(reinterpret_cast<BYTE*>(data), 8, &actual, false, true, kKeepTimeout), S_OK);
+        EXPECT_EQ(Printable(std::string(data, static_cast<size_t>(std::max(actual, 0L)))), Printable(c.data));
+        EXPECT_TRUE(rig.device().Drained()) << "the block's terminator went with it";
+        rig.device().Script({{"Zelkor,1853eY\n", S_OK}});
+        CStrA next;
+        EXPECT_EQ(rig.session.QueryStringNoPoll("*IDN?", next, kKeepTimeout), S_OK);
+        EXPECT_EQ(next, "Zelkor,1853eY");
     }
 }
 
@@ -392,7 +458,7 @@ TEST(TypedReadBlock, SafeArrayBlocksHoldWholeElements)
 TEST(TypedReadBlock, AFailedBlockLeavesNoArray)
 {
     SessionRig rig;
-    rig.device().Script({{"#15ab\n", S_OK}});
+    rig.device().Script({{"#15ab", S_OK}});
     SAFEARRAY* array = nullptr;
     EXPECT_EQ(rig.session.ReadIEEEBlock(&array, kIoElementByte, false, true, kKeepTimeout), kUnexpected);
     EXPECT_EQ(array, nullptr);

@@ -57,8 +57,56 @@ TEST(TypedWriteNumber, NonFiniteRealsAreRefusedBeforeAnythingIsSent)
         EXPECT_EQ(rig.session.WriteNumber("VOLT ", v, true, kKeepTimeout), kInvalid);
         EXPECT_EQ(rig.reports().back().inserts.back(), "value");
         EXPECT_EQ(rig.poller.polls, 0);
-        // The command waits unsent; it is not followed by a number the instrument cannot read.
         EXPECT_TRUE(rig.device().writes.empty());
+    }
+}
+
+// ---- refusals and failures ------------------------------------------------------------------------
+
+// A write that is refused, or fails part way, leaves nothing in the write buffer: the next command
+// goes out alone, never glued to the prefix of the failed one ("TRAC:DATA *RST").
+TEST(TypedWriteRefusals, NothingOfARefusedOrFailedWriteGoesOutWithTheNextCommand)
+{
+    static const long longs[] = {1, 2};
+    static const double nan[] = {1.0, std::numeric_limits<double>::quiet_NaN()};
+    UniqueSafeArray names(SafeArrayCreateVector(VT_BSTR, 0, 1));
+    UniqueSafeArray reals(SafeArrayCreateVector(VT_R8, 0, 1));
+    {
+        double* d = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(reals.get(), reinterpret_cast<void**>(&d)), S_OK);
+        d[0] = std::numeric_limits<double>::infinity();
+        SafeArrayUnaccessData(reals.get());
+    }
+    const HRESULT kNull = MessageHResult(MSG_NULL_POINTER);
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CIoSession&)> write;
+        HRESULT hr;      // kAnyFailure: the engine's own refusal, reported by nobody
+        bool deviceFails;
+    } cases[] = {
+        {"block count below zero", [](CIoSession& s) { return s.WriteIEEEBlock("TRAC:DATA ", longs, -1, true, kKeepTimeout); }, kInvalid, false},
+        {"block without data", [](CIoSession& s) { return s.WriteIEEEBlock("TRAC:DATA ", static_cast<const long*>(nullptr), 2, true, kKeepTimeout); }, kNull, false},
+        {"block from a safe array of strings", [&](CIoSession& s) { return s.WriteIEEEBlock("TRAC:DATA ", names.get(), true, kKeepTimeout); }, kInvalid, false},
+        {"list without values", [](CIoSession& s) { return s.WriteList("LIST:VOLT ", static_cast<const long*>(nullptr), 2, ",", true, kKeepTimeout); }, kNull, false},
+        {"list holding NaN", [](CIoSession& s) { return s.WriteList("LIST:VOLT ", nan, 2, ",", true, kKeepTimeout); }, kInvalid, false},
+        {"safe-array list holding infinity", [&](CIoSession& s) { return s.WriteList("LIST:VOLT ", reals.get(), ",", true, kKeepTimeout); }, kInvalid, false},
+        {"a line feed in printf text", [](CIoSession& s) { return s.Printf("SYST:DATE %s\n", "1\n2"); }, E_INVALIDARG, false},
+        {"NaN in printf", [](CIoSession& s) { return s.Printf("VOLT %0.15lg\n", std::numeric_limits<double>::quiet_NaN()); }, E_INVALIDARG, false},
+        {"a refusal drops an earlier part of the message too",
+         [](CIoSession& s) {
+             RETURN_IF_FAILED(s.PrintfNoPoll("VOLT "));
+             return s.WriteNumberNoPoll(std::numeric_limits<double>::infinity(), true, kKeepTimeout);
+         }, kInvalid, false},
+        {"the device fails the list", [](CIoSession& s) { return s.WriteList("LIST:VOLT ", longs, 2, ",", true, kKeepTimeout); }, kDeviceTimeout, true},
+        {"the device fails the text", [](CIoSession& s) { return s.WriteString("OUTP ON", true, kKeepTimeout); }, kDeviceTimeout, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        if (c.deviceFails) rig.device().writeResults.push_back({-1, kDeviceTimeout});
+        EXPECT_EQ(c.write(rig.session), c.hr);
+        EXPECT_EQ(rig.session.WriteString("*RST", true, kKeepTimeout), S_OK);
+        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*RST\n", true}}));
     }
 }
 

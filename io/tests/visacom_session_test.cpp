@@ -3,6 +3,7 @@
 // it needs the layer registered, and one case runs with the layer unregistered.
 #include "io/visacom_session.h"
 #include "simsource/sim_source.h"
+#include "io/tests/scripted_device.h"
 #include "testsupport/com_error_text.h"
 #include "testsupport/recording_reporter.h"
 #include "testsupport/visa_com_fakes.h"
@@ -163,6 +164,66 @@ TEST_F(VisaComSessionTest, UnbufferedReadsMapCountAndTerminatorStatuses)
     long got = 0;
     EXPECT_EQ(session.LowLevelRead(chunk, 4096, &got, zk::kKeepTimeout), S_OK);
     EXPECT_EQ(poller.polls, 1);
+}
+
+// Block data holding the bytes that end or split a line. The termination character is on for a
+// socket, so the layer's reads stop at every line feed, in the data too: the data is read to its
+// announced length all the same, and the next query gets its own reply, not the rest of the block.
+TEST_F(VisaComSessionTest, BlockDataIsReadWholeWhateverBytesItHolds)
+{
+    struct Path {
+        const char* name;
+        std::function<HRESULT(CVisaComSession&, std::string&)> read;
+    } paths[] = {
+        {"typed read into an array", [](CVisaComSession& s, std::string& data) {
+             RETURN_IF_FAILED(s.WriteString("TRAC:DATA?", true, zk::kKeepTimeout));
+             BYTE bytes[64];
+             long actual = 0;
+             RETURN_IF_FAILED(s.ReadIEEEBlock(bytes, 64, &actual, false, true, zk::kKeepTimeout));
+             data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(actual));
+             return S_OK;
+         }},
+        {"typed read into a safe array", [](CVisaComSession& s, std::string& data) {
+             RETURN_IF_FAILED(s.WriteString("TRAC:DATA?", true, zk::kKeepTimeout));
+             SAFEARRAY* psa = nullptr;
+             RETURN_IF_FAILED(s.ReadIEEEBlock(&psa, zk::kIoElementByte, false, true, zk::kKeepTimeout));
+             zk::UniqueSafeArray array(psa);
+             data.assign(static_cast<const char*>(array.get()->pvData), array.get()->rgsabound[0].cElements);
+             return S_OK;
+         }},
+        {"formatted query into an array", [](CVisaComSession& s, std::string& data) {
+             BYTE bytes[64];
+             int32_t count = 64;
+             RETURN_IF_FAILED(s.Queryf("TRAC:DATA?", "%#b", &count, bytes));
+             data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+             return S_OK;
+         }},
+        {"formatted query into a safe array", [](CVisaComSession& s, std::string& data) {
+             SAFEARRAY* psa = nullptr;
+             RETURN_IF_FAILED(s.Queryf("TRAC:DATA?", "%$Sb", &psa));
+             zk::UniqueSafeArray array(psa);
+             data.assign(static_cast<const char*>(array.get()->pvData), array.get()->rgsabound[0].cElements);
+             return S_OK;
+         }},
+    };
+    const std::string blocks[] = {
+        std::string("a\nb\r\0c", 6),
+        std::string("\nfirst", 6),
+        std::string("last\r\n", 6),
+        std::string("\n\r\0\n", 4),
+    };
+    for (const Path& p : paths) {
+        for (const std::string& block : blocks) {
+            SCOPED_TRACE(std::string(p.name) + ", block " + zk::test::Printable(block));
+            source.SetBlock("TRAC:DATA", block);
+            std::string data;
+            EXPECT_EQ(Hex(p.read(session, data)), Hex(S_OK)) << LastReport();
+            EXPECT_EQ(zk::test::Printable(data), zk::test::Printable(block));
+            CStrA identity;
+            EXPECT_EQ(session.QueryString("*IDN?", identity, zk::kKeepTimeout), S_OK) << LastReport();
+            EXPECT_EQ(identity, "Zelkor,1853eY,SN000001,1.00") << "the next query's own reply";
+        }
+    }
 }
 
 TEST_F(VisaComSessionTest, TimeoutArgumentAppliesToOneReadOnly)

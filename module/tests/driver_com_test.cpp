@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <ocidl.h>
 #include <thread>
 #include <vector>
@@ -428,14 +429,15 @@ TEST_F(DriverCom, InitializeCloseAndInitializeAgain)
     EXPECT_HRESULT_SUCCEEDED(driver->get_Initialized(&v));
     EXPECT_EQ(v, VARIANT_FALSE);
 
-    // The defaults apply anew; the DriverSetup of the first session is gone.
+    // The defaults apply anew and the DriverSetup of the first session is gone, but not the model it
+    // configured: a new configuration that names none keeps it.
     ASSERT_HRESULT_SUCCEEDED(InitSimulated());
     EXPECT_HRESULT_SUCCEEDED(op->get_RangeCheck(&v));
     EXPECT_EQ(v, VARIANT_TRUE);
     UniqueBstr setup;
     EXPECT_HRESULT_SUCCEEDED(op->get_DriverSetup(setup.put()));
     EXPECT_EQ(Narrow(setup.get()), "");
-    EXPECT_EQ(GetText(&IIviDriverIdentity::get_InstrumentModel), "1853eY");
+    EXPECT_EQ(GetText(&IIviDriverIdentity::get_InstrumentModel), "951e");
     EXPECT_HRESULT_SUCCEEDED(driver->get_Initialized(&v));
     EXPECT_EQ(v, VARIANT_TRUE);
 
@@ -447,7 +449,11 @@ TEST_F(DriverCom, InitializeCloseAndInitializeAgain)
     auto opts = Bstr(L"Simulate=true, DriverSetup=Model=NoSuchModel");
     EXPECT_EQ(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, opts.get()), kIdQueryFailed);
     EXPECT_EQ(TakeError().description, "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: NoSuchModel.");
-    EXPECT_HRESULT_SUCCEEDED(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, Bstr(L"Simulate=true").get()))
+    // The refused model stays configured: a configuration that names none keeps the model it had.
+    EXPECT_EQ(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE, Bstr(L"Simulate=true").get()), kIdQueryFailed);
+    EXPECT_EQ(TakeError().description, "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: NoSuchModel.");
+    EXPECT_HRESULT_SUCCEEDED(other->Initialize(none.get(), VARIANT_TRUE, VARIANT_FALSE,
+                                               Bstr(L"Simulate=true, DriverSetup=Model=951e").get()))
         << "an empty resource name is accepted while simulating";
 }
 
@@ -554,6 +560,18 @@ TEST_F(DriverCom, ReleaseWithoutCloseFreesEverything)
     EXPECT_EQ(DllCanUnloadNowOfTheDriver(), S_OK) << "no object of the library is left";
 }
 
+// Calls on one object never overlap, from free threads and from an apartment thread alike. Each call
+// below fails, and its error object carries the interface of the running member, taken from the
+// driver's call-context stack: calls that ran beside each other would share that stack, and an error
+// would carry another thread's interface (or find the stack empty).
+template <class I, HRESULT (STDMETHODCALLTYPE I::*Put)(double)>
+HRESULT PutThrough(IUnknown* object, double value)
+{
+    ComPtr<I> i;
+    const HRESULT hr = object->QueryInterface(__uuidof(I), i.put_void());
+    return FAILED(hr) ? hr : (i.get()->*Put)(value);
+}
+
 TEST_F(DriverCom, CallsFromSeveralThreadsAreSerialised)
 {
     ASSERT_HRESULT_SUCCEEDED(InitSimulated());
@@ -564,8 +582,19 @@ TEST_F(DriverCom, CallsFromSeveralThreadsAreSerialised)
     DWORD cookie = 0;
     ASSERT_HRESULT_SUCCEEDED(git->RegisterInterfaceInGlobal(driver.get(), IID_IZelkorACPwr, &cookie));
 
+    struct Member {
+        HRESULT (*put)(IUnknown*, double);
+        const IID* iid;
+        const char* name;
+    } const members[] = {
+        {&PutThrough<IZelkorACPwrOutputVoltage, &IZelkorACPwrOutputVoltage::put_ACLevel>, &IID_IZelkorACPwrOutputVoltage, "put_ACLevel"},
+        {&PutThrough<IZelkorACPwrOutputFrequency, &IZelkorACPwrOutputFrequency::put_Value>, &IID_IZelkorACPwrOutputFrequency, "put_Value"},
+        {&PutThrough<IZelkorACPwrOutputCurrent, &IZelkorACPwrOutputCurrent::put_Level>, &IID_IZelkorACPwrOutputCurrent, "put_Level"},
+        {&PutThrough<IZelkorACPwrOutputPulse, &IZelkorACPwrOutputPulse::put_Period>, &IID_IZelkorACPwrOutputPulse, "put_Period"},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     std::atomic<int> failures{0};
-    auto work = [&](DWORD apartment) {
+    auto work = [&](DWORD apartment, const Member& member) {
         if (FAILED(CoInitializeEx(nullptr, apartment))) {
             ++failures;
             return;
@@ -577,19 +606,27 @@ TEST_F(DriverCom, CallsFromSeveralThreadsAreSerialised)
                 FAILED(mine.query_to(IID_IIviDriverOperation, op.put_void()))) {
                 ++failures;
             } else {
+                const std::string expected =
+                    std::string("ZelkorACPwr: Invalid value 'nan' for method '") + member.name + "', parameter 'val'.";
                 for (int i = 0; i < 300; ++i) {
                     VARIANT_BOOL v;
                     if (FAILED(op->put_Cache(i % 2 ? VARIANT_TRUE : VARIANT_FALSE))) ++failures;
                     if (FAILED(op->get_Simulate(&v)) || v != VARIANT_TRUE) ++failures;
                     if (FAILED(op->InvalidateAllAttributes())) ++failures;
+                    if (member.put(mine.get(), nan) != static_cast<HRESULT>(0x80047010)) {
+                        ++failures;
+                        continue;
+                    }
+                    const ErrorObject error = TakeError();
+                    if (error.description != expected || !IsEqualGUID(error.iid, *member.iid)) ++failures;
                 }
             }
         }
         CoUninitialize();
     };
     std::vector<std::thread> threads;
-    for (int i = 0; i < 6; ++i) threads.emplace_back(work, COINIT_MULTITHREADED);
-    threads.emplace_back(work, COINIT_APARTMENTTHREADED);
+    for (int i = 0; i < 6; ++i) threads.emplace_back(work, COINIT_MULTITHREADED, members[i % 4]);
+    threads.emplace_back(work, COINIT_APARTMENTTHREADED, members[3]);
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_HRESULT_SUCCEEDED(git->RevokeInterfaceFromGlobal(cookie));

@@ -29,8 +29,8 @@ const std::vector<PropertyCase> kFrequency = {
     {.property = SlewMode, .simDefault = ZelkorACPwrOutputFrequencySlewModeFixed,
      .value = ZelkorACPwrOutputFrequencySlewModeList, .model = "1853eY", .wire = "FREQ:SLEW:MODE LIST",
      .query = "FREQ:SLEW:MODE?", .reply = "PULS\n", .expected = ZelkorACPwrOutputFrequencySlewModePulse},
-    {.property = TriggeredSlewRate, .simDefault = 9.9e+37, .value = 9.9e+37, .model = "1853eY",
-     .wire = "FREQ:SLEW:TRIG 9.9e+37", .query = "FREQ:SLEW:TRIG?", .reply = "12.5\n", .expected = 12.5},
+    {.property = TriggeredSlewRate, .simDefault = 9.9e+37, .value = 0.001, .model = "1853eY",
+     .wire = "FREQ:SLEW:TRIG 0.001", .query = "FREQ:SLEW:TRIG?", .reply = "12.5\n", .expected = 12.5},
     {.property = TriggeredValue, .simDefault = 60.0, .value = 400.0, .model = "1853eY",
      .wire = "FREQ:TRIG 400", .query = "FREQ:TRIG?", .reply = "50\n", .expected = 50.0},
 };

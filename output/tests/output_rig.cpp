@@ -3,7 +3,9 @@
 #include "testsupport/com_error_text.h"
 #include <objbase.h>
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <set>
 
 namespace zk::test {
 
@@ -77,6 +79,12 @@ std::string TakeErrorDescription() { return LastErrorText(); }
 
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
+    // A value equal to the default reads back whether or not the set stored it: each property needs
+    // a row that sets something else.
+    std::map<std::string, bool> setsAnotherValue;
+    for (const PropertyCase& c : cases) setsAnotherValue[c.property.name] |= c.value != c.simDefault;
+    for (const auto& [name, differs] : setsAnotherValue)
+        EXPECT_TRUE(differs) << name << ": every row sets the default, so a set that stores nothing passes";
     for (const PropertyCase& c : cases) {
         SCOPED_TRACE(c.property.name);
         ComPtr<IUnknown> driver = instrument.Start(true, c.model);
@@ -147,6 +155,38 @@ void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& c
             EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Null pointer passed for method 'get_") +
                                                   c.property.name + "', parameter 'val'.");
             EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
+        }
+    }
+}
+
+void RunNonFiniteValues(Instrument& instrument, const std::vector<PropertyCase>& cases)
+{
+    struct Value {
+        double v;
+        const char* text;
+    } const values[] = {{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                        {std::numeric_limits<double>::infinity(), "inf"},
+                        {-std::numeric_limits<double>::infinity(), "-inf"}};
+    for (bool simulate : {true, false}) {
+        ComPtr<IUnknown> driver = instrument.Start(simulate, "");
+        ASSERT_TRUE(driver);
+        std::set<std::string> done;
+        for (const PropertyCase& c : cases) {
+            if (!c.property.real || !done.insert(c.property.name).second) continue;
+            SCOPED_TRACE(std::string(c.property.name) + (simulate ? " simulating" : " on the instrument"));
+            for (const Value& v : values) {
+                EXPECT_EQ(c.property.put(driver.get(), v.v), kInvalidValue) << v.text;
+                EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Invalid value '") + v.text +
+                                                      "' for method 'put_" + c.property.name + "', parameter 'val'.");
+            }
+            if (simulate) {
+                double read = -1;
+                EXPECT_EQ(c.property.get(driver.get(), &read), S_OK);
+                EXPECT_EQ(read, c.simDefault) << "nothing was stored";
+            } else {
+                EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK) << TakeErrorDescription();
+                EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << "only the valid set was sent";
+            }
         }
     }
 }

@@ -26,6 +26,7 @@ struct Accessor {
     const char* name;  // the property's name, as "get_"/"put_" + name in reports
     HRESULT (*get)(IUnknown* driver, double* out);
     HRESULT (*put)(IUnknown* driver, double value);
+    bool real;         // the value is a floating-point number (not an enumeration or a switch)
 };
 
 template <class>
@@ -76,7 +77,8 @@ HRESULT PutThrough(IUnknown* driver, double value)
 template <auto Get, auto Put>
 constexpr Accessor Property(const char* name)
 {
-    return Accessor{name, &GetThrough<Get>, &PutThrough<Put, Get>};
+    return Accessor{name, &GetThrough<Get>, &PutThrough<Put, Get>,
+                    std::is_floating_point_v<typename MemberOf<decltype(Get)>::Value>};
 }
 
 // What the tables need of an instrument.
@@ -172,6 +174,9 @@ void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases
 // Every member fails with message 12 before Initialize, simulating or not, and a getter given a null
 // pointer fails with message 22 naming it and "val"; neither sends anything.
 void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& cases);
+// A real property set to NaN or an infinity fails with message 8 naming the value, simulating or
+// not: nothing is stored and nothing is sent (the next set goes out alone).
+void RunNonFiniteValues(Instrument& instrument, const std::vector<PropertyCase>& cases);
 
 // The property tables of the interfaces, each defined with its interface's tests and run again by the
 // tests against the simulated source.

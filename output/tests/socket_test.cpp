@@ -4,6 +4,10 @@
 // the place of that answer.
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
 
 namespace zk::test {
 namespace {
@@ -89,10 +93,108 @@ const Table kTables[] = {
 TEST(OutputOverSocket, CommandsAndReplies)
 {
     SocketInstrument instrument;
-    if (!instrument.Available()) GTEST_SKIP() << "Initialize opens no instrument session in this build yet";
+    ASSERT_TRUE(instrument.Available()) << "Initialize opens no instrument session";
     for (const Table& t : kTables) {
         SCOPED_TRACE(t.name);
         RunExchanges(instrument, *t.cases);
+    }
+}
+
+// "VOLT nan" never reaches the wire: every real property of every table, over the scripted
+// instrument and over the socket.
+TEST(OutputOverSocket, NumbersThatAreNotFiniteAreRefusedBeforeAnythingIsSent)
+{
+    ScriptedInstrument scripted;
+    SocketInstrument socket;
+    ASSERT_TRUE(socket.Available()) << "Initialize opens no instrument session";
+    for (Instrument* instrument : {static_cast<Instrument*>(&scripted), static_cast<Instrument*>(&socket)}) {
+        for (const Table& t : kTables) {
+            SCOPED_TRACE(t.name);
+            RunNonFiniteValues(*instrument, *t.cases);
+        }
+    }
+}
+
+// Calls on one driver object from several threads never overlap: each thread reads a property of
+// its own, whose value the source holds, again and again. A call that ran beside another would send
+// its query into the other's message or read the other's reply.
+TEST(OutputOverSocket, CallsFromSeveralThreadsNeverOverlap)
+{
+    SocketInstrument socket;
+    ASSERT_TRUE(socket.Available()) << "Initialize opens no instrument session";
+    ComPtr<IUnknown> driver = socket.Start(false, "");
+    ASSERT_TRUE(driver);
+    struct Reader {
+        Accessor property;
+        double value;
+        std::string query;
+    };
+    std::vector<Reader> readers;
+    for (const Table& t : kTables) {
+        const auto real = std::find_if(t.cases->begin(), t.cases->end(), [](const PropertyCase& c) { return c.property.real; });
+        if (real == t.cases->end()) continue;
+        const double value = 10.0 + static_cast<double>(readers.size());
+        ASSERT_EQ(real->property.put(driver.get(), value), S_OK) << real->property.name << ": " << TakeErrorDescription();
+        readers.push_back({real->property, value, real->query});
+    }
+    ASSERT_GE(readers.size(), 4u);
+    socket.TakeSent();
+
+    constexpr int kRounds = 30;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (const Reader& r : readers) {
+        threads.emplace_back([&, r] {
+            if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+                ++wrong;
+                return;
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                double v = -1;
+                if (r.property.get(driver.get(), &v) != S_OK || v != r.value) ++wrong;
+            }
+            CoUninitialize();
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0) << "calls that failed or read another call's reply";
+    // Every line the source received is one whole query.
+    std::map<std::string, int> lines;
+    for (const std::string& line : socket.TakeSent()) ++lines[line];
+    std::map<std::string, int> expected;
+    for (const Reader& r : readers) expected[r.query] = kRounds;
+    EXPECT_EQ(lines, expected);
+}
+
+// A vocabulary word followed by anything but white space or the end is no value: "1.5", "1-" and
+// "0,7" are no Boolean "1" or "0". Over the socket the session reports the unexpected response.
+TEST(OutputOverSocket, AWordFollowedByJunkIsNoValue)
+{
+    using I = IZelkorACPwrOutputImpedance;
+    const Accessor enabled = Property<&I::get_Enabled, &I::put_Enabled>("Enabled");
+    SocketInstrument socket;
+    ASSERT_TRUE(socket.Available()) << "Initialize opens no instrument session";
+    std::vector<BadReplyCase> cases;
+    for (const char* reply : {"1.5\n", "1-\n", "0,7\n", "1 \n"})
+        cases.push_back({.property = enabled, .reply = reply, .hr = kUnexpectedResponse,
+                         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\n"
+                                        "The response does not match the read format."});
+    cases.back().hr = S_OK;  // white space after the word is no junk
+    for (const BadReplyCase& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ComPtr<IUnknown> driver = socket.Start(false, "");
+        ASSERT_TRUE(driver);
+        // The source answers only queries of settings it holds; the reply then replaces its answer.
+        ASSERT_EQ(c.property.put(driver.get(), VARIANT_FALSE), S_OK);
+        socket.QueueReply(c.reply);
+        double v = -1;
+        EXPECT_EQ(c.property.get(driver.get(), &v), c.hr);
+        if (FAILED(c.hr)) {
+            EXPECT_EQ(TakeErrorDescription(), c.description);
+            EXPECT_EQ(v, 0) << "no value";
+        } else {
+            EXPECT_EQ(v, VARIANT_TRUE);
+        }
     }
 }
 
