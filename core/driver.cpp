@@ -343,15 +343,17 @@ HRESULT CDriver::PollInstrumentStatus()
     return S_OK;
 }
 
+// Without an open session (simulating since Initialize, or never opened) an exchange answers as the
+// session itself would: no connection to the instrument has been established.
 HRESULT CDriver::SendCommand(const CStrA& command)
 {
-    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
     return io_->WriteString(command, true, kKeepTimeout);
 }
 
 HRESULT CDriver::QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out)
 {
-    if (!ioOpen_) return Reporter().ReportIoError(CStrA("No instrument session is open."));
+    if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
     // The command goes as an argument, never as format text.
     return io_->Queryf("%$Cs", responseFormat.c_str(), &command, out);
 }

@@ -219,7 +219,7 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
         {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { throw std::bad_alloc(); }, 1L); }},
         {"formatting failure skips the hook", E_INVALIDARG,
          [&] { return Frame::Call(*driver, kNamePut, [] { return E_ABORT; }, static_cast<BSTR>(nullptr)); }},
-        {"a query while simulating without a simulation step reaches the missing session", static_cast<HRESULT>(0x80044214),
+        {"a query while simulating without a simulation step finds no connection", MessageHResult(MSG_NOT_INITIALIZED),
          [&] { long v; return Frame::Get(*driver, MemberRow{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d", .hook = Hook::QueryCommand}, &v); }},
     };
     for (const Case& c : cases) {
