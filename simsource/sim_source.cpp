@@ -1,4 +1,5 @@
 #include "simsource/sim_source.h"
+#include "simsource/avionics_rows.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -103,7 +104,11 @@ std::string DefiniteBlock(const std::string& bytes)
 
 } // namespace
 
-SimSource::SimSource() { InstallStandardRows(); }
+SimSource::SimSource()
+{
+    InstallStandardRows();
+    InstallAvionicsRows(*this);
+}
 
 SimSource::~SimSource() { Stop(); }
 

@@ -1,0 +1,70 @@
+// A minimal Winsock client for the simulated source's own tests: sends lines, reads one
+// "\n"-terminated response with a deadline.
+#pragma once
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <cstdint>
+#include <string>
+
+namespace zk::sim::test {
+
+class RawClient {
+public:
+    explicit RawClient(uint16_t port)
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        connected_ = connect(s_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        DWORD timeout = 1000;
+        setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    ~RawClient()
+    {
+        closesocket(s_);
+        WSACleanup();
+    }
+    bool connected() const { return connected_; }
+    void Send(const std::string& text) { send(s_, text.data(), static_cast<int>(text.size()), 0); }
+    // The response without its "\n"; "<timeout>" or "<closed>" when none came.
+    std::string ReadLine()
+    {
+        std::string line;
+        char c;
+        for (;;) {
+            int n = recv(s_, &c, 1, 0);
+            if (n == 0) return line.empty() ? "<closed>" : line;
+            if (n < 0) return line.empty() ? "<timeout>" : line;
+            if (c == '\n') return line;
+            line += c;
+        }
+    }
+    // Exactly n bytes, or fewer when the deadline passes.
+    std::string ReadBytes(size_t n)
+    {
+        std::string data(n, '\0');
+        size_t got = 0;
+        while (got < n) {
+            int r = recv(s_, data.data() + got, static_cast<int>(n - got), 0);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        data.resize(got);
+        return data;
+    }
+    std::string Query(const std::string& text)
+    {
+        Send(text + "\n");
+        return ReadLine();
+    }
+
+private:
+    SOCKET s_ = INVALID_SOCKET;
+    bool connected_ = false;
+};
+
+} // namespace zk::sim::test
