@@ -17,6 +17,7 @@
 #include "core/driver.h"
 #include "format/formatted_io.h"
 #include "trace/method_trace.h"
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -150,6 +151,18 @@ inline bool PropertyTraced(CDriver& driver) noexcept
     return writer && (writer->IsOpen() || writer->CloseRequested());
 }
 
+// No instrument command takes a NaN or an infinity: a setter refuses them with the invalid-value
+// message before anything is formatted or sent.
+template <typename T>
+HRESULT CheckFinite(CDriver& driver, const MemberRow& row, T value)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return driver.Reporter().ReportInvalidDouble(row.call.memberName, row.param, value, CStrA("%.15g"), CStrA());
+    }
+    return S_OK;
+}
+
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
 HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
@@ -193,7 +206,8 @@ public:
         });
     }
 
-    // A property setter: the cached write while simulating, else the command step and the hook.
+    // A property setter: the cached write while simulating, else (a NaN or infinity refused) the
+    // command step and the hook.
     template <typename T, typename H = DefaultHook>
     static HRESULT Put(CNode& node, const MemberRow& row, T val, H&& hook = {}) noexcept
     {
@@ -203,7 +217,10 @@ public:
                 std::optional<CMethodTrace> trace;
                 if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
                 if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
-                else hr = CommandStep(node, driver, row, hook, nullptr, val);
+                else {
+                    hr = frame_detail::CheckFinite(driver, row, val);
+                    if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, val);
+                }
             }
             return hr;
         });

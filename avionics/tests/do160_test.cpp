@@ -57,6 +57,11 @@ const std::vector<WireCase> kDO160 = {
     {NORMAL(put_FrequencyModulation), "0.125", "", "DO160:NORM:FREQ:MOD 0.125", nullptr, S_OK, nullptr, nullptr},
     {NORMAL(get_FrequencyModulation), "", "", "DO160:NORM:FREQ:MOD?", nullptr, S_OK, "0.125", nullptr},
     {NORMAL(get_FrequencyModulation), "", "", "DO160:NORM:FREQ:MOD?", "1.5E-02", S_OK, "0.014999999999999999", nullptr},
+    // No command takes a NaN or an infinity.
+    {NORMAL(put_VoltageModulation), "nan", "", nullptr, nullptr, kInvalidValue, nullptr,
+     "ZelkorACPwr: Invalid value 'nan' for method 'put_VoltageModulation', parameter 'val'."},
+    {NORMAL(put_FrequencyModulation), "-inf", "", nullptr, nullptr, kInvalidValue, nullptr,
+     "ZelkorACPwr: Invalid value '-inf' for method 'put_FrequencyModulation', parameter 'val'."},
     // The emergency steps send their normal namesakes' commands, in their own order.
     {EMERGENCY(SetVoltageAndFrequencyMin), "", "", "DO160:NORM:VOLT_FREQ:MIN", nullptr, S_OK, nullptr, nullptr},
     {EMERGENCY(SetVoltageAndFrequencyMax), "", "", "DO160:NORM:VOLT_FREQ:MAX", nullptr, S_OK, nullptr, nullptr},
