@@ -103,7 +103,6 @@ HRESULT Invoke(IUnknown* driver, const char* in, std::string* out)
 
 #define ZK_MEMBER(iface, member) ::zk::test::Member{#iface "." #member, &::zk::test::Invoke<&iface::member>}
 
-inline constexpr HRESULT kInstrumentStatus = MessageHResult(MSG_INSTRUMENT_STATUS);
 inline constexpr HRESULT kInvalidValue = MessageHResult(MSG_INVALID_VALUE);
 inline constexpr HRESULT kNotInitialized = MessageHResult(MSG_NOT_INITIALIZED);
 inline constexpr HRESULT kNullPointer = MessageHResult(MSG_NULL_POINTER);
