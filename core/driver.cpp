@@ -360,6 +360,8 @@ HRESULT CDriver::PollInstrumentStatus()
     return S_OK;
 }
 
+// Without an open session (simulating since Initialize, or never opened) an exchange answers as the
+// session itself would: no connection to the instrument has been established.
 HRESULT CDriver::SendCommand(const CStrA& command)
 {
     if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());

@@ -7,6 +7,7 @@
 // interface in the list by its implementation (a class template over ZelkorACPwr that derives from
 // the interface).
 #pragma once
+#include "avionics/avionics_interfaces.h"
 #include "combase/error_info.h"
 #include "combase/object.h"
 #include "core/driver.h"
@@ -36,8 +37,8 @@ namespace zk {
     X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail) X(IZelkorACPwrMS704Transfer)                       \
     X(IZelkorACPwrOutputImpedance) X(IZelkorACPwrSystemPowerOnSetup) X(IZelkorACPwrOutputInterharmonics)
 
-// The class a layer implements an interface's members with (see output/output_interfaces.h); the
-// bare interface for the interfaces no layer implements yet.
+// The class a layer implements an interface's members with (see output/output_interfaces.h and
+// avionics/avionics_interfaces.h); the bare interface for the interfaces no layer implements yet.
 template <class I>
 struct BareInterface {
     using type = I;

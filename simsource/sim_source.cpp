@@ -1,4 +1,5 @@
 #include "simsource/sim_source.h"
+#include "simsource/avionics_rows.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -110,6 +111,7 @@ SimSource::SimSource()
     InstallStandardRows();
     InstallStatusRows();
     InstallTriggerRows();
+    InstallAvionicsRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }

@@ -1,0 +1,143 @@
+// The RTCA DO-160 test suite the instruments carry: the test standard and equipment group, three test
+// parameters, and the test steps, each started by one fixed command the instrument runs itself
+// ("DO160" commands). The emergency steps have no commands of their own: they send those of their
+// normal namesakes. The abnormal under-voltage step is "UND", beside "OVER".
+// Standard and Group have no simulation branch: they always talk to the instrument, so a driver
+// simulating since Initialize (no session) answers them with message 12.
+// One row per member in type-library order; the bodies hand their row to the frame.
+#pragma once
+#include "avionics/suite_rows.h"
+
+#define ZK_DO160(member) ZK_CALL(IZelkorACPwrDO160, member)
+#define ZK_DO160_NORMAL(member) ZK_CALL(IZelkorACPwrDO160Normal, member)
+
+namespace zk::rows::do160 {
+
+inline const MemberRow GetStandard = {.call = ZK_DO160(get_Standard), .command = "DO160:STAN?",
+                                      .response = "%{ZelkorACPwrDO160TestStandardEnum}s", .hook = Hook::QueryCommand};
+inline const MemberRow PutStandard = {.call = ZK_DO160(put_Standard), .command = "DO160:STAN %{ZelkorACPwrDO160TestStandardEnum}s",
+                                      .hook = Hook::SendCommand};
+inline const MemberRow GetGroup = {.call = ZK_DO160(get_Group), .command = "DO160:GRO?",
+                                   .response = "%{ZelkorACPwrDO160EquipmentGroupEnum}s", .hook = Hook::QueryCommand};
+inline const MemberRow PutGroup = {.call = ZK_DO160(put_Group), .command = "DO160:GRO %{ZelkorACPwrDO160EquipmentGroupEnum}s",
+                                   .hook = Hook::SendCommand};
+inline const MemberRow Normal = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Normal);
+inline const MemberRow Emergency = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Emergency);
+inline const MemberRow Abnormal = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Abnormal);
+
+} // namespace zk::rows::do160
+
+namespace zk::rows::do160_normal {
+
+inline const MemberRow SetVoltageAndFrequencyMax = ZK_TEST_STEP(IZelkorACPwrDO160Normal, SetVoltageAndFrequencyMax, "DO160:NORM:VOLT_FREQ:MAX");
+inline const MemberRow SetVoltageAndFrequencyMin = ZK_TEST_STEP(IZelkorACPwrDO160Normal, SetVoltageAndFrequencyMin, "DO160:NORM:VOLT_FREQ:MIN");
+inline const MemberRow UnbalanceVoltage = ZK_TEST_STEP(IZelkorACPwrDO160Normal, UnbalanceVoltage, "DO160:NORM:VOLT:UNB");
+inline const MemberRow SetVoltageDistortion = ZK_TEST_STEP(IZelkorACPwrDO160Normal, SetVoltageDistortion, "DO160:NORM:WAV:DIST");
+inline const MemberRow GenerateVoltageSurge = ZK_TEST_STEP(IZelkorACPwrDO160Normal, GenerateVoltageSurge, "DO160:NORM:VOLT:SURG");
+inline const MemberRow FrequencyTransient = ZK_TEST_STEP(IZelkorACPwrDO160Normal, FrequencyTransient, "DO160:NORM:FREQ:TRAN");
+inline const MemberRow FrequencyVariation = ZK_TEST_STEP(IZelkorACPwrDO160Normal, FrequencyVariation, "DO160:NORM:FREQ:VAR");
+inline const MemberRow GetVoltageModulation = {.call = ZK_DO160_NORMAL(get_VoltageModulation), .sim = Sim::CachedRead, .command = "DO160:NORM:VOLT:MOD?",
+                                               .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 1.0}};
+inline const MemberRow PutVoltageModulation = {.call = ZK_DO160_NORMAL(put_VoltageModulation), .sim = Sim::CachedWrite, .command = "DO160:NORM:VOLT:MOD %0.15lg",
+                                               .hook = Hook::SendCommand};
+inline const MemberRow GetVoltageInterruption = {.call = ZK_DO160_NORMAL(get_VoltageInterruption), .sim = Sim::CachedRead, .command = "DO160:NORM:VOLT:INT?",
+                                                 .response = "%@3d", .hook = Hook::QueryCommand, .simDefault = {.l = 1}};
+inline const MemberRow PutVoltageInterruption = {.call = ZK_DO160_NORMAL(put_VoltageInterruption), .sim = Sim::CachedWrite, .command = "DO160:NORM:VOLT:INT %d",
+                                                 .hook = Hook::SendCommand};
+inline const MemberRow GetFrequencyModulation = {.call = ZK_DO160_NORMAL(get_FrequencyModulation), .sim = Sim::CachedRead, .command = "DO160:NORM:FREQ:MOD?",
+                                                 .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.01}};
+inline const MemberRow PutFrequencyModulation = {.call = ZK_DO160_NORMAL(put_FrequencyModulation), .sim = Sim::CachedWrite, .command = "DO160:NORM:FREQ:MOD %0.15lg",
+                                                 .hook = Hook::SendCommand};
+
+} // namespace zk::rows::do160_normal
+
+namespace zk::rows::do160_emergency {
+
+inline const MemberRow SetVoltageAndFrequencyMin = ZK_TEST_STEP(IZelkorACPwrDO160Emergency, SetVoltageAndFrequencyMin, "DO160:NORM:VOLT_FREQ:MIN");
+inline const MemberRow SetVoltageAndFrequencyMax = ZK_TEST_STEP(IZelkorACPwrDO160Emergency, SetVoltageAndFrequencyMax, "DO160:NORM:VOLT_FREQ:MAX");
+inline const MemberRow UnbalanceVoltage = ZK_TEST_STEP(IZelkorACPwrDO160Emergency, UnbalanceVoltage, "DO160:NORM:VOLT:UNB");
+
+} // namespace zk::rows::do160_emergency
+
+namespace zk::rows::do160_abnormal {
+
+inline const MemberRow SetVoltageMin = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, SetVoltageMin, "DO160:ABN:VOLT:MIN");
+inline const MemberRow SetVoltageMax = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, SetVoltageMax, "DO160:ABN:VOLT:MAX");
+inline const MemberRow SetVoltageOver = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, SetVoltageOver, "DO160:ABN:VOLT:OVER");
+inline const MemberRow SetVoltageUnder = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, SetVoltageUnder, "DO160:ABN:VOLT:UND");
+inline const MemberRow SetVoltageUnbalance = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, SetVoltageUnbalance, "DO160:ABN:VOLT:UNB");
+inline const MemberRow FrequencyTransient = ZK_TEST_STEP(IZelkorACPwrDO160Abnormal, FrequencyTransient, "DO160:ABN:FREQ:TRAN");
+
+} // namespace zk::rows::do160_abnormal
+
+#undef ZK_DO160
+#undef ZK_DO160_NORMAL
+
+namespace zk {
+
+// The members of IZelkorACPwrDO160 for the driver class D (a CNode).
+template <class D>
+class DO160Impl : public IZelkorACPwrDO160 {
+public:
+    STDMETHODIMP get_Standard(ZelkorACPwrDO160TestStandardEnum* val) override { return Frame::Get(Node(), rows::do160::GetStandard, val); }
+    STDMETHODIMP put_Standard(ZelkorACPwrDO160TestStandardEnum val) override { return Frame::Put(Node(), rows::do160::PutStandard, val); }
+    STDMETHODIMP get_Group(ZelkorACPwrDO160EquipmentGroupEnum* val) override { return Frame::Get(Node(), rows::do160::GetGroup, val); }
+    STDMETHODIMP put_Group(ZelkorACPwrDO160EquipmentGroupEnum val) override { return Frame::Put(Node(), rows::do160::PutGroup, val); }
+    STDMETHODIMP get_Normal(IZelkorACPwrDO160Normal** val) override { return Frame::Child(Node(), rows::do160::Normal, IID_IZelkorACPwrDO160Normal, val); }
+    STDMETHODIMP get_Emergency(IZelkorACPwrDO160Emergency** val) override { return Frame::Child(Node(), rows::do160::Emergency, IID_IZelkorACPwrDO160Emergency, val); }
+    STDMETHODIMP get_Abnormal(IZelkorACPwrDO160Abnormal** val) override { return Frame::Child(Node(), rows::do160::Abnormal, IID_IZelkorACPwrDO160Abnormal, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrDO160Normal for the driver class D (a CNode).
+template <class D>
+class DO160NormalImpl : public IZelkorACPwrDO160Normal {
+public:
+    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageAndFrequencyMax, DefaultHook{}); }
+    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageAndFrequencyMin, DefaultHook{}); }
+    STDMETHODIMP UnbalanceVoltage() override { return Frame::Call(Node(), rows::do160_normal::UnbalanceVoltage, DefaultHook{}); }
+    STDMETHODIMP SetVoltageDistortion() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageDistortion, DefaultHook{}); }
+    STDMETHODIMP GenerateVoltageSurge() override { return Frame::Call(Node(), rows::do160_normal::GenerateVoltageSurge, DefaultHook{}); }
+    STDMETHODIMP FrequencyTransient() override { return Frame::Call(Node(), rows::do160_normal::FrequencyTransient, DefaultHook{}); }
+    STDMETHODIMP FrequencyVariation() override { return Frame::Call(Node(), rows::do160_normal::FrequencyVariation, DefaultHook{}); }
+    STDMETHODIMP get_VoltageModulation(double* val) override { return Frame::Get(Node(), rows::do160_normal::GetVoltageModulation, val); }
+    STDMETHODIMP put_VoltageModulation(double val) override { return Frame::Put(Node(), rows::do160_normal::PutVoltageModulation, val); }
+    STDMETHODIMP get_VoltageInterruption(long* val) override { return Frame::Get(Node(), rows::do160_normal::GetVoltageInterruption, val); }
+    STDMETHODIMP put_VoltageInterruption(long val) override { return Frame::Put(Node(), rows::do160_normal::PutVoltageInterruption, val); }
+    STDMETHODIMP get_FrequencyModulation(double* val) override { return Frame::Get(Node(), rows::do160_normal::GetFrequencyModulation, val); }
+    STDMETHODIMP put_FrequencyModulation(double val) override { return Frame::Put(Node(), rows::do160_normal::PutFrequencyModulation, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrDO160Emergency for the driver class D (a CNode).
+template <class D>
+class DO160EmergencyImpl : public IZelkorACPwrDO160Emergency {
+public:
+    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Call(Node(), rows::do160_emergency::SetVoltageAndFrequencyMin, DefaultHook{}); }
+    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Call(Node(), rows::do160_emergency::SetVoltageAndFrequencyMax, DefaultHook{}); }
+    STDMETHODIMP UnbalanceVoltage() override { return Frame::Call(Node(), rows::do160_emergency::UnbalanceVoltage, DefaultHook{}); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+// The members of IZelkorACPwrDO160Abnormal for the driver class D (a CNode).
+template <class D>
+class DO160AbnormalImpl : public IZelkorACPwrDO160Abnormal {
+public:
+    STDMETHODIMP SetVoltageMin() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageMin, DefaultHook{}); }
+    STDMETHODIMP SetVoltageMax() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageMax, DefaultHook{}); }
+    STDMETHODIMP SetVoltageOver() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageOver, DefaultHook{}); }
+    STDMETHODIMP SetVoltageUnder() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageUnder, DefaultHook{}); }
+    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageUnbalance, DefaultHook{}); }
+    STDMETHODIMP FrequencyTransient() override { return Frame::Call(Node(), rows::do160_abnormal::FrequencyTransient, DefaultHook{}); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+} // namespace zk

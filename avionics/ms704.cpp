@@ -1,0 +1,138 @@
+#include "avionics/ms704.h"
+#include "base/textconv.h"
+#include "core/driver.h"
+#include "io/io_session.h"
+#include <span>
+
+namespace zk {
+
+namespace {
+
+// One row of a start-test table: a test value and the command that starts that test.
+struct MS704TestCommand {
+    long test;
+    const char* command;
+};
+
+// The start-test tables, rows in value order. Shared by every driver object and never changed.
+constexpr MS704TestCommand kSteadyStateLimitTests[] = {
+    {ZelkorACPwrMS704SteadyStateLimitTestNominal, "MS704:NORM:SSL:NOM"},
+    {ZelkorACPwrMS704SteadyStateLimitTestLow, "MS704:NORM:SSL:LOW"},
+    {ZelkorACPwrMS704SteadyStateLimitTestHigh, "MS704:NORM:SSL:HIGH"},
+    {ZelkorACPwrMS704SteadyStateLimitTestUnbalance, "MS704:NORM:SSL:UNB"},
+    {ZelkorACPwrMS704SteadyStateLimitTestAll, "MS704:NORM:SSL:ALL"},
+};
+constexpr MS704TestCommand kSteadyStateVoltageTests[] = {
+    {ZelkorACPwrMS704SteadyStateVoltageTestPhaseDifference, "MS704:NORM:VOLT:PHAS:DIFF"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestModulation, "MS704:NORM:VOLT:MOD"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestTotalDistortion, "MS704:NORM:VOLT:DIST:TOT"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestOverTransients, "MS704:NORM:VOLT:TRAN:OVER"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestUnderTransients, "MS704:NORM:VOLT:TRAN:UND"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestCombinationTransients, "MS704:NORM:VOLT:TRAN:COMB"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestAllTransients, "MS704:NORM:VOLT:TRAN:ALL"},
+};
+constexpr MS704TestCommand kSteadyStateFrequencyTests[] = {
+    {ZelkorACPwrMS704SteadyStateFrequencyTestModulation, "MS704:NORM:FREQ:MOD"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestOverTransients, "MS704:NORM:FREQ:TRAN:OVER"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestUnderTransients, "MS704:NORM:FREQ:TRAN:UND"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestCombinationTransients, "MS704:NORM:FREQ:TRAN:COMB"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestAllTransients, "MS704:NORM:FREQ:TRAN:ALL"},
+};
+// The abnormal frequency and voltage transient tests share one enumeration, each with its table.
+constexpr MS704TestCommand kAbnormalFrequencyTests[] = {
+    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:FREQ:TRAN:OVER"},
+    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:FREQ:TRAN:UND"},
+    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:FREQ:TRAN:COMB"},
+    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:FREQ:TRAN:ALL"},
+};
+constexpr MS704TestCommand kAbnormalLimitTests[] = {
+    {ZelkorACPwrMS704AbnormalLimitTestNominal, "MS704:ABN:LIM:NOM"},
+    {ZelkorACPwrMS704AbnormalLimitTestLow, "MS704:ABN:LIM:LOW"},
+    {ZelkorACPwrMS704AbnormalLimitTestHigh, "MS704:ABN:LIM:HIGH"},
+    {ZelkorACPwrMS704AbnormalLimitTestAll, "MS704:ABN:LIM:ALL"},
+};
+constexpr MS704TestCommand kAbnormalVoltageTests[] = {
+    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:VOLT:TRAN:OVER"},
+    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:VOLT:TRAN:UND"},
+    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:VOLT:TRAN:COMB"},
+    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:VOLT:TRAN:ALL"},
+};
+constexpr MS704TestCommand kEmergencyLimitTests[] = {
+    {ZelkorACPwrMS704EmergencyLimitTestNominal, "MS704:EMER:LIM:NOM"},
+    {ZelkorACPwrMS704EmergencyLimitTestLow, "MS704:EMER:LIM:LOW"},
+    {ZelkorACPwrMS704EmergencyLimitTestHigh, "MS704:EMER:LIM:HIGH"},
+    {ZelkorACPwrMS704EmergencyLimitTestAll, "MS704:EMER:LIM:ALL"},
+};
+// The third mode is "THR" directly under FAIL: the instrument's command set has no ":COMB" level there.
+constexpr MS704TestCommand kPowerFailTests[] = {
+    {ZelkorACPwrMS704PowerFailTestCombinationMode1, "MS704:POW:FAIL:COMB:ONE"},
+    {ZelkorACPwrMS704PowerFailTestCombinationMode2, "MS704:POW:FAIL:COMB:TWO"},
+    {ZelkorACPwrMS704PowerFailTestCombinationMode3, "MS704:POW:FAIL:THR"},
+    {ZelkorACPwrMS704PowerFailTestAllCombinationModes, "MS704:POW:FAIL:COMB:ALL"},
+    {ZelkorACPwrMS704PowerFailTestPhaseReversal, "MS704:POW:FAIL:PHAS:REV"},
+};
+
+// While simulating nothing is started, so the value is not examined at all.
+HRESULT StartTest(CDriver& driver, std::span<const MS704TestCommand> table, long test)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    for (const MS704TestCommand& row : table)
+        if (row.test == test) return driver.SendCommand(CStrA(row.command));
+    return driver.Reporter().ReportCurrentInvalidLong("Test", test, CStrA("%d"), CStrA());
+}
+
+// A character that would end the message (line feed, carriage return, NUL) or start another
+// command (";") in the unquoted text.
+bool IsRefusedInConditions(char c) noexcept
+{
+    const auto u = static_cast<unsigned char>(c);
+    return c == ';' || u < 0x20 || u == 0x7F;
+}
+
+// The reply line as the caller's text: white space around it and one pair of surrounding double
+// quotes go, and a quoted text's doubled quotes become single ones.
+CStrA ReplyText(std::string_view reply)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!reply.empty() && blank(reply.front())) reply.remove_prefix(1);
+    while (!reply.empty() && blank(reply.back())) reply.remove_suffix(1);
+    if (reply.size() < 2 || reply.front() != '"' || reply.back() != '"') return CStrA(reply);
+    reply = reply.substr(1, reply.size() - 2);
+    CStrA text;
+    text.Reserve(reply.size());
+    for (size_t i = 0; i < reply.size(); ++i) {
+        text += reply[i];
+        if (reply[i] == '"' && i + 1 < reply.size() && reply[i + 1] == '"') ++i;
+    }
+    return text;
+}
+
+} // namespace
+
+HRESULT MS704PutTestConditionsHook(CDriver& driver, BSTR val)
+{
+    const CStrA text = AFromBstr(val);
+    for (char c : text.view())
+        if (IsRefusedInConditions(c)) return driver.Reporter().ReportCurrentInvalidStringValue("val", text, CStrA());
+    CStrA command("MS704:TEST:COND ");
+    command += text.view();
+    return driver.SendCommand(command);
+}
+
+HRESULT MS704QueryTextHook(CDriver& driver, BSTR* val)
+{
+    CStrA reply;
+    RETURN_IF_FAILED(driver.Io().QueryString(driver.CommandHead(), reply, kKeepTimeout));
+    return BstrFromA(ReplyText(reply.view()).view(), val);
+}
+
+HRESULT MS704SteadyStateStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateLimitTests, test); }
+HRESULT MS704SteadyStateStartVoltageTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateVoltageTests, test); }
+HRESULT MS704SteadyStateStartFrequencyTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateFrequencyTests, test); }
+HRESULT MS704AbnormalStartFrequencyTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalFrequencyTests, test); }
+HRESULT MS704AbnormalStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalLimitTests, test); }
+HRESULT MS704AbnormalStartVoltageTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalVoltageTests, test); }
+HRESULT MS704EmergencyStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kEmergencyLimitTests, test); }
+HRESULT MS704PowerFailStartTestHook(CDriver& driver, long test) { return StartTest(driver, kPowerFailTests, test); }
+
+} // namespace zk

@@ -1,0 +1,132 @@
+#include "avionics/tests/avionics_rig.h"
+#include "testsupport/com_error_text.h"
+#include <objbase.h>
+#include <cstdio>
+
+namespace zk::test {
+
+namespace rig_detail {
+
+std::string Show(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string Show(long v) { return std::to_string(v); }
+
+} // namespace rig_detail
+
+std::string TakeErrorDescription() { return LastErrorText(); }
+
+ComPtr<IUnknown> NewDriver()
+{
+    // Each test thread enters the multithreaded apartment once; the driver is free-threaded.
+    static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    (void)com;
+    com::ComObject<ZelkorACPwr>* object = nullptr;
+    ComPtr<IUnknown> unknown;
+    const HRESULT hr = com::ComObject<ZelkorACPwr>::CreateInstance(&object);
+    EXPECT_EQ(hr, S_OK) << "creating the driver object";
+    if (SUCCEEDED(hr)) {
+        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
+    }
+    return unknown;
+}
+
+HRESULT InitializeDriver(IUnknown* driver, const std::string& resource, const std::string& options)
+{
+    ComPtr<IZelkorACPwr> root;
+    RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()));
+    UniqueBstr name(BstrFromA(resource));
+    UniqueBstr text(BstrFromA(options));
+    return root->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
+}
+
+SocketBench::SocketBench()
+{
+    EXPECT_TRUE(source_.Start()) << "the simulated source cannot listen";
+}
+
+IUnknown* SocketBench::Driver(const std::string& model)
+{
+    ComPtr<IUnknown>& driver = drivers_[model];
+    if (driver) return driver.get();
+    driver = NewDriver();
+    if (!driver) return nullptr;
+    source_.SetIdentity("Zelkor," + (model.empty() ? std::string("1853eY") : model) + ",SN000001,1.00");
+    const HRESULT hr = InitializeDriver(driver.get(), source_.Resource(), "QueryInstrStatus=true");
+    EXPECT_EQ(hr, S_OK) << "Initialize on " << source_.Resource() << ": " << TakeErrorDescription();
+    if (FAILED(hr)) driver = ComPtr<IUnknown>();
+    source_.ClearTranscript();
+    return driver.get();
+}
+
+std::vector<std::string> SocketBench::TakeCommands()
+{
+    std::vector<std::string> commands;
+    for (std::string& line : source_.Transcript())
+        if (line != "*ESR?") commands.push_back(std::move(line));
+    source_.ClearTranscript();
+    return commands;
+}
+
+namespace {
+
+std::vector<std::string> Lines(const char* wire)
+{
+    return wire ? std::vector<std::string>{wire} : std::vector<std::string>{};
+}
+
+std::string Describe(const Member& member, const char* in)
+{
+    std::string text = member.name;
+    if (in && *in) text += std::string("(") + in + ")";
+    return text;
+}
+
+void CheckOutcome(HRESULT hr, HRESULT expectedHr, const std::string& out, const char* result, const char* error)
+{
+    EXPECT_EQ(hr, expectedHr) << Hex(hr) << " instead of " << Hex(expectedHr);
+    const std::string description = TakeErrorDescription();
+    if (result) {
+        EXPECT_EQ(out, result);
+    }
+    if (error) {
+        EXPECT_EQ(description, error);
+    }
+}
+
+} // namespace
+
+void RunWireCases(SocketBench& bench, const std::vector<WireCase>& cases)
+{
+    for (const WireCase& c : cases) {
+        SCOPED_TRACE(Describe(c.member, c.in) + (*c.model ? std::string(" on ") + c.model : std::string()) +
+                     (c.reply ? std::string(" <- \"") + c.reply + "\"" : std::string()));
+        IUnknown* driver = bench.Driver(c.model);
+        ASSERT_TRUE(driver);
+        if (c.reply) bench.Source().SetGarbageReply(c.reply);
+        std::string out;
+        const HRESULT hr = c.member.call(driver, c.in, &out);
+        CheckOutcome(hr, c.hr, out, c.result, c.error);
+        EXPECT_EQ(bench.TakeCommands(), Lines(c.wire));
+    }
+}
+
+void RunSimulatedCases(const std::vector<SimCase>& cases)
+{
+    ComPtr<IUnknown> driver = NewDriver();
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(InitializeDriver(driver.get(), "TCPIP0::127.0.0.1::5025::SOCKET", "Simulate=true"), S_OK)
+        << TakeErrorDescription();
+    for (const SimCase& c : cases) {
+        SCOPED_TRACE(Describe(c.member, c.in));
+        std::string out;
+        const HRESULT hr = c.member.call(driver.get(), c.in, &out);
+        CheckOutcome(hr, c.hr, out, c.result, c.error);
+    }
+}
+
+} // namespace zk::test
