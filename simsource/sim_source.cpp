@@ -1,4 +1,5 @@
 #include "simsource/sim_source.h"
+#include "simsource/output_rows.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -103,7 +104,11 @@ std::string DefiniteBlock(const std::string& bytes)
 
 } // namespace
 
-SimSource::SimSource() { InstallStandardRows(); }
+SimSource::SimSource()
+{
+    InstallStandardRows();
+    InstallOutputRows(*this);
+}
 
 SimSource::~SimSource() { Stop(); }
 
