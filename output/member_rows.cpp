@@ -14,10 +14,12 @@ HRESULT CheckInstrumentName(CDriver& driver, BSTR name, const char* parameter)
     return driver.Reporter().ReportCurrentInvalidStringValue(parameter, text, CStrA());
 }
 
-HRESULT SendNameCommand(CDriver& driver, BSTR name)
+HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name)
 {
     RETURN_IF_FAILED(CheckInstrumentName(driver, name, "val"));
-    return driver.SendCommand(driver.CommandHead());
+    CStrA command;
+    RETURN_IF_FAILED(CFormattedIo::Sprintf(command, &driver, format, name));
+    return driver.SendCommand(command);
 }
 
 HRESULT ReleaseOutArray(SAFEARRAY** array)

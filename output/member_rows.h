@@ -67,9 +67,11 @@ public:
 // parameter. Checked only on the way to the instrument: simulating, names are stored as given.
 [[nodiscard]] HRESULT CheckInstrumentName(CDriver& driver, BSTR name, const char* parameter);
 
-// The send hook of a setter whose value is such a name: the name checked, then the formatted
-// command (the head of the node's command stack) sent.
-[[nodiscard]] HRESULT SendNameCommand(CDriver& driver, BSTR name);
+// The send hook of a setter whose value is such a name: the name checked, then the command
+// formatted from the template with it and sent. The row of such a setter has no template of its
+// own: the frame formats a row's template before any hook, and the write engine would refuse a
+// control character in the name with a bare E_INVALIDARG instead of the invalid-value message.
+[[nodiscard]] HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name);
 
 // Destroys the array an out argument holds and sets it to null. The array frame hands hooks a null
 // one; a hook called from another member's hook may not get one.

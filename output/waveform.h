@@ -4,8 +4,9 @@
 //
 // Shapes are names the instrument stores ("SINUSOID", "CSINUSOID", user waveforms). A name goes into
 // its command unquoted, so outside simulation a setter first checks it against the instrument's name
-// syntax (SendNameCommand); while simulating any name, a null one too, is stored as given. A shape
-// is read back as the first word of the reply, as the instrument writes it.
+// syntax (SendNameCommand, which formats the setter's template, "FUNC %$Bs" or "FUNC:TRIG %$Bs", after
+// the check); while simulating any name, a null one too, is stored as given. A shape is read back as
+// the first word of the reply, as the instrument writes it.
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "output/member_rows.h"
@@ -16,12 +17,10 @@ namespace zk::rows::output_waveform {
 
 inline const MemberRow GetShape = {.call = ZK_WAVEFORM(get_Shape), .sim = Sim::CachedRead, .command = "FUNC?",
                                    .response = "%$Bs", .hook = Hook::QueryCommand, .simDefault = Text("SINUSOID")};
-inline const MemberRow PutShape = {.call = ZK_WAVEFORM(put_Shape), .sim = Sim::CachedWrite, .command = "FUNC %$Bs",
-                                   .hook = Hook::Own};
+inline const MemberRow PutShape = {.call = ZK_WAVEFORM(put_Shape), .sim = Sim::CachedWrite, .hook = Hook::Own};
 inline const MemberRow GetTriggeredShape = {.call = ZK_WAVEFORM(get_TriggeredShape), .sim = Sim::CachedRead, .command = "FUNC:TRIG?",
                                             .response = "%$Bs", .hook = Hook::QueryCommand, .simDefault = Text("CSINUSOID")};
-inline const MemberRow PutTriggeredShape = {.call = ZK_WAVEFORM(put_TriggeredShape), .sim = Sim::CachedWrite, .command = "FUNC:TRIG %$Bs",
-                                            .hook = Hook::Own};
+inline const MemberRow PutTriggeredShape = {.call = ZK_WAVEFORM(put_TriggeredShape), .sim = Sim::CachedWrite, .hook = Hook::Own};
 inline const MemberRow GetMode = {.call = ZK_WAVEFORM(get_Mode), .sim = Sim::CachedRead, .command = "FUNC:MODE?",
                                   .response = "%{ZelkorACPwrWaveformModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrWaveformModeFixed)};
 inline const MemberRow PutMode = {.call = ZK_WAVEFORM(put_Mode), .sim = Sim::CachedWrite, .command = "FUNC:MODE %{ZelkorACPwrWaveformModeEnum}s",
@@ -43,9 +42,9 @@ template <class D>
 class OutputWaveformImpl : public IZelkorACPwrOutputWaveform {
 public:
     STDMETHODIMP get_Shape(BSTR* val) override { return Frame::Get(Node(), rows::output_waveform::GetShape, val); }
-    STDMETHODIMP put_Shape(BSTR val) override { return Frame::Put(Node(), rows::output_waveform::PutShape, val, [&] { return SendNameCommand(Driver(), val); }); }
+    STDMETHODIMP put_Shape(BSTR val) override { return Frame::Put(Node(), rows::output_waveform::PutShape, val, [&] { return SendNameCommand(Driver(), "FUNC %$Bs", val); }); }
     STDMETHODIMP get_TriggeredShape(BSTR* val) override { return Frame::Get(Node(), rows::output_waveform::GetTriggeredShape, val); }
-    STDMETHODIMP put_TriggeredShape(BSTR val) override { return Frame::Put(Node(), rows::output_waveform::PutTriggeredShape, val, [&] { return SendNameCommand(Driver(), val); }); }
+    STDMETHODIMP put_TriggeredShape(BSTR val) override { return Frame::Put(Node(), rows::output_waveform::PutTriggeredShape, val, [&] { return SendNameCommand(Driver(), "FUNC:TRIG %$Bs", val); }); }
     STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Get(Node(), rows::output_waveform::GetMode, val); }
     STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Put(Node(), rows::output_waveform::PutMode, val); }
     STDMETHODIMP get_ClippingLevel(double* val) override { return Frame::Get(Node(), rows::output_waveform::GetClippingLevel, val); }
