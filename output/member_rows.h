@@ -2,14 +2,84 @@
 // (the cache entry under its full name, else the row's default, while simulating; the query and the
 // reply read with the row's format otherwise) and a simulated setter (stored while simulating; the
 // template formatted with the value and sent otherwise), each with a shared default hook.
+//
+// Also shared here: the frame of the members that take or give an array, and the checks of caller
+// names and numbers that go into commands as they are.
 #pragma once
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
 
 namespace zk::rows {
 
-// A row's simulated default: a double, or a 32-bit word (enumerations, VARIANT_BOOL).
+// A row's simulated default: a double, a 32-bit word (enumerations, VARIANT_BOOL), or a text.
 constexpr SimValue Real(double d) { return SimValue{.d = d}; }
 constexpr SimValue Word(long l) { return SimValue{.l = l}; }
+constexpr SimValue Text(const char* s) { return SimValue{.s = s}; }
 
 } // namespace zk::rows
+
+namespace zk {
+
+// The frame of a member with an array parameter; its hook does the rest (simulation included).
+// Until the frame itself takes array parameters: lock, call context and initialized check as for
+// every member; then the array pointer's check before the trace record reads through it.
+class ArrayFrame {
+public:
+    // An out array ("val"): a null pointer gets message 22 naming the member and "val"; otherwise
+    // the array pointer is set to null (an array the caller left there is not destroyed) and the
+    // trace records the array as the hook leaves it.
+    template <typename H>
+    static HRESULT Get(CNode& node, const MemberRow& row, SAFEARRAY** val, H&& hook) noexcept
+    {
+        return Frame::Run(node, row, [&](CDriver& driver) -> HRESULT {
+            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
+            *val = nullptr;
+            HRESULT hr = S_OK;
+            {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                hr = hook();
+            }
+            return hr;
+        });
+    }
+
+    // A pointer to an in array ("Values", after the member's named inputs): a null pointer gets
+    // message 22 naming the member and "Values"; a null array behind it is the hook's to refuse.
+    // The trace records the inputs and then the array as "*Values".
+    template <typename H, typename... In>
+    static HRESULT Put(CNode& node, const MemberRow& row, SAFEARRAY** values, H&& hook, NamedArg<In>... inputs) noexcept
+    {
+        return Frame::Run(node, row, [&](CDriver& driver) -> HRESULT {
+            if (!values) return driver.Reporter().ReportNullPointer(row.call.memberName, "Values", CStrA());
+            HRESULT hr = S_OK;
+            {
+                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...,
+                                   TraceParameter("*Values", *values));
+                hr = hook();
+            }
+            return hr;
+        });
+    }
+};
+
+// Whether a caller's name may go into a command unquoted: S_OK, E_INVALIDARG for a null BSTR (as
+// the write engine refuses it), else the invalid-value message naming the running member and the
+// parameter. Checked only on the way to the instrument: simulating, names are stored as given.
+[[nodiscard]] HRESULT CheckInstrumentName(CDriver& driver, BSTR name, const char* parameter);
+
+// The send hook of a setter whose value is such a name: the name checked, then the command
+// formatted from the template with it and sent. The row of such a setter has no template of its
+// own: the frame formats a row's template before any hook, and the write engine would refuse a
+// control character in the name with a bare E_INVALIDARG instead of the invalid-value message.
+[[nodiscard]] HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name);
+
+// Destroys the array an out argument holds and sets it to null. The array frame hands hooks a null
+// one; a hook called from another member's hook may not get one.
+[[nodiscard]] HRESULT ReleaseOutArray(SAFEARRAY** array);
+
+// A caller's array of numbers for a command: E_INVALIDARG unless it is present, one-dimensional,
+// zero-based and of VT_R8 (the write engine's own rule, checked here before anything is sent);
+// the invalid-value message for an element that is not a finite number, which no instrument reads.
+[[nodiscard]] HRESULT CheckRealArray(CDriver& driver, SAFEARRAY* values, const char* parameter);
+
+} // namespace zk

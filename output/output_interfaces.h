@@ -7,10 +7,13 @@
 #include "output/frequency.h"
 #include "output/impedance.h"
 #include "output/interharmonics.h"
+#include "output/list.h"
 #include "output/output_root.h"
 #include "output/phase.h"
 #include "output/pulse.h"
 #include "output/voltage.h"
+#include "output/waveform.h"
+#include "output/waveform_arbitrary.h"
 
 namespace zk {
 
@@ -29,5 +32,8 @@ OutputLayer<OutputPulseImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputPul
 OutputLayer<OutputVoltageImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputVoltage*);
 OutputLayer<OutputImpedanceImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputImpedance*);
 OutputLayer<OutputInterharmonicsImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputInterharmonics*);
+OutputLayer<OutputListImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputList*);
+OutputLayer<OutputWaveformImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputWaveform*);
+OutputLayer<OutputWaveformArbitraryImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrOutputWaveformArbitrary*);
 
 } // namespace zk

@@ -1,23 +1,73 @@
-// The output interface's getters of the other output interfaces. Each hands out another interface of
-// the same driver object, like QueryInterface does; they work before Initialize and send nothing.
+// The output interface: output state, protection delay and clearing, remote inhibit, the DFI signal,
+// the TTL trigger output, the output mode ("OUTP" commands; the mode is the bare root "MODE"), and
+// the getters of the other output interfaces. Each getter hands out another interface of the same
+// driver object, like QueryInterface does; they work before Initialize and send nothing.
+// ClearProtection has no simulation step of its own: its hook sends nothing while simulating.
+// One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_CHILD(member) MemberRow{.call = ZK_CALL(IZelkorACPwrOutput, member), .checkInitialized = false}
+#define ZK_OUTPUT(member) ZK_CALL(IZelkorACPwrOutput, member)
+#define ZK_CHILD(member) MemberRow{.call = ZK_OUTPUT(member), .checkInitialized = false}
 
 namespace zk::rows::output_root {
 
+inline const MemberRow ClearProtection = {.call = ZK_OUTPUT(ClearProtection), .command = "OUTP:PROT:CLE",
+                                          .hook = Hook::SendIfNotSimulating};
+inline const MemberRow GetEnabled = {.call = ZK_OUTPUT(get_Enabled), .sim = Sim::CachedRead, .command = "OUTP?",
+                                     .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
+inline const MemberRow PutEnabled = {.call = ZK_OUTPUT(put_Enabled), .sim = Sim::CachedWrite, .command = "OUTP %{VARIANT_BOOL}s",
+                                     .hook = Hook::SendCommand};
+inline const MemberRow GetDFIEnabled = {.call = ZK_OUTPUT(get_DFIEnabled), .sim = Sim::CachedRead, .command = "OUTP:DFI?",
+                                        .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
+inline const MemberRow PutDFIEnabled = {.call = ZK_OUTPUT(put_DFIEnabled), .sim = Sim::CachedWrite, .command = "OUTP:DFI %{VARIANT_BOOL}s",
+                                        .hook = Hook::SendCommand};
+inline const MemberRow GetDFISource = {.call = ZK_OUTPUT(get_DFISource), .sim = Sim::CachedRead, .command = "OUTP:DFI:SOUR?",
+                                       .response = "%{ZelkorACPwrDFISourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrDFISourceOff)};
+inline const MemberRow PutDFISource = {.call = ZK_OUTPUT(put_DFISource), .sim = Sim::CachedWrite, .command = "OUTP:DFI:SOUR %{ZelkorACPwrDFISourceEnum}s",
+                                       .hook = Hook::SendCommand};
+inline const MemberRow GetPowerOnState = {.call = ZK_OUTPUT(get_PowerOnState), .sim = Sim::CachedRead, .command = "OUTP:PON?",
+                                          .response = "%{ZelkorACPwrPowerOnStateEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrPowerOnStateRST)};
+inline const MemberRow PutPowerOnState = {.call = ZK_OUTPUT(put_PowerOnState), .sim = Sim::CachedWrite, .command = "OUTP:PON %{ZelkorACPwrPowerOnStateEnum}s",
+                                          .hook = Hook::SendCommand};
+inline const MemberRow GetProtectionDelay = {.call = ZK_OUTPUT(get_ProtectionDelay), .sim = Sim::CachedRead, .command = "OUTP:PROT:DEL?",
+                                             .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.1)};
+inline const MemberRow PutProtectionDelay = {.call = ZK_OUTPUT(put_ProtectionDelay), .sim = Sim::CachedWrite, .command = "OUTP:PROT:DEL %0.15lg",
+                                             .hook = Hook::SendCommand};
+inline const MemberRow GetRemoteInhibitMode = {.call = ZK_OUTPUT(get_RemoteInhibitMode), .sim = Sim::CachedRead, .command = "OUTP:RI:MODE?",
+                                               .response = "%{ZelkorACPwrRemoteInhibitModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrRemoteInhibitModeOff)};
+inline const MemberRow PutRemoteInhibitMode = {.call = ZK_OUTPUT(put_RemoteInhibitMode), .sim = Sim::CachedWrite, .command = "OUTP:RI:MODE %{ZelkorACPwrRemoteInhibitModeEnum}s",
+                                               .hook = Hook::SendCommand};
+inline const MemberRow GetTTLTriggerEnabled = {.call = ZK_OUTPUT(get_TTLTriggerEnabled), .sim = Sim::CachedRead, .command = "OUTP:TTLT?",
+                                               .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
+inline const MemberRow PutTTLTriggerEnabled = {.call = ZK_OUTPUT(put_TTLTriggerEnabled), .sim = Sim::CachedWrite, .command = "OUTP:TTLT %{VARIANT_BOOL}s",
+                                               .hook = Hook::SendCommand};
+inline const MemberRow GetTTLTriggerMode = {.call = ZK_OUTPUT(get_TTLTriggerMode), .sim = Sim::CachedRead, .command = "OUTP:TTLT:MODE?",
+                                            .response = "%{ZelkorACPwrTTLTriggerModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerModeTrigger)};
+inline const MemberRow PutTTLTriggerMode = {.call = ZK_OUTPUT(put_TTLTriggerMode), .sim = Sim::CachedWrite, .command = "OUTP:TTLT:MODE %{ZelkorACPwrTTLTriggerModeEnum}s",
+                                            .hook = Hook::SendCommand};
+inline const MemberRow GetTTLTriggerSource = {.call = ZK_OUTPUT(get_TTLTriggerSource), .sim = Sim::CachedRead, .command = "OUTP:TTLT:SOUR?",
+                                              .response = "%{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerSourceBOT)};
+inline const MemberRow PutTTLTriggerSource = {.call = ZK_OUTPUT(put_TTLTriggerSource), .sim = Sim::CachedWrite, .command = "OUTP:TTLT:SOUR %{ZelkorACPwrTTLTriggerSourceEnum}s",
+                                              .hook = Hook::SendCommand};
+inline const MemberRow GetMode = {.call = ZK_OUTPUT(get_Mode), .sim = Sim::CachedRead, .command = "MODE?",
+                                  .response = "%{ZelkorACPwrOutputModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputModeAC)};
+inline const MemberRow PutMode = {.call = ZK_OUTPUT(put_Mode), .sim = Sim::CachedWrite, .command = "MODE %{ZelkorACPwrOutputModeEnum}s",
+                                  .hook = Hook::SendCommand};
 inline const MemberRow Current = ZK_CHILD(get_Current);
 inline const MemberRow Frequency = ZK_CHILD(get_Frequency);
+inline const MemberRow Waveform = ZK_CHILD(get_Waveform);
 inline const MemberRow Phase = ZK_CHILD(get_Phase);
 inline const MemberRow Pulse = ZK_CHILD(get_Pulse);
 inline const MemberRow Voltage = ZK_CHILD(get_Voltage);
+inline const MemberRow List = ZK_CHILD(get_List);
 inline const MemberRow Impedance = ZK_CHILD(get_Impedance);
 inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
 
 } // namespace zk::rows::output_root
 
 #undef ZK_CHILD
+#undef ZK_OUTPUT
 
 namespace zk {
 
@@ -25,11 +75,34 @@ namespace zk {
 template <class D>
 class OutputImpl : public IZelkorACPwrOutput {
 public:
+    STDMETHODIMP ClearProtection() override { return Frame::Call(Node(), rows::output_root::ClearProtection, DefaultHook{}); }
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetEnabled, val); }
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutEnabled, val); }
+    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetDFIEnabled, val); }
+    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutDFIEnabled, val); }
+    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override { return Frame::Get(Node(), rows::output_root::GetDFISource, val); }
+    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override { return Frame::Put(Node(), rows::output_root::PutDFISource, val); }
+    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override { return Frame::Get(Node(), rows::output_root::GetPowerOnState, val); }
+    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override { return Frame::Put(Node(), rows::output_root::PutPowerOnState, val); }
+    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Get(Node(), rows::output_root::GetProtectionDelay, val); }
+    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Put(Node(), rows::output_root::PutProtectionDelay, val); }
+    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetRemoteInhibitMode, val); }
+    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutRemoteInhibitMode, val); }
+    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerEnabled, val); }
+    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerEnabled, val); }
+    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerMode, val); }
+    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerMode, val); }
+    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerSource, val); }
+    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerSource, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutMode, val); }
     STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override { return Frame::Child(Node(), rows::output_root::Current, IID_IZelkorACPwrOutputCurrent, val); }
     STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override { return Frame::Child(Node(), rows::output_root::Frequency, IID_IZelkorACPwrOutputFrequency, val); }
+    STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override { return Frame::Child(Node(), rows::output_root::Waveform, IID_IZelkorACPwrOutputWaveform, val); }
     STDMETHODIMP get_Phase(IZelkorACPwrOutputPhase** val) override { return Frame::Child(Node(), rows::output_root::Phase, IID_IZelkorACPwrOutputPhase, val); }
     STDMETHODIMP get_Pulse(IZelkorACPwrOutputPulse** val) override { return Frame::Child(Node(), rows::output_root::Pulse, IID_IZelkorACPwrOutputPulse, val); }
     STDMETHODIMP get_Voltage(IZelkorACPwrOutputVoltage** val) override { return Frame::Child(Node(), rows::output_root::Voltage, IID_IZelkorACPwrOutputVoltage, val); }
+    STDMETHODIMP get_List(IZelkorACPwrOutputList** val) override { return Frame::Child(Node(), rows::output_root::List, IID_IZelkorACPwrOutputList, val); }
     STDMETHODIMP get_Impedance(IZelkorACPwrOutputImpedance** val) override { return Frame::Child(Node(), rows::output_root::Impedance, IID_IZelkorACPwrOutputImpedance, val); }
     STDMETHODIMP get_Interharmonics(IZelkorACPwrOutputInterharmonics** val) override { return Frame::Child(Node(), rows::output_root::Interharmonics, IID_IZelkorACPwrOutputInterharmonics, val); }
 

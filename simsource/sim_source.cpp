@@ -1,5 +1,6 @@
 #include "simsource/sim_source.h"
 #include "simsource/avionics_rows.h"
+#include "simsource/output_rows.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -111,6 +112,7 @@ SimSource::SimSource()
     InstallStandardRows();
     InstallStatusRows();
     InstallTriggerRows();
+    InstallOutputRows(*this);
     InstallAvionicsRows(*this);
 }
 

@@ -187,6 +187,9 @@ extern const std::vector<PropertyCase> kPulse;
 extern const std::vector<PropertyCase> kPhase;
 extern const std::vector<PropertyCase> kImpedance;
 extern const std::vector<PropertyCase> kInterharmonics;
+extern const std::vector<PropertyCase> kOutputState;
+extern const std::vector<PropertyCase> kWaveform;
+extern const std::vector<PropertyCase> kList;
 
 // A value the member's vocabulary has no word for.
 struct RefusedValueCase {

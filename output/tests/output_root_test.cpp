@@ -19,8 +19,9 @@ HRESULT GetChild(IZelkorACPwrOutput* output, IUnknown** out)
 #define ZK_CHILD_CASE(name) {"get_" #name, &GetChild<IZelkorACPwrOutput##name, &IZelkorACPwrOutput::get_##name>, &IID_IZelkorACPwrOutput##name}
 
 const ChildCase kChildren[] = {
-    ZK_CHILD_CASE(Current), ZK_CHILD_CASE(Frequency), ZK_CHILD_CASE(Phase),          ZK_CHILD_CASE(Pulse),
-    ZK_CHILD_CASE(Voltage), ZK_CHILD_CASE(Impedance), ZK_CHILD_CASE(Interharmonics),
+    ZK_CHILD_CASE(Current), ZK_CHILD_CASE(Frequency), ZK_CHILD_CASE(Waveform),  ZK_CHILD_CASE(Phase),
+    ZK_CHILD_CASE(Pulse),   ZK_CHILD_CASE(Voltage),   ZK_CHILD_CASE(List),      ZK_CHILD_CASE(Impedance),
+    ZK_CHILD_CASE(Interharmonics),
 };
 
 #undef ZK_CHILD_CASE

@@ -1,85 +1,16 @@
 // The property tables again, end to end: the driver's own exchange steps over the I/O session to the
-// simulated AC source on a loopback socket, the commands checked in the source's transcript. The
-// source stores each "HEADER value" it is sent and answers "HEADER?" from it; a table's reply takes
-// the place of that answer.
-#include "output/tests/output_rig.h"
-#include "simsource/sim_source.h"
+// simulated AC source on a loopback socket, the commands checked in the source's transcript; and the
+// settings the source learns, read back from it.
+#include "output/tests/socket_instrument.h"
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
 namespace zk::test {
 namespace {
-
-class SocketInstrument final : public Instrument {
-public:
-    SocketInstrument() { started_ = source_.Start(); }
-
-    // False while Initialize cannot open an instrument session in this build.
-    bool Available()
-    {
-        if (!started_) return false;
-        ComPtr<IUnknown> driver = Create();
-        return driver && Open(driver.get()) != MessageHResult(MSG_RESOURCE_UNKNOWN);
-    }
-
-    ComPtr<IUnknown> Start(bool simulate, const char* model) override
-    {
-        ComPtr<IUnknown> driver = Create();
-        if (!driver) return driver;
-        std::string options = simulate ? "Simulate=true" : "Simulate=false";
-        if (model && *model) options += std::string(", DriverSetup=Model=") + model;
-        EXPECT_EQ(Open(driver.get(), options), S_OK) << options << ": " << TakeErrorDescription();
-        source_.ClearTranscript();
-        return driver;
-    }
-    std::vector<std::string> TakeSent() override
-    {
-        // A command without a reply reaches the source after the driver's call has returned: wait
-        // for the first line, then until no more arrive.
-        std::vector<std::string> sent = source_.Transcript();
-        for (int waited = 0; sent.empty() && waited < 2000; waited += 5) {
-            Sleep(5);
-            sent = source_.Transcript();
-        }
-        for (size_t before = 0; before != sent.size();) {
-            before = sent.size();
-            Sleep(20);
-            sent = source_.Transcript();
-        }
-        source_.ClearTranscript();
-        return sent;
-    }
-    void QueueReply(std::string reply) override
-    {
-        // The source ends each reply with its terminator.
-        if (!reply.empty() && reply.back() == '\n') reply.pop_back();
-        source_.SetGarbageReply(std::move(reply));
-    }
-
-private:
-    static ComPtr<IUnknown> Create()
-    {
-        NewDriver();  // enters the thread's apartment
-        com::ComObject<ZelkorACPwr>* object = nullptr;
-        ComPtr<IUnknown> unknown;
-        if (FAILED(com::ComObject<ZelkorACPwr>::CreateInstance(&object))) return unknown;
-        (void)object->QueryInterface(IID_IUnknown, unknown.put_void());
-        return unknown;
-    }
-    HRESULT Open(IUnknown* driver, const std::string& options = "Simulate=false")
-    {
-        ComPtr<IZelkorACPwr> root;
-        RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()));
-        UniqueBstr resource(BstrFromA(source_.Resource()));
-        UniqueBstr text(BstrFromA(options));
-        return root->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
-    }
-
-    sim::SimSource source_;
-    bool started_ = false;
-};
 
 struct Table {
     const char* name;
@@ -88,6 +19,7 @@ struct Table {
 const Table kTables[] = {
     {"voltage", &kVoltage}, {"current", &kCurrent}, {"frequency", &kFrequency}, {"pulse", &kPulse},
     {"phase", &kPhase}, {"impedance", &kImpedance}, {"interharmonics", &kInterharmonics},
+    {"output state", &kOutputState}, {"waveform", &kWaveform}, {"list", &kList},
 };
 
 TEST(OutputOverSocket, CommandsAndReplies)
@@ -97,6 +29,33 @@ TEST(OutputOverSocket, CommandsAndReplies)
     for (const Table& t : kTables) {
         SCOPED_TRACE(t.name);
         RunExchanges(instrument, *t.cases);
+    }
+}
+
+// The source answers each of these settings with its default until set, then with what it was
+// sent (as it writes it: switches as 0 and 1), so a set value comes back through the driver.
+TEST(OutputOverSocket, SourceKeepsTheOutputSettings)
+{
+    for (const Table& t : {kTables[7], kTables[8], kTables[9]}) {
+        for (const PropertyCase& c : *t.cases) {
+            // The second spelling of true ("put 1") reads back as VARIANT_TRUE, as its row's reply
+            // shows; a number the source keeps with fewer digits than a double reads back as kept.
+            if (c.value == 1 && std::string_view(c.wire).ends_with(" 1")) continue;
+            char kept[32];
+            std::snprintf(kept, sizeof kept, "%.15g", c.value);
+            if (std::strtod(kept, nullptr) != c.value) continue;
+            SCOPED_TRACE(std::string(t.name) + ": " + c.property.name);
+            SocketInstrument instrument;  // a source of its own, at its defaults
+            ComPtr<IUnknown> driver = instrument.Start(false, c.model);
+            ASSERT_TRUE(driver);
+            double v = -1;
+            EXPECT_EQ(c.property.get(driver.get(), &v), S_OK) << TakeErrorDescription();
+            EXPECT_EQ(v, c.simDefault) << "the source's default is the simulated one";
+            ASSERT_EQ(c.property.put(driver.get(), c.value), S_OK) << TakeErrorDescription();
+            EXPECT_EQ(c.property.get(driver.get(), &v), S_OK) << TakeErrorDescription();
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(instrument.Source().EventStatus() & 0x3C, 0) << "the source took the value without an error";
+        }
     }
 }
 

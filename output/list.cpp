@@ -1,0 +1,159 @@
+// The list operations behind the list interface's methods and points counts. They build their
+// commands from the list's keyword and talk to the I/O session directly (timeout -2: the session's
+// own), testing Simulate themselves.
+#include "output/list.h"
+#include "base/textconv.h"
+#include "format/engine_util.h"
+#include "io/io_session.h"
+#include <cmath>
+
+namespace zk {
+namespace {
+
+CStrA ListCommand(const char* keyword, std::string_view tail)
+{
+    CStrA command("SOUR:LIST:");
+    command += keyword;
+    command += tail;
+    return command;
+}
+
+// The steps every list read shares: while simulating, or when the instrument holds no point, the
+// empty array of the element type; otherwise `read`, which stores its array only on success.
+template <typename Read>
+HRESULT ReadList(CDriver& driver, const char* keyword, VARTYPE vt, SAFEARRAY** list, Read&& read)
+{
+    RETURN_IF_FAILED(ReleaseOutArray(list));
+    UniqueSafeArray empty(SafeArrayCreateVector(vt, 0, 0));
+    RETURN_IF_NULL_ALLOC(empty.get());
+    if (driver.GetSimulateOption()) {
+        *list = empty.release();
+        return S_OK;
+    }
+    long count = 0;
+    const HRESULT hr = QueryListPointCount(driver, keyword, &count);
+    RETURN_IF_FAILED(hr);
+    if (count < 1) {
+        *list = empty.release();
+        return hr;
+    }
+    return read();
+}
+
+// The elements of a caller's list joined by "," after the command, each written by `element`
+// (which may refuse it); nothing is sent for an empty list or a refused element.
+template <typename T, typename Element>
+HRESULT WriteJoined(CDriver& driver, const CStrA& command, SAFEARRAY* values, VARTYPE vt, Element&& element)
+{
+    long count = 0;
+    RETURN_IF_FAILED(fmt::CheckVector(values, vt, count));
+    if (count == 0) return S_OK;
+    CStrA text(command);
+    {
+        fmt::SafeArrayData data;
+        RETURN_IF_FAILED(data.Lock(values));
+        const T* elements = data.As<const T>();
+        for (long i = 0; i < count; ++i) {
+            if (i) text += ',';
+            RETURN_IF_FAILED(element(elements[i], text));
+        }
+        RETURN_IF_FAILED(data.Unlock());
+    }
+    return driver.Io().WriteString(text, true, kKeepTimeout);
+}
+
+} // namespace
+
+HRESULT QueryListPointCount(CDriver& driver, const char* keyword, long* count)
+{
+    *count = 0;
+    if (driver.GetSimulateOption()) return S_OK;
+    double points = 0;
+    const HRESULT hr = driver.Io().QueryNumber(ListCommand(keyword, ":POIN?"), &points, true, kKeepTimeout);
+    RETURN_IF_FAILED(hr);
+    // Truncated toward zero as a count; a number no long holds is no count (SCPI writes "not a
+    // number" as 9.91E37), never a wrapped or saturated one.
+    const double whole = std::trunc(points);
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
+        CStrA detail("Points count '");
+        detail += FormatReportValue(CStrA("%.15g"), points).view();
+        detail += "' is not a 32-bit integer.";
+        return driver.Reporter().ReportUnexpectedResponse(detail);
+    }
+    *count = static_cast<long>(whole);
+    return hr;
+}
+
+HRESULT QueryRealList(CDriver& driver, const char* keyword, SAFEARRAY** list)
+{
+    return ReadList(driver, keyword, VT_R8, list, [&] {
+        return driver.Io().QueryList(ListCommand(keyword, "?"), list, kIoElementDouble, CStrA(","), kKeepTimeout);
+    });
+}
+
+HRESULT QueryStringList(CDriver& driver, const char* keyword, SAFEARRAY** list)
+{
+    return ReadList(driver, keyword, VT_BSTR, list, [&] {
+        return driver.Io().QueryList(ListCommand(keyword, "?"), list, kIoElementBstr, CStrA(","), kKeepTimeout);
+    });
+}
+
+HRESULT WriteRealList(CDriver& driver, const char* keyword, SAFEARRAY** list)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    // Checked before the format engine sees the array: a number that is not finite would go out as
+    // a word the instrument does not know.
+    RETURN_IF_FAILED(CheckRealArray(driver, *list, "Values"));
+    // Points keep every digit a level command keeps ("%0.15lg"); six significant digits would move
+    // a list point away from the value the caller set.
+    const CStrA format = ListCommand(keyword, " %0.15,$Slg");
+    return driver.Io().Printf(format.c_str(), *list);
+}
+
+HRESULT WriteStringList(CDriver& driver, const char* keyword, SAFEARRAY** list)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    return WriteJoined<BSTR>(driver, ListCommand(keyword, " "), *list, VT_BSTR, [&](BSTR name, CStrA& text) {
+        RETURN_IF_FAILED(CheckInstrumentName(driver, name, "Values"));
+        text += AFromBstr(name).view();
+        return S_OK;
+    });
+}
+
+HRESULT OutputListGetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
+{
+    // The instrument answers numbers; they become switches once the whole reply has been read.
+    UniqueSafeArray numbers;
+    const HRESULT hr = ReadList(driver, "TTLT", VT_BOOL, list, [&] {
+        return driver.Io().QueryList(CStrA("SOUR:LIST:TTLT?"), numbers.put(), kIoElementDouble, CStrA(","), kKeepTimeout);
+    });
+    RETURN_IF_FAILED(hr);
+    if (!numbers) return hr;  // the empty list, already handed out
+    long count = 0;
+    RETURN_IF_FAILED(fmt::CheckVector(numbers.get(), VT_R8, count));
+    UniqueSafeArray flags(SafeArrayCreateVector(VT_BOOL, 0, static_cast<ULONG>(count)));
+    RETURN_IF_NULL_ALLOC(flags.get());
+    {
+        fmt::SafeArrayData from, to;
+        RETURN_IF_FAILED(from.Lock(numbers.get()));
+        RETURN_IF_FAILED(to.Lock(flags.get()));
+        // Any number but zero switches the output, NaN included.
+        for (long i = 0; i < count; ++i)
+            to.As<VARIANT_BOOL>()[i] = from.As<const double>()[i] != 0.0 ? VARIANT_TRUE : VARIANT_FALSE;
+        RETURN_IF_FAILED(to.Unlock());
+        RETURN_IF_FAILED(from.Unlock());
+    }
+    *list = flags.release();
+    return hr;
+}
+
+HRESULT OutputListSetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    return WriteJoined<VARIANT_BOOL>(driver, CStrA("SOUR:LIST:TTLT "), *list, VT_BOOL, [](VARIANT_BOOL on, CStrA& text) {
+        text += on ? '1' : '0';
+        return S_OK;
+    });
+}
+
+} // namespace zk

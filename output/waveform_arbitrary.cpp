@@ -1,0 +1,52 @@
+// The arbitrary-waveform hooks: the "TRAC" commands written and the catalog read through the I/O
+// session (timeout -2: the session's own), each hook testing Simulate itself.
+#include "output/waveform_arbitrary.h"
+#include "io/io_session.h"
+
+namespace zk {
+
+HRESULT OutputWaveformArbitraryCreateHook(CDriver& driver, BSTR name, SAFEARRAY** values)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    RETURN_IF_FAILED(CheckInstrumentName(driver, name, "Name"));
+    RETURN_IF_FAILED(CheckRealArray(driver, *values, "Values"));
+    RETURN_IF_FAILED(driver.Io().Printf("TRAC:DEF %$Bs", name));
+    return driver.Io().Printf("TRAC:DATA %$Bs,%1.2,$Slf", name, *values);
+}
+
+HRESULT OutputWaveformArbitraryDeleteHook(CDriver& driver, BSTR name)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    RETURN_IF_FAILED(CheckInstrumentName(driver, name, "Name"));
+    return driver.Io().Printf("TRAC:DEL %$Bs", name);
+}
+
+HRESULT OutputWaveformArbitraryDeleteAllHook(CDriver& driver)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    return driver.Io().WriteString("TRAC:DEL:ALL", true, kKeepTimeout);
+}
+
+HRESULT OutputWaveformArbitraryGetCatalogHook(CDriver& driver, SAFEARRAY** catalog)
+{
+    RETURN_IF_FAILED(ReleaseOutArray(catalog));
+    // The split throws E_OUTOFMEMORY when it cannot allocate; the frame returns it.
+    if (driver.GetSimulateOption()) {
+        *catalog = SplitToSafeArray<BSTR>(CStrA("UNITTEST"), CStrA(", "));
+        return S_OK;
+    }
+    CStrA reply;
+    const HRESULT hr = driver.Io().QueryString(CStrA("TRAC:CAT?"), reply, kKeepTimeout);
+    RETURN_IF_FAILED(hr);
+    CStrA names;
+    names.Reserve(reply.size());
+    for (char c : reply.view())
+        if (c != '"') names += c;
+    UniqueSafeArray array(SplitToSafeArray<BSTR>(names, CStrA(", ")));
+    if (!array) array.reset(SafeArrayCreateVector(VT_BSTR, 0, 0));
+    RETURN_IF_NULL_ALLOC(array.get());
+    *catalog = array.release();
+    return hr;
+}
+
+} // namespace zk
