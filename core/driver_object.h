@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/frame.h"
 #include "core/inherent_rows.h"
+#include "measure/measurement_interfaces.h"
 #include "output/output_interfaces.h"
 #include "ZelkorACPwr.h"
 
@@ -56,6 +57,7 @@ class ZelkorACPwr : public CDriver,
                     public IIviACPwrOutputPhases,
                     public IIviACPwrArbWaveform,
                     public IIviACPwrExternalSync,
+                    public IMeasurementHost,
                     ZK_INSTRUMENT_INTERFACES(ZK_AS_BASE)
                     public com::ObjectRoot {
 public:
@@ -74,7 +76,7 @@ public:
     CZelkorACPwrErrorReporter& Reporter() override { return *reporter_; }
     // The model table, or the family pattern for models the table does not list yet.
     bool IsCurrentModelSupported() override { return CDriver::IsCurrentModelSupported() || familyPattern_; }
-    bool MatchedFamilyPattern() const noexcept { return familyPattern_; }
+    bool MatchedFamilyPattern() const noexcept override { return familyPattern_; }
 
     // ---- IIviDriver (also the first members of IZelkorACPwr and IIviACPwr) ----
     STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
@@ -156,8 +158,9 @@ protected:
     // The framework's open, then the serial set-up of a serial resource; a failed set-up closes the
     // session again.
     HRESULT OpenIoSession() override;
-    // The instrument's settling waits (after "*RST", during the self test); tests count them instead.
-    virtual void Pause(DWORD milliseconds) { Sleep(milliseconds); }
+    // The instrument's settling waits (after "*RST", during the self test, before a measurement's
+    // reading); tests count them instead.
+    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
     // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.

@@ -78,11 +78,15 @@ public:
     void RaiseEventStatus(int bits);         // ORed into the event status register
     void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
     void DropConnectionNow();
+    // The next reply goes out in two sends: its first `at` bytes, then after pauseMs the rest.
+    void SplitNextReply(size_t at, unsigned pauseMs);
 
     // For handlers (state lock held by the caller).
     void PushError(int code, const char* text);
     void SetEventBits(int bits) { esr_ |= bits; }
     std::string& SettingRef(const std::string& header) { return settings_[header]; }
+    // The stored value of a canonical header, else the fallback; stores nothing.
+    std::string SettingOr(const std::string& header, const std::string& fallback) const;
 
 private:
     struct Client;
@@ -110,6 +114,8 @@ private:
     std::string garbage_;
     bool hasGarbage_ = false;
     int dropAfter_ = -1;
+    size_t splitAt_ = 0;  // 0: the next reply goes out whole
+    unsigned splitPauseMs_ = 0;
 
     uintptr_t listener_ = ~uintptr_t{0};
     uint16_t port_ = 0;
