@@ -18,32 +18,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// Nanoseconds per call of ours and of the reference, the two called alternately, call by call: the
-// machine is shared, and a load that comes and goes then falls on both alike. Best of the rounds.
-template <typename Ours, typename Reference>
-std::pair<double, double> Alternating(Ours&& ours, Reference&& reference, int calls, int rounds)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 1e300, bestReference = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        Clock::duration mine{}, theirs{};
-        for (int i = 0; i < calls; ++i) {
-            const auto t0 = Clock::now();
-            ours(i);
-            const auto t1 = Clock::now();
-            reference(i);
-            mine += t1 - t0;
-            theirs += Clock::now() - t1;
-        }
-        best = std::min(best, std::chrono::duration<double, std::nano>(mine).count() / calls);
-        bestReference = std::min(bestReference, std::chrono::duration<double, std::nano>(theirs).count() / calls);
-    }
-    return {best, bestReference};
-}
-
-} // namespace
+using zk::bench::Alternating;
 
 int main(int argc, char** argv)
 {

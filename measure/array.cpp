@@ -3,10 +3,12 @@
 #include "combase/module.h"
 #include "core/hex.h"
 #include "core/options.h"
+#include "io/io_session.h"
 #include "measure/measurement_strings.h"
-#include "measure/reply.h"
 #include <bit>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +122,28 @@ HRESULT AppendSamples(CDriver& driver, std::string_view data, std::vector<float>
     return S_OK;
 }
 
+// The numbers of a harmonic list: every element between the commas one whole decimal number (blanks
+// around it allowed) within a float's range. A reply that stops being such a list partway is no
+// shorter list but an unexpected response.
+HRESULT ParseList(CDriver& driver, std::string_view reply, std::vector<float>& values)
+{
+    values.reserve(64);
+    for (size_t start = 0;;) {
+        const size_t comma = reply.find(',', start);
+        std::string_view item = TrimBlanks(reply.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!item.empty() && item.front() == '+') item.remove_prefix(1);
+        double v = 0;
+        const auto r = std::from_chars(item.data(), item.data() + item.size(), v, std::chars_format::general);
+        const bool number = !item.empty() && (item.front() == '-' || item.front() == '.' || (item.front() >= '0' && item.front() <= '9'));
+        if (!number || r.ec != std::errc() || r.ptr != item.data() + item.size() || !(std::fabs(v) <= FLT_MAX))
+            return driver.Reporter().ReportUnexpectedResponse(
+                CStrA("Element ") + Decimal(static_cast<long long>(values.size())).view() + " of the list is not a number.");
+        values.push_back(static_cast<float>(v));
+        if (comma == std::string_view::npos) return S_OK;
+        start = comma + 1;
+    }
+}
+
 HRESULT ToFloatArray(const std::vector<float>& samples, SAFEARRAY** out)
 {
     UniqueSafeArray array(SafeArrayCreateVector(VT_R4, 0, static_cast<ULONG>(samples.size())));
@@ -181,11 +205,19 @@ HRESULT ReadArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasureme
     const ArrayQuery* row = FindArrayQuery(measurement);
     if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
     if (row->sampled) return QueryHexFloatArray(driver, host, self, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
+    // A harmonic list: the whole reply, read and polled, then taken apart.
     IIoSession& io = driver.Io();
-    if (fetch) return DropBadReply(io, io.QueryList(CStrA(row->fetch), val, kIoElementFloat, CStrA(","), kKeepTimeout));
-    RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
-    SettlingPause(host);
-    return DropBadReply(io, io.ReadList(val, kIoElementFloat, CStrA(","), kKeepTimeout));
+    CStrA reply;
+    if (fetch) {
+        RETURN_IF_FAILED(io.QueryString(CStrA(row->fetch), reply, kKeepTimeout));
+    } else {
+        RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
+        SettlingPause(host);
+        RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
+    }
+    std::vector<float> values;
+    RETURN_IF_FAILED(ParseList(driver, reply.view(), values));
+    return ToFloatArray(values, val);
 }
 
 } // namespace

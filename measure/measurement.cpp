@@ -48,48 +48,43 @@ const ScalarQuery* FindScalarQuery(ZelkorACPwrMeasurementEnum measurement) noexc
     return nullptr;
 }
 
-HRESULT RefuseMeasurement(CDriver& driver, long measurement)
+// Both readings: the simulated value, or the row's query and one number read from its reply. A new
+// acquisition (a host given) is written first and read after the settling pause; a fetch is one query.
+// Only a reading read whole, with the instrument's status clean, is handed out.
+HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, const MemberRow& member, ZelkorACPwrMeasurementEnum measurement,
+                   double* val)
 {
-    return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
+    RETURN_IF_FAILED(Frame::CheckOut(driver, member, "val", val));
+    *val = 0.0;
+    if (driver.GetSimulateOption()) {
+        *val = kSimulatedReading;
+        return S_OK;
+    }
+    const ScalarQuery* row = FindScalarQuery(measurement);
+    if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
+    IIoSession& io = driver.Io();
+    double reading = 0.0;
+    if (acquire) {
+        RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
+        SettlingPause(*acquire);
+        RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
+    } else {
+        RETURN_IF_FAILED(DropBadReply(io, io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout)));
+    }
+    *val = reading;
+    return S_OK;
 }
 
 } // namespace
 
 HRESULT MeasurementMeasureHook(CDriver& driver, IMeasurementHost& host, ZelkorACPwrMeasurementEnum measurement, double* val)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(driver, rows::measurement::Measure, "val", val));
-    *val = 0.0;
-    if (driver.GetSimulateOption()) {
-        *val = kSimulatedReading;
-        return S_OK;
-    }
-    const ScalarQuery* row = FindScalarQuery(measurement);
-    if (!row) return RefuseMeasurement(driver, measurement);
-    IIoSession& io = driver.Io();
-    RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
-    SettlingPause(host);
-    // Only a reading that was read whole, with the instrument's status clean, is handed out.
-    double reading = 0.0;
-    RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
-    *val = reading;
-    return S_OK;
+    return ReadScalar(driver, &host, rows::measurement::Measure, measurement, val);
 }
 
 HRESULT MeasurementFetchHook(CDriver& driver, ZelkorACPwrMeasurementEnum measurement, double* val)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(driver, rows::measurement::Fetch, "val", val));
-    *val = 0.0;
-    if (driver.GetSimulateOption()) {
-        *val = kSimulatedReading;
-        return S_OK;
-    }
-    const ScalarQuery* row = FindScalarQuery(measurement);
-    if (!row) return RefuseMeasurement(driver, measurement);
-    IIoSession& io = driver.Io();
-    double reading = 0.0;
-    RETURN_IF_FAILED(DropBadReply(io, io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout)));
-    *val = reading;
-    return S_OK;
+    return ReadScalar(driver, nullptr, rows::measurement::Fetch, measurement, val);
 }
 
 HRESULT MeasurementResetPeakCurrentHook(CDriver& driver)

@@ -98,6 +98,45 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
     }
 }
 
+// Every element of a list reply is one number: a reply that stops being a list partway is no
+// shorter list. Nothing of a refused reply is left for the next exchange.
+TEST(MeasurementArray, HarmonicListReplies)
+{
+    struct Case {
+        const char* reply;
+        std::vector<float> expected;  // empty: refused
+        const char* detail;
+    } cases[] = {
+        {"1.0, 0.02 ,+1E-2", {1.0f, 0.02f, 0.01f}, nullptr},
+        {"-5", {-5.0f}, nullptr},
+        {"1.0;2.0", {}, "Element 0 of the list is not a number."},
+        {"1.0,,2.0", {}, "Element 1 of the list is not a number."},
+        {"1.0,2.0,", {}, "Element 2 of the list is not a number."},
+        {"1.0,2.0 V", {}, "Element 1 of the list is not a number."},
+        {"", {}, "Element 0 of the list is not a number."},
+        {"1e39", {}, "Element 0 of the list is not a number."},
+        {"nan,1", {}, "Element 0 of the list is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        MeasurementRig rig;
+        rig.Start(false);
+        rig.source.SetGarbageReply(c.reply);
+        ArrayResult r = Read(rig, false, ZelkorACPwrArrayMeasurementCurrentHarmonicAmplitude);
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.hr, kUnexpectedResponse);
+            EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n") + c.detail);
+            EXPECT_EQ(r.array.get(), nullptr);
+        } else {
+            EXPECT_EQ(r.hr, S_OK) << TakeErrorDescription();
+            EXPECT_EQ(Elements(r.array.get()), c.expected);
+        }
+        double frequency = 0;
+        EXPECT_EQ(rig.As<IZelkorACPwrMeasurement>()->Fetch(ZelkorACPwrMeasurementFrequency, &frequency), S_OK);
+        EXPECT_EQ(frequency, 60.0);
+    }
+}
+
 TEST(MeasurementArray, EveryHarmonicListHasItsQueries)
 {
     MeasurementRig rig;
