@@ -9,6 +9,9 @@ namespace {
 
 using H = IZelkorACPwrMeasurementHarmonics;
 
+// VISA-COM's timeout status (VI_ERROR_TMO as an HRESULT), which the session passes on.
+constexpr HRESULT kVisaTimeout = static_cast<HRESULT>(0x80040015);
+
 HRESULT Read(H* h, bool measure, long measurement, long harmonic, double* v, long timeout = 0)
 {
     const auto m = static_cast<ZelkorACPwrHarmonicMeasurementEnum>(measurement);
@@ -102,8 +105,7 @@ TEST(Harmonics, MeasuresTimeoutAppliesToItsExchangeOnly)
             EXPECT_EQ(hr, S_OK) << TakeErrorDescription();
             EXPECT_EQ(v, 120.0);
         } else {
-            EXPECT_TRUE(FAILED(hr));
-            EXPECT_NE(hr, kUnexpectedResponse);
+            EXPECT_EQ(hr, kVisaTimeout) << "the session's timeout, passed on";
             EXPECT_EQ(v, 0.0);
         }
         long timeout = 0;
