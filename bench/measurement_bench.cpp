@@ -4,6 +4,7 @@
 // Fetch, a 51-value harmonic-list Fetch, a scalar Measure on an instrument of the family pattern (no
 // settling pause), and a sampled-waveform Fetch (the data-format command, two queries, two blocks of
 // 512 samples). The reference parses what it reads as the driver does: numbers, a list, hex samples.
+// The two sides alternate call by call and each side's median call is reported.
 // Needs the VISA-COM layer registered in the prefix (the visacom tests' fixture does it, or
 // "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
 #include "core/driver_object.h"
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-using zk::bench::Alternating;
+using zk::bench::AlternatingMedian;
 
 namespace {
 
@@ -106,8 +107,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const int kCalls = argc > 1 ? std::atoi(argv[1]) : 2000;  // a smaller count for a quick look
-    const int kRounds = 5;
+    const int kCalls = argc > 1 ? std::atoi(argv[1]) : 4000;  // a smaller count for a quick look
     bool wrong = false;
     std::string line;
     std::vector<float> values;
@@ -158,17 +158,17 @@ int main(int argc, char** argv)
             wrong = true;
     };
 
-    const auto [f, fRef] = Alternating(fetch, fetchRaw, kCalls, kRounds);
-    const auto [h, hRef] = Alternating(harmonic, harmonicRaw, kCalls, kRounds);
-    const auto [l, lRef] = Alternating(list, listRaw, kCalls, kRounds);
-    const auto [m, mRef] = Alternating(measure, measureRaw, kCalls, kRounds);
-    const auto [w, wRef] = Alternating(waveform, waveformRaw, kCalls / 4, kRounds);
+    const auto [f, fRef] = AlternatingMedian(fetch, fetchRaw, kCalls);
+    const auto [h, hRef] = AlternatingMedian(harmonic, harmonicRaw, kCalls);
+    const auto [l, lRef] = AlternatingMedian(list, listRaw, kCalls);
+    const auto [m, mRef] = AlternatingMedian(measure, measureRaw, kCalls);
+    const auto [w, wRef] = AlternatingMedian(waveform, waveformRaw, kCalls / 4);
     if (wrong) {
         std::fprintf(stderr, "a call failed or returned a wrong value; no figures\n");
         return 1;
     }
-    std::printf("%d calls each (%d for the waveform) against the simulated source on 127.0.0.1, best of %d rounds\n", kCalls,
-                kCalls / 4, kRounds);
+    std::printf("%d calls each (%d for the waveform) against the simulated source on 127.0.0.1, medians\n", kCalls,
+                kCalls / 4);
     zk::bench::Report("scalar Fetch through COM", f, fRef, "raw Winsock query", 1.1);
     zk::bench::Report("harmonic Fetch through COM", h, hRef, "raw Winsock query", 1.1);
     zk::bench::Report("51-value list Fetch through COM", l, lRef, "raw query, parsed", 1.1);
