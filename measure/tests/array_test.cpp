@@ -47,7 +47,7 @@ ArrayResult Read(MeasurementRig& rig, bool measure, long measurement)
 TEST(MeasurementArray, SimulatedArraysHoldTheFiveValuesForAnyMeasurement)
 {
     MeasurementRig rig;
-    rig.Start(true);
+    ASSERT_TRUE(rig.Start(true));
     for (bool measure : {false, true}) {
         for (long value : {0L, 1L, 9L, -1L}) {
             SCOPED_TRACE(std::string(measure ? "Measure " : "Fetch ") + std::to_string(value));
@@ -117,10 +117,10 @@ TEST(MeasurementArray, HarmonicListReplies)
         {"1e39", {}, "Element 0 of the list is not a number."},
         {"nan,1", {}, "Element 0 of the list is not a number."},
     };
+    MeasurementRig rig;
+    ASSERT_TRUE(rig.Start(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        MeasurementRig rig;
-        rig.Start(false);
         rig.source.SetGarbageReply(c.reply);
         ArrayResult r = Read(rig, false, ZelkorACPwrArrayMeasurementCurrentHarmonicAmplitude);
         if (c.expected.empty()) {
@@ -140,7 +140,7 @@ TEST(MeasurementArray, HarmonicListReplies)
 TEST(MeasurementArray, EveryHarmonicListHasItsQueries)
 {
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     for (long value : {1L, 2L, 4L, 5L, 7L, 8L}) {
         for (bool measure : {false, true}) {
             SCOPED_TRACE(std::string(measure ? "Measure " : "Fetch ") + std::to_string(value));
@@ -203,7 +203,7 @@ TEST(MeasurementArray, SampledWaveformsAndTheirExactExchanges)
 TEST(MeasurementArray, TheStatusPollFollowsEachWholeReply)
 {
     MeasurementRig rig;
-    rig.Start(false, kPatternIdentity, "QueryInstrStatus=true");
+    ASSERT_TRUE(rig.Start(false, kPatternIdentity, "QueryInstrStatus=true"));
     ArrayResult r = Read(rig, true, ZelkorACPwrArrayMeasurementVoltage);
     EXPECT_EQ(r.hr, S_OK) << TakeErrorDescription();
     EXPECT_EQ(rig.Sent(), (Lines{"MEAS:ARR:MODE ASC", "*ESR?", "MEAS:ARR:VOLT:DC? 0,8;*OPC?", "*ESR?",
@@ -247,15 +247,14 @@ TEST(MeasurementArray, BlocksAreReadWholeWhereverTheirRepliesAreSplit)
         {"the answer past the buffer, late", true, "#44090" + a4090 + ";1", 4096, {}, 4090 / 8},
         {"the data past the buffer, late", false, "#44096" + a4096, 4100, {}, 4096 / 8},
     };
+    MeasurementRig rig;
+    ASSERT_TRUE(rig.Start(false));
+    ArrayResult whole = Read(rig, false, ZelkorACPwrArrayMeasurementVoltage);
+    ASSERT_EQ(whole.hr, S_OK) << TakeErrorDescription();
+    const std::vector<float> record = Elements(whole.array.get());
+    ASSERT_EQ(record.size(), static_cast<size_t>(sim::kRecordSamples));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MeasurementRig rig;
-        rig.Start(false);
-        ArrayResult whole = Read(rig, c.measure, ZelkorACPwrArrayMeasurementVoltage);
-        ASSERT_EQ(whole.hr, S_OK) << TakeErrorDescription();
-        const std::vector<float> record = Elements(whole.array.get());
-        ASSERT_EQ(record.size(), static_cast<size_t>(sim::kRecordSamples));
-
         rig.source.SetGarbageReply(c.reply);
         if (c.split) rig.source.SplitNextReply(c.split, 100);
         ArrayResult r = Read(rig, c.measure, ZelkorACPwrArrayMeasurementVoltage);
@@ -300,10 +299,10 @@ TEST(MeasurementArray, BadBlocksAreUnexpectedResponses)
         {"*OPC? answers 0", true, "#183F800000;0", {}, "Expecting the answer 1 to \"*OPC?\" after the sample block, not ';0'."},
         {"the block alone where *OPC? was asked", true, "#183F800000", {}, "Expecting the answer 1 to \"*OPC?\" after the sample block, not ''."},
     };
+    MeasurementRig rig;
+    ASSERT_TRUE(rig.Start(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MeasurementRig rig;
-        rig.Start(false);
         if (c.fault) sim::InjectBlockFault(rig.source, *c.fault);
         else rig.source.SetGarbageReply(c.reply);
         ArrayResult r = Read(rig, c.measure, ZelkorACPwrArrayMeasurementVoltage);
@@ -335,10 +334,12 @@ TEST(MeasurementArray, RefusedReadsSendNothing)
         {true, false, 0, true, kNullPointer, "ZelkorACPwr: Null pointer passed for method 'Fetch', parameter 'val'."},
         {false, true, 0, true, kNullPointer, "ZelkorACPwr: Null pointer passed for method 'Measure', parameter 'val'."},
     };
+    MeasurementRig rig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
-        MeasurementRig rig;
-        rig.Start(c.simulate);
+        if (!rig.Started(c.simulate)) {
+            ASSERT_TRUE(rig.Start(c.simulate));
+        }
         ComPtr<A> a = rig.As<A>();
         UniqueSafeArray array;
         SAFEARRAY** out = c.nullOut ? nullptr : array.put();

@@ -38,11 +38,13 @@ TEST(Harmonics, TheHarmonicNumberIsRefusedOutsideZeroToFiftyAlsoSimulating)
          "ZelkorACPwr: Invalid value '-2147483648' for method 'Measure', parameter 'HarmonicNumber'."},
         {false, false, 6, 3, kInvalidValue, 0.0, "ZelkorACPwr: Invalid value '6' for method 'Fetch', parameter 'Measurement'."},
     };
+    MeasurementRig rig;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.simulate ? "simulating, " : "") + (c.measure ? "Measure " : "Fetch ") +
                      std::to_string(c.measurement) + ", harmonic " + std::to_string(c.harmonic));
-        MeasurementRig rig;
-        rig.Start(c.simulate);
+        if (!rig.Started(c.simulate)) {
+            ASSERT_TRUE(rig.Start(c.simulate));
+        }
         double v = -1;
         EXPECT_EQ(Read(rig.As<H>().get(), c.measure, c.measurement, c.harmonic, &v), c.hr);
         EXPECT_EQ(v, c.value);

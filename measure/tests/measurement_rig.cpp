@@ -57,6 +57,7 @@ PauseRecordingDriver* MeasurementRig::Start(bool simulate, const char* identity,
     EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown_.put_void()), S_OK);
     driver_ = object;
     driver_->source = &source;
+    simulating_ = simulate;
     ComPtr<IZelkorACPwr> root = As<IZelkorACPwr>();
     std::string text = simulate ? "Simulate=true" : "Simulate=false";
     if (!options.empty()) text += ", " + options;

@@ -45,6 +45,8 @@ public:
     // A new driver initialized on the source with this identity (or simulating); the options are
     // added after "Simulate=...". Fails the test when Initialize fails.
     PauseRecordingDriver* Start(bool simulate, const char* identity = kPatternIdentity, const std::string& options = "");
+    // Whether a driver is started, simulating or not as asked (a table's rows share it while they can).
+    bool Started(bool simulate) const { return driver_ && simulating_ == simulate; }
     // Another interface of the last driver started.
     template <class I>
     ComPtr<I> As()
@@ -64,6 +66,7 @@ public:
 private:
     ComPtr<IUnknown> unknown_;
     PauseRecordingDriver* driver_ = nullptr;
+    bool simulating_ = false;
 };
 
 // The bench as an instrument of the property runners.

@@ -52,7 +52,7 @@ TEST(Measurement, PropertiesRefusedBeforeInitializeAndForNullPointers)
 TEST(Measurement, SimulatedSamplePeriodIsTheDecimalAsWritten)
 {
     MeasurementRig rig;
-    rig.Start(true);
+    ASSERT_TRUE(rig.Start(true));
     double period = 0;
     ASSERT_EQ(rig.As<M>()->get_SamplePeriod(&period), S_OK);
     EXPECT_EQ(std::bit_cast<uint64_t>(period), 0x3EE5D86C58BCDC49ull);
@@ -93,7 +93,7 @@ TEST(Measurement, RepliesItCannotTake)
 TEST(Measurement, EveryMeasurementValueHasItsQueries)
 {
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     ComPtr<M> m = rig.As<M>();
     for (long value = ZelkorACPwrMeasurementDCCurrent; value <= ZelkorACPwrMeasurementVoltageExternal; ++value) {
         SCOPED_TRACE(value);
@@ -135,7 +135,7 @@ TEST(Measurement, ReadingsAndTheirExactExchanges)
         {"external voltage measured", true, ZelkorACPwrMeasurementVoltageExternal, "MEAS:VOLT:EXT?", 0.0},
     };
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     rig.source.SetSetting("VOLT", "230.5");
     rig.source.SetSetting("VOLT:DC", "-12.5");
     rig.source.SetSetting("FREQ", "50");
@@ -186,7 +186,7 @@ TEST(Measurement, MeasurePausesBeforeItsReadingUnlessThePatternMatched)
 TEST(Measurement, MeasureKeepsTheSessionsTimeout)
 {
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     rig.source.SetReplyDelay(300);
     double v = -1;
     EXPECT_EQ(rig.As<M>()->Measure(ZelkorACPwrMeasurementFrequency, 100, &v), S_OK) << TakeErrorDescription();
@@ -196,7 +196,7 @@ TEST(Measurement, MeasureKeepsTheSessionsTimeout)
 TEST(Measurement, SimulatedReadingsForEveryValue)
 {
     MeasurementRig rig;
-    rig.Start(true);
+    ASSERT_TRUE(rig.Start(true));
     ComPtr<M> m = rig.As<M>();
     for (long value : {0L, 9L, 20L, 21L, -1L}) {
         SCOPED_TRACE(value);
@@ -226,10 +226,12 @@ TEST(Measurement, RefusedReadingsSendNothing)
         {"Fetch into null", false, false, 9, true, kNullPointer, "ZelkorACPwr: Null pointer passed for method 'Fetch', parameter 'val'."},
         {"Measure into null, simulating", true, true, 9, true, kNullPointer, "ZelkorACPwr: Null pointer passed for method 'Measure', parameter 'val'."},
     };
+    MeasurementRig rig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MeasurementRig rig;
-        rig.Start(c.simulate);
+        if (!rig.Started(c.simulate)) {
+            ASSERT_TRUE(rig.Start(c.simulate));
+        }
         ComPtr<M> m = rig.As<M>();
         double v = -1;
         double* out = c.nullOut ? nullptr : &v;
@@ -253,7 +255,7 @@ TEST(Measurement, RefusedReadingsSendNothing)
 TEST(Measurement, AReplyThatIsNoNumberIsNoReading)
 {
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     rig.source.SetGarbageReply("OVERLOAD");
     double v = -1;
     EXPECT_TRUE(FAILED(rig.As<M>()->Fetch(ZelkorACPwrMeasurementACVoltage, &v)));
@@ -268,7 +270,7 @@ TEST(Measurement, AReplyThatIsNoNumberIsNoReading)
 TEST(Measurement, ResetPeakCurrentReportsWhatTheInstrumentDid)
 {
     MeasurementRig rig;
-    rig.Start(false, kPatternIdentity, "QueryInstrStatus=true");
+    ASSERT_TRUE(rig.Start(false, kPatternIdentity, "QueryInstrStatus=true"));
     ComPtr<M> m = rig.As<M>();
     EXPECT_EQ(m->ResetPeakCurrent(), S_OK) << TakeErrorDescription();
     EXPECT_EQ(rig.Sent(), (Lines{"MEAS:SCAL:CURR:AMPL:RES", "*ESR?"}));

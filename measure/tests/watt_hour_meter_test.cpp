@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& os, const Time& t)
 TEST(WattHourMeter, TimeAndEnergyFromTheInstrument)
 {
     MeasurementRig rig;
-    rig.Start(false);
+    ASSERT_TRUE(rig.Start(false));
     ComPtr<W> meter = rig.As<W>();
     sim::SetMeterElapsed(rig.source, 45015250);  // 12 h 30 min 15.25 s
     rig.source.SetSetting("VOLT", "100");         // 1 kW into the load
@@ -81,10 +81,10 @@ TEST(WattHourMeter, ElapsedTimeReplies)
         {"12,30,15,x", false, {0, 0, 0, 0}},
         {"", false, {0, 0, 0, 0}},
     };
+    MeasurementRig rig;
+    ASSERT_TRUE(rig.Start(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        MeasurementRig rig;
-        rig.Start(false);
         rig.source.SetGarbageReply(c.reply);
         Time t{-1, -1, -1, -1};
         const HRESULT hr = rig.As<W>()->GetTotalTime(&t.hours, &t.minutes, &t.seconds, &t.milliseconds);
@@ -110,7 +110,7 @@ TEST(WattHourMeter, GetTotalTimeNamesItsFirstNullPointer)
     };
     for (bool simulate : {true, false}) {
         MeasurementRig rig;
-        rig.Start(simulate);
+        ASSERT_TRUE(rig.Start(simulate));
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.named) + (simulate ? ", simulating" : ""));
             Time t{7, 7, 7, 7};
@@ -128,7 +128,7 @@ TEST(WattHourMeter, GetTotalTimeNamesItsFirstNullPointer)
 TEST(WattHourMeter, SimulatedMeterReadsZero)
 {
     MeasurementRig rig;
-    rig.Start(true);
+    ASSERT_TRUE(rig.Start(true));
     ComPtr<W> meter = rig.As<W>();
     for (VARIANT_BOOL enabled : {VARIANT_TRUE, VARIANT_FALSE}) {
         SCOPED_TRACE(enabled);
