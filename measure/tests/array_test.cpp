@@ -4,7 +4,9 @@
 #include "measure/tests/measurement_rig.h"
 #include "simsource/measurements.h"
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace zk::test {
@@ -349,6 +351,47 @@ TEST(MeasurementArray, RefusedReadsSendNothing)
         EXPECT_EQ(array.get(), nullptr);
         EXPECT_EQ(rig.source.Transcript(), Lines{});
     }
+}
+
+// A host program's comma-decimal locale changes no number: the simulated arrays' strings, the lists
+// and blocks read, the numbers written.
+TEST(MeasurementArray, ACommaDecimalLocaleChangesNothing)
+{
+    struct LocaleScope {
+        LocaleScope() { set = std::setlocale(LC_ALL, "German_Germany.1252") || std::setlocale(LC_ALL, "de-DE"); }
+        ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
+        bool set = false;
+    } locale;
+    ASSERT_TRUE(locale.set) << "no comma-decimal locale to run under";
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");
+
+    MeasurementRig simulated;
+    ASSERT_TRUE(simulated.Start(true));
+    ArrayResult r = Read(simulated, false, ZelkorACPwrArrayMeasurementVoltage);
+    EXPECT_EQ(Elements(r.array.get()), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}));
+
+    MeasurementRig rig;
+    ASSERT_TRUE(rig.Start(false));
+    rig.source.SetGarbageReply("1.5,0.25");
+    r = Read(rig, false, ZelkorACPwrArrayMeasurementVoltageHarmonicPhaseAngle);
+    EXPECT_EQ(r.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Elements(r.array.get()), (std::vector<float>{1.5f, 0.25f}));
+    rig.source.SetGarbageReply("#2163FC00000BE800000");
+    r = Read(rig, false, ZelkorACPwrArrayMeasurementCurrent);
+    EXPECT_EQ(r.hr, S_OK) << TakeErrorDescription();
+    const std::vector<float> v = Elements(r.array.get());
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[1], -0.25f);
+    EXPECT_EQ(rig.As<IZelkorACPwrMeasurement>()->put_SamplePeriod(2.5e-05), S_OK);
+    double h = 0, m = 0, sec = 0, ms = 0;
+    rig.source.SetGarbageReply("1.5,2,3,4.25");
+    EXPECT_EQ(rig.As<IZelkorACPwrWattHourMeter>()->GetTotalTime(&h, &m, &sec, &ms), S_OK);
+    EXPECT_EQ(ms, 4.25);
+    EXPECT_EQ(rig.Sent(), (Lines{"FETC:ARR:VOLT:HARM:PHAS?", "MEAS:ARR:MODE ASC", "FETC:ARR:CURR:DC? 0,8", "FETC:ARR:CURR:DC? 8,8",
+                                 "SENS:SWE:TINT 2.5e-05", "WHM:ETIM?"}));
 }
 
 } // namespace
