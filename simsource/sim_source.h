@@ -4,7 +4,8 @@
 // It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
 // the IEEE 488.2 status registers, stores "HEADER value" settings and answers "HEADER?" from them.
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
-// AddCommand. Faults are injected per test: a reply delay, swallowed replies, a garbage reply,
+// AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
+// test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
 // event-status bits, a dropped connection.
 #pragma once
 #include <atomic>
