@@ -11,6 +11,7 @@
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
+#include "driver_on_source.h"
 #include "base/textconv.h"
 #include "core/hex.h"
 #include <winsock2.h>
@@ -83,17 +84,8 @@ int main(int argc, char** argv)
     source.SetIdentity("Zelkor,ORV1234A3,SN000001,1.00");
     source.SetSetting("VOLT", "230.5");
 
-    zk::ComPtr<IZelkorACPwr> driver;
-    if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
-        std::fprintf(stderr, "cannot create the driver object\n");
-        return 1;
-    }
-    zk::UniqueBstr resource(zk::BstrFromA(source.Resource()));
-    zk::UniqueBstr options(zk::BstrFromA("QueryInstrStatus=false"));
-    if (FAILED(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()))) {
-        std::fprintf(stderr, "cannot initialize on %s (is VisaComLite.dll registered?)\n", source.Resource().c_str());
-        return 1;
-    }
+    zk::ComPtr<IZelkorACPwr> driver = StartDriverOn(source, "QueryInstrStatus=false");
+    if (!driver) return 1;
     zk::ComPtr<IZelkorACPwrMeasurement> measurement;
     zk::ComPtr<IZelkorACPwrMeasurementHarmonics> harmonics;
     zk::ComPtr<IZelkorACPwrMeasurementArray> array;
