@@ -7,6 +7,7 @@
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
+#include "driver_on_source.h"
 #include "base/textconv.h"
 #include "io/io_session.h"
 #include <winsock2.h>
@@ -18,32 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// Nanoseconds per call of ours and of the reference, the two called alternately, call by call: the
-// machine is shared, and a load that comes and goes then falls on both alike. Best of the rounds.
-template <typename Ours, typename Reference>
-std::pair<double, double> Alternating(Ours&& ours, Reference&& reference, int calls, int rounds)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 1e300, bestReference = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        Clock::duration mine{}, theirs{};
-        for (int i = 0; i < calls; ++i) {
-            const auto t0 = Clock::now();
-            ours(i);
-            const auto t1 = Clock::now();
-            reference(i);
-            mine += t1 - t0;
-            theirs += Clock::now() - t1;
-        }
-        best = std::min(best, std::chrono::duration<double, std::nano>(mine).count() / calls);
-        bestReference = std::min(bestReference, std::chrono::duration<double, std::nano>(theirs).count() / calls);
-    }
-    return {best, bestReference};
-}
-
-} // namespace
+using zk::bench::Alternating;
 
 int main(int argc, char** argv)
 {
@@ -57,17 +33,8 @@ int main(int argc, char** argv)
     }
     source.SetSetting("VOLT", "230.5");
 
-    zk::ComPtr<IZelkorACPwr> driver;
-    if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
-        std::fprintf(stderr, "cannot create the driver object\n");
-        return 1;
-    }
-    zk::UniqueBstr resource(zk::BstrFromA(source.Resource()));
-    zk::UniqueBstr options(zk::BstrFromA(""));
-    if (FAILED(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()))) {
-        std::fprintf(stderr, "cannot initialize on %s (is VisaComLite.dll registered?)\n", source.Resource().c_str());
-        return 1;
-    }
+    zk::ComPtr<IZelkorACPwr> driver = StartDriverOn(source, "");
+    if (!driver) return 1;
     zk::ComPtr<IZelkorACPwrOutputVoltage> voltage;
     if (FAILED(driver->QueryInterface(IID_IZelkorACPwrOutputVoltage, voltage.put_void()))) return 1;
     RawLink raw(source.Port());

@@ -43,6 +43,22 @@ public:
         return value;
     }
 
+    // Sends the query and reads one reply line into `line` (without its "\n"); false when the link fails.
+    bool QueryLine(const char* text, int length, std::string& line)
+    {
+        line.clear();
+        if (!Write(text, length)) return false;
+        char chunk[8192];
+        for (;;) {
+            int n = recv(s_, chunk, sizeof chunk, 0);
+            if (n <= 0) return false;
+            line.append(chunk, static_cast<size_t>(n));
+            if (line.back() == '\n') break;
+        }
+        line.pop_back();
+        return true;
+    }
+
 private:
     SOCKET s_ = INVALID_SOCKET;
     bool ok_ = false;

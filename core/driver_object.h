@@ -14,6 +14,7 @@
 #include "core/frame.h"
 #include "core/inherent_rows.h"
 #include "measure/measure_interfaces.h"
+#include "measure/measurement_interfaces.h"
 #include "output/output_interfaces.h"
 #include "phase/class_interfaces.h"
 #include "ZelkorACPwr.h"
@@ -59,6 +60,7 @@ class ZelkorACPwr : public CDriver,
                     public IviACPwrOutputPhasesImpl<ZelkorACPwr>,
                     public IviACPwrArbWaveformImpl<ZelkorACPwr>,
                     public IviACPwrExternalSyncImpl<ZelkorACPwr>,
+                    public IMeasurementHost,
                     ZK_INSTRUMENT_INTERFACES(ZK_AS_BASE)
                     public com::ObjectRoot {
 public:
@@ -77,7 +79,7 @@ public:
     CZelkorACPwrErrorReporter& Reporter() override { return *reporter_; }
     // The model table, or the family pattern for models the table does not list yet.
     bool IsCurrentModelSupported() override { return CDriver::IsCurrentModelSupported() || familyPattern_; }
-    bool MatchedFamilyPattern() const noexcept { return familyPattern_; }
+    bool MatchedFamilyPattern() const noexcept override { return familyPattern_; }
 
     // ---- IIviDriver (also the first members of IZelkorACPwr and IIviACPwr) ----
     STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
@@ -159,8 +161,9 @@ protected:
     // The framework's open, then the serial set-up of a serial resource; a failed set-up closes the
     // session again.
     HRESULT OpenIoSession() override;
-    // The instrument's settling waits (after "*RST", during the self test); tests count them instead.
-    virtual void Pause(DWORD milliseconds) { Sleep(milliseconds); }
+    // The instrument's settling waits (after "*RST", during the self test, before a measurement's
+    // reading); tests count them instead.
+    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
     // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.

@@ -1,11 +1,13 @@
 #include "simsource/sim_source.h"
 #include "simsource/avionics_rows.h"
 #include "simsource/output_rows.h"
+#include "simsource/measurements.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <utility>
 
 namespace zk::sim {
 
@@ -114,6 +116,7 @@ SimSource::SimSource()
     InstallTriggerRows();
     InstallOutputRows(*this);
     InstallAvionicsRows(*this);
+    InstallMeasurementRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }
@@ -339,6 +342,8 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             unsigned delay = 0;
             bool drop = false;
             bool send_ = false;
+            size_t splitAt = 0;
+            unsigned splitPause = 0;
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
@@ -356,6 +361,8 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                             hasGarbage_ = false;
                         }
                         send_ = true;
+                        splitAt = std::exchange(splitAt_, 0);
+                        splitPause = splitPauseMs_;
                     }
                 }
                 delay = delayMs_;
@@ -371,9 +378,11 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                 std::lock_guard sendGuard(client->sendMutex);
                 size_t done = 0;
                 while (done < response.size()) {
-                    int sent = send(client->socket, response.data() + done, static_cast<int>(response.size() - done), 0);
+                    const size_t end = splitAt > done && splitAt < response.size() ? splitAt : response.size();
+                    int sent = send(client->socket, response.data() + done, static_cast<int>(end - done), 0);
                     if (sent <= 0) return;
                     done += static_cast<size_t>(sent);
+                    if (done == splitAt) std::this_thread::sleep_for(std::chrono::milliseconds(splitPause));
                 }
             }
             std::lock_guard guard(mutex_);
@@ -469,6 +478,19 @@ void SimSource::DropConnectionAfterLines(int lines)
 {
     std::lock_guard guard(mutex_);
     dropAfter_ = lines;
+}
+
+void SimSource::SplitNextReply(size_t at, unsigned pauseMs)
+{
+    std::lock_guard guard(mutex_);
+    splitAt_ = at;
+    splitPauseMs_ = pauseMs;
+}
+
+std::string SimSource::SettingOr(const std::string& header, const std::string& fallback) const
+{
+    auto it = settings_.find(header);
+    return it == settings_.end() ? fallback : it->second;
 }
 
 void SimSource::DropConnectionNow()

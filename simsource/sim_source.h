@@ -5,7 +5,8 @@
 // the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs a transient
 // trigger system, stores "HEADER value" settings and answers "HEADER?" from them.
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
-// AddCommand. Faults are injected per test: a reply delay, swallowed replies, a garbage reply,
+// AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
+// test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
 // event-status bits, a dropped connection.
 #pragma once
 #include "simsource/sim_status.h"
@@ -85,6 +86,8 @@ public:
     void RaiseEventStatus(int bits);         // ORed into the event status register
     void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
     void DropConnectionNow();
+    // The next reply goes out in two sends: its first `at` bytes, then after pauseMs the rest.
+    void SplitNextReply(size_t at, unsigned pauseMs);
 
     // The status register groups and the trigger systems (sim_status.cpp, sim_trigger.cpp).
     // The condition bits the test sets: the operation and questionable groups' own bits, and the
@@ -103,6 +106,8 @@ public:
     void PushError(int code, const char* text);
     void SetEventBits(int bits) { esr_ |= bits; }
     std::string& SettingRef(const std::string& header) { return settings_[header]; }
+    // The stored value of a canonical header, else the fallback; stores nothing.
+    std::string SettingOr(const std::string& header, const std::string& fallback) const;
 
 private:
     struct Client;
@@ -137,6 +142,8 @@ private:
     int dropAfter_ = -1;
     StatusModel status_;
     TriggerModel trigger_;
+    size_t splitAt_ = 0;  // 0: the next reply goes out whole
+    unsigned splitPauseMs_ = 0;
 
     uintptr_t listener_ = ~uintptr_t{0};
     uint16_t port_ = 0;

@@ -360,7 +360,10 @@ HRESULT CSession::ReadMessage(long count, bool forceTermChar, std::string* out)
                 return Done(Fail(kErrorTimeout, IID_IMessage, "Read from %s timed out after %ld ms.", address_.canonical.c_str(), timeout_));
             remaining = static_cast<DWORD>(timeout_ - static_cast<long>(elapsed));
         }
-        BYTE chunk[4096];
+        // More than a caller's usual 4096-byte read: a reply a little longer than one read (a sample
+        // block with its header) then costs one receive, not two, and each receive is a round trip
+        // through the system's socket layer. What the read does not take waits in input_.
+        BYTE chunk[16384];
         size_t got = 0;
         HRESULT hr = ops_->receive(&channel_, chunk, sizeof chunk, remaining, &got);
         if (hr == kErrorTimeout)

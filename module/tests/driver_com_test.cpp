@@ -552,6 +552,26 @@ HRESULT DllCanUnloadNowOfTheDriver()
     return fn ? fn() : E_FAIL;
 }
 
+// The simulated measurement arrays come from the library's own string resources.
+TEST_F(DriverCom, SimulatedMeasurementArraysComeFromTheLibrarysStrings)
+{
+    ASSERT_HRESULT_SUCCEEDED(InitSimulated());
+    auto array = As<IZelkorACPwrMeasurementArray>(IID_IZelkorACPwrMeasurementArray);
+    for (bool measure : {false, true}) {
+        SCOPED_TRACE(measure ? "Measure" : "Fetch");
+        UniqueSafeArray values;
+        ASSERT_EQ(measure ? array->Measure(ZelkorACPwrArrayMeasurementVoltage, 0, values.put())
+                          : array->Fetch(ZelkorACPwrArrayMeasurementVoltage, values.put()),
+                  S_OK);
+        ASSERT_TRUE(values);
+        LONG upper = -1;
+        EXPECT_EQ(SafeArrayGetUBound(values.get(), 1, &upper), S_OK);
+        ASSERT_EQ(upper, 4);
+        const float* data = static_cast<const float*>(values.get()->pvData);
+        EXPECT_EQ(std::vector<float>(data, data + 5), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}));
+    }
+}
+
 TEST_F(DriverCom, ReleaseWithoutCloseFreesEverything)
 {
     ASSERT_HRESULT_SUCCEEDED(InitSimulated(L"Simulate=true, DriverSetup=NumPhases=3"));

@@ -1,8 +1,10 @@
 // The simulated source on its own, driven through a plain Winsock client: message splitting, the
 // status registers, stored settings, blocks and every injected fault.
 #include "simsource/sim_source.h"
+#include "simsource/measurements.h"
 #include "simsource/tests/source_client.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -104,6 +106,72 @@ TEST_F(SimSourceTest, InjectsFaults)
 
     source.DropConnectionAfterLines(1);
     EXPECT_EQ(client->Query("*IDN?"), "<closed>");
+}
+
+TEST_F(SimSourceTest, SplitsAReplyWithAPause)
+{
+    source.SplitNextReply(3, 200);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(client->Query("*IDN?"), "Zelkor,1853eY,SN000001,1.00");
+    EXPECT_GE(GetTickCount() - start, 150u);
+    EXPECT_EQ(client->Query("*OPC?"), "1") << "only the next reply is split";
+}
+
+// The measurement system's settings and their values after "*RST"; words it does not know are
+// refused with an error.
+TEST_F(SimSourceTest, KeepsTheMeasurementSettings)
+{
+    struct Case { const char* message; const char* response; };
+    const Case cases[] = {
+        {"*RST;MEAS:ARR:MODE?;MEAS:SCAL:THD:MODE?;SENS?;SENS:SWE:TINT?;SENS:SWE:OFFS?;WHM?", "BIN;RMSQ;AC;1.04167e-05;0;0"},
+        {"MEAS:ARR:MODE asc;MEAS:ARR:MODE?", "ASC"},
+        {"MEAS:ARR:MODE HEX;MEAS:ARR:MODE?;SYST:ERR?", "ASC;-224,\"Illegal parameter value\""},
+        {"SENS:SWE:TINT 2.5e-05;SENS:SWE:TINT?", "2.5e-05"},
+        {"SENS:SWE:TINT fast;SYST:ERR?", "-104,\"Data type error\""},
+        {"MEAS:SCAL:CURR:AMPL:RES;SYST:ERR?", "0,\"No error\""},
+        {"VOLT 100;VOLT:DC 5;FREQ 50;FETC:SCAL:VOLT:AC?;MEAS:SCAL:CURR:DC?;FETC:SCAL:FREQ?", "100;0.5;50"},
+        {"FETC:SCAL:VOLT:HARM:AMPL? 1;FETC:SCAL:VOLT:HARM:AMPL? 0;MEAS:SCAL:CURR:HARM:PHAS? 3", "100;5;180"},
+        {"FETC:SCAL:VOLT:HARM:AMPL? 51;SYST:ERR?", ";-222,\"Data out of range\""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(client->Query(cases[i].message), cases[i].response) << "row " << i << ": " << cases[i].message;
+}
+
+// A sampled waveform's block in each data format (sample 0 is the DC level, 1.0 here), and each of
+// the faults it can be sent with.
+TEST_F(SimSourceTest, SendsSampleBlocks)
+{
+    EXPECT_EQ(client->Query("VOLT:DC 1;MEAS:ARR:MODE BIN;*OPC?"), "1");
+    client->Send("FETC:ARR:VOLT:DC? 0,1\n");
+    const std::string binary = client->ReadBytes(5 + 256 + 1);
+    EXPECT_EQ(binary.substr(0, 9), "#3256" + std::string("\x3F\x80\x00\x00", 4));
+    EXPECT_EQ(binary.back(), '\n');
+
+    EXPECT_EQ(client->Query("MEAS:ARR:MODE ASC;*OPC?"), "1");
+    std::string ascii = client->Query("MEAS:ARR:VOLT:DC? 15,1;*OPC?");
+    EXPECT_EQ(ascii.size(), 5u + 512 + 2);
+    EXPECT_EQ(ascii.substr(0, 5), "#3512");
+    EXPECT_EQ(ascii.substr(ascii.size() - 2), ";1");
+
+    using zk::sim::BlockFault;
+    struct Case { BlockFault fault; const char* start; size_t size; } cases[] = {
+        {BlockFault::NoHash, "35123F800000", 4 + 512},
+        {BlockFault::BadHexGroup, "#35123F800000", 5 + 512},
+        {BlockFault::HugeLength, "#99999999993F800000", 11 + 512},
+        {BlockFault::ShortBlock, "#35123F800000", 5 + 504},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        zk::sim::InjectBlockFault(source, c.fault);
+        const std::string reply = client->Query("FETC:ARR:VOLT:DC? 0,1");
+        EXPECT_EQ(reply.substr(0, std::strlen(c.start)), c.start);
+        EXPECT_EQ(reply.size(), c.size);
+        if (c.fault == BlockFault::BadHexGroup) {
+            EXPECT_EQ(reply[5 + 11], 'G');
+        }
+    }
+    EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 0,1").size(), 5u + 512) << "a fault spoils one block only";
+    EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 8,9;SYST:ERR?"), ";-222,\"Data out of range\"");
 }
 
 TEST_F(SimSourceTest, DropsALiveConnectionAndStillStops)

@@ -1,0 +1,24 @@
+// The driver object of the benchmarks that go through COM: created in this process and initialized
+// on the simulated source's socket. Needs the VISA-COM layer registered in the prefix.
+#pragma once
+#include "base/textconv.h"
+#include "core/driver_object.h"
+#include "simsource/sim_source.h"
+#include <cstdio>
+
+// Null, with the reason printed, when the driver cannot be created or initialized.
+inline zk::ComPtr<IZelkorACPwr> StartDriverOn(zk::sim::SimSource& source, const char* options)
+{
+    zk::ComPtr<IZelkorACPwr> driver;
+    if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
+        std::fprintf(stderr, "cannot create the driver object\n");
+        return nullptr;
+    }
+    zk::UniqueBstr resource(zk::BstrFromA(source.Resource()));
+    zk::UniqueBstr optionText(zk::BstrFromA(options));
+    if (FAILED(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, optionText.get()))) {
+        std::fprintf(stderr, "cannot initialize on %s (is VisaComLite.dll registered?)\n", source.Resource().c_str());
+        return nullptr;
+    }
+    return driver;
+}

@@ -1,0 +1,129 @@
+#include "measure/measurement.h"
+#include "core/options.h"
+#include "measure/reply.h"
+
+namespace zk {
+
+namespace {
+
+// What every simulated reading is.
+constexpr double kSimulatedReading = 0.1;
+
+// The scalar queries, one row per measurement value: the query that acquires anew and the one that
+// computes from the data already acquired. The external voltage has no "SCAL" level.
+struct ScalarQuery {
+    ZelkorACPwrMeasurementEnum measurement;
+    const char* measure;
+    const char* fetch;
+};
+
+constexpr ScalarQuery kScalarQueries[] = {
+    {ZelkorACPwrMeasurementACCurrent, "MEAS:SCAL:CURR:AC?", "FETC:SCAL:CURR:AC?"},
+    {ZelkorACPwrMeasurementDCCurrent, "MEAS:SCAL:CURR:DC?", "FETC:SCAL:CURR:DC?"},
+    {ZelkorACPwrMeasurementACDCCurrent, "MEAS:SCAL:CURR:ACDC?", "FETC:SCAL:CURR:ACDC?"},
+    {ZelkorACPwrMeasurementMaxCurrent, "MEAS:SCAL:CURR:AMPL:MAX?", "FETC:SCAL:CURR:AMPL:MAX?"},
+    {ZelkorACPwrMeasurementCurrentCrestFactor, "MEAS:SCAL:CURR:CRES?", "FETC:SCAL:CURR:CRES?"},
+    {ZelkorACPwrMeasurementCurrentTHD, "MEAS:SCAL:CURR:HARM:THD?", "FETC:SCAL:CURR:HARM:THD?"},
+    {ZelkorACPwrMeasurementNeutralACCurrent, "MEAS:SCAL:CURR:NEUT:AC?", "FETC:SCAL:CURR:NEUT:AC?"},
+    {ZelkorACPwrMeasurementNeutralDCCurrent, "MEAS:SCAL:CURR:NEUT:DC?", "FETC:SCAL:CURR:NEUT:DC?"},
+    {ZelkorACPwrMeasurementNeutralACDCCurrent, "MEAS:SCAL:CURR:NEUT:ACDC?", "FETC:SCAL:CURR:NEUT:ACDC?"},
+    {ZelkorACPwrMeasurementACVoltage, "MEAS:SCAL:VOLT:AC?", "FETC:SCAL:VOLT:AC?"},
+    {ZelkorACPwrMeasurementDCVoltage, "MEAS:SCAL:VOLT:DC?", "FETC:SCAL:VOLT:DC?"},
+    {ZelkorACPwrMeasurementACDCVoltage, "MEAS:SCAL:VOLT:ACDC?", "FETC:SCAL:VOLT:ACDC?"},
+    {ZelkorACPwrMeasurementVoltageTHD, "MEAS:SCAL:VOLT:HARM:THD?", "FETC:SCAL:VOLT:HARM:THD?"},
+    {ZelkorACPwrMeasurementFrequency, "MEAS:SCAL:FREQ?", "FETC:SCAL:FREQ?"},
+    {ZelkorACPwrMeasurementDCPower, "MEAS:SCAL:POW:DC?", "FETC:SCAL:POW:DC?"},
+    {ZelkorACPwrMeasurementACPower, "MEAS:SCAL:POW:AC?", "FETC:SCAL:POW:AC?"},
+    {ZelkorACPwrMeasurementACApparentPower, "MEAS:SCAL:POW:AC:APP?", "FETC:SCAL:POW:AC:APP?"},
+    {ZelkorACPwrMeasurementACReactivePower, "MEAS:SCAL:POW:AC:REAC?", "FETC:SCAL:POW:AC:REAC?"},
+    {ZelkorACPwrMeasurementACPowerFactor, "MEAS:SCAL:POW:AC:PFAC?", "FETC:SCAL:POW:AC:PFAC?"},
+    {ZelkorACPwrMeasurementACTotalPower, "MEAS:SCAL:POW:AC:TOT?", "FETC:SCAL:POW:AC:TOT?"},
+    {ZelkorACPwrMeasurementVoltageExternal, "MEAS:VOLT:EXT?", "FETC:VOLT:EXT?"},
+};
+
+const ScalarQuery* FindScalarQuery(ZelkorACPwrMeasurementEnum measurement) noexcept
+{
+    for (const ScalarQuery& row : kScalarQueries)
+        if (row.measurement == measurement) return &row;
+    return nullptr;
+}
+
+// Both readings: the simulated value, or the row's query and one number read from its reply. A new
+// acquisition (a host given) is written first and read after the settling pause; a fetch is one query.
+// Only a reading read whole, with the instrument's status clean, is handed out.
+HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, const MemberRow& member, ZelkorACPwrMeasurementEnum measurement,
+                   double* val)
+{
+    RETURN_IF_FAILED(Frame::CheckOut(driver, member, "val", val));
+    *val = 0.0;
+    if (driver.GetSimulateOption()) {
+        *val = kSimulatedReading;
+        return S_OK;
+    }
+    const ScalarQuery* row = FindScalarQuery(measurement);
+    if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
+    IIoSession& io = driver.Io();
+    double reading = 0.0;
+    if (acquire) {
+        RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
+        SettlingPause(*acquire);
+        RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
+    } else {
+        RETURN_IF_FAILED(DropBadReply(io, io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout)));
+    }
+    *val = reading;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT MeasurementMeasureHook(CDriver& driver, IMeasurementHost& host, ZelkorACPwrMeasurementEnum measurement, double* val)
+{
+    return ReadScalar(driver, &host, rows::measurement::Measure, measurement, val);
+}
+
+HRESULT MeasurementFetchHook(CDriver& driver, ZelkorACPwrMeasurementEnum measurement, double* val)
+{
+    return ReadScalar(driver, nullptr, rows::measurement::Fetch, measurement, val);
+}
+
+HRESULT MeasurementResetPeakCurrentHook(CDriver& driver)
+{
+    if (driver.GetSimulateOption()) return S_OK;
+    // A reset that did not reach the instrument, or that it refused, is reported as such.
+    return driver.Io().WriteString("MEAS:SCAL:CURR:AMPL:RES", true, kKeepTimeout);
+}
+
+HRESULT MeasurementGetTHDModeHook(CDriver& driver, ZelkorACPwrTHDModeEnum* val)
+{
+    CStrA reply;
+    RETURN_IF_FAILED(driver.Io().QueryString(CStrA("MEAS:SCAL:THD:MODE?"), reply, kKeepTimeout));
+    const std::string_view word = TrimBlanks(reply.view());
+    if (EqualsNoCase(word, "FUND")) {
+        *val = ZelkorACPwrTHDModeFundamental;
+        return S_OK;
+    }
+    if (EqualsNoCase(word, "RMSQ")) {
+        *val = ZelkorACPwrTHDModeRMSquare;
+        return S_OK;
+    }
+    // Any other word is no mode the driver knows, not the default one.
+    CStrA detail("Unexpected value '");
+    detail += word;
+    detail += "' for enum 'ZelkorACPwrTHDModeEnum'.";
+    return driver.Reporter().ReportUnexpectedResponse(detail);
+}
+
+HRESULT MeasurementPutTHDModeHook(CDriver& driver, ZelkorACPwrTHDModeEnum val)
+{
+    const char* command = nullptr;
+    switch (static_cast<long>(val)) {
+    case ZelkorACPwrTHDModeRMSquare: command = "MEAS:SCAL:THD:MODE RMSQ"; break;
+    case ZelkorACPwrTHDModeFundamental: command = "MEAS:SCAL:THD:MODE FUND"; break;
+    // As for the enumerations with word tables: a value without a word is refused, nothing is sent.
+    default: return driver.Reporter().ReportCurrentInvalidLong("nVal", static_cast<long>(val), "%d", CStrA());
+    }
+    return driver.Io().WriteString(command, true, kKeepTimeout);
+}
+
+} // namespace zk

@@ -1,0 +1,32 @@
+#include "measure/watt_hour_meter.h"
+#include "measure/reply.h"
+#include <cmath>
+#include <limits>
+
+namespace zk {
+
+HRESULT WattHourMeterGetTotalTimeHook(CDriver& driver, double* hours, double* minutes, double* seconds, double* milliseconds)
+{
+    const MemberRow& row = rows::watt_hour_meter::GetTotalTime;
+    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Hours", hours));
+    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Minutes", minutes));
+    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Seconds", seconds));
+    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Milliseconds", milliseconds));
+    *hours = *minutes = *seconds = *milliseconds = 0.0;
+    if (driver.GetSimulateOption()) return S_OK;
+    // The read format stores what it finds and leaves the rest when the reply ends early; a part the
+    // reply did not hold stays NaN (which no reply gives) and the whole reply is refused.
+    double parts[4];
+    for (double& p : parts) p = std::numeric_limits<double>::quiet_NaN();
+    IIoSession& io = driver.Io();
+    RETURN_IF_FAILED(DropBadReply(io, io.Queryf("WHM:ETIM?", "%lg,%lg,%lg,%lg", &parts[0], &parts[1], &parts[2], &parts[3])));
+    for (double p : parts)
+        if (std::isnan(p)) return driver.Reporter().ReportUnexpectedResponse("The elapsed time holds fewer than four numbers.");
+    *hours = parts[0];
+    *minutes = parts[1];
+    *seconds = parts[2];
+    *milliseconds = parts[3];
+    return S_OK;
+}
+
+} // namespace zk
