@@ -14,7 +14,7 @@ namespace zk::test {
 template <auto Get>
 constexpr Accessor ReadOnly(const char* name)
 {
-    return Accessor{name, &GetThrough<Get>, nullptr};
+    return Accessor{name, &GetThrough<Get>, nullptr, std::is_floating_point_v<typename MemberOf<decltype(Get)>::Value>};
 }
 
 // A read-only register or state: its simulated value, the query, a reply and the value it gives.
