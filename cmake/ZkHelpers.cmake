@@ -1,11 +1,13 @@
-# zk_add_tests(<name> SOURCES <files...> LIBS <libs...>)
-# Builds a GoogleTest program and registers each of its cases with ctest; discovery and runs go
-# through the wine wrapper, so the build itself never starts wine.
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest properties...>])
+# Builds a GoogleTest program and registers each of its cases with ctest, each with a time limit;
+# discovery and runs go through the wine wrapper, so the build itself never starts wine. A disabled
+# case (DISABLED_) is run only by a test command of its own that sets up what it needs, so it is not
+# registered: ctest would list it as a test that did not run.
 function(zk_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*DISABLED_*"
                          PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 

@@ -12,12 +12,14 @@ class SocketInstrument final : public Instrument {
 public:
     SocketInstrument() { started_ = source_.Start(); }
 
-    // False while Initialize cannot open an instrument session in this build.
-    bool Available()
+    // Empty when the source listens and the driver opens a session on it; else what failed.
+    std::string Unready()
     {
-        if (!started_) return false;
+        if (!started_) return "the simulated source cannot listen on 127.0.0.1";
         ComPtr<IUnknown> driver = Create();
-        return driver && Open(driver.get()) != MessageHResult(MSG_RESOURCE_UNKNOWN);
+        if (!driver) return "the driver object cannot be created";
+        if (FAILED(Open(driver.get()))) return "Initialize on " + source_.Resource() + ": " + TakeErrorDescription();
+        return {};
     }
 
     ComPtr<IUnknown> Start(bool simulate, const char* model) override
@@ -89,7 +91,8 @@ const Table kTables[] = {
 TEST(OutputOverSocket, CommandsAndReplies)
 {
     SocketInstrument instrument;
-    if (!instrument.Available()) GTEST_SKIP() << "Initialize opens no instrument session in this build yet";
+    const std::string unready = instrument.Unready();
+    ASSERT_TRUE(unready.empty()) << unready;
     for (const Table& t : kTables) {
         SCOPED_TRACE(t.name);
         RunExchanges(instrument, *t.cases);
