@@ -1,11 +1,24 @@
-# zk_add_tests(<name> SOURCES <files...> LIBS <libs...>)
-# Builds a GoogleTest program and registers each of its cases with ctest; discovery and runs go
-# through the wine wrapper, so the build itself never starts wine.
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest properties...>]
+#              [CASES <gtest patterns> CASE_PROPERTIES <ctest properties...>])
+# Builds a GoogleTest program and registers each of its cases with ctest, each with a time limit;
+# discovery and runs go through the wine wrapper, so the build itself never starts wine. The cases
+# that CASES selects (patterns joined by ":") get CASE_PROPERTIES too: the fixture and the lock of a
+# registration that only they use, so that the program's other cases neither wait for that lock nor
+# hold it. A disabled case (DISABLED_) is run only by a test command of its own that sets up what it
+# needs, so it is not registered: ctest would list it as a test that did not run. Each property takes
+# one value here: discovery splits a list into separate words.
 function(zk_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    set(others "-*DISABLED_*")
+    if(ARG_CASES)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             TEST_FILTER "${ARG_CASES}-*DISABLED_*"
+                             PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES} ${ARG_CASE_PROPERTIES})
+        set(others "${others}:${ARG_CASES}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${others}"
                          PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 

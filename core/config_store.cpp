@@ -179,12 +179,13 @@ HRESULT ForEachItem(const StoreObject& collection, IErrorReporter& reporter, Vis
     return S_OK;
 }
 
-// Created, run and loaded from the process-default location, else the master location. Any failure
-// means no store.
+// Created in-process (the configuration server is an in-process server, and an unregistered class then
+// fails at once instead of trying a local server), run and loaded from the process-default location,
+// else the master location. Any failure means no store.
 HRESULT CreateStore(const CLSID& storeClass, StoreObject& out)
 {
     ComPtr<IUnknown> unknown;
-    RETURN_IF_FAILED(CoCreateInstance(storeClass, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void()));
+    RETURN_IF_FAILED(CoCreateInstance(storeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.put_void()));
     RETURN_IF_FAILED(OleRun(unknown.get()));
     ComPtr<IDispatch> store;  // the store interface is dual: its pointer is an IDispatch
     RETURN_IF_FAILED(unknown.query_to(kConfigStoreIid, store.put_void()));

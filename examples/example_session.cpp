@@ -1,10 +1,18 @@
-// A client session against the simulated AC source on a loopback socket: create the driver by its
-// ProgID, initialize it on "TCPIP0::127.0.0.1::<port>::SOCKET" with the identification query and a
-// reset, print the instrument's identity, set the AC voltage level and the frequency, read both back,
-// list the commands the source received, show how a refused call reports its error, and close.
-// Then the same driver in simulation mode, which needs no instrument at all.
+// A client session with the driver, as a user's program would hold one.
 //
-// The source runs on a thread of this program; the driver reaches it through the VISA-COM layer.
+//   example_session.exe [resource [option string]]
+//
+// With a resource ("TCPIP0::10.0.0.5::5025::SOCKET", "ASRL1::INSTR", a logical name of the IVI
+// configuration store), the driver is initialized on that instrument with the identification query
+// and a reset, and the session prints what Initialize was given and the settings in effect after it,
+// the instrument's identity, sets the AC voltage level to 120 V and the frequency to 60 Hz (the output
+// state is not touched), reads both back, shows the expected refusal of a null pointer and closes.
+//
+// Without arguments it starts the simulated AC source on a thread of this program, runs the same
+// session on "TCPIP0::127.0.0.1::<port>::SOCKET" and lists the commands the source received; then
+// it does the same in the driver's own simulation mode, which needs no instrument at all.
+//
+// The driver is created by its ProgID and reaches the instrument through the registered VISA-COM layer.
 #include "ZelkorACPwr.h"
 #include "simsource/sim_source.h"
 #include <cstdio>
@@ -24,15 +32,15 @@ struct Ref {
     void** out() { return reinterpret_cast<void**>(&p); }
 };
 
-// A BSTR freed at the end of its scope.
+// A BSTR freed at the end of its scope; made from text in the given code page.
 struct Text {
     BSTR b = nullptr;
     Text() = default;
-    explicit Text(const std::string& s)
+    explicit Text(const std::string& s, UINT codePage = CP_UTF8)
     {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
         b = SysAllocStringLen(nullptr, static_cast<UINT>(n));
-        if (b) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), b, n);
+        if (b) MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), b, n);
     }
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
@@ -47,6 +55,22 @@ struct Text {
         return s;
     }
 };
+
+// What one session is given: the arguments of Initialize, the values it sets, and the source that
+// answers it when that source runs in this program (its transcript is then listed).
+struct SessionSpec {
+    const char* title;
+    std::string resource;
+    std::string options;
+    UINT codePage;  // of resource and options: the command line's is the ANSI code page
+    bool idQuery;
+    bool reset;
+    double volts;
+    double hertz;
+    zk::sim::SimSource* source;
+};
+
+const char* YesNo(bool value) { return value ? "true" : "false"; }
 
 // The thread's error description, on one line (the driver's texts end lines with CR LF).
 std::string LastErrorDescription()
@@ -67,7 +91,7 @@ std::string LastErrorDescription()
 
 int Fail(const char* what, HRESULT hr)
 {
-    std::printf("%s failed: 0x%08lX %s\n", what, static_cast<unsigned long>(hr), LastErrorDescription().c_str());
+    std::printf("  %s failed: 0x%08lX %s\n", what, static_cast<unsigned long>(hr), LastErrorDescription().c_str());
     return 1;
 }
 
@@ -82,6 +106,54 @@ int Create(Ref<IZelkorACPwr>& driver)
     CLSID clsid;
     CHECK("CLSIDFromProgID", CLSIDFromProgID(L"ZelkorACPwr.ZelkorACPwr", &clsid));
     CHECK("CoCreateInstance", CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IZelkorACPwr, driver.out()));
+    return 0;
+}
+
+// What Initialize was given.
+void PrintArguments(const SessionSpec& spec)
+{
+    std::printf("  %-20s %s\n", "Resource", spec.resource.c_str());
+    std::printf("  %-20s %s\n", "Option string", spec.options.empty() ? "(none)" : spec.options.c_str());
+    std::printf("  %-20s IdQuery=%s, Reset=%s\n", "Initialize", YesNo(spec.idQuery), YesNo(spec.reset));
+}
+
+// The session's settings after Initialize, read back from the driver under the option string's names.
+int PrintSettings(IZelkorACPwr* driver)
+{
+    Ref<IIviDriverOperation> operation;
+    CHECK("get_DriverOperation", driver->get_DriverOperation(&operation.p));
+    const struct TextRow {
+        const char* label;
+        HRESULT (STDMETHODCALLTYPE IIviDriverOperation::*get)(BSTR*);
+    } texts[] = {
+        {.label = "Logical name", .get = &IIviDriverOperation::get_LogicalName},
+        {.label = "I/O resource", .get = &IIviDriverOperation::get_IoResourceDescriptor},
+        {.label = "DriverSetup", .get = &IIviDriverOperation::get_DriverSetup},
+    };
+    const struct FlagRow {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IIviDriverOperation::*get)(VARIANT_BOOL*);
+    } flags[] = {
+        {.name = "Simulate", .get = &IIviDriverOperation::get_Simulate},
+        {.name = "Cache", .get = &IIviDriverOperation::get_Cache},
+        {.name = "RangeCheck", .get = &IIviDriverOperation::get_RangeCheck},
+        {.name = "QueryInstrStatus", .get = &IIviDriverOperation::get_QueryInstrumentStatus},
+        {.name = "RecordCoercions", .get = &IIviDriverOperation::get_RecordCoercions},
+        {.name = "InterchangeCheck", .get = &IIviDriverOperation::get_InterchangeCheck},
+    };
+    std::string line;
+    for (const FlagRow& f : flags) {
+        VARIANT_BOOL value = VARIANT_FALSE;
+        CHECK(f.name, (operation.p->*f.get)(&value));
+        line += (line.empty() ? "" : ", ") + std::string(f.name) + "=" + YesNo(value != VARIANT_FALSE);
+    }
+    std::printf("  %-20s %s\n", "In effect", line.c_str());
+    for (const TextRow& t : texts) {
+        Text value;
+        CHECK(t.label, (operation.p->*t.get)(&value.b));
+        const std::string s = value.str();
+        std::printf("  %-20s %s\n", t.label, s.empty() ? "(none)" : s.c_str());
+    }
     return 0;
 }
 
@@ -129,80 +201,107 @@ int SetAndReadBack(IZelkorACPwr* driver, double volts, double hertz)
     return 0;
 }
 
-// A null out pointer is refused with the driver's own description; nothing goes to the instrument.
-int ShowRefusedCall(IZelkorACPwr* driver)
+// A refusal the session provokes on purpose: it must fail, with the driver's own description.
+int ShowExpectedRefusal(const char* why, const char* call, HRESULT hr)
+{
+    std::printf("  Expected refusal (%s):\n    %s -> 0x%08lX %s\n", why, call, static_cast<unsigned long>(hr),
+                LastErrorDescription().c_str());
+    if (SUCCEEDED(hr)) std::printf("    ...but the driver accepted it\n");
+    return SUCCEEDED(hr) ? 1 : 0;
+}
+
+// A null out pointer is refused; nothing goes to the instrument.
+int ShowNullPointerRefusal(IZelkorACPwr* driver)
 {
     Ref<IZelkorACPwrOutput> output;
     Ref<IZelkorACPwrOutputVoltage> voltage;
     CHECK("get_Output", driver->get_Output(&output.p));
     CHECK("get_Voltage", output->get_Voltage(&voltage.p));
-    const HRESULT hr = voltage->get_ACLevel(nullptr);
-    std::printf("  %-20s 0x%08lX %s\n", "get_ACLevel(null)", static_cast<unsigned long>(hr), LastErrorDescription().c_str());
-    return SUCCEEDED(hr) ? 1 : 0;
+    return ShowExpectedRefusal("a null out pointer", "get_ACLevel(null)", voltage->get_ACLevel(nullptr));
 }
 
-int SocketSession(zk::sim::SimSource& source)
+// A session initialized in simulation mode cannot be switched to the instrument.
+int ShowSimulationRefusal(IZelkorACPwr* driver)
 {
-    const std::string resource = source.Resource();
-    std::printf("Socket session with the simulated source at %s\n", resource.c_str());
-    Ref<IZelkorACPwr> driver;
-    if (int rc = Create(driver)) return rc;
-
-    Text name(resource), options("");
-    CHECK("Initialize", driver->Initialize(name.b, VARIANT_TRUE, VARIANT_TRUE, options.b));
-    if (int rc = PrintIdentity(driver.p)) return rc;
-    if (int rc = SetAndReadBack(driver.p, 120.0, 60.0)) return rc;
-
-    // Every query above was answered, so every command before it has arrived.
-    std::printf("  Commands the source received:\n");
-    for (const std::string& line : source.Transcript()) std::printf("    %s\n", line.c_str());
-    if (int rc = ShowRefusedCall(driver.p)) return rc;
-
-    CHECK("Close", driver->Close());
-    std::printf("  Closed.\n");
-    return 0;
-}
-
-int SimulatedSession()
-{
-    std::printf("Simulated session (no instrument)\n");
-    Ref<IZelkorACPwr> driver;
-    if (int rc = Create(driver)) return rc;
-
-    Text name("TCPIP0::192.168.0.10::INSTR"), options("Simulate=true, DriverSetup=Model=1853eY");
-    CHECK("Initialize", driver->Initialize(name.b, VARIANT_FALSE, VARIANT_TRUE, options.b));
-    if (int rc = PrintIdentity(driver.p)) return rc;
-    if (int rc = SetAndReadBack(driver.p, 230.0, 50.0)) return rc;
-    if (int rc = ShowRefusedCall(driver.p)) return rc;
-
-    // A simulated session cannot be switched to the instrument: the driver refuses and says why.
     Ref<IIviDriverOperation> operation;
     CHECK("get_DriverOperation", driver->get_DriverOperation(&operation.p));
-    const HRESULT hr = operation->put_Simulate(VARIANT_FALSE);
-    std::printf("  %-20s 0x%08lX %s\n", "put_Simulate(false)", static_cast<unsigned long>(hr), LastErrorDescription().c_str());
-    if (SUCCEEDED(hr)) return 1;
+    VARIANT_BOOL simulated = VARIANT_FALSE;
+    CHECK("get_Simulate", operation->get_Simulate(&simulated));
+    if (simulated == VARIANT_FALSE) return 0;
+    return ShowExpectedRefusal("a simulated session stays simulated", "put_Simulate(false)",
+                               operation->put_Simulate(VARIANT_FALSE));
+}
+
+int RunSession(const SessionSpec& spec)
+{
+    std::printf("%s\n", spec.title);
+    PrintArguments(spec);
+    Ref<IZelkorACPwr> driver;
+    if (int rc = Create(driver)) return rc;
+
+    Text resource(spec.resource, spec.codePage), options(spec.options, spec.codePage);
+    CHECK("Initialize", driver->Initialize(resource.b, spec.idQuery ? VARIANT_TRUE : VARIANT_FALSE,
+                                           spec.reset ? VARIANT_TRUE : VARIANT_FALSE, options.b));
+    if (int rc = PrintSettings(driver.p)) return rc;
+    if (int rc = PrintIdentity(driver.p)) return rc;
+    if (int rc = SetAndReadBack(driver.p, spec.volts, spec.hertz)) return rc;
+    if (spec.source) {
+        // Every query above was answered, so every command before it has arrived.
+        std::printf("  Commands the source received:\n");
+        for (const std::string& line : spec.source->Transcript()) std::printf("    %s\n", line.c_str());
+    }
+    if (int rc = ShowNullPointerRefusal(driver.p)) return rc;
+    if (int rc = ShowSimulationRefusal(driver.p)) return rc;
 
     CHECK("Close", driver->Close());
     std::printf("  Closed.\n");
     return 0;
 }
 
-} // namespace
-
-int main()
+// The two sessions of a run without arguments: the simulated source on a loopback socket, then the
+// driver's simulation mode.
+int RunDemonstration()
 {
     zk::sim::SimSource source;
     if (!source.Start()) {
         std::printf("The simulated source cannot listen on 127.0.0.1\n");
         return 1;
     }
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
-    int rc = SocketSession(source);
+    int rc = RunSession({.title = "Socket session with the simulated source started by this program",
+                         .resource = source.Resource(), .options = "", .codePage = CP_UTF8, .idQuery = true,
+                         .reset = true, .volts = 120.0, .hertz = 60.0, .source = &source});
     if (rc == 0) {
         std::printf("\n");
-        rc = SimulatedSession();
+        rc = RunSession({.title = "Simulated session (no instrument)", .resource = "TCPIP0::192.168.0.10::INSTR",
+                         .options = "Simulate=true, DriverSetup=Model=1853eY", .codePage = CP_UTF8,
+                         .idQuery = false, .reset = true, .volts = 230.0, .hertz = 50.0, .source = nullptr});
     }
-    CoUninitialize();
     source.Stop();
+    return rc;
+}
+
+int Usage()
+{
+    std::printf("usage: example_session.exe [resource [option string]]\n"
+                "  resource       e.g. \"TCPIP0::10.0.0.5::5025::SOCKET\", \"ASRL1::INSTR\" or a logical name\n"
+                "  option string  e.g. \"QueryInstrStatus=true, DriverSetup=Model=1853eY, BaudRate=9600\"\n"
+                "Without arguments: a session with a simulated source started here, then one in simulation mode.\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 3 || (argc > 1 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help" ||
+                                  std::string(argv[1]) == "/?")))
+        return Usage();
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    const int rc = argc == 1 ? RunDemonstration()
+                             : RunSession({.title = "Session with the instrument given on the command line",
+                                           .resource = argv[1], .options = argc > 2 ? argv[2] : "",
+                                           .codePage = CP_ACP, .idQuery = true, .reset = true, .volts = 120.0,
+                                           .hertz = 60.0, .source = nullptr});
+    CoUninitialize();
     return rc;
 }

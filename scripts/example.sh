@@ -1,41 +1,56 @@
 #!/usr/bin/env bash
 # The example session: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
-# layer, the stand-ins for the IVI shared type libraries and the example client, registers the DLLs
-# in a private wine prefix (the shared type libraries first, as the IVI Shared Components would be
-# installed before any driver) and runs the client. The
-# client starts the simulated AC source on 127.0.0.1, creates the driver by its ProgID, initializes it
-# on the source's socket, prints its identity, sets and reads back the AC voltage level and the
-# frequency, lists the commands the source received, shows a refused call's error and closes; then
-# does the same in simulation mode.
-# Usage: scripts/example.sh [build-dir]
+# layer, the stand-ins for the IVI shared type libraries and the example client, registers the DLLs in
+# a new private wine prefix (the shared type libraries first, as the IVI Shared Components are
+# installed before any driver) and runs the client
+# with the arguments given (examples/example_session.cpp says what it does):
+#   scripts/example.sh                                      the simulated source, then simulation mode
+#   scripts/example.sh "TCPIP0::10.0.0.5::5025::SOCKET"     an instrument on a socket
+#   scripts/example.sh "ASRL1::INSTR" "DriverSetup=Model=1853eY, BaudRate=9600"
+# ZK_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${ZK_BUILD_DIR:-build}
+step() { printf '== %s\n' "$*"; }
+
+step "Installing the Debian packages the build needs (only those missing; about a minute on a new machine)"
 scripts/install-deps.sh
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session >/dev/null
+step "Configuring the build in $build/"
+log=$(mktemp)
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+           -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    echo "example.sh: configuring the build failed (cmake's messages are above)"
+    exit 1
+fi
+rm -f "$log"
 
+step "Building ZelkorACPwr.dll, VisaComLite.dll and example_session.exe (a few minutes the first time)"
+if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session; then
+    echo "example.sh: the build failed (the compiler's messages are above)"
+    exit 1
+fi
+
+# The build's wine wrapper runs each program, here in a prefix of our own that goes at the end.
 prefix=$(mktemp -d)
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-wineboot -i >/dev/null 2>&1
+trap 'WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
+export ZK_WINEPREFIX="$prefix"
+run="$PWD/$build/wine-run"
+[ "${build#/}" = "$build" ] || run="$build/wine-run"
+step "Creating a private wine prefix in $prefix (about 10 s)"
+WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1 || true
+"$run" cmd /c exit 0 >/dev/null
 
-# Windows programs get relative paths from their working directory, never Unix paths. wine's
-# background processes inherit the output handles, so output goes to a file printed afterwards.
+# Windows programs get paths relative to their working directory, never Unix paths.
 cd "$build/bin"
-out=$(mktemp)
 for dll in IviDriverTypeLib.dll IviACPwrTypeLib.dll VisaComLite.dll ZelkorACPwr.dll; do
-    wine regsvr32 /s "$dll" </dev/null >"$out" 2>&1 || { cat "$out"; echo "registration of $dll failed"; exit 1; }
+    step "Registering $dll (regsvr32)"
+    "$run" regsvr32 /s "$dll" || { echo "example.sh: the registration of $dll failed"; exit 1; }
 done
-status=0
-wine example_session.exe </dev/null >"$out" 2>&1 || status=$?
-tr -d '\r' <"$out"
-rm -f "$out"
-exit $status
+
+shown=""
+for arg in "$@"; do shown+=" \"$arg\""; done
+step "Running example_session.exe$shown"
+"$run" example_session.exe "$@" | tr -d '\r'

@@ -182,7 +182,7 @@ TEST_F(ConfigStoreLoading, ResolvesLogicalAndSessionNamesToTheSession)
 // The store file is UTF-8; the driver's 8-bit strings are in the thread's ANSI code page (1252 here).
 TEST_F(ConfigStoreLoading, NarrowsStoreTextThroughTheAnsiCodePage)
 {
-    if (GetACP() != 1252) GTEST_SKIP() << "needs ANSI code page 1252";
+    ASSERT_EQ(GetACP(), 1252u) << "the expected texts are those of ANSI code page 1252";
     UseStoreText(StoreXml(kModule, Session("S\xC3\xBC" "d", "<DriverSetup>Model:Caf\xC3\xA9</DriverSetup>")));
     ASSERT_HRESULT_SUCCEEDED(Load(L"S\u00FCd"));
     EXPECT_EQ(config.logicalName, "S\xFC" "d");

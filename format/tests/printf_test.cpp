@@ -481,7 +481,7 @@ TEST(WriteEngine, NumbersIgnoreTheProcessLocale)
     }
     if (!commaLocale) {
         std::setlocale(LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no comma-decimal locale on this host";
+        FAIL() << "no comma-decimal locale on this host";
     }
     const WriteCase cases[] = {
         {"VOLT %0.15lg", ARGS(230.5), "VOLT 230.5"},

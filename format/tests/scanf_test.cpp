@@ -748,7 +748,7 @@ TEST(ReadEngine, NumbersIgnoreTheProcessLocale)
     }
     if (!commaLocale) {
         std::setlocale(LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no comma-decimal locale on this host";
+        FAIL() << "no comma-decimal locale on this host";
     }
     const ReadCase cases[] = {
         {"%lf", {{"230.5"}}, Double1, S_OK, "230.5", ""},

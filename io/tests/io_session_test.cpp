@@ -325,9 +325,6 @@ TEST(IoSessionStrings, SizesAndByteOrderReachTheBuffer)
 
 // ---- formatted operations -----------------------------------------------------------------------
 
-// The read engine may not be there yet in a partial build; those cases are skipped then.
-bool ReadEngineMissing(HRESULT hr) { return hr == E_NOTIMPL; }
-
 TEST(IoSessionFormatted, PrintfSendsOneMessageWithOneTerminator)
 {
     struct Case {
@@ -359,7 +356,6 @@ TEST(IoSessionFormatted, ScanfDiscardsTheRestAndScanfNoPollLeavesIt)
     rig.device().Script({{"1,2,3\n", S_OK}});
     long a = 0, b = 0;
     HRESULT hr = rig.session.ScanfNoPoll("%ld", &a);
-    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
     EXPECT_EQ(hr, kMoreData);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(rig.session.Scanf(",%ld", &b), S_OK);  // the same response goes on
@@ -377,8 +373,7 @@ TEST(IoSessionFormatted, QueryfDropsOldInputAndDiscardsItsRestBeforeThePoll)
     // A response left half read by an earlier no-poll read.
     rig.device().Script({{"9,9", kMoreData}, {",9\n", S_OK}});
     long stale = 0;
-    HRESULT hr = rig.session.ScanfNoPoll("%ld", &stale);
-    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
+    EXPECT_EQ(rig.session.ScanfNoPoll("%ld", &stale), kMoreData);
     rig.device().Script({{"230.5,1.2\n", S_OK}, {"0\n", S_OK}});
     double volts = 0;
     EXPECT_EQ(rig.session.Queryf("MEAS:VOLT? %ld", "%lf", 1L, &volts), S_OK);
@@ -409,7 +404,6 @@ TEST(IoSessionFormatted, QueryfReadsIntoTheArgumentsAfterTheWriteFormats)
         rig.device().Script({{"42\n", S_OK}});
         long v = 0;
         const HRESULT hr = c.query(rig.session, &v);
-        if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
         EXPECT_EQ(hr, S_OK);
         EXPECT_EQ(v, 42);
         EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{c.sent, true}}));
@@ -422,7 +416,6 @@ TEST(IoSessionFormatted, QueryfWithTimeoutPollsUnderItsTimeout)
     rig.device().Script({{"1\n", S_OK}, {"2\n", S_OK}});
     long v = 0;
     HRESULT hr = rig.session.QueryfWithTimeout("A?", "%ld", 7000, &v);
-    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(rig.session.Queryf("B?", "%ld", &v), S_OK);
     EXPECT_EQ(v, 2);
@@ -435,7 +428,6 @@ TEST(IoSessionFormatted, AResponseThatDoesNotFitIsAnUnexpectedResponse)
     rig.device().Script({{"OFF\n", S_OK}});
     long v = 0;
     const HRESULT hr = rig.session.Scanf("%ld", &v);
-    if (ReadEngineMissing(hr)) GTEST_SKIP() << "read engine not built";
     EXPECT_EQ(hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
     EXPECT_EQ(rig.poller.polls, 0);
 }

@@ -116,7 +116,7 @@ TEST(TypedReadNumber, ACommaDecimalLocaleChangesNothing)
 {
     const char* set = std::setlocale(LC_ALL, "German_Germany.1252");
     if (!set) set = std::setlocale(LC_ALL, "de-DE");
-    if (!set) GTEST_SKIP() << "no comma-decimal locale on this host";
+    ASSERT_NE(set, nullptr) << "no comma-decimal locale on this host";
     SessionRig rig;
     rig.device().Script({{"230.5\n", S_OK}});
     double v = 0;

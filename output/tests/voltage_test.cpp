@@ -71,13 +71,13 @@ TEST(OutputVoltage, CommandsAndRepliesUnderACommaDecimalLocale)
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string restore = previous ? previous : "C";
     if (!std::setlocale(LC_ALL, "German_Germany.1252") && !std::setlocale(LC_ALL, "de-DE")) {
-        GTEST_SKIP() << "no comma-decimal locale on this system";
+        FAIL() << "no comma-decimal locale on this system";
     }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     if (std::string(probe) != "0,5") {
         std::setlocale(LC_ALL, restore.c_str());
-        GTEST_SKIP() << "the locale does not write a decimal comma";
+        FAIL() << "the locale does not write a decimal comma";
     }
     RunExchanges(instrument, kVoltage);
     std::setlocale(LC_ALL, restore.c_str());

@@ -67,7 +67,7 @@ TEST(TracePaths, VersionResourceStrings)
 TEST(TracePaths, IviRootFromTheRegistry)
 {
     ScratchMachineKey machine;
-    if (!machine.overridden()) GTEST_SKIP() << "no per-process registry redirection here";
+    ASSERT_TRUE(machine.overridden()) << "HKEY_LOCAL_MACHINE cannot be redirected for this process";
     EXPECT_TRUE(zk::GetIviStandardRootDir().empty()) << "no value yet";
     const DWORD number = 5;
     const std::string tooLong(300, 'x');
@@ -88,7 +88,7 @@ TEST(TracePaths, IviRootFromTheRegistry)
 TEST(TracePaths, StylesheetLookup)
 {
     ScratchMachineKey machine;
-    if (!machine.overridden()) GTEST_SKIP() << "no per-process registry redirection here";
+    ASSERT_TRUE(machine.overridden()) << "HKEY_LOCAL_MACHINE cannot be redirected for this process";
     ScratchFolder root;
     machine.SetRoot(root.path());
     const std::string components = root.file("Components");
@@ -116,7 +116,7 @@ TEST(TracePaths, StylesheetLookup)
 TEST(TracePaths, StylesheetLineOnlyWhenTheFileExists)
 {
     ScratchMachineKey machine;
-    if (!machine.overridden()) GTEST_SKIP() << "no per-process registry redirection here";
+    ASSERT_TRUE(machine.overridden()) << "HKEY_LOCAL_MACHINE cannot be redirected for this process";
     ScratchFolder root;
     machine.SetRoot(root.path());
     const std::string company = root.file("Components") + "\\" + kCompany;

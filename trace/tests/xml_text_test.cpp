@@ -83,7 +83,7 @@ TEST(XmlText, NumbersIgnoreTheLocale)
 {
     const char* set = std::setlocale(LC_ALL, "German_Germany.1252");
     if (!set) set = std::setlocale(LC_ALL, "de-DE");
-    if (!set) GTEST_SKIP() << "no comma-decimal locale here";
+    ASSERT_NE(set, nullptr) << "no comma-decimal locale here";
     EXPECT_EQ(std::string(zk::FormatDouble15g(230.5).view()), "230.5");
     EXPECT_EQ(std::string(zk::FormatExponent(1.5e-3).view()), "1.500000e-03");
     std::setlocale(LC_ALL, "C");
