@@ -153,7 +153,7 @@ HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 }
 
 // Walks a format: on_text(view) for each literal run ("%%" arrives as "%"), on_spec(spec) for each
-// conversion (after next_is(the spec after it, or null), for a handler that has it), until a callback fails or handler.done(status) says the walk is over; then
+// conversion (after next_is(the conversion's spec that follows, or null), for a handler that has it), until a callback fails or handler.done(status) says the walk is over; then
 // handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
 // then refused.
 template <typename Handler>
