@@ -1,6 +1,6 @@
 #include "core/driver.h"
 #include "base/textconv.h"
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "io/visacom_session.h"
 #include "models/enum_formatter.h"
 #include "models/model_table.h"

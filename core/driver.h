@@ -8,7 +8,7 @@
 #include "core/identification.h"
 #include "core/node.h"
 #include "core/options.h"
-#include "models/ienum_formatter.h"
+#include "contracts/ienum_formatter.h"
 #include "trace/trace_writer.h"
 #include <memory>
 

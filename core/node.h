@@ -11,7 +11,7 @@
 #include "base/hashmap.h"
 #include "base/lock.h"
 #include "core/cache.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <atomic>
 #include <initializer_list>
 #include <vector>

@@ -3,7 +3,7 @@
 // ended (a reply that stops early must fail, not hang on the next device read).
 #pragma once
 #include "base/hresult.h"
-#include "io/io_interfaces.h"
+#include "format/io_interfaces.h"
 #include <cstdint>
 
 namespace zk::fmt {

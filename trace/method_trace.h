@@ -16,7 +16,7 @@
 // when the record ends. So building a record copies no string and allocates nothing while the trace is
 // closed.
 #pragma once
-#include "core/services.h"
+#include "contracts/services.h"
 #include "trace/trace_writer.h"
 #include <cstdint>
 #include <string>

@@ -9,8 +9,8 @@
 // socket instrument (the simulated source behind the I/O session) implements the same three
 // operations, so the tables run against it unchanged.
 #pragma once
-#include "core/driver_object.h"
-#include "core/message_ids.h"
+#include "module/driver_object.h"
+#include "contracts/message_ids.h"
 #include "format/formatted_io.h"
 #include "format/tests/fake_io.h"
 #include <gtest/gtest.h>

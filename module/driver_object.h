@@ -11,7 +11,7 @@
 #include "combase/object.h"
 #include "core/driver.h"
 #include "core/frame.h"
-#include "core/inherent_rows.h"
+#include "module/inherent_rows.h"
 #include "output/output_interfaces.h"
 #include "ZelkorACPwr.h"
 

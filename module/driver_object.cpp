@@ -1,5 +1,5 @@
-#include "core/driver_object.h"
-#include "core/phase_object.h"
+#include "module/driver_object.h"
+#include "module/phase_object.h"
 #include "core/serial_setup.h"
 #include "io/visacom_session.h"
 #include <mmsystem.h>

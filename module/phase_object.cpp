@@ -1,4 +1,4 @@
-#include "core/phase_object.h"
+#include "module/phase_object.h"
 
 namespace zk {
 
