@@ -95,33 +95,130 @@ HRESULT ZelkorACPwr::OnInitialize()
     return Frame::Put(*this, rows::InstrumentModePut, mode);
 }
 
-HRESULT ZelkorACPwr::PutCacheHook(VARIANT_BOOL val)
+// ---- the inherent members' own hooks ----
+
+namespace {
+
+ZelkorACPwr& Self(CNode& node) noexcept { return static_cast<ZelkorACPwr&>(node); }
+
+// A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
+HRESULT Text(BSTR* val, const CStrA& text) { return BstrFromA(text.view(), val); }
+HRESULT Bool(VARIANT_BOOL* val, bool b)
 {
-    MutableOptions().cache = val != VARIANT_FALSE;
-    if (val == VARIANT_FALSE) InvalidateCacheTree();
+    *val = b ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutInterchangeCheckHook(VARIANT_BOOL val)
+} // namespace
+
+HRESULT ZelkorACPwr::InitializeHook(CNode& node, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString)
 {
-    if (val != VARIANT_FALSE && !identity_.interchangeCheckSupported)
-        return Reporter().ReportValueNotSupported("VARIANT_TRUE", "val", "put_InterchangeCheck", CStrA());
-    MutableOptions().interchangeCheck = val != VARIANT_FALSE;
+    return Self(node).InitializeSession(resourceName, idQuery, reset, optionString);
+}
+
+HRESULT ZelkorACPwr::InitializedHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).IsInitialized()); }
+HRESULT ZelkorACPwr::CloseHook(CNode& node) { return Self(node).CloseSession(); }
+HRESULT ZelkorACPwr::LogicalNameHook(CNode& node, BSTR* val) { return Text(val, Self(node).LogicalName()); }
+HRESULT ZelkorACPwr::IoResourceDescriptorHook(CNode& node, BSTR* val) { return Text(val, Self(node).ResourceDescriptor()); }
+HRESULT ZelkorACPwr::DriverSetupHook(CNode& node, BSTR* val) { return Text(val, Self(node).DriverSetup()); }
+HRESULT ZelkorACPwr::GetCacheHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().cache); }
+HRESULT ZelkorACPwr::GetInterchangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().interchangeCheck); }
+HRESULT ZelkorACPwr::GetQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().queryInstrumentStatus); }
+HRESULT ZelkorACPwr::GetRangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().rangeCheck); }
+HRESULT ZelkorACPwr::GetRecordCoercionsHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().recordCoercions); }
+HRESULT ZelkorACPwr::GetSimulateHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().simulate); }
+
+HRESULT ZelkorACPwr::PutRangeCheckHook(CNode& node, VARIANT_BOOL val)
+{
+    Self(node).MutableOptions().rangeCheck = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutQueryInstrumentStatusHook(VARIANT_BOOL val)
+HRESULT ZelkorACPwr::PutRecordCoercionsHook(CNode& node, VARIANT_BOOL val)
 {
-    MutableOptions().queryInstrumentStatus = val != VARIANT_FALSE;
-    if (val != VARIANT_FALSE && !Options().simulate) return SendCommand("*CLS");
+    Self(node).MutableOptions().recordCoercions = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutSimulateHook(VARIANT_BOOL val)
+HRESULT ZelkorACPwr::PutCacheHook(CNode& node, VARIANT_BOOL val)
 {
-    if (InitialOptions().simulate && val == VARIANT_FALSE) return Reporter().ReportCannotChangeSimulationState(CStrA());
-    MutableOptions().simulate = val != VARIANT_FALSE;
+    ZelkorACPwr& d = Self(node);
+    d.MutableOptions().cache = val != VARIANT_FALSE;
+    if (val == VARIANT_FALSE) d.InvalidateCacheTree();
     return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutInterchangeCheckHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    if (val != VARIANT_FALSE && !d.identity_.interchangeCheckSupported)
+        return d.Reporter().ReportValueNotSupported("VARIANT_TRUE", "val", "put_InterchangeCheck", CStrA());
+    d.MutableOptions().interchangeCheck = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    d.MutableOptions().queryInstrumentStatus = val != VARIANT_FALSE;
+    if (val != VARIANT_FALSE && !d.Options().simulate) return d.SendCommand("*CLS");
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutSimulateHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    if (d.InitialOptions().simulate && val == VARIANT_FALSE) return d.Reporter().ReportCannotChangeSimulationState(CStrA());
+    d.MutableOptions().simulate = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::InvalidateAllAttributesHook(CNode& node)
+{
+    node.InvalidateCacheTree();
+    return S_OK;
+}
+
+// Interchange checking and locks spanning several calls are not supported; the report names the
+// running member.
+HRESULT ZelkorACPwr::NotSupportedHook(CNode& node) { return Self(node).Reporter().ReportCurrentMethodNotSupported(CStrA()); }
+HRESULT ZelkorACPwr::NotSupportedTextHook(CNode& node, BSTR*) { return NotSupportedHook(node); }
+
+// RecordCoercions keeps no records: the driver coerces no value.
+HRESULT ZelkorACPwr::GetNextCoercionRecordHook(CNode&, BSTR* val) { return Text(val, CStrA()); }
+
+HRESULT ZelkorACPwr::DescriptionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.description + " [Compiled for 64-bit.]"); }
+HRESULT ZelkorACPwr::RevisionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.revision); }
+HRESULT ZelkorACPwr::VendorHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.vendor); }
+HRESULT ZelkorACPwr::IdentifierHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.identifier); }
+HRESULT ZelkorACPwr::SupportedInstrumentModelsHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.supportedInstrumentModels); }
+HRESULT ZelkorACPwr::GroupCapabilitiesHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.groupCapabilities); }
+HRESULT ZelkorACPwr::InstrumentModelHook(CNode& node, BSTR* val) { return Text(val, Self(node).Model()); }
+
+HRESULT ZelkorACPwr::SpecificationMajorVersionHook(CNode& node, long* val)
+{
+    *val = Self(node).identity_.specificationMajorVersion;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::SpecificationMinorVersionHook(CNode& node, long* val)
+{
+    *val = Self(node).identity_.specificationMinorVersion;
+    return S_OK;
+}
+
+// While simulating the instrument is the driver's own: its manufacturer is the vendor and its
+// firmware "Sim" and the driver's revision.
+HRESULT ZelkorACPwr::InstrumentManufacturerHook(CNode& node, BSTR* val)
+{
+    ZelkorACPwr& d = Self(node);
+    return Text(val, d.Options().simulate ? d.identity_.vendor : d.Manufacturer());
+}
+
+HRESULT ZelkorACPwr::InstrumentFirmwareRevisionHook(CNode& node, BSTR* val)
+{
+    ZelkorACPwr& d = Self(node);
+    return Text(val, d.Options().simulate ? CStrA("Sim") + d.identity_.revision.view() : d.FirmwareRevision());
 }
 
 HRESULT ZelkorACPwr::IdentifyInstrument()
@@ -169,46 +266,49 @@ HRESULT ZelkorACPwr::ResetInstrument()
     return Io().QueryNumber("*OPC?", &complete, true, identity_.resetTimeout);
 }
 
-HRESULT ZelkorACPwr::ResetHook()
+HRESULT ZelkorACPwr::ResetHook(CNode& node)
 {
-    const HRESULT hr = Options().simulate ? S_OK : ResetInstrument();
+    ZelkorACPwr& d = Self(node);
+    const HRESULT hr = d.Options().simulate ? S_OK : d.ResetInstrument();
     // Whatever the instrument did, the driver forgets what it knew of its settings.
-    NotifyResetTree();
-    InvalidateCacheTree();
+    d.NotifyResetTree();
+    d.InvalidateCacheTree();
     return hr;
 }
 
-HRESULT ZelkorACPwr::DisableHook()
+HRESULT ZelkorACPwr::DisableHook(CNode& node)
 {
-    return Options().simulate ? S_OK : ResetInstrument();
+    ZelkorACPwr& d = Self(node);
+    return d.Options().simulate ? S_OK : d.ResetInstrument();
 }
 
-HRESULT ZelkorACPwr::ResetWithDefaultsHook()
+HRESULT ZelkorACPwr::ResetWithDefaultsHook(CNode& node)
 {
-    RETURN_IF_FAILED(Reset());
+    ZelkorACPwr& d = Self(node);
+    RETURN_IF_FAILED(d.Reset());
     // Back to the options of the last Initialize, each through its own member.
-    const OptionFlags initial = InitialOptions();
+    const OptionFlags initial = d.InitialOptions();
     auto b = [](bool v) { return v ? VARIANT_TRUE : VARIANT_FALSE; };
-    RETURN_IF_FAILED(put_Cache(b(initial.cache)));
-    RETURN_IF_FAILED(put_InterchangeCheck(b(initial.interchangeCheck)));
-    RETURN_IF_FAILED(put_QueryInstrumentStatus(b(initial.queryInstrumentStatus)));
-    RETURN_IF_FAILED(put_RangeCheck(b(initial.rangeCheck)));
-    RETURN_IF_FAILED(put_RecordCoercions(b(initial.recordCoercions)));
-    return put_Simulate(b(initial.simulate));
+    RETURN_IF_FAILED(d.put_Cache(b(initial.cache)));
+    RETURN_IF_FAILED(d.put_InterchangeCheck(b(initial.interchangeCheck)));
+    RETURN_IF_FAILED(d.put_QueryInstrumentStatus(b(initial.queryInstrumentStatus)));
+    RETURN_IF_FAILED(d.put_RangeCheck(b(initial.rangeCheck)));
+    RETURN_IF_FAILED(d.put_RecordCoercions(b(initial.recordCoercions)));
+    return d.put_Simulate(b(initial.simulate));
 }
 
-HRESULT ZelkorACPwr::SelfTestHook(long* result, BSTR* message)
+// Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
+HRESULT ZelkorACPwr::SelfTestHook(CNode& node, long* result, BSTR* message)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::SelfTest, "TestResult", result));
-    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::SelfTest, "TestMessage", message));
+    ZelkorACPwr& d = Self(node);
     UniqueBstr old(std::exchange(*message, nullptr));
     *result = 0;
-    if (!Options().simulate) {
-        RETURN_IF_FAILED(Io().WriteStringNoPoll("*TST?", true, identity_.selfTestTimeout));
+    if (!d.Options().simulate) {
+        RETURN_IF_FAILED(d.Io().WriteStringNoPoll("*TST?", true, d.identity_.selfTestTimeout));
         // The instrument needs this long for its self test before it answers.
-        Pause(10000);
-        HRESULT hr = Io().ReadNumber(result, true, identity_.selfTestTimeout);
-        if (SUCCEEDED(hr)) hr = PollInstrumentStatus();
+        d.Pause(10000);
+        HRESULT hr = d.Io().ReadNumber(result, true, d.identity_.selfTestTimeout);
+        if (SUCCEEDED(hr)) hr = d.PollInstrumentStatus();
         if (FAILED(hr)) {
             *result = 0;  // no half-read number passes for a result
             return hr;
@@ -240,27 +340,27 @@ bool ParseErrorReply(std::string_view reply, long* code, CStrA* text)
 
 } // namespace
 
-HRESULT ZelkorACPwr::ErrorQueryHook(long* code, BSTR* message)
+// Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
+HRESULT ZelkorACPwr::ErrorQueryHook(CNode& node, long* code, BSTR* message)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::ErrorQuery, "ErrorMessage", message));
-    RETURN_IF_FAILED(Frame::CheckOut(*this, rows::ErrorQuery, "ErrorCode", code));
+    ZelkorACPwr& d = Self(node);
     UniqueBstr old(std::exchange(*message, nullptr));
     *code = 0;
-    if (Options().simulate) {
+    if (d.Options().simulate) {
         *message = BstrFromA("No error.");
         return S_OK;
     }
     // The error queue is read without the status poll: "*ESR?" would only repeat what it reports.
-    const bool queryStatus = std::exchange(MutableOptions().queryInstrumentStatus, false);
+    const bool queryStatus = std::exchange(d.MutableOptions().queryInstrumentStatus, false);
     CStrA reply;
-    const HRESULT hr = Io().QueryString(":SYST:ERR?", reply, kKeepTimeout);
-    MutableOptions().queryInstrumentStatus = queryStatus;
+    const HRESULT hr = d.Io().QueryString(":SYST:ERR?", reply, kKeepTimeout);
+    d.MutableOptions().queryInstrumentStatus = queryStatus;
     // A link that failed or timed out is reported as such; only a reply of the wrong form is an
     // unexpected response.
     RETURN_IF_FAILED(hr);
     long number = 0;
     CStrA text;
-    if (!ParseErrorReply(reply.view(), &number, &text)) return Reporter().ReportUnexpectedResponse(CStrA());
+    if (!ParseErrorReply(reply.view(), &number, &text)) return d.Reporter().ReportUnexpectedResponse(CStrA());
     *message = BstrFromA(text.view());
     *code = number;
     return S_OK;

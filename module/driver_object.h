@@ -80,9 +80,9 @@ public:
     STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
     STDMETHODIMP get_Identity(IIviDriverIdentity** val) override { return Frame::Child(*this, rows::Identity, IID_IIviDriverIdentity, val); }
     STDMETHODIMP get_Utility(IIviDriverUtility** val) override { return Frame::Child(*this, rows::Utility, IID_IIviDriverUtility, val); }
-    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override { return Frame::Call(*this, rows::Initialize, [&] { return InitializeSession(ResourceName, IdQuery, Reset, OptionString); }, Arg("ResourceName", ResourceName), Arg("IdQuery", IdQuery), Arg("Reset", Reset), Arg("OptionString", OptionString)); }
-    STDMETHODIMP get_Initialized(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::Initialized, val, [&] { return Bool(val, IsInitialized()); }); }
-    STDMETHODIMP Close() override { return Frame::Call(*this, rows::Close, [&] { return CloseSession(); }); }
+    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override { return Frame::Member(*this, rows::Initialize, &InitializeHook, ResourceName, IdQuery, Reset, OptionString); }
+    STDMETHODIMP get_Initialized(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::Initialized, &InitializedHook, val); }
+    STDMETHODIMP Close() override { return Frame::Member(*this, rows::Close, &CloseHook); }
 
     // ---- IZelkorACPwr ----
     STDMETHODIMP get_Display(IZelkorACPwrDisplay** val) override { return Frame::Child(*this, rows::Display, IID_IZelkorACPwrDisplay, val); }
@@ -104,48 +104,48 @@ public:
     STDMETHODIMP get_ArbWaveform(IIviACPwrArbWaveform** val) override { return Frame::Child(*this, rows::ArbWaveform, IID_IIviACPwrArbWaveform, val); }
 
     // ---- IIviDriverOperation ----
-    STDMETHODIMP get_LogicalName(BSTR* val) override { return Frame::Get(*this, rows::LogicalName, val, [&] { return Text(val, LogicalName()); }); }
-    STDMETHODIMP get_IoResourceDescriptor(BSTR* val) override { return Frame::Get(*this, rows::IoResourceDescriptor, val, [&] { return Text(val, ResourceDescriptor()); }); }
-    STDMETHODIMP get_Cache(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetCache, val, [&] { return Bool(val, Options().cache); }); }
-    STDMETHODIMP put_Cache(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutCache, val, [&] { return PutCacheHook(val); }); }
-    STDMETHODIMP get_InterchangeCheck(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetInterchangeCheck, val, [&] { return Bool(val, Options().interchangeCheck); }); }
-    STDMETHODIMP put_InterchangeCheck(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutInterchangeCheck, val, [&] { return PutInterchangeCheckHook(val); }); }
-    STDMETHODIMP get_QueryInstrumentStatus(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetQueryInstrumentStatus, val, [&] { return Bool(val, Options().queryInstrumentStatus); }); }
-    STDMETHODIMP put_QueryInstrumentStatus(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutQueryInstrumentStatus, val, [&] { return PutQueryInstrumentStatusHook(val); }); }
-    STDMETHODIMP get_RangeCheck(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetRangeCheck, val, [&] { return Bool(val, Options().rangeCheck); }); }
-    STDMETHODIMP put_RangeCheck(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutRangeCheck, val, [&] { return Store(&OptionFlags::rangeCheck, val); }); }
-    STDMETHODIMP get_RecordCoercions(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetRecordCoercions, val, [&] { return Bool(val, Options().recordCoercions); }); }
-    STDMETHODIMP put_RecordCoercions(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutRecordCoercions, val, [&] { return Store(&OptionFlags::recordCoercions, val); }); }
-    STDMETHODIMP get_Simulate(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetSimulate, val, [&] { return Bool(val, Options().simulate); }); }
-    STDMETHODIMP put_Simulate(VARIANT_BOOL val) override { return Frame::Put(*this, rows::PutSimulate, val, [&] { return PutSimulateHook(val); }); }
-    STDMETHODIMP get_DriverSetup(BSTR* val) override { return Frame::Get(*this, rows::DriverSetup, val, [&] { return Text(val, DriverSetup()); }); }
-    STDMETHODIMP InvalidateAllAttributes() override { return Frame::Call(*this, rows::InvalidateAllAttributes, [&] { InvalidateCacheTree(); return S_OK; }); }
-    STDMETHODIMP ClearInterchangeWarnings() override { return Frame::Call(*this, rows::ClearInterchangeWarnings, [&] { return NotSupported("ClearInterchangeWarnings"); }); }
-    STDMETHODIMP GetNextInterchangeWarning(BSTR* pbstrWarning) override { return Frame::Get(*this, rows::GetNextInterchangeWarning, pbstrWarning, [&] { return NotSupported("GetNextInterchangeWarning"); }); }
-    STDMETHODIMP ResetInterchangeCheck() override { return Frame::Call(*this, rows::ResetInterchangeCheck, [&] { return NotSupported("ResetInterchangeCheck"); }); }
-    STDMETHODIMP GetNextCoercionRecord(BSTR* val) override { return Frame::Get(*this, rows::GetNextCoercionRecord, val, [&] { return Text(val, CStrA()); }); }
+    STDMETHODIMP get_LogicalName(BSTR* val) override { return Frame::Member(*this, rows::LogicalName, &LogicalNameHook, val); }
+    STDMETHODIMP get_IoResourceDescriptor(BSTR* val) override { return Frame::Member(*this, rows::IoResourceDescriptor, &IoResourceDescriptorHook, val); }
+    STDMETHODIMP get_Cache(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetCache, &GetCacheHook, val); }
+    STDMETHODIMP put_Cache(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutCache, &PutCacheHook, val); }
+    STDMETHODIMP get_InterchangeCheck(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetInterchangeCheck, &GetInterchangeCheckHook, val); }
+    STDMETHODIMP put_InterchangeCheck(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutInterchangeCheck, &PutInterchangeCheckHook, val); }
+    STDMETHODIMP get_QueryInstrumentStatus(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetQueryInstrumentStatus, &GetQueryInstrumentStatusHook, val); }
+    STDMETHODIMP put_QueryInstrumentStatus(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutQueryInstrumentStatus, &PutQueryInstrumentStatusHook, val); }
+    STDMETHODIMP get_RangeCheck(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetRangeCheck, &GetRangeCheckHook, val); }
+    STDMETHODIMP put_RangeCheck(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutRangeCheck, &PutRangeCheckHook, val); }
+    STDMETHODIMP get_RecordCoercions(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetRecordCoercions, &GetRecordCoercionsHook, val); }
+    STDMETHODIMP put_RecordCoercions(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutRecordCoercions, &PutRecordCoercionsHook, val); }
+    STDMETHODIMP get_Simulate(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetSimulate, &GetSimulateHook, val); }
+    STDMETHODIMP put_Simulate(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutSimulate, &PutSimulateHook, val); }
+    STDMETHODIMP get_DriverSetup(BSTR* val) override { return Frame::Member(*this, rows::DriverSetup, &DriverSetupHook, val); }
+    STDMETHODIMP InvalidateAllAttributes() override { return Frame::Member(*this, rows::InvalidateAllAttributes, &InvalidateAllAttributesHook); }
+    STDMETHODIMP ClearInterchangeWarnings() override { return Frame::Member(*this, rows::ClearInterchangeWarnings, &NotSupportedHook); }
+    STDMETHODIMP GetNextInterchangeWarning(BSTR* pbstrWarning) override { return Frame::Member(*this, rows::GetNextInterchangeWarning, &NotSupportedTextHook, pbstrWarning); }
+    STDMETHODIMP ResetInterchangeCheck() override { return Frame::Member(*this, rows::ResetInterchangeCheck, &NotSupportedHook); }
+    STDMETHODIMP GetNextCoercionRecord(BSTR* val) override { return Frame::Member(*this, rows::GetNextCoercionRecord, &GetNextCoercionRecordHook, val); }
 
     // ---- IIviComponentIdentity / IIviDriverIdentity ----
-    STDMETHODIMP get_Description(BSTR* val) override { return Frame::Get(*this, rows::Description, val, [&] { return Text(val, identity_.description + " [Compiled for 64-bit.]"); }); }
-    STDMETHODIMP get_Revision(BSTR* val) override { return Frame::Get(*this, rows::Revision, val, [&] { return Text(val, identity_.revision); }); }
-    STDMETHODIMP get_Vendor(BSTR* val) override { return Frame::Get(*this, rows::Vendor, val, [&] { return Text(val, identity_.vendor); }); }
-    STDMETHODIMP get_InstrumentManufacturer(BSTR* val) override { return Frame::Get(*this, rows::InstrumentManufacturer, val, [&] { return Text(val, Options().simulate ? identity_.vendor : Manufacturer()); }); }
-    STDMETHODIMP get_InstrumentModel(BSTR* val) override { return Frame::Get(*this, rows::InstrumentModel, val, [&] { return Text(val, Model()); }); }
-    STDMETHODIMP get_InstrumentFirmwareRevision(BSTR* val) override { return Frame::Get(*this, rows::InstrumentFirmwareRevision, val, [&] { return Text(val, Options().simulate ? CStrA("Sim") + identity_.revision.view() : FirmwareRevision()); }); }
-    STDMETHODIMP get_Identifier(BSTR* val) override { return Frame::Get(*this, rows::Identifier, val, [&] { return Text(val, identity_.identifier); }); }
-    STDMETHODIMP get_SupportedInstrumentModels(BSTR* val) override { return Frame::Get(*this, rows::SupportedInstrumentModels, val, [&] { return Text(val, identity_.supportedInstrumentModels); }); }
-    STDMETHODIMP get_SpecificationMajorVersion(long* val) override { return Frame::Get(*this, rows::SpecificationMajorVersion, val, [&] { *val = identity_.specificationMajorVersion; return S_OK; }); }
-    STDMETHODIMP get_SpecificationMinorVersion(long* val) override { return Frame::Get(*this, rows::SpecificationMinorVersion, val, [&] { *val = identity_.specificationMinorVersion; return S_OK; }); }
-    STDMETHODIMP get_GroupCapabilities(BSTR* val) override { return Frame::Get(*this, rows::GroupCapabilities, val, [&] { return Text(val, identity_.groupCapabilities); }); }
+    STDMETHODIMP get_Description(BSTR* val) override { return Frame::Member(*this, rows::Description, &DescriptionHook, val); }
+    STDMETHODIMP get_Revision(BSTR* val) override { return Frame::Member(*this, rows::Revision, &RevisionHook, val); }
+    STDMETHODIMP get_Vendor(BSTR* val) override { return Frame::Member(*this, rows::Vendor, &VendorHook, val); }
+    STDMETHODIMP get_InstrumentManufacturer(BSTR* val) override { return Frame::Member(*this, rows::InstrumentManufacturer, &InstrumentManufacturerHook, val); }
+    STDMETHODIMP get_InstrumentModel(BSTR* val) override { return Frame::Member(*this, rows::InstrumentModel, &InstrumentModelHook, val); }
+    STDMETHODIMP get_InstrumentFirmwareRevision(BSTR* val) override { return Frame::Member(*this, rows::InstrumentFirmwareRevision, &InstrumentFirmwareRevisionHook, val); }
+    STDMETHODIMP get_Identifier(BSTR* val) override { return Frame::Member(*this, rows::Identifier, &IdentifierHook, val); }
+    STDMETHODIMP get_SupportedInstrumentModels(BSTR* val) override { return Frame::Member(*this, rows::SupportedInstrumentModels, &SupportedInstrumentModelsHook, val); }
+    STDMETHODIMP get_SpecificationMajorVersion(long* val) override { return Frame::Member(*this, rows::SpecificationMajorVersion, &SpecificationMajorVersionHook, val); }
+    STDMETHODIMP get_SpecificationMinorVersion(long* val) override { return Frame::Member(*this, rows::SpecificationMinorVersion, &SpecificationMinorVersionHook, val); }
+    STDMETHODIMP get_GroupCapabilities(BSTR* val) override { return Frame::Member(*this, rows::GroupCapabilities, &GroupCapabilitiesHook, val); }
 
     // ---- IIviDriverUtility ----
-    STDMETHODIMP Reset() override { return Frame::Call(*this, rows::Reset, [&] { return ResetHook(); }); }
-    STDMETHODIMP ResetWithDefaults() override { return Frame::Call(*this, rows::ResetWithDefaults, [&] { return ResetWithDefaultsHook(); }); }
-    STDMETHODIMP Disable() override { return Frame::Call(*this, rows::Disable, [&] { return DisableHook(); }); }
-    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Call(*this, rows::SelfTest, [&] { return SelfTestHook(TestResult, TestMessage); }, Arg("TestResult", TestResult), Arg("TestMessage", TestMessage)); }
-    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Call(*this, rows::ErrorQuery, [&] { return ErrorQueryHook(ErrorCode, ErrorMessage); }, Arg("ErrorCode", ErrorCode), Arg("ErrorMessage", ErrorMessage)); }
-    STDMETHODIMP LockObject() override { return Frame::Call(*this, rows::LockObject, [&] { return NotSupported("LockObject"); }); }
-    STDMETHODIMP UnlockObject() override { return Frame::Call(*this, rows::UnlockObject, [&] { return NotSupported("UnlockObject"); }); }
+    STDMETHODIMP Reset() override { return Frame::Member(*this, rows::Reset, &ResetHook); }
+    STDMETHODIMP ResetWithDefaults() override { return Frame::Member(*this, rows::ResetWithDefaults, &ResetWithDefaultsHook); }
+    STDMETHODIMP Disable() override { return Frame::Member(*this, rows::Disable, &DisableHook); }
+    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
+    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Member(*this, rows::ErrorQuery, &ErrorQueryHook, ErrorCode, ErrorMessage); }
+    STDMETHODIMP LockObject() override { return Frame::Member(*this, rows::LockObject, &NotSupportedHook); }
+    STDMETHODIMP UnlockObject() override { return Frame::Member(*this, rows::UnlockObject, &NotSupportedHook); }
 
 protected:
     ZelkorACPwr() = default;
@@ -160,23 +160,50 @@ protected:
     virtual void Pause(DWORD milliseconds) { Sleep(milliseconds); }
 
 private:
-    // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
-    static HRESULT Text(BSTR* val, const CStrA& text) { return BstrFromA(text.view(), val); }
-    static HRESULT Bool(VARIANT_BOOL* val, bool b) { *val = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-    HRESULT Store(bool OptionFlags::*flag, VARIANT_BOOL val) { MutableOptions().*flag = val != VARIANT_FALSE; return S_OK; }
-    HRESULT NotSupported(const char* method) { return Reporter().ReportMethodNotSupported(method, CStrA()); }
-    HRESULT PutCacheHook(VARIANT_BOOL val);
-    HRESULT PutInterchangeCheckHook(VARIANT_BOOL val);
-    HRESULT PutQueryInstrumentStatusHook(VARIANT_BOOL val);
-    HRESULT PutSimulateHook(VARIANT_BOOL val);
+    // The inherent members' own hooks (driver_object.cpp), each called by the frame with the driver
+    // node and the member's arguments.
+    static HRESULT InitializeHook(CNode& node, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString);
+    static HRESULT InitializedHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT CloseHook(CNode& node);
+    static HRESULT LogicalNameHook(CNode& node, BSTR* val);
+    static HRESULT IoResourceDescriptorHook(CNode& node, BSTR* val);
+    static HRESULT GetCacheHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutCacheHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT GetInterchangeCheckHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutInterchangeCheckHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT GetQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT GetRangeCheckHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutRangeCheckHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT GetRecordCoercionsHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutRecordCoercionsHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT GetSimulateHook(CNode& node, VARIANT_BOOL* val);
+    static HRESULT PutSimulateHook(CNode& node, VARIANT_BOOL val);
+    static HRESULT DriverSetupHook(CNode& node, BSTR* val);
+    static HRESULT InvalidateAllAttributesHook(CNode& node);
+    static HRESULT NotSupportedHook(CNode& node);
+    static HRESULT NotSupportedTextHook(CNode& node, BSTR* val);
+    static HRESULT GetNextCoercionRecordHook(CNode& node, BSTR* val);
+    static HRESULT DescriptionHook(CNode& node, BSTR* val);
+    static HRESULT RevisionHook(CNode& node, BSTR* val);
+    static HRESULT VendorHook(CNode& node, BSTR* val);
+    static HRESULT InstrumentManufacturerHook(CNode& node, BSTR* val);
+    static HRESULT InstrumentModelHook(CNode& node, BSTR* val);
+    static HRESULT InstrumentFirmwareRevisionHook(CNode& node, BSTR* val);
+    static HRESULT IdentifierHook(CNode& node, BSTR* val);
+    static HRESULT SupportedInstrumentModelsHook(CNode& node, BSTR* val);
+    static HRESULT SpecificationMajorVersionHook(CNode& node, long* val);
+    static HRESULT SpecificationMinorVersionHook(CNode& node, long* val);
+    static HRESULT GroupCapabilitiesHook(CNode& node, BSTR* val);
+    static HRESULT ResetHook(CNode& node);
+    static HRESULT ResetWithDefaultsHook(CNode& node);
+    static HRESULT DisableHook(CNode& node);
+    static HRESULT SelfTestHook(CNode& node, long* result, BSTR* message);
+    static HRESULT ErrorQueryHook(CNode& node, long* code, BSTR* message);
+
     HRESULT ResetForInitialize() override { return Reset(); }
-    HRESULT ResetHook();
-    HRESULT ResetWithDefaultsHook();
     HRESULT ResetInstrument();
-    HRESULT DisableHook();
     HRESULT ConfigureInterface();
-    HRESULT SelfTestHook(long* result, BSTR* message);
-    HRESULT ErrorQueryHook(long* code, BSTR* message);
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
     IUnknown* marshaler_ = nullptr;   // the aggregated free-threaded marshaler
