@@ -8,8 +8,9 @@
 
 namespace zk::rows {
 
-// A row's simulated default: a double, or a 32-bit word (enumerations, VARIANT_BOOL).
-constexpr SimValue Real(double d) { return SimValue{.d = d}; }
-constexpr SimValue Word(long l) { return SimValue{.l = l}; }
+// A row's simulated default (defined with the frame): a double, or a 32-bit word (enumerations,
+// VARIANT_BOOL).
+using zk::Real;
+using zk::Word;
 
 } // namespace zk::rows

@@ -3,21 +3,17 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_CHILD(member) MemberRow{.call = ZK_CALL(IZelkorACPwrOutput, member), .checkInitialized = false}
-
 namespace zk::rows::output_root {
 
-inline const MemberRow Current = ZK_CHILD(get_Current);
-inline const MemberRow Frequency = ZK_CHILD(get_Frequency);
-inline const MemberRow Phase = ZK_CHILD(get_Phase);
-inline const MemberRow Pulse = ZK_CHILD(get_Pulse);
-inline const MemberRow Voltage = ZK_CHILD(get_Voltage);
-inline const MemberRow Impedance = ZK_CHILD(get_Impedance);
-inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
+inline const MemberRow Current = ZK_ROW(IZelkorACPwrOutput, get_Current, .checkInitialized = false);
+inline const MemberRow Frequency = ZK_ROW(IZelkorACPwrOutput, get_Frequency, .checkInitialized = false);
+inline const MemberRow Phase = ZK_ROW(IZelkorACPwrOutput, get_Phase, .checkInitialized = false);
+inline const MemberRow Pulse = ZK_ROW(IZelkorACPwrOutput, get_Pulse, .checkInitialized = false);
+inline const MemberRow Voltage = ZK_ROW(IZelkorACPwrOutput, get_Voltage, .checkInitialized = false);
+inline const MemberRow Impedance = ZK_ROW(IZelkorACPwrOutput, get_Impedance, .checkInitialized = false);
+inline const MemberRow Interharmonics = ZK_ROW(IZelkorACPwrOutput, get_Interharmonics, .checkInitialized = false);
 
 } // namespace zk::rows::output_root
-
-#undef ZK_CHILD
 
 namespace zk {
 
