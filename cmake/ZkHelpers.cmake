@@ -1,11 +1,16 @@
-# zk_add_tests(<name> SOURCES <files...> LIBS <libs...>)
-# Builds a GoogleTest program and registers each of its cases with ctest; discovery and runs go
-# through the wine wrapper, so the build itself never starts wine.
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest filter>] [PROPERTIES ...])
+# Builds a GoogleTest program and registers each of its cases with ctest (only those the filter
+# names, when one is given); discovery and runs go through the wine wrapper, so the build itself
+# never starts wine.
 function(zk_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    set(filter)
+    if(ARG_FILTER)
+        set(filter TEST_FILTER ${ARG_FILTER})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 

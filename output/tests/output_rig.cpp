@@ -73,6 +73,75 @@ std::vector<std::string> ScriptedInstrument::TakeSent()
 
 void ScriptedInstrument::QueueReply(std::string reply) { driver_->replies.push_back(std::move(reply)); }
 
+namespace {
+
+ComPtr<IUnknown> CreateSocketDriver()
+{
+    NewDriver();  // enters the thread's apartment
+    com::ComObject<ZelkorACPwr>* object = nullptr;
+    ComPtr<IUnknown> unknown;
+    if (FAILED(com::ComObject<ZelkorACPwr>::CreateInstance(&object))) return unknown;
+    (void)object->QueryInterface(IID_IUnknown, unknown.put_void());
+    return unknown;
+}
+
+HRESULT OpenSocket(IUnknown* driver, const std::string& resource, const std::string& options)
+{
+    ComPtr<IZelkorACPwr> root;
+    RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()));
+    UniqueBstr name(BstrFromA(resource));
+    UniqueBstr text(BstrFromA(options));
+    return root->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
+}
+
+} // namespace
+
+SocketInstrument::SocketInstrument() { started_ = source_.Start(); }
+
+bool SocketInstrument::Available()
+{
+    if (!started_) return false;
+    ComPtr<IUnknown> driver = CreateSocketDriver();
+    return driver && SUCCEEDED(OpenSocket(driver.get(), source_.Resource(), "Simulate=false"));
+}
+
+ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
+{
+    ComPtr<IUnknown> driver = CreateSocketDriver();
+    if (!driver) return driver;
+    // The identification names the model, as a real instrument's would.
+    source_.SetIdentity(std::string("Zelkor,") + (model && *model ? model : "1853eY") + ",SN000001,1.00");
+    const std::string options = OptionString(simulate, model);
+    EXPECT_EQ(OpenSocket(driver.get(), source_.Resource(), options), S_OK) << options << ": " << TakeErrorDescription();
+    source_.ClearTranscript();
+    return driver;
+}
+
+std::vector<std::string> SocketInstrument::TakeSent()
+{
+    // A command without a reply reaches the source after the driver's call has returned: wait for
+    // the first line, then until no more arrive.
+    std::vector<std::string> sent = source_.Transcript();
+    for (int waited = 0; sent.empty() && waited < 2000; waited += 5) {
+        Sleep(5);
+        sent = source_.Transcript();
+    }
+    for (size_t before = 0; before != sent.size();) {
+        before = sent.size();
+        Sleep(20);
+        sent = source_.Transcript();
+    }
+    source_.ClearTranscript();
+    return sent;
+}
+
+void SocketInstrument::QueueReply(std::string reply)
+{
+    // The source ends each reply with its terminator.
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    source_.SetGarbageReply(std::move(reply));
+}
+
 std::string TakeErrorDescription() { return LastErrorText(); }
 
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)

@@ -13,6 +13,7 @@
 #include "contracts/message_ids.h"
 #include "format/formatted_io.h"
 #include "format/tests/fake_io.h"
+#include "simsource/sim_source.h"
 #include <gtest/gtest.h>
 #include <deque>
 #include <type_traits>
@@ -134,6 +135,23 @@ private:
     ScriptedDriver* driver_ = nullptr;  // kept alive by the caller's reference
 };
 
+// The simulated AC source on a loopback socket behind the driver's own I/O session. The source stores
+// each "HEADER value" it is sent and answers "HEADER?" from it; a queued reply takes the place of its
+// next answer.
+class SocketInstrument final : public Instrument {
+public:
+    SocketInstrument();
+    // False while the source did not start or Initialize cannot open an instrument session.
+    bool Available();
+    ComPtr<IUnknown> Start(bool simulate, const char* model) override;
+    std::vector<std::string> TakeSent() override;
+    void QueueReply(std::string reply) override;
+
+private:
+    sim::SimSource source_;
+    bool started_ = false;
+};
+
 // Creates the driver object with no initialization (reference count 1), or fails the test.
 ComPtr<IUnknown> NewDriver();
 // Initialize with the option string; the HRESULT of Initialize.
@@ -182,6 +200,7 @@ extern const std::vector<PropertyCase> kPulse;
 extern const std::vector<PropertyCase> kPhase;
 extern const std::vector<PropertyCase> kImpedance;
 extern const std::vector<PropertyCase> kInterharmonics;
+extern const std::vector<PropertyCase> kInstrument;
 
 // A value the member's vocabulary has no word for.
 struct RefusedValueCase {
