@@ -7,16 +7,6 @@
 
 namespace zk {
 
-namespace rows {
-// The instrument mode, set by the DriverSetup key NumPhases while the tree starts.
-inline const MemberRow InstrumentModePut = {
-    .call = ZK_CALL(IZelkorACPwrInstrument, put_Mode),
-    .sim = Sim::CachedWrite,
-    .command = "SYST:CONF:NOUT %{ZelkorACPwrInstrumentModeEnum}s",
-    .hook = Hook::SendCommand,
-};
-} // namespace rows
-
 #define ZK_DRIVER_ENTRY(I) {&IID_##I, com::InterfaceEntry::Offset, com::InterfaceOffset<ZelkorACPwr, I>()},
 
 const com::InterfaceEntry* ZelkorACPwr::InterfaceMap()
@@ -92,7 +82,8 @@ HRESULT ZelkorACPwr::OnInitialize()
     const long n = LeadingInteger(phases.view());
     if (n != 1 && n != 3) return Reporter().ReportBadOptionValue("NumPhases", phases);
     const auto mode = n == 1 ? ZelkorACPwrInstrumentModeSinglePhase : ZelkorACPwrInstrumentModeThreePhase;
-    return Frame::Put(*this, rows::InstrumentModePut, mode);
+    // Through the instrument interface's own member: its whole frame, so simulating only stores it.
+    return static_cast<IZelkorACPwrInstrument*>(this)->put_Mode(mode);
 }
 
 // ---- the inherent members' own hooks ----

@@ -13,6 +13,7 @@
 #include "core/frame.h"
 #include "module/inherent_rows.h"
 #include "output/output_interfaces.h"
+#include "system/system_interfaces.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -34,8 +35,8 @@ namespace zk {
     X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail) X(IZelkorACPwrMS704Transfer)                       \
     X(IZelkorACPwrOutputImpedance) X(IZelkorACPwrSystemPowerOnSetup) X(IZelkorACPwrOutputInterharmonics)
 
-// The class a layer implements an interface's members with (see output/output_interfaces.h); the
-// bare interface for the interfaces no layer implements yet.
+// The class a layer implements an interface's members with (output/output_interfaces.h,
+// system/system_interfaces.h); the bare interface for the interfaces no layer implements yet.
 template <class I>
 struct BareInterface {
     using type = I;

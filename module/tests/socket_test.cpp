@@ -14,6 +14,7 @@ struct Table {
 const Table kTables[] = {
     {"voltage", &kVoltage}, {"current", &kCurrent}, {"frequency", &kFrequency}, {"pulse", &kPulse},
     {"phase", &kPhase}, {"impedance", &kImpedance}, {"interharmonics", &kInterharmonics},
+    {"instrument", &kInstrument},
 };
 
 TEST(MembersOverSocket, CommandsAndReplies)
