@@ -3,8 +3,10 @@
 // only the inputs in the command template, the one output handed to the query step, and the records
 // a traced call leaves (and a refused one does not).
 #include "module/driver_object.h"
+#include "module/phase_object.h"
 #include "base/resource.h"
 #include "format/tests/fake_io.h"
+#include "core/tests/phase_test_rows.h"
 #include "trace/tests/trace_test_util.h"
 #include <gtest/gtest.h>
 #include <deque>
@@ -14,11 +16,17 @@
 namespace zk {
 namespace {
 
+using test::kGetPhaseAngle;
+using test::kGetVoltageLevel;
+using test::kMisfit;
+using test::kPutVoltageLevel;
+
 // The driver with its exchange steps recorded and its replies scripted; nothing is opened.
 class RecordingDriver : public ZelkorACPwr {
 public:
     std::vector<std::string> sent;
     std::deque<std::string> replies;
+    std::string failing;  // a command whose send fails
 
 protected:
     HRESULT OpenIoSession() override { return S_OK; }
@@ -26,7 +34,7 @@ protected:
     HRESULT SendCommand(const CStrA& command) override
     {
         sent.emplace_back(command.view());
-        return S_OK;
+        return command == failing.c_str() ? E_ABORT : S_OK;
     }
     HRESULT QueryCommand(const CStrA& command, const CStrA& format, void* out) override
     {
@@ -82,10 +90,10 @@ protected:
         iface.reset();
         CoUninitialize();
     }
-    void Init(const std::string& setup = "")
+    void Init(const std::string& setup = "", const std::string& model = "951e", bool simulate = false)
     {
         UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
-        UniqueBstr options(BstrFromA("Simulate=false, DriverSetup=Model=951e" + setup));
+        UniqueBstr options(BstrFromA(std::string(simulate ? "Simulate=true" : "Simulate=false") + ", DriverSetup=Model=" + model + setup));
         ASSERT_EQ(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
         driver->sent.clear();
     }
@@ -97,6 +105,13 @@ protected:
         UniqueBstr text;
         info->GetDescription(text.put());
         return AFromBstr(text.get()).c_str();
+    }
+    ZelkorACPwrOutputPhase& Phase(const char* name)
+    {
+        for (CRepCap* p : *driver->Children("ZelkorACPwrOutputPhase"))
+            if (p->Name() == name) return static_cast<ZelkorACPwrOutputPhase&>(*p);
+        ADD_FAILURE() << "no phase " << name;
+        return static_cast<ZelkorACPwrOutputPhase&>(*driver->Children("ZelkorACPwrOutputPhase")->front());
     }
     ComPtr<IZelkorACPwr> iface;
     RecordingDriver* driver = nullptr;
@@ -223,6 +238,86 @@ TEST_F(MemberFrame, RefusedSelfTestAndErrorQueryWriteNoRecord)
     EXPECT_EQ(text.find("Name=\"SelfTest\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Name=\"ErrorQuery\""), std::string::npos) << text;
     EXPECT_NE(text.find("Name=\"Close\""), std::string::npos) << text;
+}
+
+TEST_F(MemberFrame, PhaseRowsSelectTheirPhaseThenForwardToTheDriverMember)
+{
+    struct Case {
+        const char* what;
+        const char* model;
+        const char* phase;
+        const MemberRow& row;
+        bool put;
+        const char* reply;  // to the forwarded query
+        HRESULT hr;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"one phase, numbered model", "3501eY", "OUTP2", kPutVoltageLevel, true, nullptr, S_OK,
+         {"INST:COUP NONE", "INST:NSEL 2", "VOLT 120.5"}},
+        {"one phase, Compact e/eY Series", "951e", "OUTP3", kPutVoltageLevel, true, nullptr, S_OK,
+         {"INST:COUP NONE", "INST:SEL OUTP3", "VOLT 120.5"}},
+        {"all phases coupled", "3501eY", "AllPhases", kPutVoltageLevel, true, nullptr, S_OK, {"INST:COUP ALL", "VOLT 120.5"}},
+        {"a query through the selection", "3501eY", "OUTP1", kGetVoltageLevel, false, "230", S_OK,
+         {"INST:COUP NONE", "INST:NSEL 1", "VOLT?"}},
+        {"a single phase only", "3501eY", "OUTP3", kGetPhaseAngle, false, "90", S_OK,
+         {"INST:COUP NONE", "INST:NSEL 3", "PHAS?"}},
+        {"a single phase only, refused for all phases", "3501eY", "AllPhases", kGetPhaseAngle, false, nullptr,
+         static_cast<HRESULT>(0x80042001), {}},
+        {"a forward of another shape", "3501eY", "OUTP1", kMisfit, true, nullptr, E_UNEXPECTED,
+         {"INST:COUP NONE", "INST:NSEL 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Init("", c.model);
+        if (c.reply) driver->replies = {std::string(c.reply) + "\n"};
+        double value = -1;
+        const HRESULT hr = c.put ? Frame::Member(Phase(c.phase), c.row, 120.5) : Frame::Member(Phase(c.phase), c.row, &value);
+        EXPECT_EQ(hr, c.hr) << TakeError();
+        EXPECT_EQ(driver->sent, c.sent);
+        if (c.reply && SUCCEEDED(c.hr)) {
+            EXPECT_EQ(value, std::stod(c.reply));
+        }
+        EXPECT_EQ(driver->CallContexts().Depth(), 0u);
+        EXPECT_TRUE(Phase(c.phase).ObjectLock().TryLock()) << "the phase's lock is left";
+        Phase(c.phase).ObjectLock().Unlock();
+        ASSERT_EQ(iface->Close(), S_OK);
+    }
+}
+
+TEST_F(MemberFrame, AFailedSelectionEndsThePhaseMemberBeforeItsWork)
+{
+    for (const char* failing : {"INST:COUP NONE", "INST:NSEL 2"}) {
+        SCOPED_TRACE(failing);
+        Init("", "3501eY");
+        driver->failing = failing;
+        EXPECT_EQ(Frame::Member(Phase("OUTP2"), kPutVoltageLevel, 1.0), E_ABORT);
+        EXPECT_EQ(driver->sent.back(), failing) << "nothing is sent after the failed step";
+        ASSERT_EQ(iface->Close(), S_OK);
+    }
+}
+
+TEST_F(MemberFrame, SimulatedPhaseRowsKeepTheirValuesPerPhaseAndSendNothing)
+{
+    Init("", "3501eY", true);
+    EXPECT_EQ(Frame::Member(Phase("OUTP1"), kPutVoltageLevel, 99.0), S_OK);
+    double one = -1, two = -1;
+    EXPECT_EQ(Frame::Member(Phase("OUTP1"), kGetVoltageLevel, &one), S_OK);
+    EXPECT_EQ(Frame::Member(Phase("OUTP2"), kGetVoltageLevel, &two), S_OK);
+    EXPECT_EQ(one, 99.0);
+    EXPECT_EQ(two, 0.0) << "each phase has its own cache";
+    // A row without a simulation step selects and forwards; the driver's members answer simulated.
+    double angle = -1;
+    EXPECT_EQ(Frame::Member(Phase("OUTP2"), kGetPhaseAngle, &angle), S_OK);
+    EXPECT_EQ(angle, 0.0);
+    VARIANT_BOOL coupled = VARIANT_TRUE;
+    ComPtr<IZelkorACPwrInstrument> instrument;
+    ASSERT_HRESULT_SUCCEEDED(iface.query_to(IID_IZelkorACPwrInstrument, instrument.put_void()));
+    EXPECT_EQ(instrument->get_OutputsCoupled(&coupled), S_OK);
+    EXPECT_EQ(coupled, VARIANT_FALSE) << "the selection stored its coupling in the driver's cache";
+    ZelkorACPwrOutputPhaseEnum active{};
+    EXPECT_EQ(instrument->get_ActivePhase(&active), S_OK);
+    EXPECT_EQ(active, ZelkorACPwrOutputPhase2);
+    EXPECT_EQ(driver->sent, std::vector<std::string>{});
 }
 
 } // namespace
