@@ -240,6 +240,52 @@ TEST_F(MemberFrame, RefusedSelfTestAndErrorQueryWriteNoRecord)
     EXPECT_NE(text.find("Name=\"Close\""), std::string::npos) << text;
 }
 
+// A 16-bit integer and a VARIANT_BOOL are one C++ type; the row tells them apart.
+const MemberRow kGetModules = ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")},
+    .command = "SYST:CMOD? %d", .response = "%hd", .hook = Hook::QueryCommandWithInput, .int16 = true);
+const MemberRow kGetCount = ZK_ROW(IZelkorACPwrSystem, get_Count, .sim = Sim::CachedRead, .command = "CNT?",
+    .response = "%hd", .hook = Hook::QueryCommand, .simDefault = Word(-1), .int16 = true);
+const MemberRow kPutCount = ZK_ROW(IZelkorACPwrSystem, put_Count, .sim = Sim::CachedWrite, .command = "CNT %d",
+    .hook = Hook::SendCommand, .int16 = true);
+// A switch under the same full name: its entry is its own.
+const MemberRow kGetCountSwitch = ZK_ROW(IZelkorACPwrSystem, get_Count, .sim = Sim::CachedRead, .command = "CNT?",
+    .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_TRUE));
+const MemberRow kPutSwitch = ZK_ROW(IZelkorACPwrOutput, put_Enabled, .command = "OUTP %{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+
+TEST_F(MemberFrame, SixteenBitIntegersFormatCacheAndTraceAsIntegersNotSwitches)
+{
+    const std::string path = folder.file("i.xml");
+    Init(", Trace=true, TraceName=" + path);
+    // Formatting and reading: the integer as a number, the switch as its word.
+    driver->replies = {"-7\n"};
+    short modules = 0;
+    EXPECT_EQ(Frame::Member(*driver, kGetModules, 2L, &modules), S_OK) << TakeError();
+    EXPECT_EQ(modules, -7);
+    EXPECT_EQ(Frame::Member(*driver, kPutCount, short{-32768}), S_OK) << TakeError();
+    EXPECT_EQ(Frame::Member(*driver, kPutSwitch, VARIANT_TRUE), S_OK) << TakeError();
+    EXPECT_EQ(driver->sent, (std::vector<std::string>{"SYST:CMOD? 2", "CNT -32768", "OUTP 1"}));
+    ASSERT_EQ(iface->Close(), S_OK);
+    // Traced as Int16 (VT_I2), the switch as Boolean.
+    const auto lines = test::LinesWith(test::ReadWholeFile(path), {"<Parameter"});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "\t\t<Parameter Name=\"val\" Direction=\"Out\" Value=\"-7\" DataType=\"Int16\"/>");
+    EXPECT_EQ(lines[2], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"-32768\" DataType=\"Int16\"/>");
+    EXPECT_EQ(lines[3], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"true\" DataType=\"Boolean\"/>");
+
+    // Simulating: the integer's own cache entry, never read as a switch's and never the reverse.
+    Init("", "951e", true);
+    short count = 0;
+    VARIANT_BOOL asSwitch = 0;
+    EXPECT_EQ(Frame::Member(*driver, kGetCount, &count), S_OK);
+    EXPECT_EQ(count, -1) << "the row's default";
+    EXPECT_EQ(Frame::Member(*driver, kPutCount, short{1234}), S_OK);
+    EXPECT_EQ(Frame::Member(*driver, kGetCount, &count), S_OK);
+    EXPECT_EQ(count, 1234);
+    EXPECT_EQ(Frame::Member(*driver, kGetCountSwitch, &asSwitch), S_OK);
+    EXPECT_EQ(asSwitch, VARIANT_TRUE) << "the switch's default, not the integer's bits";
+    EXPECT_EQ(driver->sent, std::vector<std::string>{});
+}
+
 TEST_F(MemberFrame, PhaseRowsSelectTheirPhaseThenForwardToTheDriverMember)
 {
     struct Case {
