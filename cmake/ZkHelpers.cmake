@@ -1,3 +1,20 @@
+# Test code is optimized lightly: its units take a fraction of the time at -O1, and what it tests,
+# the driver's layers, keeps the build's own level in their libraries. (The test programs'
+# precompiled header is built with the same options, as it must be to be used.)
+# gcc 12 forgets, for headers read from a precompiled header, that they are system headers: the C
+# runtime's inline wmemcpy, inlined into a short wide string's copy in a test, then draws bounds
+# warnings about code that is fine (the same units built without the header draw none). Test code
+# only; the driver's layers keep every warning.
+set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+
+# zk_use_test_pch(<target>)
+# The test programs' precompiled header (the system, the standard library and GoogleTest) for a
+# target of test code.
+function(zk_use_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM zk_pch_test)
+    target_compile_options(${target} PRIVATE ${ZK_TEST_CXX_OPTIONS})
+endfunction()
+
 # zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest filter>] [PROPERTIES ...])
 # Builds a GoogleTest program and registers each of its cases with ctest (only those the filter
 # names, when one is given); discovery and runs go through the wine wrapper, so the build itself
@@ -6,6 +23,7 @@ function(zk_add_tests name)
     cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
+    zk_use_test_pch(${name})
     set(filter)
     if(ARG_FILTER)
         set(filter TEST_FILTER ${ARG_FILTER})

@@ -2,6 +2,10 @@
 // class interfaces and every instrument-specific interface. A property that returns a child interface
 // answers with another interface of the same object.
 //
+// The bodies of the class's own members (the IVI inherent interfaces and the root's child getters)
+// are one line each in driver_object.cpp, beside their hooks: a unit that derives from the class
+// (a test's scripted driver) then only refers to them instead of compiling them again.
+//
 // The interface list below is the one source of the class's bases, its interface map and its
 // error-information answers. A layer that implements an interface's members replaces the bare
 // interface in the list by its implementation (a class template over ZelkorACPwr that derives from
@@ -78,75 +82,75 @@ public:
     bool MatchedFamilyPattern() const noexcept { return familyPattern_; }
 
     // ---- IIviDriver (also the first members of IZelkorACPwr and IIviACPwr) ----
-    STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
-    STDMETHODIMP get_Identity(IIviDriverIdentity** val) override { return Frame::Child(*this, rows::Identity, IID_IIviDriverIdentity, val); }
-    STDMETHODIMP get_Utility(IIviDriverUtility** val) override { return Frame::Child(*this, rows::Utility, IID_IIviDriverUtility, val); }
-    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override { return Frame::Member(*this, rows::Initialize, &InitializeHook, ResourceName, IdQuery, Reset, OptionString); }
-    STDMETHODIMP get_Initialized(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::Initialized, &InitializedHook, val); }
-    STDMETHODIMP Close() override { return Frame::Member(*this, rows::Close, &CloseHook); }
+    STDMETHODIMP get_DriverOperation(IIviDriverOperation** val) override;
+    STDMETHODIMP get_Identity(IIviDriverIdentity** val) override;
+    STDMETHODIMP get_Utility(IIviDriverUtility** val) override;
+    STDMETHODIMP Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) override;
+    STDMETHODIMP get_Initialized(VARIANT_BOOL* val) override;
+    STDMETHODIMP Close() override;
 
     // ---- IZelkorACPwr ----
-    STDMETHODIMP get_Display(IZelkorACPwrDisplay** val) override { return Frame::Child(*this, rows::Display, IID_IZelkorACPwrDisplay, val); }
-    STDMETHODIMP get_System(IZelkorACPwrSystem** val) override { return Frame::Child(*this, rows::System, IID_IZelkorACPwrSystem, val); }
-    STDMETHODIMP get_Instrument(IZelkorACPwrInstrument** val) override { return Frame::Child(*this, rows::Instrument, IID_IZelkorACPwrInstrument, val); }
-    STDMETHODIMP get_Limits(IZelkorACPwrLimits** val) override { return Frame::Child(*this, rows::Limits, IID_IZelkorACPwrLimits, val); }
-    STDMETHODIMP get_WattHourMeter(IZelkorACPwrWattHourMeter** val) override { return Frame::Child(*this, rows::WattHourMeter, IID_IZelkorACPwrWattHourMeter, val); }
-    STDMETHODIMP get_Measurement(IZelkorACPwrMeasurement** val) override { return Frame::Child(*this, rows::Measurement, IID_IZelkorACPwrMeasurement, val); }
-    STDMETHODIMP get_Calibration(IZelkorACPwrCalibration** val) override { return Frame::Child(*this, rows::Calibration, IID_IZelkorACPwrCalibration, val); }
-    STDMETHODIMP get_Output(IZelkorACPwrOutput** val) override { return Frame::Child(*this, rows::Output, IID_IZelkorACPwrOutput, val); }
-    STDMETHODIMP get_Status(IZelkorACPwrStatus** val) override { return Frame::Child(*this, rows::Status, IID_IZelkorACPwrStatus, val); }
-    STDMETHODIMP get_Trigger(IZelkorACPwrTrigger** val) override { return Frame::Child(*this, rows::Trigger, IID_IZelkorACPwrTrigger, val); }
-    STDMETHODIMP get_DO160(IZelkorACPwrDO160** val) override { return Frame::Child(*this, rows::DO160, IID_IZelkorACPwrDO160, val); }
-    STDMETHODIMP get_MIL704(IZelkorACPwrMIL704** val) override { return Frame::Child(*this, rows::MIL704, IID_IZelkorACPwrMIL704, val); }
-    STDMETHODIMP get_MS704(IZelkorACPwrMS704** val) override { return Frame::Child(*this, rows::MS704, IID_IZelkorACPwrMS704, val); }
+    STDMETHODIMP get_Display(IZelkorACPwrDisplay** val) override;
+    STDMETHODIMP get_System(IZelkorACPwrSystem** val) override;
+    STDMETHODIMP get_Instrument(IZelkorACPwrInstrument** val) override;
+    STDMETHODIMP get_Limits(IZelkorACPwrLimits** val) override;
+    STDMETHODIMP get_WattHourMeter(IZelkorACPwrWattHourMeter** val) override;
+    STDMETHODIMP get_Measurement(IZelkorACPwrMeasurement** val) override;
+    STDMETHODIMP get_Calibration(IZelkorACPwrCalibration** val) override;
+    STDMETHODIMP get_Output(IZelkorACPwrOutput** val) override;
+    STDMETHODIMP get_Status(IZelkorACPwrStatus** val) override;
+    STDMETHODIMP get_Trigger(IZelkorACPwrTrigger** val) override;
+    STDMETHODIMP get_DO160(IZelkorACPwrDO160** val) override;
+    STDMETHODIMP get_MIL704(IZelkorACPwrMIL704** val) override;
+    STDMETHODIMP get_MS704(IZelkorACPwrMS704** val) override;
 
     // ---- IIviACPwr ----
-    STDMETHODIMP get_OutputPhases(IIviACPwrOutputPhases** val) override { return Frame::Child(*this, rows::OutputPhases, IID_IIviACPwrOutputPhases, val); }
-    STDMETHODIMP get_ArbWaveform(IIviACPwrArbWaveform** val) override { return Frame::Child(*this, rows::ArbWaveform, IID_IIviACPwrArbWaveform, val); }
+    STDMETHODIMP get_OutputPhases(IIviACPwrOutputPhases** val) override;
+    STDMETHODIMP get_ArbWaveform(IIviACPwrArbWaveform** val) override;
 
     // ---- IIviDriverOperation ----
-    STDMETHODIMP get_LogicalName(BSTR* val) override { return Frame::Member(*this, rows::LogicalName, &LogicalNameHook, val); }
-    STDMETHODIMP get_IoResourceDescriptor(BSTR* val) override { return Frame::Member(*this, rows::IoResourceDescriptor, &IoResourceDescriptorHook, val); }
-    STDMETHODIMP get_Cache(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetCache, &GetCacheHook, val); }
-    STDMETHODIMP put_Cache(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutCache, &PutCacheHook, val); }
-    STDMETHODIMP get_InterchangeCheck(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetInterchangeCheck, &GetInterchangeCheckHook, val); }
-    STDMETHODIMP put_InterchangeCheck(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutInterchangeCheck, &PutInterchangeCheckHook, val); }
-    STDMETHODIMP get_QueryInstrumentStatus(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetQueryInstrumentStatus, &GetQueryInstrumentStatusHook, val); }
-    STDMETHODIMP put_QueryInstrumentStatus(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutQueryInstrumentStatus, &PutQueryInstrumentStatusHook, val); }
-    STDMETHODIMP get_RangeCheck(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetRangeCheck, &GetRangeCheckHook, val); }
-    STDMETHODIMP put_RangeCheck(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutRangeCheck, &PutRangeCheckHook, val); }
-    STDMETHODIMP get_RecordCoercions(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetRecordCoercions, &GetRecordCoercionsHook, val); }
-    STDMETHODIMP put_RecordCoercions(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutRecordCoercions, &PutRecordCoercionsHook, val); }
-    STDMETHODIMP get_Simulate(VARIANT_BOOL* val) override { return Frame::Member(*this, rows::GetSimulate, &GetSimulateHook, val); }
-    STDMETHODIMP put_Simulate(VARIANT_BOOL val) override { return Frame::Member(*this, rows::PutSimulate, &PutSimulateHook, val); }
-    STDMETHODIMP get_DriverSetup(BSTR* val) override { return Frame::Member(*this, rows::DriverSetup, &DriverSetupHook, val); }
-    STDMETHODIMP InvalidateAllAttributes() override { return Frame::Member(*this, rows::InvalidateAllAttributes, &InvalidateAllAttributesHook); }
-    STDMETHODIMP ClearInterchangeWarnings() override { return Frame::Member(*this, rows::ClearInterchangeWarnings, &NotSupportedHook); }
-    STDMETHODIMP GetNextInterchangeWarning(BSTR* pbstrWarning) override { return Frame::Member(*this, rows::GetNextInterchangeWarning, &NotSupportedTextHook, pbstrWarning); }
-    STDMETHODIMP ResetInterchangeCheck() override { return Frame::Member(*this, rows::ResetInterchangeCheck, &NotSupportedHook); }
-    STDMETHODIMP GetNextCoercionRecord(BSTR* val) override { return Frame::Member(*this, rows::GetNextCoercionRecord, &GetNextCoercionRecordHook, val); }
+    STDMETHODIMP get_LogicalName(BSTR* val) override;
+    STDMETHODIMP get_IoResourceDescriptor(BSTR* val) override;
+    STDMETHODIMP get_Cache(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Cache(VARIANT_BOOL val) override;
+    STDMETHODIMP get_InterchangeCheck(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_InterchangeCheck(VARIANT_BOOL val) override;
+    STDMETHODIMP get_QueryInstrumentStatus(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_QueryInstrumentStatus(VARIANT_BOOL val) override;
+    STDMETHODIMP get_RangeCheck(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_RangeCheck(VARIANT_BOOL val) override;
+    STDMETHODIMP get_RecordCoercions(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_RecordCoercions(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Simulate(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Simulate(VARIANT_BOOL val) override;
+    STDMETHODIMP get_DriverSetup(BSTR* val) override;
+    STDMETHODIMP InvalidateAllAttributes() override;
+    STDMETHODIMP ClearInterchangeWarnings() override;
+    STDMETHODIMP GetNextInterchangeWarning(BSTR* pbstrWarning) override;
+    STDMETHODIMP ResetInterchangeCheck() override;
+    STDMETHODIMP GetNextCoercionRecord(BSTR* val) override;
 
     // ---- IIviComponentIdentity / IIviDriverIdentity ----
-    STDMETHODIMP get_Description(BSTR* val) override { return Frame::Member(*this, rows::Description, &DescriptionHook, val); }
-    STDMETHODIMP get_Revision(BSTR* val) override { return Frame::Member(*this, rows::Revision, &RevisionHook, val); }
-    STDMETHODIMP get_Vendor(BSTR* val) override { return Frame::Member(*this, rows::Vendor, &VendorHook, val); }
-    STDMETHODIMP get_InstrumentManufacturer(BSTR* val) override { return Frame::Member(*this, rows::InstrumentManufacturer, &InstrumentManufacturerHook, val); }
-    STDMETHODIMP get_InstrumentModel(BSTR* val) override { return Frame::Member(*this, rows::InstrumentModel, &InstrumentModelHook, val); }
-    STDMETHODIMP get_InstrumentFirmwareRevision(BSTR* val) override { return Frame::Member(*this, rows::InstrumentFirmwareRevision, &InstrumentFirmwareRevisionHook, val); }
-    STDMETHODIMP get_Identifier(BSTR* val) override { return Frame::Member(*this, rows::Identifier, &IdentifierHook, val); }
-    STDMETHODIMP get_SupportedInstrumentModels(BSTR* val) override { return Frame::Member(*this, rows::SupportedInstrumentModels, &SupportedInstrumentModelsHook, val); }
-    STDMETHODIMP get_SpecificationMajorVersion(long* val) override { return Frame::Member(*this, rows::SpecificationMajorVersion, &SpecificationMajorVersionHook, val); }
-    STDMETHODIMP get_SpecificationMinorVersion(long* val) override { return Frame::Member(*this, rows::SpecificationMinorVersion, &SpecificationMinorVersionHook, val); }
-    STDMETHODIMP get_GroupCapabilities(BSTR* val) override { return Frame::Member(*this, rows::GroupCapabilities, &GroupCapabilitiesHook, val); }
+    STDMETHODIMP get_Description(BSTR* val) override;
+    STDMETHODIMP get_Revision(BSTR* val) override;
+    STDMETHODIMP get_Vendor(BSTR* val) override;
+    STDMETHODIMP get_InstrumentManufacturer(BSTR* val) override;
+    STDMETHODIMP get_InstrumentModel(BSTR* val) override;
+    STDMETHODIMP get_InstrumentFirmwareRevision(BSTR* val) override;
+    STDMETHODIMP get_Identifier(BSTR* val) override;
+    STDMETHODIMP get_SupportedInstrumentModels(BSTR* val) override;
+    STDMETHODIMP get_SpecificationMajorVersion(long* val) override;
+    STDMETHODIMP get_SpecificationMinorVersion(long* val) override;
+    STDMETHODIMP get_GroupCapabilities(BSTR* val) override;
 
     // ---- IIviDriverUtility ----
-    STDMETHODIMP Reset() override { return Frame::Member(*this, rows::Reset, &ResetHook); }
-    STDMETHODIMP ResetWithDefaults() override { return Frame::Member(*this, rows::ResetWithDefaults, &ResetWithDefaultsHook); }
-    STDMETHODIMP Disable() override { return Frame::Member(*this, rows::Disable, &DisableHook); }
-    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
-    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override { return Frame::Member(*this, rows::ErrorQuery, &ErrorQueryHook, ErrorCode, ErrorMessage); }
-    STDMETHODIMP LockObject() override { return Frame::Member(*this, rows::LockObject, &NotSupportedHook); }
-    STDMETHODIMP UnlockObject() override { return Frame::Member(*this, rows::UnlockObject, &NotSupportedHook); }
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP ResetWithDefaults() override;
+    STDMETHODIMP Disable() override;
+    STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override;
+    STDMETHODIMP ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) override;
+    STDMETHODIMP LockObject() override;
+    STDMETHODIMP UnlockObject() override;
 
 protected:
     ZelkorACPwr() = default;
@@ -213,5 +217,17 @@ private:
 };
 
 #undef ZK_AS_BASE
+
+// The member layers' classes over the driver class are compiled once, with the driver class
+// (driver_object.cpp); a unit that derives from the driver class refers to them.
+extern template class OutputImpl<ZelkorACPwr>;
+extern template class OutputCurrentImpl<ZelkorACPwr>;
+extern template class OutputFrequencyImpl<ZelkorACPwr>;
+extern template class OutputPhaseImpl<ZelkorACPwr>;
+extern template class OutputPulseImpl<ZelkorACPwr>;
+extern template class OutputVoltageImpl<ZelkorACPwr>;
+extern template class OutputImpedanceImpl<ZelkorACPwr>;
+extern template class OutputInterharmonicsImpl<ZelkorACPwr>;
+extern template class InstrumentImpl<ZelkorACPwr>;
 
 } // namespace zk
