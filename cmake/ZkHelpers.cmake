@@ -41,14 +41,20 @@ function(zk_add_idl target idl)
     file(MAKE_DIRECTORY ${dir})
     set(widl_args -I /usr/include/wine/wine/windows -L /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
                   -I ${CMAKE_SOURCE_DIR} --win64)
+    # Each output is written beside its place and copied over only when it changed: an edit that
+    # leaves the header as it was (a help string) then rebuilds no C++ unit.
+    set(new ${dir}/new)
     add_custom_command(
         OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
-        COMMAND ${ZK_WIDL} ${widl_args} -h -o ${dir}/${stem}.h ${idl}
+        BYPRODUCTS ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${new}
+        COMMAND ${ZK_WIDL} ${widl_args} -h -o ${new}/${stem}.h ${idl}
         # widl writes a BSTR default as a string literal (BSTR x = L""), which C++ may not bind to a
         # non-const pointer; a null BSTR is the empty string to every COM callee.
-        COMMAND sed -i "s/= L\"\"/= nullptr/g" ${dir}/${stem}.h
-        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${dir}/${stem}.tlb ${idl}
-        COMMAND ${ZK_WIDL} ${widl_args} -u -o ${dir}/${stem}_i.c ${idl}
+        COMMAND sed -i "s/= L\"\"/= nullptr/g" ${new}/${stem}.h
+        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${new}/${stem}.tlb ${idl}
+        COMMAND ${ZK_WIDL} ${widl_args} -u -o ${new}/${stem}_i.c ${idl}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c ${dir}
         DEPENDS ${idl}
         COMMENT "widl ${stem}.idl"
         VERBATIM)

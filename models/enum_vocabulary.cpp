@@ -1,4 +1,5 @@
 #include "models/enum_vocabulary.h"
+#include "ZelkorACPwr.h"
 #include <atomic>
 #include <deque>
 #include <mutex>

@@ -1,4 +1,5 @@
 #include "models/enum_vocabulary.h"
+#include "ZelkorACPwr.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
