@@ -2,7 +2,7 @@
 // interface (the whole frame: object lock, call context, initialized check, error object cleared,
 // out check, cache) against the same pair on a bare virtual interface that only stores a double.
 // Prints calls per second and the ratio; both sides run in this one process.
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "base/resource.h"
 #include <cstdio>
 

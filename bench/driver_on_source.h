@@ -2,7 +2,7 @@
 // on the simulated source's socket. Needs the VISA-COM layer registered in the prefix.
 #pragma once
 #include "base/textconv.h"
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "simsource/sim_source.h"
 #include <cstdio>
 

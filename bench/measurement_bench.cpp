@@ -7,7 +7,7 @@
 // The two sides alternate call by call and each side's median call is reported.
 // Needs the VISA-COM layer registered in the prefix (the visacom tests' fixture does it, or
 // "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"

@@ -1,17 +1,40 @@
-# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [PROPERTIES <ctest properties...>]
-#              [CASES <gtest patterns> CASE_PROPERTIES <ctest properties...>])
+# Test code is optimized lightly: its units take a fraction of the time at -O1, and what it tests,
+# the driver's layers, keeps the build's own level in their libraries. (The test programs'
+# precompiled header is built with the same options, as it must be to be used.)
+# gcc 12 forgets, for headers read from a precompiled header, that they are system headers: the C
+# runtime's inline wmemcpy, inlined into a short wide string's copy in a test, then draws bounds
+# warnings about code that is fine (the same units built without the header draw none). Test code
+# only; the driver's layers keep every warning.
+set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+
+# zk_use_test_pch(<target>)
+# The test programs' precompiled header (the system, the standard library and GoogleTest) for a
+# target of test code.
+function(zk_use_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM zk_pch_test)
+    target_compile_options(${target} PRIVATE ${ZK_TEST_CXX_OPTIONS})
+endfunction()
+
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest patterns>]
+#              [PROPERTIES <ctest properties...>] [CASES <gtest patterns> CASE_PROPERTIES <ctest properties...>])
 # Builds a GoogleTest program and registers each of its cases with ctest, each with a time limit;
-# discovery and runs go through the wine wrapper, so the build itself never starts wine. The cases
-# that CASES selects (patterns joined by ":") get CASE_PROPERTIES too: the fixture and the lock of a
-# registration that only they use, so that the program's other cases neither wait for that lock nor
-# hold it. A disabled case (DISABLED_) is run only by a test command of its own that sets up what it
-# needs, so it is not registered: ctest would list it as a test that did not run. Each property takes
-# one value here: discovery splits a list into separate words.
+# discovery and runs go through the wine wrapper, so the build itself never starts wine. FILTER
+# registers only the cases it names. The cases that CASES selects (patterns joined by ":") get
+# CASE_PROPERTIES too: the fixture and the lock of a registration that only they use, so that the
+# program's other cases neither wait for that lock nor hold it. A disabled case (DISABLED_) is run
+# only by a test command of its own that sets up what it needs, so it is not registered: ctest would
+# list it as a test that did not run. Each property takes one value here: discovery splits a list
+# into separate words.
 function(zk_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
-    set(others "-*DISABLED_*")
+    zk_use_test_pch(${name})
+    set(only "*")
+    if(ARG_FILTER)
+        set(only "${ARG_FILTER}")
+    endif()
+    set(others "${only}-*DISABLED_*")
     if(ARG_CASES)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                              TEST_FILTER "${ARG_CASES}-*DISABLED_*"
@@ -46,14 +69,20 @@ function(zk_add_idl target idl)
     if(ARG_IMPORTS)
         list(APPEND widl_args -L ${dir})
     endif()
+    # Each output is written beside its place and copied over only when it changed: an edit that
+    # leaves the header as it was (a help string) then rebuilds no C++ unit.
+    set(new ${dir}/new)
     add_custom_command(
         OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
-        COMMAND ${ZK_WIDL} ${widl_args} -h -o ${dir}/${stem}.h ${idl}
+        BYPRODUCTS ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${new}
+        COMMAND ${ZK_WIDL} ${widl_args} -h -o ${new}/${stem}.h ${idl}
         # widl writes a BSTR default as a string literal (BSTR x = L""), which C++ may not bind to a
         # non-const pointer; a null BSTR is the empty string to every COM callee.
-        COMMAND sed -i "s/= L\"\"/= nullptr/g" ${dir}/${stem}.h
-        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${dir}/${stem}.tlb ${idl}
-        COMMAND ${ZK_WIDL} ${widl_args} -u -o ${dir}/${stem}_i.c ${idl}
+        COMMAND sed -i "s/= L\"\"/= nullptr/g" ${new}/${stem}.h
+        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${new}/${stem}.tlb ${idl}
+        COMMAND ${ZK_WIDL} ${widl_args} -u -o ${new}/${stem}_i.c ${idl}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c ${dir}
         DEPENDS ${idl} ${import_files}
         COMMENT "widl ${stem}.idl"
         VERBATIM)

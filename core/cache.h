@@ -22,11 +22,15 @@ private:
     bool valid_ = false;
 };
 
-// T: short (VARIANT_BOOL), long (also every enumeration), double.
+// The entry type of a 16-bit integer property. VARIANT_BOOL is a short too; the two keep entries of
+// their own types, so neither is ever read as the other.
+enum class Int16 : short {};
+
+// T: short (VARIANT_BOOL), Int16, long (also every enumeration), double.
 template <typename T>
 class CCacheEntry final : public CCacheEntryBase {
 public:
-    static_assert(std::is_arithmetic_v<T>);
+    static_assert(std::is_arithmetic_v<T> || std::is_same_v<T, Int16>);
     void Store(T value) noexcept
     {
         value_ = value;

@@ -7,7 +7,7 @@
 #pragma once
 #include "base/hresult.h"
 #include "base/lock.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <cstddef>
 #include <string_view>
 #include <vector>

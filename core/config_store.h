@@ -10,7 +10,7 @@
 #include "base/cstr.h"
 #include "base/hashmap.h"
 #include "base/resource.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <string_view>
 
 namespace zk {

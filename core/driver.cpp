@@ -1,6 +1,6 @@
 #include "core/driver.h"
 #include "base/textconv.h"
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "io/visacom_session.h"
 #include "models/enum_formatter.h"
 #include "models/model_table.h"
@@ -294,10 +294,10 @@ HRESULT CDriver::LoadConfiguration(BSTR resourceName, BSTR optionString)
 HRESULT CDriver::OpenIoSession()
 {
     if (options_.simulate) return S_OK;
-    const HRESULT hr = io_->Initialize(resourceDescriptor_, this, &Reporter(), this);
+    const HRESULT hr = Io().Initialize(resourceDescriptor_, this, &Reporter(), this);
     if (FAILED(hr)) {
         // A half-made session (its buffers, a resource that opened before a later step failed) goes.
-        (void)io_->Close();
+        (void)Io().Close();
         if (hr != MessageHResult(MSG_RESOURCE_UNKNOWN)) return hr;
         CStrA detail("Resource descriptor = ");
         detail += resourceDescriptor_;
@@ -312,13 +312,13 @@ void CDriver::CloseIoSession() noexcept
 {
     if (!ioOpen_) return;
     ioOpen_ = false;
-    (void)io_->Close();
+    (void)Io().Close();
 }
 
 HRESULT CDriver::ClearInstrumentStatus()
 {
     if (options_.simulate) return S_OK;
-    return io_->WriteString("*CLS", true, kKeepTimeout);
+    return Io().WriteString("*CLS", true, kKeepTimeout);
 }
 
 void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& fields)
@@ -334,7 +334,7 @@ HRESULT CDriver::IdentifyInstrument()
 {
     if (options_.simulate) return S_OK;
     CStrA reply;
-    RETURN_IF_FAILED(io_->QueryString("*IDN?", reply, kKeepTimeout));
+    RETURN_IF_FAILED(Io().QueryString("*IDN?", reply, kKeepTimeout));
     SetIdentification(reply, SplitIdentification(reply.view()));
     return S_OK;
 }
@@ -346,11 +346,11 @@ HRESULT CDriver::PollInstrumentStatus()
     // execution (4) and command (5). Operation complete and power on are no errors.
     constexpr long kErrorBits = 0x3C;
     CStrA reply;
-    HRESULT hr = io_->WriteStringNoPoll("*ESR?", true, kKeepTimeout);
-    if (SUCCEEDED(hr)) hr = io_->ReadStringNoPoll(reply, kKeepTimeout);
+    HRESULT hr = Io().WriteStringNoPoll("*ESR?", true, kKeepTimeout);
+    if (SUCCEEDED(hr)) hr = Io().ReadStringNoPoll(reply, kKeepTimeout);
     if (FAILED(hr)) {
         // The link is in an unknown state; a device clear gives the next exchange a clean start.
-        (void)io_->Clear();
+        (void)Io().Clear();
         return Reporter().ReportInstrumentStatus(CStrA());
     }
     long status = 0;
@@ -365,14 +365,14 @@ HRESULT CDriver::PollInstrumentStatus()
 HRESULT CDriver::SendCommand(const CStrA& command)
 {
     if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
-    return io_->WriteString(command, true, kKeepTimeout);
+    return Io().WriteString(command, true, kKeepTimeout);
 }
 
 HRESULT CDriver::QueryCommand(const CStrA& command, const CStrA& responseFormat, void* out)
 {
     if (!ioOpen_) return Reporter().ReportNotInitialized(CStrA());
     // The command goes as an argument, never as format text.
-    return io_->Queryf("%$Cs", responseFormat.c_str(), &command, out);
+    return Io().Queryf("%$Cs", responseFormat.c_str(), &command, out);
 }
 
 HRESULT CDriver::InitializeNodeTree()

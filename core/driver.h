@@ -8,7 +8,7 @@
 #include "core/identification.h"
 #include "core/node.h"
 #include "core/options.h"
-#include "models/ienum_formatter.h"
+#include "contracts/ienum_formatter.h"
 #include "trace/trace_writer.h"
 #include <memory>
 
@@ -116,8 +116,10 @@ public:
     void ShutDown() noexcept;
     DriverLink& Link() noexcept { return *link_; }
 
-    // The instrument session, open from Initialize (unless simulating) to Close.
-    IIoSession& Io() noexcept;
+    // The instrument session, open from Initialize (unless simulating) to Close: the VISA-COM session,
+    // or in a test the session over a scripted device, which every exchange of the driver then
+    // reaches, own hooks' included.
+    virtual IIoSession& Io() noexcept;
     CVisaComSession& VisaSession() noexcept { return *io_; }
     bool IsIoOpen() const noexcept { return ioOpen_; }
 

@@ -2,8 +2,8 @@
 // (inserts filled, an optional detail after a line break), maps the id to its HRESULT and installs the
 // calling thread's COM error object with the running member's interface id and the driver's ProgID.
 #pragma once
-#include "core/message_ids.h"
-#include "core/services.h"
+#include "contracts/message_ids.h"
+#include "contracts/services.h"
 #include <windows.h>
 #include <initializer_list>
 

@@ -1,7 +1,15 @@
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
+#include <cstring>
 
 namespace zk::frame_detail {
+
+MemberProbeFn memberProbe = nullptr;
+
+HRESULT Probe(CNode& node, const MemberRow& row, const ArgRef* args, size_t count, bool ownHook) noexcept
+{
+    return memberProbe(MemberProbe{.row = &row, .args = args, .count = count, .ownHook = ownHook, .node = &node});
+}
 
 OwnerScope::OwnerScope(CNode& node) noexcept
 {
@@ -49,3 +57,275 @@ HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out)
 }
 
 } // namespace zk::frame_detail
+
+namespace zk {
+
+using frame_detail::MemberCall;
+
+namespace {
+
+// At most this many parameters per member, as many as one trace record keeps.
+constexpr size_t kMaxArgs = CMethodTrace::kMaxRecords;
+
+// The name and direction of one argument.
+struct ParamView {
+    const char* name = "";
+    Dir dir = Dir::In;
+};
+
+// Each argument's name and direction from the row: a method's parameter list, else a property's one
+// value named by `param`. False when the row does not fit the body's arguments (a programming
+// error, which the row walk finds).
+bool Describe(const MemberRow& row, const MemberCall& call, ParamView* out)
+{
+    const size_t n = call.count;
+    if (n > kMaxArgs) return false;
+    if (row.params.size() != 0) {
+        if (row.params.size() != n) return false;
+        size_t i = 0;
+        for (const Param& p : row.params) out[i++] = {p.name, p.dir};
+    } else {
+        if (n > 1) return false;
+        if (n == 1) out[0] = {row.param, call.args[0].pointer ? Dir::Out : Dir::In};
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const ArgRef& a = call.args[i];
+        if (a.pointer != (out[i].dir != Dir::In)) return false;
+        if (out[i].dir == Dir::InArray && a.type != ArgType::Array) return false;
+    }
+    return true;
+}
+
+size_t ValueSize(ArgType type) noexcept
+{
+    switch (type) {
+    case ArgType::Short: return sizeof(short);
+    case ArgType::Long: case ArgType::Enum: return sizeof(long);
+    case ArgType::Double: return sizeof(double);
+    case ArgType::Bstr: return sizeof(BSTR);
+    case ArgType::LongLong: return sizeof(LONGLONG);
+    case ArgType::Interface: return sizeof(IUnknown*);
+    case ArgType::Array: return sizeof(SAFEARRAY*);
+    case ArgType::Other: break;
+    }
+    return 0;
+}
+
+// Values move by their bytes: an enumeration's storage is read and written as the 32-bit value it is.
+template <typename T>
+T Load(const void* from) noexcept
+{
+    T v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+template <typename T>
+void StoreTo(void* to, T v) noexcept
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+// The record of one argument. Out and in-out values are read through the caller's pointer when the
+// record ends; an input array is the array the caller's pointer refers to now.
+TraceParameter Record(const MemberRow& row, const ParamView& p, const ArgRef& a)
+{
+    if (p.dir == Dir::InArray) return TraceParameter(p.name, *static_cast<SAFEARRAY**>(a.target));
+    if (a.pointer) {
+        void* t = a.target;
+        switch (a.type) {
+        case ArgType::Short:
+            return row.int16 ? TraceParameter::Int16(p.name, static_cast<short*>(t)) : TraceParameter(p.name, static_cast<VARIANT_BOOL*>(t));
+        case ArgType::Long: case ArgType::Enum: return TraceParameter(p.name, static_cast<long*>(t));
+        case ArgType::Double: return TraceParameter(p.name, static_cast<double*>(t));
+        case ArgType::Bstr: return TraceParameter(p.name, static_cast<BSTR*>(t));
+        case ArgType::LongLong: return TraceParameter(p.name, static_cast<LONGLONG*>(t));
+        case ArgType::Interface: return TraceParameter(p.name, static_cast<IUnknown**>(t));
+        case ArgType::Array: return TraceParameter(p.name, static_cast<SAFEARRAY**>(t));
+        case ArgType::Other: break;
+        }
+    } else {
+        const void* v = a.p;
+        switch (a.type) {
+        case ArgType::Short:
+            return row.int16 ? TraceParameter::Int16(p.name, Load<short>(v)) : TraceParameter(p.name, Load<VARIANT_BOOL>(v));
+        case ArgType::Long: case ArgType::Enum: return TraceParameter(p.name, Load<long>(v));
+        case ArgType::Double: return TraceParameter(p.name, Load<double>(v));
+        case ArgType::Bstr: return TraceParameter(p.name, Load<BSTR>(v));
+        case ArgType::LongLong: return TraceParameter(p.name, Load<LONGLONG>(v));
+        case ArgType::Interface: return TraceParameter(p.name, Load<IUnknown*>(v));
+        case ArgType::Array: return TraceParameter(p.name, Load<SAFEARRAY*>(v));
+        case ArgType::Other: break;
+        }
+    }
+    return TraceParameter::Withheld(p.name, nullptr);  // a type no interface of the driver has
+}
+
+// The cached value, else the row's default. False for a value type without cache entries.
+HRESULT SimulatedRead(CNode& node, const MemberRow& row, const ArgRef& a)
+{
+    const bool cached = row.sim == Sim::CachedRead;
+    void* out = a.target;
+    switch (a.type) {
+    case ArgType::Bstr: {
+        BSTR* val = static_cast<BSTR*>(out);
+        if (cached) {
+            const HRESULT hr = node.Cache().Entry<BSTR>(row.call.fullName).TryGet(val);
+            if (hr != S_FALSE) return hr;
+        }
+        return BstrFromA(row.simDefault.s ? row.simDefault.s : "", val);
+    }
+    case ArgType::Double: {
+        double v = row.simDefault.d;
+        if (cached) (void)node.Cache().Entry<double>(row.call.fullName).TryGet(&v);
+        StoreTo(out, v);
+        return S_OK;
+    }
+    case ArgType::Short: {
+        short v = static_cast<short>(row.simDefault.l);
+        if (cached && row.int16) {
+            Int16 stored{};
+            if (node.Cache().Entry<Int16>(row.call.fullName).TryGet(&stored)) v = static_cast<short>(stored);
+        } else if (cached) {
+            (void)node.Cache().Entry<short>(row.call.fullName).TryGet(&v);
+        }
+        StoreTo(out, v);
+        return S_OK;
+    }
+    case ArgType::Long: case ArgType::Enum: {
+        long v = row.simDefault.l;
+        if (cached) (void)node.Cache().Entry<long>(row.call.fullName).TryGet(&v);
+        StoreTo(out, v);
+        return S_OK;
+    }
+    default: return E_UNEXPECTED;  // no member caches values of this type
+    }
+}
+
+HRESULT StoreSimulated(CNode& node, const MemberRow& row, const ArgRef& a)
+{
+    const void* in = a.p;
+    switch (a.type) {
+    case ArgType::Bstr: node.Cache().Entry<BSTR>(row.call.fullName).SetString(Load<BSTR>(in)); return S_OK;
+    case ArgType::Double: node.Cache().Entry<double>(row.call.fullName).Store(Load<double>(in)); return S_OK;
+    case ArgType::Short:
+        if (row.int16) node.Cache().Entry<Int16>(row.call.fullName).Store(static_cast<Int16>(Load<short>(in)));
+        else node.Cache().Entry<short>(row.call.fullName).Store(Load<short>(in));
+        return S_OK;
+    case ArgType::Long: case ArgType::Enum: node.Cache().Entry<long>(row.call.fullName).Store(Load<long>(in)); return S_OK;
+    default: return E_UNEXPECTED;
+    }
+}
+
+// The one output a default query reads into: the first out or in-out value.
+void* QueryTarget(const MemberCall& call, const ParamView* params)
+{
+    for (size_t i = 0; i < call.count; ++i)
+        if (params[i].dir == Dir::Out || params[i].dir == Dir::InOut) return call.args[i].target;
+    return nullptr;
+}
+
+// The template for the session's model: its family's, else the row's.
+const char* CommandFor(CNode& node, const MemberRow& row)
+{
+    for (const FamilyCommand& f : row.familyCommands)
+        if (node.IsFamily(f.family)) return f.command;
+    return row.command;
+}
+
+HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+{
+    switch (row.hook) {
+    case Hook::Own: return call.own.call ? call.own.call(call.own.hook, node, call.args) : S_OK;
+    case Hook::SendIfNotSimulating: return frame_detail::DefaultSend(node, driver, true);
+    case Hook::SendCommand: return frame_detail::DefaultSend(node, driver, false);
+    case Hook::QueryCommand:
+    case Hook::QueryCommandWithInput: return frame_detail::DefaultQuery(node, driver, QueryTarget(call, params));
+    }
+    return E_UNEXPECTED;
+}
+
+// A caller's NaN or infinity among the inputs by value, in argument order: the invalid-value message
+// naming the first, before any simulation step or command.
+HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+{
+    for (size_t i = 0; i < call.count; ++i) {
+        if (call.args[i].type != ArgType::Double || call.args[i].pointer || params[i].dir != Dir::In) continue;
+        RETURN_IF_FAILED(frame_detail::CheckFinite(driver, row, params[i].name, *static_cast<const double*>(call.args[i].p)));
+    }
+    return S_OK;
+}
+
+// Steps 8 to 10: the simulation step, the phase selection, then the forward or the command step and
+// the hook. The caller holds the locks, the call context and the trace record.
+HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+{
+    if (row.sim != Sim::None && call.count > 0 && node.GetSimulateOption()) {
+        // A property's one value, or the one value of a method with a simulated read or write.
+        const bool write = row.sim == Sim::CachedWrite;
+        for (size_t i = 0; i < call.count; ++i) {
+            if (write && params[i].dir == Dir::In) return StoreSimulated(node, row, call.args[i]);
+            if (!write && params[i].dir == Dir::Out) return SimulatedRead(node, row, call.args[i]);
+        }
+    }
+    if (row.phase != PhaseSelect::None) RETURN_IF_FAILED(node.SelectOwnPhase(row.phase == PhaseSelect::SinglePhase));
+    if (row.forward) return row.forward.call(driver, call.args, call.count);
+    const char* format = CommandFor(node, row);
+    if (!format) return RunHook(node, driver, row, call, params);
+    CStrA command;
+    const HRESULT formatted = call.format(command, &driver, format, call.args);
+    frame_detail::StackScope stacks(node, command, row.response);
+    RETURN_IF_FAILED(formatted);
+    return RunHook(node, driver, row, call, params);
+}
+
+} // namespace
+
+HRESULT Frame::Invoke(CNode& node, const MemberRow& row, const MemberCall& call) noexcept
+{
+    if (frame_detail::memberProbe) [[unlikely]]
+        return frame_detail::Probe(node, row, call.args, call.count, call.own.call != nullptr);
+    return Run(node, row, [&](CDriver& driver) -> HRESULT {
+        ParamView params[kMaxArgs];
+        if (!Describe(row, call, params)) return E_UNEXPECTED;
+        // Step 6: every pointer in argument order, before anything is recorded; then the outputs cleared.
+        for (size_t i = 0; i < call.count; ++i) {
+            const Param p{params[i].name, params[i].dir};
+            if (call.args[i].pointer && !call.args[i].target)
+                return driver.Reporter().ReportNullPointer(row.call.memberName, p.ReportName(), CStrA());
+        }
+        for (size_t i = 0; i < call.count; ++i)
+            if (params[i].dir == Dir::Out) std::memset(call.args[i].target, 0, ValueSize(call.args[i].type));
+        // Step 7: a method's record always (it may open or close the trace), a property's while traced.
+        HRESULT hr = S_OK;
+        {
+            std::optional<CMethodTrace> trace;
+            const bool property = row.params.size() == 0 && call.count == 1;
+            if (!property || frame_detail::PropertyTraced(driver)) {
+                TraceParameter records[kMaxArgs];
+                for (size_t i = 0; i < call.count; ++i) records[i] = Record(row, params[i], call.args[i]);
+                trace.emplace(driver.GetTraceWriter(), row.call, &hr, records, static_cast<int>(call.count));
+            }
+            hr = CheckFiniteInputs(driver, row, call, params);
+            if (SUCCEEDED(hr)) hr = Work(node, driver, row, call, params);
+        }
+        return hr;
+    });
+}
+
+CDriver& Frame::DriverOf(CNode& node) noexcept
+{
+    if (CDriver* driver = node.AsDriverNode()) return *driver;
+    return *node.GetDriver();
+}
+
+HRESULT Frame::SendCommand(CNode& node)
+{
+    return frame_detail::DefaultSend(node, DriverOf(node), false);
+}
+
+HRESULT Frame::QueryCommand(CNode& node, void* out)
+{
+    return frame_detail::DefaultQuery(node, DriverOf(node), out);
+}
+
+} // namespace zk

@@ -1,27 +1,77 @@
 // The member frame: every COM member of the driver and phase classes is one row of facts (MemberRow)
-// and a one-line body that hands the row and its arguments to the frame:
-//
-//     STDMETHODIMP get_Cache(VARIANT_BOOL* val) override { return Frame::Get(*this, rows::GetCache, val, [&] { return GetCacheHook(val); }); }
-//     STDMETHODIMP put_ACLevel(double val) override { return Frame::Put(*this, rows::PutACLevel, val); }
+// and a one-line body that hands the row and its arguments, exactly as received, to the frame.
 //
 // The frame, in order: the object's lock (a phase member then takes its driver's lock too, so every
 // call on one driver's tree is serialised), the call context pushed on the driver's stack, the
-// initialized check (message 12), the thread's error object cleared, the out-pointer check
-// (message 22) and clearing, the trace record, the refusal of a caller's number that is not finite
-// (message 8), then either the simulation step (cached or built-in read, cached write) or the
-// command step (the template formatted with the member's inputs, pushed with the response format on
-// the node's stacks) and the hook. Every way out, exceptions included, pops what was pushed and
-// leaves the locks; no exception leaves the frame.
+// initialized check (message 12), the thread's error object cleared, every pointer argument checked
+// in argument order (message 22 naming the member and the first null parameter) and the out values
+// cleared, the trace record (none for a call refused before it), the refusal of a caller's number
+// that is not finite (message 8), then the simulation step (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a driver
+// member, or the command step (the row's template, or its model family's, formatted with the inputs
+// and pushed with the response format on the node's stacks) and the hook. Every way out, exceptions
+// included, pops what was pushed and leaves the locks; no exception leaves the frame.
+//
+// How members are written (the rows live in their interface's header, in type-library order; the
+// own hooks are named functions in the subsystem's source file):
+//
+//   A property, get and put: a simulated query and a simulated setter with the shared hooks.
+//     inline const MemberRow GetACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead,
+//         .command = "VOLT?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+//     inline const MemberRow PutACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .sim = Sim::CachedWrite,
+//         .command = "VOLT %0.15lg", .hook = Hook::SendCommand);
+//     STDMETHODIMP get_ACLevel(double* val) override { return Frame::Member(Node(), rows::GetACLevel, val); }
+//     STDMETHODIMP put_ACLevel(double val) override { return Frame::Member(Node(), rows::PutACLevel, val); }
+//   A 16-bit integer (not a VARIANT_BOOL, the same C++ type) says so with `.int16 = true`.
+//
+//   A method with inputs and one output: the parameters with their directions; the inputs fill the
+//   template, the output takes the reply.
+//     inline const MemberRow GetModulesPresent = ZK_ROW(IZelkorACPwrSystem, GetModulesPresent,
+//         .params = {In("Address"), Out("val")}, .command = "SYST:CMOD? %d", .response = "%hd",
+//         .hook = Hook::QueryCommandWithInput, .int16 = true);
+//     STDMETHODIMP GetModulesPresent(long Address, short* val) override
+//     { return Frame::Member(Node(), rows::GetModulesPresent, Address, val); }
+//
+//   A method with an input array passed by reference: InArray names it as traced ("*Values"); the
+//   frame refuses a null pointer and never reads through one. Its own hook does the work:
+//     inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
+//         .params = {In("Name"), InArray("*Values")});
+//     STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
+//     { return Frame::Member(Node(), rows::Create, &waveform::CreateHook, Name, Values); }
+//
+//   An own hook: a named function of the node and the member's arguments (OwnHook), defined in the
+//   subsystem's source file; the frame has checked and cleared the outputs before it runs.
+//     HRESULT SelfTestHook(CNode& node, long* TestResult, BSTR* TestMessage);   // declared in the header
+//     STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override
+//     { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
+//
+//   A phase member: the selection (the node's phase, or a single phase only) and the driver member
+//   that does the work; the simulation step, when the row has one, answers first.
+//     inline const MemberRow PutVoltageLevel = ZK_ROW(IIviACPwrOutputPhase, put_VoltageLevel, .sim = Sim::CachedWrite,
+//         .phase = PhaseSelect::Phase, .forward = To<&IZelkorACPwrOutputVoltage::put_ACLevel>);
+//     STDMETHODIMP put_VoltageLevel(double val) override { return Frame::Member(Node(), rows::PutVoltageLevel, val); }
+//
+//   A command that differs by model family: the family's template first, `command` for the others.
+//     inline const MemberRow PutActivePhase = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .sim = Sim::CachedWrite,
+//         .command = "INST:NSEL %{ZelkorACPwrOutputPhaseEnum}s",
+//         .familyCommands = {{"Compact e/eY Series", "INST:SEL %{ZelkorACPwrOutputPhaseEnum}s"}},
+//         .hook = Hook::SendCommand);
+//
+// The row walk (module/tests/row_walk_test.cpp) checks every row against the type library, the format
+// checker and the vocabulary, so a row that does not fit its member fails the tests.
 #pragma once
 #include "base/hresult.h"
+#include "base/resource.h"
 #include "base/textconv.h"
 #include "core/driver.h"
 #include "format/formatted_io.h"
 #include "trace/method_trace.h"
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace zk {
 
@@ -33,7 +83,7 @@ enum class Sim : uint8_t {
 };
 
 enum class Hook : uint8_t {
-    Own,                    // the body passes the member's own hook
+    Own,                    // the body passes the member's own hook (or the row forwards)
     SendIfNotSimulating,    // send the command unless simulating
     SendCommand,            // send the command
     QueryCommand,           // send the command, read the response into the out value
@@ -42,23 +92,107 @@ enum class Hook : uint8_t {
 
 // A simulated value: the field that matches the member's value type is used.
 struct SimValue {
-    long l = 0;          // VARIANT_BOOL, long and enumerations
+    long l = 0;          // VARIANT_BOOL, 16- and 32-bit integers and enumerations
     double d = 0.0;
     const char* s = "";  // strings
 };
 
+// A row's simulated default: a double, a 32-bit word (integers, enumerations, VARIANT_BOOL), a text.
+constexpr SimValue Real(double d) { return SimValue{.d = d}; }
+constexpr SimValue Word(long l) { return SimValue{.l = l}; }
+constexpr SimValue Text(const char* s) { return SimValue{.s = s}; }
+
+// The direction of a method's parameter.
+enum class Dir : uint8_t {
+    In,       // by value: fills the command template, traced going in
+    Out,      // a pointer the frame checks, clears and hands to the query step; traced coming out
+    InOut,    // a pointer the frame checks and leaves as it is; traced coming out
+    InArray,  // a pointer to the caller's array, which goes in: checked, never cleared, traced going in
+};
+
+struct Param {
+    const char* name;  // as declared; an InArray name is traced as written ("*Values")
+    Dir dir;
+    // The name in a null-pointer report: an InArray's without its star.
+    const char* ReportName() const noexcept { return dir == Dir::InArray && name[0] == '*' ? name + 1 : name; }
+};
+consteval Param In(const char* name) { return {name, Dir::In}; }
+consteval Param Out(const char* name) { return {name, Dir::Out}; }
+consteval Param InOut(const char* name) { return {name, Dir::InOut}; }
+// The array that the pointer refers to goes in; the name is the traced one, with its star.
+consteval Param InArray(const char* name)
+{
+    if (!name || name[0] != '*') throw "an input array is traced as *Name";
+    return {name, Dir::InArray};
+}
+
+// Which phase a phase member selects on the instrument before its work.
+enum class PhaseSelect : uint8_t {
+    None,         // none (driver members, and phase members that send nothing)
+    Phase,        // the node's phase: one phase uncoupled and active, or all phases coupled
+    SinglePhase,  // as Phase, but the all-phases object is refused (message 63) before anything is sent
+};
+
+// A template for the models of one family; the row's `command` serves every other model.
+struct FamilyCommand {
+    const char* family;
+    const char* command;
+};
+
+// An argument as the frame sees it: where the body's parameter lives, and its type.
+enum class ArgType : uint8_t { Other, Short, Long, Enum, Double, Bstr, LongLong, Interface, Array };
+struct ArgRef {
+    void* p;                  // the address of the body's parameter
+    void* target = nullptr;   // for a pointer parameter, the caller's pointer itself
+    ArgType type = ArgType::Other;
+    bool pointer = false;     // the parameter points to the value (out, in-out, input array)
+};
+
+class Frame;
+
+// The driver member a phase member forwards to: To<&IZelkorACPwrOutputVoltage::put_ACLevel>. The call
+// goes through the driver's own interface, so it runs that member's whole frame nested in this one.
+struct Forward {
+    HRESULT (*call)(CDriver& driver, const ArgRef* args, size_t count) = nullptr;
+    const ArgRef* (*signature)(size_t* count) = nullptr;  // the target's argument types (the row walk)
+    explicit operator bool() const noexcept { return call != nullptr; }
+};
+
 struct MemberRow {
     CallContextEntry call;
+    std::initializer_list<Param> params{};  // a method's parameters in order; none for a property
     bool checkInitialized = true;
     Sim sim = Sim::None;
     const char* command = nullptr;   // template; null: no command step
+    std::initializer_list<FamilyCommand> familyCommands{};  // first family the model is in wins
     const char* response = nullptr;  // response format of a query
     Hook hook = Hook::Own;
     SimValue simDefault{};
-    const char* param = "val";       // the value's name in reports and trace records
+    const char* param = "val";       // a property's value in reports and trace records
+    bool int16 = false;              // the member's 16-bit values are integers, not VARIANT_BOOL
+    PhaseSelect phase = PhaseSelect::None;
+    Forward forward{};
 };
 
-// The hook of a row whose hook is a default one.
+// The one row macro: the member's descriptor, then the row's other columns as designated initializers.
+#define ZK_ROW(iface, member, ...) ::zk::MemberRow{.call = ZK_CALL(iface, member) __VA_OPT__(,) __VA_ARGS__}
+
+// An own hook: a named function of the node the member runs on and the member's arguments as the
+// body received them.
+template <typename... A>
+using OwnHook = HRESULT (*)(CNode& node, A... args);
+
+// What a member body hands to the row walk's probe instead of running (see Frame::SetProbe).
+struct MemberProbe {
+    const MemberRow* row;
+    const ArgRef* args;
+    size_t count;
+    bool ownHook;  // the body passes an own hook
+    CNode* node;
+};
+using MemberProbeFn = HRESULT (*)(const MemberProbe& probe);
+
+// The hook of a row whose hook is a default one (the older lambda form).
 struct DefaultHook {
     HRESULT operator()() const noexcept { return S_OK; }
 };
@@ -82,6 +216,53 @@ struct IsNamed : std::false_type {};
 template <typename T>
 struct IsNamed<NamedArg<T>> : std::true_type {};
 
+// The type of a parameter by value.
+template <typename T>
+constexpr ArgType ValueType()
+{
+    if constexpr (std::is_same_v<T, short>) return ArgType::Short;
+    else if constexpr (std::is_same_v<T, long> || std::is_same_v<T, int>) return ArgType::Long;
+    else if constexpr (std::is_enum_v<T>) return ArgType::Enum;
+    else if constexpr (std::is_same_v<T, double>) return ArgType::Double;
+    else if constexpr (std::is_same_v<T, BSTR>) return ArgType::Bstr;
+    else if constexpr (std::is_same_v<T, LONGLONG>) return ArgType::LongLong;
+    else if constexpr (std::is_same_v<T, SAFEARRAY*>) return ArgType::Array;
+    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<IUnknown, std::remove_pointer_t<T>>) return ArgType::Interface;
+    else return ArgType::Other;
+}
+
+template <typename T>
+struct ArgInfo {
+    static constexpr bool byValue = ValueType<T>() != ArgType::Other;
+    static constexpr bool pointer = !byValue && std::is_pointer_v<T>;
+    static constexpr ArgType type = byValue ? ValueType<T>() : pointer ? ValueType<std::remove_pointer_t<T>>() : ArgType::Other;
+    static constexpr bool known = type != ArgType::Other;
+};
+
+// Every enumeration of the type library is 32 bits wide; the frame moves its values as such.
+template <typename T>
+constexpr bool FitsItsType()
+{
+    if constexpr (std::is_enum_v<std::remove_pointer_t<T>>) return sizeof(std::remove_pointer_t<T>) == 4;
+    else return true;
+}
+
+// Also for the older form's arguments, whose types the frame does not need to know.
+template <typename T>
+ArgRef AnyRef(T& value) noexcept
+{
+    static_assert(FitsItsType<T>(), "an enumeration of the type library is 32 bits");
+    if constexpr (ArgInfo<T>::pointer) return {static_cast<void*>(&value), static_cast<void*>(value), ArgInfo<T>::type, true};
+    else return {static_cast<void*>(&value), nullptr, ArgInfo<T>::type, false};
+}
+
+template <typename T>
+ArgRef Ref(T& value) noexcept
+{
+    static_assert(ArgInfo<T>::known, "a member argument of a type the frame does not carry");
+    return AnyRef(value);
+}
+
 // The value an argument takes in a command template: enumerations as 32-bit values, VARIANT_BOOL as
 // the int it promotes to; a named argument by its value.
 template <typename T>
@@ -97,6 +278,92 @@ auto FormatArg(T v)
 // always meet the same entry type.
 template <typename T>
 using CacheType = std::conditional_t<std::is_enum_v<T> || std::is_same_v<T, int>, long, T>;
+
+// The template's values: the arguments passed by value, in order (pointers never go into a command).
+template <typename T>
+auto InputOf(const ArgRef& ref)
+{
+    if constexpr (ArgInfo<T>::pointer) return std::tuple<>();
+    else return std::tuple(FormatArg(*static_cast<T*>(ref.p)));
+}
+template <typename... A, size_t... I>
+HRESULT FormatInputsAt(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs, std::index_sequence<I...>)
+{
+    return std::apply([&](auto... v) { return CFormattedIo::Sprintf(out, formatter, format, v...); },
+                      std::tuple_cat(InputOf<A>(refs[I])...));
+}
+template <typename... A>
+HRESULT FormatInputs(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs)
+{
+    return FormatInputsAt<A...>(out, formatter, format, refs, std::index_sequence_for<A...>{});
+}
+using FormatFn = HRESULT (*)(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs);
+
+// An own hook behind one pointer: the typed function and the thunk that calls it with the arguments.
+struct HookRef {
+    HRESULT (*call)(const void* hook, CNode& node, const ArgRef* refs) = nullptr;
+    const void* hook = nullptr;
+};
+template <typename... A, size_t... I>
+HRESULT CallOwnAt(const void* hook, CNode& node, const ArgRef* refs, std::index_sequence<I...>)
+{
+    return (*static_cast<const OwnHook<A...>*>(hook))(node, *static_cast<A*>(refs[I].p)...);
+}
+template <typename... A>
+HRESULT CallOwn(const void* hook, CNode& node, const ArgRef* refs)
+{
+    return CallOwnAt<A...>(hook, node, refs, std::index_sequence_for<A...>{});
+}
+// A lambda of the older form.
+template <typename H>
+HRESULT CallLambda(const void* hook, CNode&, const ArgRef*)
+{
+    return (*static_cast<H*>(const_cast<void*>(hook)))();
+}
+
+// A member call handed to the frame's shared steps.
+struct MemberCall {
+    const ArgRef* args;
+    size_t count;
+    FormatFn format;
+    HookRef own;
+};
+
+// The driver member a phase member forwards to, called through the driver's own interface.
+template <typename>
+struct MemberTraits;
+template <typename I, typename... A>
+struct MemberTraits<HRESULT (STDMETHODCALLTYPE I::*)(A...)> {
+    using Interface = I;
+    static const ArgRef* Signature(size_t* count) noexcept
+    {
+        static const ArgRef types[sizeof...(A) + 1] = {ArgRef{nullptr, nullptr, ArgInfo<A>::type, ArgInfo<A>::pointer}...};
+        *count = sizeof...(A);
+        return types;
+    }
+    static bool Fits(const ArgRef* args, size_t count) noexcept
+    {
+        size_t n = 0;
+        const ArgRef* types = Signature(&n);
+        if (count != n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (args[i].type != types[i].type || args[i].pointer != types[i].pointer) return false;
+        return true;
+    }
+    template <auto M, size_t... K>
+    static HRESULT Call(I* target, const ArgRef* args, std::index_sequence<K...>)
+    {
+        return (target->*M)(*static_cast<A*>(args[K].p)...);
+    }
+    template <auto M>
+    static HRESULT Forward(CDriver& driver, const ArgRef* args, size_t count)
+    {
+        if (!Fits(args, count)) return E_UNEXPECTED;  // a row forwarding to a member of another shape
+        ComPtr<I> target;
+        RETURN_IF_FAILED(static_cast<IUnknown&>(driver).QueryInterface(__uuidof(I), target.put_void()));
+        return Call<M>(target.get(), args, std::index_sequence_for<A...>{});
+    }
+};
 
 // The driver that owns the call-context stack of a node's call: the driver node itself, or a phase's
 // driver (whose lock it then holds). Empty for a phase that no longer belongs to a driver.
@@ -177,10 +444,68 @@ HRESULT CheckInputs(CDriver& driver, const MemberRow& row, const In&... inputs)
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
 HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
+// The row walk's probe; null outside the walk.
+extern MemberProbeFn memberProbe;
+HRESULT Probe(CNode& node, const MemberRow& row, const ArgRef* args, size_t count, bool ownHook) noexcept;
+
 } // namespace frame_detail
+
+// The forward column of a phase row.
+template <auto Member>
+inline constexpr Forward To = {&frame_detail::MemberTraits<decltype(Member)>::template Forward<Member>,
+                               &frame_detail::MemberTraits<decltype(Member)>::Signature};
 
 class Frame {
 public:
+    // A member whose hook is a default one, or whose row forwards to a driver member.
+    template <typename... A>
+        requires(frame_detail::ArgInfo<A>::known && ...)
+    static HRESULT Member(CNode& node, const MemberRow& row, A... args) noexcept
+    {
+        ArgRef refs[sizeof...(A) + 1] = {frame_detail::Ref(args)...};
+        return Invoke(node, row, {refs, sizeof...(A), &frame_detail::FormatInputs<A...>, {}});
+    }
+    // A member with an own hook, a named function called with the arguments as received.
+    template <typename... A>
+    static HRESULT Member(CNode& node, const MemberRow& row, OwnHook<A...> hook, A... args) noexcept
+    {
+        ArgRef refs[sizeof...(A) + 1] = {frame_detail::Ref(args)...};
+        return Invoke(node, row, {refs, sizeof...(A), &frame_detail::FormatInputs<A...>, {&frame_detail::CallOwn<A...>, &hook}});
+    }
+
+    // A property that hands out another interface of the same object.
+    template <typename I>
+    static HRESULT Child(CNode& node, const MemberRow& row, const IID& iid, I** val) noexcept
+    {
+        if (frame_detail::memberProbe) [[unlikely]] {
+            ArgRef ref = frame_detail::Ref(val);
+            return frame_detail::Probe(node, row, &ref, 1, false);
+        }
+        return Run(node, row, [&](CDriver& driver) -> HRESULT {
+            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
+            *val = nullptr;
+            HRESULT hr = S_OK;
+            {
+                std::optional<CMethodTrace> trace;
+                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
+            }
+            return hr;
+        });
+    }
+
+    // The row walk's seam: while a probe is set, every member body hands its row and its argument
+    // types to the probe and returns the probe's answer, running nothing else. Tests only.
+    static void SetProbe(MemberProbeFn probe) noexcept { frame_detail::memberProbe = probe; }
+
+    // For own hooks, which run inside the frame: the driver (the node itself for a driver member),
+    // and the default hooks' exchanges with the command and response format the frame pushed.
+    static CDriver& DriverOf(CNode& node) noexcept;
+    [[nodiscard]] static HRESULT SendCommand(CNode& node);
+    [[nodiscard]] static HRESULT QueryCommand(CNode& node, void* out);
+
+    // ---- the older form, kept for members written with lambda hooks; new members use Member ----
+
     // Steps 1-5 around `body(driver)`, which runs steps 6-10.
     template <typename Body>
     static HRESULT Run(CNode& node, const MemberRow& row, Body&& body) noexcept
@@ -203,37 +528,53 @@ public:
     template <typename T, typename H = DefaultHook>
     static HRESULT Get(CNode& node, const MemberRow& row, T* val, H&& hook = {}) noexcept
     {
-        return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-            *val = T{};
-            HRESULT hr = S_OK;
-            {
-                std::optional<CMethodTrace> trace;
-                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                if (row.sim != Sim::None && node.GetSimulateOption()) hr = SimulatedRead(node, row, val);
-                else hr = CommandStep(node, driver, row, hook, val);
+        if constexpr (std::is_same_v<std::decay_t<H>, DefaultHook>) {
+            return Member(node, row, val);
+        } else {
+            if (frame_detail::memberProbe) [[unlikely]] {
+                ArgRef ref = frame_detail::AnyRef(val);
+                return frame_detail::Probe(node, row, &ref, 1, true);
             }
-            return hr;
-        });
+            return Run(node, row, [&](CDriver& driver) -> HRESULT {
+                if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
+                *val = T{};
+                HRESULT hr = S_OK;
+                {
+                    std::optional<CMethodTrace> trace;
+                    if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                    if (row.sim != Sim::None && node.GetSimulateOption()) hr = SimulatedRead(node, row, val);
+                    else hr = CommandStep(node, driver, row, hook, val);
+                }
+                return hr;
+            });
+        }
     }
 
     // A property setter: the cached write while simulating, else the command step and the hook.
     template <typename T, typename H = DefaultHook>
     static HRESULT Put(CNode& node, const MemberRow& row, T val, H&& hook = {}) noexcept
     {
-        return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            HRESULT hr = S_OK;
-            {
-                std::optional<CMethodTrace> trace;
-                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                hr = frame_detail::CheckFinite(driver, row, row.param, val);
-                if (SUCCEEDED(hr)) {
-                    if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
-                    else hr = CommandStep(node, driver, row, hook, nullptr, val);
-                }
+        if constexpr (std::is_same_v<std::decay_t<H>, DefaultHook>) {
+            return Member(node, row, val);
+        } else {
+            if (frame_detail::memberProbe) [[unlikely]] {
+                ArgRef ref = frame_detail::AnyRef(val);
+                return frame_detail::Probe(node, row, &ref, 1, true);
             }
-            return hr;
-        });
+            return Run(node, row, [&](CDriver& driver) -> HRESULT {
+                HRESULT hr = S_OK;
+                {
+                    std::optional<CMethodTrace> trace;
+                    if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+                    hr = frame_detail::CheckFinite(driver, row, row.param, val);
+                    if (SUCCEEDED(hr)) {
+                        if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
+                        else hr = CommandStep(node, driver, row, hook, nullptr, val);
+                    }
+                }
+                return hr;
+            });
+        }
     }
 
     // A method whose hook does the work (and checks its own out values with CheckOut). The arguments
@@ -241,33 +582,25 @@ public:
     template <typename H, typename... In>
     static HRESULT Call(CNode& node, const MemberRow& row, H&& hook, In... inputs) noexcept
     {
+        if (frame_detail::memberProbe) [[unlikely]] {
+            auto values = std::make_tuple(Unnamed(inputs)...);
+            return std::apply([&](auto&... v) {
+                ArgRef refs[sizeof...(In) + 1] = {frame_detail::AnyRef(v)...};
+                return frame_detail::Probe(node, row, refs, sizeof...(In), !std::is_same_v<std::decay_t<H>, DefaultHook>);
+            }, values);
+        }
         return Run(node, row, [&](CDriver& driver) -> HRESULT {
             HRESULT hr = S_OK;
             if constexpr (sizeof...(In) > 0 && (frame_detail::IsNamed<In>::value && ...)) {
                 CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...);
                 hr = frame_detail::CheckInputs(driver, row, inputs...);
-                if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
+                if (SUCCEEDED(hr)) hr = frame_detail::CheckInputs(driver, row, inputs...);
+ if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
             } else {
                 CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr);
                 hr = frame_detail::CheckInputs(driver, row, inputs...);
-                if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
-            }
-            return hr;
-        });
-    }
-
-    // A property that hands out another interface of the same object.
-    template <typename I>
-    static HRESULT Child(CNode& node, const MemberRow& row, const IID& iid, I** val) noexcept
-    {
-        return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-            *val = nullptr;
-            HRESULT hr = S_OK;
-            {
-                std::optional<CMethodTrace> trace;
-                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
+                if (SUCCEEDED(hr)) hr = frame_detail::CheckInputs(driver, row, inputs...);
+ if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
             }
             return hr;
         });
@@ -281,6 +614,16 @@ public:
     }
 
 private:
+    // Steps 1-11 of a member of the row form.
+    static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
+
+    template <typename T>
+    static auto Unnamed(T v)
+    {
+        if constexpr (frame_detail::IsNamed<T>::value) return v.value;
+        else return v;
+    }
+
     // out: the value a default query hook reads into (null for members without one).
     template <typename H, typename... In>
     static HRESULT CommandStep(CNode& node, CDriver& driver, const MemberRow& row, H& hook, void* out, In... inputs)
@@ -307,6 +650,9 @@ private:
     }
 
     template <typename T>
+    using CacheType = frame_detail::CacheType<T>;
+
+    template <typename T>
     static HRESULT SimulatedRead(CNode& node, const MemberRow& row, T* val)
     {
         if constexpr (std::is_same_v<T, BSTR>) {
@@ -317,7 +663,7 @@ private:
             *val = BstrFromA(row.simDefault.s ? row.simDefault.s : "");
             return S_OK;
         } else {
-            using C = frame_detail::CacheType<T>;
+            using C = CacheType<T>;
             C value{};
             if (row.sim == Sim::CachedRead && node.Cache().Entry<C>(row.call.fullName).TryGet(&value)) {
                 *val = static_cast<T>(value);
@@ -335,7 +681,7 @@ private:
         if constexpr (std::is_same_v<T, BSTR>) {
             node.Cache().Entry<BSTR>(row.call.fullName).SetString(val);
         } else {
-            using C = frame_detail::CacheType<T>;
+            using C = CacheType<T>;
             node.Cache().Entry<C>(row.call.fullName).Store(static_cast<C>(val));
         }
     }

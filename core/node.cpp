@@ -1,6 +1,6 @@
 #include "core/node.h"
 #include "core/driver.h"
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "models/model_table.h"
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #include "base/hashmap.h"
 #include "base/lock.h"
 #include "core/cache.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <atomic>
 #include <initializer_list>
 #include <vector>
@@ -76,6 +76,10 @@ public:
     virtual CStrA GetQualifiedName() { return {}; }
     // The driver node itself; null for every other node.
     virtual CDriver* AsDriverNode() noexcept { return nullptr; }
+    // Selects this node's phase on the instrument before a phase member's work (the frame calls it
+    // for rows with a phase selection): the node's own phase, or all phases together unless
+    // `singleOnly` asks for one phase. Nodes that stand for no phase have nothing to select.
+    virtual HRESULT SelectOwnPhase(bool singleOnly) { (void)singleOnly; return E_UNEXPECTED; }
     virtual CRepCap* AsRepCap() noexcept { return nullptr; }
 
     // Session questions, answered through the driver; empty without one.

@@ -3,7 +3,7 @@
 // DriverSetup key "BaudRate".
 #pragma once
 #include "base/cstr.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <objbase.h>
 #include <string_view>
 

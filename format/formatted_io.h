@@ -25,8 +25,8 @@
 // ended and kMoreData when it goes on. Nothing here reports through the error reporter.
 #pragma once
 #include "base/cstr.h"
-#include "io/io_interfaces.h"
-#include "models/ienum_formatter.h"
+#include "format/io_interfaces.h"
+#include "contracts/ienum_formatter.h"
 #include <cstdarg>
 #include <string_view>
 

@@ -4,7 +4,7 @@
 // block's data is the one exception: its header announced it, so ReadBlock goes on reading.
 #pragma once
 #include "base/hresult.h"
-#include "io/io_interfaces.h"
+#include "format/io_interfaces.h"
 #include <cstdint>
 
 namespace zk::fmt {

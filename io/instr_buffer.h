@@ -19,8 +19,8 @@
 // The buffer has no lock: its session's callers serialise access.
 #pragma once
 #include "base/cstr.h"
-#include "core/services.h"
-#include "io/io_interfaces.h"
+#include "contracts/services.h"
+#include "format/io_interfaces.h"
 #include <memory>
 
 namespace zk {

@@ -2,7 +2,7 @@
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "format/formatted_io.h"
 #include <climits>
 #include <cstring>

@@ -35,10 +35,10 @@
 // No locks: the driver's member frame holds the object lock for the whole call.
 #pragma once
 #include "base/cstr.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include "io/instr_buffer.h"
-#include "io/io_interfaces.h"
-#include "models/ienum_formatter.h"
+#include "format/io_interfaces.h"
+#include "contracts/ienum_formatter.h"
 #include <cstdarg>
 #include <memory>
 

@@ -1,6 +1,6 @@
 // What the measurement hooks do with a reply they could not take.
 #pragma once
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "io/io_session.h"
 
 namespace zk {

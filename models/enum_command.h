@@ -51,6 +51,8 @@ struct EnumCommandEntry {
 template <typename T>
 class CEnumCommand : public CModelBasedType {
 public:
+    using ValueType = T;
+
     // Entries are applied in order: a value listed twice writes the later entry's first word, and
     // a word listed under two values reads back as the later one. The boolean tables rely on the
     // latter (1 before VARIANT_TRUE with the same words, so the words read back as -1).

@@ -2,8 +2,8 @@
 // executed for the session's model, and a response word back into the value. The driver session owns
 // one over its ISessionContext and forwards its IEnumFormatter to it. No state of its own.
 #pragma once
-#include "core/services.h"
-#include "models/ienum_formatter.h"
+#include "contracts/services.h"
+#include "contracts/ienum_formatter.h"
 #include <oleauto.h>
 
 namespace zk {

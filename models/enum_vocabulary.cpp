@@ -1,5 +1,9 @@
 #include "models/enum_vocabulary.h"
-#include <array>
+#include "ZelkorACPwr.h"
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace zk {
@@ -412,36 +416,55 @@ std::vector<std::unique_ptr<CEnumCommand<T>>> BuildTables(const MemberVocabulary
     return tables;
 }
 
-// One function-local static per member: each converter is built on its member's first request,
-// under the thread-safe local-static guard; a failed build is retried by the next request.
-template <typename T, size_t I>
-CEnumCommandConverter<T>* MemberConverter()
+// Every enumeration's words are 32-bit values, so one converter type serves them all; only the
+// 16-bit switches keep their own. (A converter type per enumeration made this unit the slowest of
+// the build by far, and every type library edit rebuilds it.)
+template <typename T>
+using ValueOf = std::conditional_t<std::is_same_v<T, VARIANT_BOOL>, VARIANT_BOOL, long>;
+template <typename T>
+using ConverterOf = CEnumCommandConverter<ValueOf<T>>;
+
+std::mutex& BuildLock()
 {
-    static CEnumCommandConverter<T> converter(BuildTables<T>(Vocabulary<T>::members[I]));
+    static std::mutex lock;
+    return lock;
+}
+
+// Each member's converter is built on its first request and published once into its slot; it lives
+// until the library unloads. A failed build publishes nothing and is retried by the next request.
+template <typename C>
+C* BuildOnce(std::atomic<C*>& slot, const MemberVocabulary& member)
+{
+    if (C* built = slot.load(std::memory_order_acquire)) return built;
+    std::lock_guard<std::mutex> lock(BuildLock());
+    if (C* built = slot.load(std::memory_order_relaxed)) return built;
+    static std::deque<C> converters;  // never moves what it holds
+    C& converter = converters.emplace_back(BuildTables<typename C::Table::ValueType>(member));
+    slot.store(&converter, std::memory_order_release);
     return &converter;
 }
 
-template <typename T, size_t... I>
-constexpr auto MakeMemberGetters(std::index_sequence<I...>)
+template <typename T>
+std::atomic<ConverterOf<T>*>* SlotsOf()
 {
-    return std::array<CEnumCommandConverter<T>* (*)(), sizeof...(I)>{&MemberConverter<T, I>...};
+    static std::atomic<ConverterOf<T>*> slots[std::size(Vocabulary<T>::members)] = {};
+    return slots;
 }
 
 template <typename T>
-CEnumCommandConverter<T>* FindMemberConverter(std::string_view memberFullName)
+ConverterOf<T>* FindMemberConverter(std::string_view memberFullName)
 {
     constexpr auto& members = Vocabulary<T>::members;
-    static constexpr auto getters = MakeMemberGetters<T>(std::make_index_sequence<std::size(members)>{});
-    if (memberFullName.empty()) return getters[0]();
     for (size_t i = 0; i < std::size(members); ++i)
-        if (EqualsNoCase(memberFullName, members[i].fullName)) return getters[i]();
+        if (memberFullName.empty() || EqualsNoCase(memberFullName, members[i].fullName))
+            return BuildOnce(SlotsOf<T>()[i], members[i]);
     return nullptr;
 }
 
 CEnumCommandConverter<VARIANT_BOOL>* DefaultBoolConverter()
 {
-    static CEnumCommandConverter<VARIANT_BOOL> converter(BuildTables<VARIANT_BOOL>(kBoolDefaultMember));
-    return &converter;
+    static std::atomic<CEnumCommandConverter<VARIANT_BOOL>*> slot{nullptr};
+    return BuildOnce(slot, kBoolDefaultMember);
 }
 
 using ConverterGetter = IEnumCommandConverter* (*)(std::string_view);

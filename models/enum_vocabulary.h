@@ -1,10 +1,12 @@
 // The driver's command vocabulary: for every member that writes or reads an enumerated or boolean
 // value through an enum item ("%{ZelkorACPwrDisplayModeEnum}s"), the converter holding its words.
 // One converter per member and type, built on the first request for that member and kept until the
-// library unloads; callers borrow the pointer and never free it.
+// library unloads; callers borrow the pointer and never free it. The type library's header is not
+// needed here (only the source with the words and callers naming an enumeration include it), so a
+// type library edit does not rebuild every user of the vocabulary.
 #pragma once
 #include "models/enum_command.h"
-#include <ZelkorACPwr.h>
+#include <oleauto.h>
 
 namespace zk {
 

@@ -3,7 +3,7 @@
 #include "combase/class_factory.h"
 #include "combase/module.h"
 #include "combase/registrar.h"
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "module/resource_ids.h"
 #include "ZelkorACPwr.h"
 #include <string>

@@ -4,26 +4,22 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_CURRENT(member) ZK_CALL(IZelkorACPwrOutputCurrent, member)
-
 namespace zk::rows::output_current {
 
-inline const MemberRow GetLevel = {.call = ZK_CURRENT(get_Level), .sim = Sim::CachedRead, .command = "CURR?",
-                                   .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(2.77)};
-inline const MemberRow PutLevel = {.call = ZK_CURRENT(put_Level), .sim = Sim::CachedWrite, .command = "CURR %0.15lg",
-                                   .hook = Hook::SendCommand};
-inline const MemberRow GetProtectionDelay = {.call = ZK_CURRENT(get_ProtectionDelay), .sim = Sim::CachedRead, .command = "CURR:PROT:DEL?",
-                                             .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.1)};
-inline const MemberRow PutProtectionDelay = {.call = ZK_CURRENT(put_ProtectionDelay), .sim = Sim::CachedWrite, .command = "CURR:PROT:DEL %0.15lg",
-                                             .hook = Hook::SendCommand};
-inline const MemberRow GetProtectionEnabled = {.call = ZK_CURRENT(get_ProtectionEnabled), .sim = Sim::CachedRead, .command = "CURR:PROT:STAT?",
-                                               .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
-inline const MemberRow PutProtectionEnabled = {.call = ZK_CURRENT(put_ProtectionEnabled), .sim = Sim::CachedWrite, .command = "CURR:PROT:STAT %{VARIANT_BOOL}s",
-                                               .hook = Hook::SendCommand};
+inline const MemberRow GetLevel = ZK_ROW(IZelkorACPwrOutputCurrent, get_Level, .sim = Sim::CachedRead, .command = "CURR?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(2.77));
+inline const MemberRow PutLevel = ZK_ROW(IZelkorACPwrOutputCurrent, put_Level, .sim = Sim::CachedWrite, .command = "CURR %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetProtectionDelay = ZK_ROW(IZelkorACPwrOutputCurrent, get_ProtectionDelay, .sim = Sim::CachedRead, .command = "CURR:PROT:DEL?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.1));
+inline const MemberRow PutProtectionDelay = ZK_ROW(IZelkorACPwrOutputCurrent, put_ProtectionDelay, .sim = Sim::CachedWrite, .command = "CURR:PROT:DEL %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetProtectionEnabled = ZK_ROW(IZelkorACPwrOutputCurrent, get_ProtectionEnabled, .sim = Sim::CachedRead, .command = "CURR:PROT:STAT?",
+    .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutProtectionEnabled = ZK_ROW(IZelkorACPwrOutputCurrent, put_ProtectionEnabled, .sim = Sim::CachedWrite, .command = "CURR:PROT:STAT %{VARIANT_BOOL}s",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::output_current
-
-#undef ZK_CURRENT
 
 namespace zk {
 
@@ -31,12 +27,12 @@ namespace zk {
 template <class D>
 class OutputCurrentImpl : public IZelkorACPwrOutputCurrent {
 public:
-    STDMETHODIMP get_Level(double* val) override { return Frame::Get(Node(), rows::output_current::GetLevel, val); }
-    STDMETHODIMP put_Level(double val) override { return Frame::Put(Node(), rows::output_current::PutLevel, val); }
-    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Get(Node(), rows::output_current::GetProtectionDelay, val); }
-    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Put(Node(), rows::output_current::PutProtectionDelay, val); }
-    STDMETHODIMP get_ProtectionEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_current::GetProtectionEnabled, val); }
-    STDMETHODIMP put_ProtectionEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_current::PutProtectionEnabled, val); }
+    STDMETHODIMP get_Level(double* val) override { return Frame::Member(Node(), rows::output_current::GetLevel, val); }
+    STDMETHODIMP put_Level(double val) override { return Frame::Member(Node(), rows::output_current::PutLevel, val); }
+    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Member(Node(), rows::output_current::GetProtectionDelay, val); }
+    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Member(Node(), rows::output_current::PutProtectionDelay, val); }
+    STDMETHODIMP get_ProtectionEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_current::GetProtectionEnabled, val); }
+    STDMETHODIMP put_ProtectionEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_current::PutProtectionEnabled, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

@@ -4,38 +4,34 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_FREQUENCY(member) ZK_CALL(IZelkorACPwrOutputFrequency, member)
-
 namespace zk::rows::output_frequency {
 
-inline const MemberRow GetValue = {.call = ZK_FREQUENCY(get_Value), .sim = Sim::CachedRead, .command = "FREQ?",
-                                   .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(50.0)};
-inline const MemberRow PutValue = {.call = ZK_FREQUENCY(put_Value), .sim = Sim::CachedWrite, .command = "FREQ %0.15lg",
-                                   .hook = Hook::SendCommand};
-inline const MemberRow GetMode = {.call = ZK_FREQUENCY(get_Mode), .sim = Sim::CachedRead, .command = "FREQ:MODE?",
-                                  .response = "%{ZelkorACPwrOuputFrequencyModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOuputFrequencyModeFixed)};
-inline const MemberRow PutMode = {.call = ZK_FREQUENCY(put_Mode), .sim = Sim::CachedWrite, .command = "FREQ:MODE %{ZelkorACPwrOuputFrequencyModeEnum}s",
-                                  .hook = Hook::SendCommand};
-inline const MemberRow GetSlewRate = {.call = ZK_FREQUENCY(get_SlewRate), .sim = Sim::CachedRead, .command = "FREQ:SLEW?",
-                                      .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37)};
-inline const MemberRow PutSlewRate = {.call = ZK_FREQUENCY(put_SlewRate), .sim = Sim::CachedWrite, .command = "FREQ:SLEW %0.15lg",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetSlewMode = {.call = ZK_FREQUENCY(get_SlewMode), .sim = Sim::CachedRead, .command = "FREQ:SLEW:MODE?",
-                                      .response = "%{ZelkorACPwrOutputFrequencySlewModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputFrequencySlewModeFixed)};
-inline const MemberRow PutSlewMode = {.call = ZK_FREQUENCY(put_SlewMode), .sim = Sim::CachedWrite, .command = "FREQ:SLEW:MODE %{ZelkorACPwrOutputFrequencySlewModeEnum}s",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetTriggeredSlewRate = {.call = ZK_FREQUENCY(get_TriggeredSlewRate), .sim = Sim::CachedRead, .command = "FREQ:SLEW:TRIG?",
-                                               .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37)};
-inline const MemberRow PutTriggeredSlewRate = {.call = ZK_FREQUENCY(put_TriggeredSlewRate), .sim = Sim::CachedWrite, .command = "FREQ:SLEW:TRIG %0.15lg",
-                                               .hook = Hook::SendCommand};
-inline const MemberRow GetTriggeredValue = {.call = ZK_FREQUENCY(get_TriggeredValue), .sim = Sim::CachedRead, .command = "FREQ:TRIG?",
-                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(60.0)};
-inline const MemberRow PutTriggeredValue = {.call = ZK_FREQUENCY(put_TriggeredValue), .sim = Sim::CachedWrite, .command = "FREQ:TRIG %0.15lg",
-                                            .hook = Hook::SendCommand};
+inline const MemberRow GetValue = ZK_ROW(IZelkorACPwrOutputFrequency, get_Value, .sim = Sim::CachedRead, .command = "FREQ?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(50.0));
+inline const MemberRow PutValue = ZK_ROW(IZelkorACPwrOutputFrequency, put_Value, .sim = Sim::CachedWrite, .command = "FREQ %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutputFrequency, get_Mode, .sim = Sim::CachedRead, .command = "FREQ:MODE?",
+    .response = "%{ZelkorACPwrOuputFrequencyModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOuputFrequencyModeFixed));
+inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutputFrequency, put_Mode, .sim = Sim::CachedWrite, .command = "FREQ:MODE %{ZelkorACPwrOuputFrequencyModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetSlewRate = ZK_ROW(IZelkorACPwrOutputFrequency, get_SlewRate, .sim = Sim::CachedRead, .command = "FREQ:SLEW?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37));
+inline const MemberRow PutSlewRate = ZK_ROW(IZelkorACPwrOutputFrequency, put_SlewRate, .sim = Sim::CachedWrite, .command = "FREQ:SLEW %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetSlewMode = ZK_ROW(IZelkorACPwrOutputFrequency, get_SlewMode, .sim = Sim::CachedRead, .command = "FREQ:SLEW:MODE?",
+    .response = "%{ZelkorACPwrOutputFrequencySlewModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputFrequencySlewModeFixed));
+inline const MemberRow PutSlewMode = ZK_ROW(IZelkorACPwrOutputFrequency, put_SlewMode, .sim = Sim::CachedWrite, .command = "FREQ:SLEW:MODE %{ZelkorACPwrOutputFrequencySlewModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetTriggeredSlewRate = ZK_ROW(IZelkorACPwrOutputFrequency, get_TriggeredSlewRate, .sim = Sim::CachedRead, .command = "FREQ:SLEW:TRIG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37));
+inline const MemberRow PutTriggeredSlewRate = ZK_ROW(IZelkorACPwrOutputFrequency, put_TriggeredSlewRate, .sim = Sim::CachedWrite, .command = "FREQ:SLEW:TRIG %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetTriggeredValue = ZK_ROW(IZelkorACPwrOutputFrequency, get_TriggeredValue, .sim = Sim::CachedRead, .command = "FREQ:TRIG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(60.0));
+inline const MemberRow PutTriggeredValue = ZK_ROW(IZelkorACPwrOutputFrequency, put_TriggeredValue, .sim = Sim::CachedWrite, .command = "FREQ:TRIG %0.15lg",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::output_frequency
-
-#undef ZK_FREQUENCY
 
 namespace zk {
 
@@ -43,18 +39,18 @@ namespace zk {
 template <class D>
 class OutputFrequencyImpl : public IZelkorACPwrOutputFrequency {
 public:
-    STDMETHODIMP get_Value(double* val) override { return Frame::Get(Node(), rows::output_frequency::GetValue, val); }
-    STDMETHODIMP put_Value(double val) override { return Frame::Put(Node(), rows::output_frequency::PutValue, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOuputFrequencyModeEnum* val) override { return Frame::Get(Node(), rows::output_frequency::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOuputFrequencyModeEnum val) override { return Frame::Put(Node(), rows::output_frequency::PutMode, val); }
-    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Get(Node(), rows::output_frequency::GetSlewRate, val); }
-    STDMETHODIMP put_SlewRate(double val) override { return Frame::Put(Node(), rows::output_frequency::PutSlewRate, val); }
-    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum* val) override { return Frame::Get(Node(), rows::output_frequency::GetSlewMode, val); }
-    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum val) override { return Frame::Put(Node(), rows::output_frequency::PutSlewMode, val); }
-    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Get(Node(), rows::output_frequency::GetTriggeredSlewRate, val); }
-    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Put(Node(), rows::output_frequency::PutTriggeredSlewRate, val); }
-    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Get(Node(), rows::output_frequency::GetTriggeredValue, val); }
-    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Put(Node(), rows::output_frequency::PutTriggeredValue, val); }
+    STDMETHODIMP get_Value(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetValue, val); }
+    STDMETHODIMP put_Value(double val) override { return Frame::Member(Node(), rows::output_frequency::PutValue, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrOuputFrequencyModeEnum* val) override { return Frame::Member(Node(), rows::output_frequency::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrOuputFrequencyModeEnum val) override { return Frame::Member(Node(), rows::output_frequency::PutMode, val); }
+    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetSlewRate, val); }
+    STDMETHODIMP put_SlewRate(double val) override { return Frame::Member(Node(), rows::output_frequency::PutSlewRate, val); }
+    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum* val) override { return Frame::Member(Node(), rows::output_frequency::GetSlewMode, val); }
+    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum val) override { return Frame::Member(Node(), rows::output_frequency::PutSlewMode, val); }
+    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetTriggeredSlewRate, val); }
+    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Member(Node(), rows::output_frequency::PutTriggeredSlewRate, val); }
+    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetTriggeredValue, val); }
+    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Member(Node(), rows::output_frequency::PutTriggeredValue, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

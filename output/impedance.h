@@ -4,26 +4,22 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_IMPEDANCE(member) ZK_CALL(IZelkorACPwrOutputImpedance, member)
-
 namespace zk::rows::output_impedance {
 
-inline const MemberRow GetEnabled = {.call = ZK_IMPEDANCE(get_Enabled), .sim = Sim::CachedRead, .command = "OUTP:IMP?",
-                                     .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
-inline const MemberRow PutEnabled = {.call = ZK_IMPEDANCE(put_Enabled), .sim = Sim::CachedWrite, .command = "OUTP:IMP %{VARIANT_BOOL}s",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetResistive = {.call = ZK_IMPEDANCE(get_Resistive), .sim = Sim::CachedRead, .command = "OUTP:IMP:REAL?",
-                                       .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutResistive = {.call = ZK_IMPEDANCE(put_Resistive), .sim = Sim::CachedWrite, .command = "OUTP:IMP:REAL %0.15lg",
-                                       .hook = Hook::SendCommand};
-inline const MemberRow GetInductive = {.call = ZK_IMPEDANCE(get_Inductive), .sim = Sim::CachedRead, .command = "OUTP:IMP:REAC?",
-                                       .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutInductive = {.call = ZK_IMPEDANCE(put_Inductive), .sim = Sim::CachedWrite, .command = "OUTP:IMP:REAC %0.15lg",
-                                       .hook = Hook::SendCommand};
+inline const MemberRow GetEnabled = ZK_ROW(IZelkorACPwrOutputImpedance, get_Enabled, .sim = Sim::CachedRead, .command = "OUTP:IMP?",
+    .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutEnabled = ZK_ROW(IZelkorACPwrOutputImpedance, put_Enabled, .sim = Sim::CachedWrite, .command = "OUTP:IMP %{VARIANT_BOOL}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetResistive = ZK_ROW(IZelkorACPwrOutputImpedance, get_Resistive, .sim = Sim::CachedRead, .command = "OUTP:IMP:REAL?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutResistive = ZK_ROW(IZelkorACPwrOutputImpedance, put_Resistive, .sim = Sim::CachedWrite, .command = "OUTP:IMP:REAL %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetInductive = ZK_ROW(IZelkorACPwrOutputImpedance, get_Inductive, .sim = Sim::CachedRead, .command = "OUTP:IMP:REAC?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutInductive = ZK_ROW(IZelkorACPwrOutputImpedance, put_Inductive, .sim = Sim::CachedWrite, .command = "OUTP:IMP:REAC %0.15lg",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::output_impedance
-
-#undef ZK_IMPEDANCE
 
 namespace zk {
 
@@ -31,12 +27,12 @@ namespace zk {
 template <class D>
 class OutputImpedanceImpl : public IZelkorACPwrOutputImpedance {
 public:
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_impedance::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_impedance::PutEnabled, val); }
-    STDMETHODIMP get_Resistive(double* val) override { return Frame::Get(Node(), rows::output_impedance::GetResistive, val); }
-    STDMETHODIMP put_Resistive(double val) override { return Frame::Put(Node(), rows::output_impedance::PutResistive, val); }
-    STDMETHODIMP get_Inductive(double* val) override { return Frame::Get(Node(), rows::output_impedance::GetInductive, val); }
-    STDMETHODIMP put_Inductive(double val) override { return Frame::Put(Node(), rows::output_impedance::PutInductive, val); }
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_impedance::GetEnabled, val); }
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_impedance::PutEnabled, val); }
+    STDMETHODIMP get_Resistive(double* val) override { return Frame::Member(Node(), rows::output_impedance::GetResistive, val); }
+    STDMETHODIMP put_Resistive(double val) override { return Frame::Member(Node(), rows::output_impedance::PutResistive, val); }
+    STDMETHODIMP get_Inductive(double* val) override { return Frame::Member(Node(), rows::output_impedance::GetInductive, val); }
+    STDMETHODIMP put_Inductive(double val) override { return Frame::Member(Node(), rows::output_impedance::PutInductive, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

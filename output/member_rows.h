@@ -11,10 +11,11 @@
 
 namespace zk::rows {
 
-// A row's simulated default: a double, a 32-bit word (enumerations, VARIANT_BOOL), or a text.
-constexpr SimValue Real(double d) { return SimValue{.d = d}; }
-constexpr SimValue Word(long l) { return SimValue{.l = l}; }
-constexpr SimValue Text(const char* s) { return SimValue{.s = s}; }
+// A row's simulated default (defined with the frame): a double, a 32-bit word (enumerations,
+// VARIANT_BOOL), or a text.
+using zk::Real;
+using zk::Text;
+using zk::Word;
 
 } // namespace zk::rows
 

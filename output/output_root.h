@@ -7,53 +7,31 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_OUTPUT(member) ZK_CALL(IZelkorACPwrOutput, member)
-#define ZK_CHILD(member) MemberRow{.call = ZK_OUTPUT(member), .checkInitialized = false}
+#define ZK_CHILD(member) ZK_ROW(IZelkorACPwrOutput, member, .checkInitialized = false)
 
 namespace zk::rows::output_root {
 
-inline const MemberRow ClearProtection = {.call = ZK_OUTPUT(ClearProtection), .command = "OUTP:PROT:CLE",
-                                          .hook = Hook::SendIfNotSimulating};
-inline const MemberRow GetEnabled = {.call = ZK_OUTPUT(get_Enabled), .sim = Sim::CachedRead, .command = "OUTP?",
-                                     .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
-inline const MemberRow PutEnabled = {.call = ZK_OUTPUT(put_Enabled), .sim = Sim::CachedWrite, .command = "OUTP %{VARIANT_BOOL}s",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetDFIEnabled = {.call = ZK_OUTPUT(get_DFIEnabled), .sim = Sim::CachedRead, .command = "OUTP:DFI?",
-                                        .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
-inline const MemberRow PutDFIEnabled = {.call = ZK_OUTPUT(put_DFIEnabled), .sim = Sim::CachedWrite, .command = "OUTP:DFI %{VARIANT_BOOL}s",
-                                        .hook = Hook::SendCommand};
-inline const MemberRow GetDFISource = {.call = ZK_OUTPUT(get_DFISource), .sim = Sim::CachedRead, .command = "OUTP:DFI:SOUR?",
-                                       .response = "%{ZelkorACPwrDFISourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrDFISourceOff)};
-inline const MemberRow PutDFISource = {.call = ZK_OUTPUT(put_DFISource), .sim = Sim::CachedWrite, .command = "OUTP:DFI:SOUR %{ZelkorACPwrDFISourceEnum}s",
-                                       .hook = Hook::SendCommand};
-inline const MemberRow GetPowerOnState = {.call = ZK_OUTPUT(get_PowerOnState), .sim = Sim::CachedRead, .command = "OUTP:PON?",
-                                          .response = "%{ZelkorACPwrPowerOnStateEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrPowerOnStateRST)};
-inline const MemberRow PutPowerOnState = {.call = ZK_OUTPUT(put_PowerOnState), .sim = Sim::CachedWrite, .command = "OUTP:PON %{ZelkorACPwrPowerOnStateEnum}s",
-                                          .hook = Hook::SendCommand};
-inline const MemberRow GetProtectionDelay = {.call = ZK_OUTPUT(get_ProtectionDelay), .sim = Sim::CachedRead, .command = "OUTP:PROT:DEL?",
-                                             .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.1)};
-inline const MemberRow PutProtectionDelay = {.call = ZK_OUTPUT(put_ProtectionDelay), .sim = Sim::CachedWrite, .command = "OUTP:PROT:DEL %0.15lg",
-                                             .hook = Hook::SendCommand};
-inline const MemberRow GetRemoteInhibitMode = {.call = ZK_OUTPUT(get_RemoteInhibitMode), .sim = Sim::CachedRead, .command = "OUTP:RI:MODE?",
-                                               .response = "%{ZelkorACPwrRemoteInhibitModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrRemoteInhibitModeOff)};
-inline const MemberRow PutRemoteInhibitMode = {.call = ZK_OUTPUT(put_RemoteInhibitMode), .sim = Sim::CachedWrite, .command = "OUTP:RI:MODE %{ZelkorACPwrRemoteInhibitModeEnum}s",
-                                               .hook = Hook::SendCommand};
-inline const MemberRow GetTTLTriggerEnabled = {.call = ZK_OUTPUT(get_TTLTriggerEnabled), .sim = Sim::CachedRead, .command = "OUTP:TTLT?",
-                                               .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE)};
-inline const MemberRow PutTTLTriggerEnabled = {.call = ZK_OUTPUT(put_TTLTriggerEnabled), .sim = Sim::CachedWrite, .command = "OUTP:TTLT %{VARIANT_BOOL}s",
-                                               .hook = Hook::SendCommand};
-inline const MemberRow GetTTLTriggerMode = {.call = ZK_OUTPUT(get_TTLTriggerMode), .sim = Sim::CachedRead, .command = "OUTP:TTLT:MODE?",
-                                            .response = "%{ZelkorACPwrTTLTriggerModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerModeTrigger)};
-inline const MemberRow PutTTLTriggerMode = {.call = ZK_OUTPUT(put_TTLTriggerMode), .sim = Sim::CachedWrite, .command = "OUTP:TTLT:MODE %{ZelkorACPwrTTLTriggerModeEnum}s",
-                                            .hook = Hook::SendCommand};
-inline const MemberRow GetTTLTriggerSource = {.call = ZK_OUTPUT(get_TTLTriggerSource), .sim = Sim::CachedRead, .command = "OUTP:TTLT:SOUR?",
-                                              .response = "%{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerSourceBOT)};
-inline const MemberRow PutTTLTriggerSource = {.call = ZK_OUTPUT(put_TTLTriggerSource), .sim = Sim::CachedWrite, .command = "OUTP:TTLT:SOUR %{ZelkorACPwrTTLTriggerSourceEnum}s",
-                                              .hook = Hook::SendCommand};
-inline const MemberRow GetMode = {.call = ZK_OUTPUT(get_Mode), .sim = Sim::CachedRead, .command = "MODE?",
-                                  .response = "%{ZelkorACPwrOutputModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputModeAC)};
-inline const MemberRow PutMode = {.call = ZK_OUTPUT(put_Mode), .sim = Sim::CachedWrite, .command = "MODE %{ZelkorACPwrOutputModeEnum}s",
-                                  .hook = Hook::SendCommand};
+inline const MemberRow ClearProtection = ZK_ROW(IZelkorACPwrOutput, ClearProtection, .command = "OUTP:PROT:CLE", .hook = Hook::SendIfNotSimulating);
+inline const MemberRow GetEnabled = ZK_ROW(IZelkorACPwrOutput, get_Enabled, .sim = Sim::CachedRead, .command = "OUTP?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutEnabled = ZK_ROW(IZelkorACPwrOutput, put_Enabled, .sim = Sim::CachedWrite, .command = "OUTP %{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow GetDFIEnabled = ZK_ROW(IZelkorACPwrOutput, get_DFIEnabled, .sim = Sim::CachedRead, .command = "OUTP:DFI?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutDFIEnabled = ZK_ROW(IZelkorACPwrOutput, put_DFIEnabled, .sim = Sim::CachedWrite, .command = "OUTP:DFI %{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow GetDFISource = ZK_ROW(IZelkorACPwrOutput, get_DFISource, .sim = Sim::CachedRead, .command = "OUTP:DFI:SOUR?", .response = "%{ZelkorACPwrDFISourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrDFISourceOff));
+inline const MemberRow PutDFISource = ZK_ROW(IZelkorACPwrOutput, put_DFISource, .sim = Sim::CachedWrite, .command = "OUTP:DFI:SOUR %{ZelkorACPwrDFISourceEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetPowerOnState = ZK_ROW(IZelkorACPwrOutput, get_PowerOnState, .sim = Sim::CachedRead, .command = "OUTP:PON?", .response = "%{ZelkorACPwrPowerOnStateEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrPowerOnStateRST));
+inline const MemberRow PutPowerOnState = ZK_ROW(IZelkorACPwrOutput, put_PowerOnState, .sim = Sim::CachedWrite, .command = "OUTP:PON %{ZelkorACPwrPowerOnStateEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetProtectionDelay = ZK_ROW(IZelkorACPwrOutput, get_ProtectionDelay, .sim = Sim::CachedRead, .command = "OUTP:PROT:DEL?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.1));
+inline const MemberRow PutProtectionDelay = ZK_ROW(IZelkorACPwrOutput, put_ProtectionDelay, .sim = Sim::CachedWrite, .command = "OUTP:PROT:DEL %0.15lg", .hook = Hook::SendCommand);
+inline const MemberRow GetRemoteInhibitMode = ZK_ROW(IZelkorACPwrOutput, get_RemoteInhibitMode, .sim = Sim::CachedRead, .command = "OUTP:RI:MODE?", .response = "%{ZelkorACPwrRemoteInhibitModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrRemoteInhibitModeOff));
+inline const MemberRow PutRemoteInhibitMode = ZK_ROW(IZelkorACPwrOutput, put_RemoteInhibitMode, .sim = Sim::CachedWrite, .command = "OUTP:RI:MODE %{ZelkorACPwrRemoteInhibitModeEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetTTLTriggerEnabled = ZK_ROW(IZelkorACPwrOutput, get_TTLTriggerEnabled, .sim = Sim::CachedRead, .command = "OUTP:TTLT?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutTTLTriggerEnabled = ZK_ROW(IZelkorACPwrOutput, put_TTLTriggerEnabled, .sim = Sim::CachedWrite, .command = "OUTP:TTLT %{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow GetTTLTriggerMode = ZK_ROW(IZelkorACPwrOutput, get_TTLTriggerMode, .sim = Sim::CachedRead, .command = "OUTP:TTLT:MODE?", .response = "%{ZelkorACPwrTTLTriggerModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerModeTrigger));
+inline const MemberRow PutTTLTriggerMode = ZK_ROW(IZelkorACPwrOutput, put_TTLTriggerMode, .sim = Sim::CachedWrite, .command = "OUTP:TTLT:MODE %{ZelkorACPwrTTLTriggerModeEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, get_TTLTriggerSource, .sim = Sim::CachedRead, .command = "OUTP:TTLT:SOUR?", .response = "%{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTTLTriggerSourceBOT));
+inline const MemberRow PutTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, put_TTLTriggerSource, .sim = Sim::CachedWrite, .command = "OUTP:TTLT:SOUR %{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutput, get_Mode, .sim = Sim::CachedRead, .command = "MODE?", .response = "%{ZelkorACPwrOutputModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputModeAC));
+inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutput, put_Mode, .sim = Sim::CachedWrite, .command = "MODE %{ZelkorACPwrOutputModeEnum}s", .hook = Hook::SendCommand);
 inline const MemberRow Current = ZK_CHILD(get_Current);
 inline const MemberRow Frequency = ZK_CHILD(get_Frequency);
 inline const MemberRow Waveform = ZK_CHILD(get_Waveform);
@@ -67,7 +45,6 @@ inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
 } // namespace zk::rows::output_root
 
 #undef ZK_CHILD
-#undef ZK_OUTPUT
 
 namespace zk {
 
@@ -75,27 +52,27 @@ namespace zk {
 template <class D>
 class OutputImpl : public IZelkorACPwrOutput {
 public:
-    STDMETHODIMP ClearProtection() override { return Frame::Call(Node(), rows::output_root::ClearProtection, DefaultHook{}); }
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutEnabled, val); }
-    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetDFIEnabled, val); }
-    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutDFIEnabled, val); }
-    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override { return Frame::Get(Node(), rows::output_root::GetDFISource, val); }
-    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override { return Frame::Put(Node(), rows::output_root::PutDFISource, val); }
-    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override { return Frame::Get(Node(), rows::output_root::GetPowerOnState, val); }
-    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override { return Frame::Put(Node(), rows::output_root::PutPowerOnState, val); }
-    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Get(Node(), rows::output_root::GetProtectionDelay, val); }
-    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Put(Node(), rows::output_root::PutProtectionDelay, val); }
-    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetRemoteInhibitMode, val); }
-    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutRemoteInhibitMode, val); }
-    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerEnabled, val); }
-    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerEnabled, val); }
-    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerMode, val); }
-    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerMode, val); }
-    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::output_root::GetTTLTriggerSource, val); }
-    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override { return Frame::Put(Node(), rows::output_root::PutTTLTriggerSource, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Get(Node(), rows::output_root::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override { return Frame::Put(Node(), rows::output_root::PutMode, val); }
+    STDMETHODIMP ClearProtection() override { return Frame::Member(Node(), rows::output_root::ClearProtection); }
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetEnabled, val); }
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutEnabled, val); }
+    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetDFIEnabled, val); }
+    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutDFIEnabled, val); }
+    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetDFISource, val); }
+    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutDFISource, val); }
+    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override { return Frame::Member(Node(), rows::output_root::GetPowerOnState, val); }
+    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override { return Frame::Member(Node(), rows::output_root::PutPowerOnState, val); }
+    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Member(Node(), rows::output_root::GetProtectionDelay, val); }
+    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Member(Node(), rows::output_root::PutProtectionDelay, val); }
+    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetRemoteInhibitMode, val); }
+    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutRemoteInhibitMode, val); }
+    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerEnabled, val); }
+    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerEnabled, val); }
+    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerMode, val); }
+    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerMode, val); }
+    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerSource, val); }
+    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerSource, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutMode, val); }
     STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override { return Frame::Child(Node(), rows::output_root::Current, IID_IZelkorACPwrOutputCurrent, val); }
     STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override { return Frame::Child(Node(), rows::output_root::Frequency, IID_IZelkorACPwrOutputFrequency, val); }
     STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override { return Frame::Child(Node(), rows::output_root::Waveform, IID_IZelkorACPwrOutputWaveform, val); }

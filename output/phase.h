@@ -4,26 +4,22 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_PHASE(member) ZK_CALL(IZelkorACPwrOutputPhase, member)
-
 namespace zk::rows::output_phase {
 
-inline const MemberRow GetMode = {.call = ZK_PHASE(get_Mode), .sim = Sim::CachedRead, .command = "PHAS:MODE?",
-                                  .response = "%{ZelkorACPwrWaveformModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrWaveformModeFixed)};
-inline const MemberRow PutMode = {.call = ZK_PHASE(put_Mode), .sim = Sim::CachedWrite, .command = "PHAS:MODE %{ZelkorACPwrWaveformModeEnum}s",
-                                  .hook = Hook::SendCommand};
-inline const MemberRow GetValue = {.call = ZK_PHASE(get_Value), .sim = Sim::CachedRead, .command = "PHAS?",
-                                   .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutValue = {.call = ZK_PHASE(put_Value), .sim = Sim::CachedWrite, .command = "PHAS %0.15lg",
-                                   .hook = Hook::SendCommand};
-inline const MemberRow GetTriggeredValue = {.call = ZK_PHASE(get_TriggeredValue), .sim = Sim::CachedRead, .command = "PHAS:TRIG?",
-                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutTriggeredValue = {.call = ZK_PHASE(put_TriggeredValue), .sim = Sim::CachedWrite, .command = "PHAS:TRIG %0.15lg",
-                                            .hook = Hook::SendCommand};
+inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutputPhase, get_Mode, .sim = Sim::CachedRead, .command = "PHAS:MODE?",
+    .response = "%{ZelkorACPwrWaveformModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrWaveformModeFixed));
+inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutputPhase, put_Mode, .sim = Sim::CachedWrite, .command = "PHAS:MODE %{ZelkorACPwrWaveformModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetValue = ZK_ROW(IZelkorACPwrOutputPhase, get_Value, .sim = Sim::CachedRead, .command = "PHAS?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutValue = ZK_ROW(IZelkorACPwrOutputPhase, put_Value, .sim = Sim::CachedWrite, .command = "PHAS %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetTriggeredValue = ZK_ROW(IZelkorACPwrOutputPhase, get_TriggeredValue, .sim = Sim::CachedRead, .command = "PHAS:TRIG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutTriggeredValue = ZK_ROW(IZelkorACPwrOutputPhase, put_TriggeredValue, .sim = Sim::CachedWrite, .command = "PHAS:TRIG %0.15lg",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::output_phase
-
-#undef ZK_PHASE
 
 namespace zk {
 
@@ -31,12 +27,12 @@ namespace zk {
 template <class D>
 class OutputPhaseImpl : public IZelkorACPwrOutputPhase {
 public:
-    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Get(Node(), rows::output_phase::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Put(Node(), rows::output_phase::PutMode, val); }
-    STDMETHODIMP get_Value(double* val) override { return Frame::Get(Node(), rows::output_phase::GetValue, val); }
-    STDMETHODIMP put_Value(double val) override { return Frame::Put(Node(), rows::output_phase::PutValue, val); }
-    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Get(Node(), rows::output_phase::GetTriggeredValue, val); }
-    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Put(Node(), rows::output_phase::PutTriggeredValue, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Member(Node(), rows::output_phase::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Member(Node(), rows::output_phase::PutMode, val); }
+    STDMETHODIMP get_Value(double* val) override { return Frame::Member(Node(), rows::output_phase::GetValue, val); }
+    STDMETHODIMP put_Value(double val) override { return Frame::Member(Node(), rows::output_phase::PutValue, val); }
+    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Member(Node(), rows::output_phase::GetTriggeredValue, val); }
+    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Member(Node(), rows::output_phase::PutTriggeredValue, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

@@ -4,66 +4,62 @@
 #pragma once
 #include "output/member_rows.h"
 
-#define ZK_VOLTAGE(member) ZK_CALL(IZelkorACPwrOutputVoltage, member)
-
 namespace zk::rows::output_voltage {
 
-inline const MemberRow GetALCMode = {.call = ZK_VOLTAGE(get_ALCMode), .sim = Sim::CachedRead, .command = "VOLT:ALC?",
-                                     .response = "%{ZelkorACPwrALCModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrALCModeOff)};
-inline const MemberRow PutALCMode = {.call = ZK_VOLTAGE(put_ALCMode), .sim = Sim::CachedWrite, .command = "VOLT:ALC %{ZelkorACPwrALCModeEnum}s",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetACLevel = {.call = ZK_VOLTAGE(get_ACLevel), .sim = Sim::CachedRead, .command = "VOLT?",
-                                     .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutACLevel = {.call = ZK_VOLTAGE(put_ACLevel), .sim = Sim::CachedWrite, .command = "VOLT %0.15lg",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetTriggeredLevel = {.call = ZK_VOLTAGE(get_TriggeredLevel), .sim = Sim::CachedRead, .command = "VOLT:TRIG?",
-                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutTriggeredLevel = {.call = ZK_VOLTAGE(put_TriggeredLevel), .sim = Sim::CachedWrite, .command = "VOLT:TRIG %0.15lg",
-                                            .hook = Hook::SendCommand};
-inline const MemberRow GetOVPLevel = {.call = ZK_VOLTAGE(get_OVPLevel), .sim = Sim::CachedRead, .command = "VOLT:PROT?",
-                                      .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(600.0)};
-inline const MemberRow PutOVPLevel = {.call = ZK_VOLTAGE(put_OVPLevel), .sim = Sim::CachedWrite, .command = "VOLT:PROT %0.15lg",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetSlewRate = {.call = ZK_VOLTAGE(get_SlewRate), .sim = Sim::CachedRead, .command = "VOLT:SLEW?",
-                                      .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37)};
-inline const MemberRow PutSlewRate = {.call = ZK_VOLTAGE(put_SlewRate), .sim = Sim::CachedWrite, .command = "VOLT:SLEW %0.15lg",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetTriggeredSlewRate = {.call = ZK_VOLTAGE(get_TriggeredSlewRate), .sim = Sim::CachedRead, .command = "VOLT:SLEW:TRIG?",
-                                               .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutTriggeredSlewRate = {.call = ZK_VOLTAGE(put_TriggeredSlewRate), .sim = Sim::CachedWrite, .command = "VOLT:SLEW:TRIG %0.15lg",
-                                               .hook = Hook::SendCommand};
-inline const MemberRow GetMode = {.call = ZK_VOLTAGE(get_Mode), .sim = Sim::CachedRead, .command = "VOLT:MODE?",
-                                  .response = "%{ZelkorACPwrOutputVoltageModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputVoltageModeFixed)};
-inline const MemberRow PutMode = {.call = ZK_VOLTAGE(put_Mode), .sim = Sim::CachedWrite, .command = "VOLT:MODE %{ZelkorACPwrOutputVoltageModeEnum}s",
-                                  .hook = Hook::SendCommand};
-inline const MemberRow GetRange = {.call = ZK_VOLTAGE(get_Range), .sim = Sim::CachedRead, .command = "VOLT:RANG?",
-                                   .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(150.0)};
-inline const MemberRow PutRange = {.call = ZK_VOLTAGE(put_Range), .sim = Sim::CachedWrite, .command = "VOLT:RANG %0.15lg",
-                                   .hook = Hook::SendCommand};
-inline const MemberRow GetSlewMode = {.call = ZK_VOLTAGE(get_SlewMode), .sim = Sim::CachedRead, .command = "VOLT:SLEW:MODE?",
-                                      .response = "%{ZelkorACPwrOutputVoltageModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputVoltageModeFixed)};
-inline const MemberRow PutSlewMode = {.call = ZK_VOLTAGE(put_SlewMode), .sim = Sim::CachedWrite, .command = "VOLT:SLEW:MODE %{ZelkorACPwrOutputVoltageModeEnum}s",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetDCLevel = {.call = ZK_VOLTAGE(get_DCLevel), .sim = Sim::CachedRead, .command = "VOLT:DC?",
-                                     .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutDCLevel = {.call = ZK_VOLTAGE(put_DCLevel), .sim = Sim::CachedWrite, .command = "VOLT:DC %0.15lg",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetDCOffset = {.call = ZK_VOLTAGE(get_DCOffset), .sim = Sim::CachedRead, .command = "VOLT:OFFS?",
-                                      .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutDCOffset = {.call = ZK_VOLTAGE(put_DCOffset), .sim = Sim::CachedWrite, .command = "VOLT:OFFS %0.15lg",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetReferenceLevel = {.call = ZK_VOLTAGE(get_ReferenceLevel), .sim = Sim::CachedRead, .command = "VOLT:REF:FSC?",
-                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0)};
-inline const MemberRow PutReferenceLevel = {.call = ZK_VOLTAGE(put_ReferenceLevel), .sim = Sim::CachedWrite, .command = "VOLT:REF:FSC %0.15lg",
-                                            .hook = Hook::SendCommand};
-inline const MemberRow GetReferenceMode = {.call = ZK_VOLTAGE(get_ReferenceMode), .sim = Sim::CachedRead, .command = "VOLT:REF?",
-                                           .response = "%{ZelkorACPwrReferenceSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrReferenceSourceInternal)};
-inline const MemberRow PutReferenceMode = {.call = ZK_VOLTAGE(put_ReferenceMode), .sim = Sim::CachedWrite, .command = "VOLT:REF %{ZelkorACPwrReferenceSourceEnum}s",
-                                           .hook = Hook::SendCommand};
+inline const MemberRow GetALCMode = ZK_ROW(IZelkorACPwrOutputVoltage, get_ALCMode, .sim = Sim::CachedRead, .command = "VOLT:ALC?",
+    .response = "%{ZelkorACPwrALCModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrALCModeOff));
+inline const MemberRow PutALCMode = ZK_ROW(IZelkorACPwrOutputVoltage, put_ALCMode, .sim = Sim::CachedWrite, .command = "VOLT:ALC %{ZelkorACPwrALCModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead, .command = "VOLT?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .sim = Sim::CachedWrite, .command = "VOLT %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetTriggeredLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_TriggeredLevel, .sim = Sim::CachedRead, .command = "VOLT:TRIG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutTriggeredLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_TriggeredLevel, .sim = Sim::CachedWrite, .command = "VOLT:TRIG %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetOVPLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_OVPLevel, .sim = Sim::CachedRead, .command = "VOLT:PROT?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(600.0));
+inline const MemberRow PutOVPLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_OVPLevel, .sim = Sim::CachedWrite, .command = "VOLT:PROT %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetSlewRate = ZK_ROW(IZelkorACPwrOutputVoltage, get_SlewRate, .sim = Sim::CachedRead, .command = "VOLT:SLEW?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(9.9e+37));
+inline const MemberRow PutSlewRate = ZK_ROW(IZelkorACPwrOutputVoltage, put_SlewRate, .sim = Sim::CachedWrite, .command = "VOLT:SLEW %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetTriggeredSlewRate = ZK_ROW(IZelkorACPwrOutputVoltage, get_TriggeredSlewRate, .sim = Sim::CachedRead, .command = "VOLT:SLEW:TRIG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutTriggeredSlewRate = ZK_ROW(IZelkorACPwrOutputVoltage, put_TriggeredSlewRate, .sim = Sim::CachedWrite, .command = "VOLT:SLEW:TRIG %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutputVoltage, get_Mode, .sim = Sim::CachedRead, .command = "VOLT:MODE?",
+    .response = "%{ZelkorACPwrOutputVoltageModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputVoltageModeFixed));
+inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutputVoltage, put_Mode, .sim = Sim::CachedWrite, .command = "VOLT:MODE %{ZelkorACPwrOutputVoltageModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetRange = ZK_ROW(IZelkorACPwrOutputVoltage, get_Range, .sim = Sim::CachedRead, .command = "VOLT:RANG?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(150.0));
+inline const MemberRow PutRange = ZK_ROW(IZelkorACPwrOutputVoltage, put_Range, .sim = Sim::CachedWrite, .command = "VOLT:RANG %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetSlewMode = ZK_ROW(IZelkorACPwrOutputVoltage, get_SlewMode, .sim = Sim::CachedRead, .command = "VOLT:SLEW:MODE?",
+    .response = "%{ZelkorACPwrOutputVoltageModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputVoltageModeFixed));
+inline const MemberRow PutSlewMode = ZK_ROW(IZelkorACPwrOutputVoltage, put_SlewMode, .sim = Sim::CachedWrite, .command = "VOLT:SLEW:MODE %{ZelkorACPwrOutputVoltageModeEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetDCLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_DCLevel, .sim = Sim::CachedRead, .command = "VOLT:DC?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutDCLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_DCLevel, .sim = Sim::CachedWrite, .command = "VOLT:DC %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetDCOffset = ZK_ROW(IZelkorACPwrOutputVoltage, get_DCOffset, .sim = Sim::CachedRead, .command = "VOLT:OFFS?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutDCOffset = ZK_ROW(IZelkorACPwrOutputVoltage, put_DCOffset, .sim = Sim::CachedWrite, .command = "VOLT:OFFS %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetReferenceLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_ReferenceLevel, .sim = Sim::CachedRead, .command = "VOLT:REF:FSC?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow PutReferenceLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_ReferenceLevel, .sim = Sim::CachedWrite, .command = "VOLT:REF:FSC %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetReferenceMode = ZK_ROW(IZelkorACPwrOutputVoltage, get_ReferenceMode, .sim = Sim::CachedRead, .command = "VOLT:REF?",
+    .response = "%{ZelkorACPwrReferenceSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrReferenceSourceInternal));
+inline const MemberRow PutReferenceMode = ZK_ROW(IZelkorACPwrOutputVoltage, put_ReferenceMode, .sim = Sim::CachedWrite, .command = "VOLT:REF %{ZelkorACPwrReferenceSourceEnum}s",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::output_voltage
-
-#undef ZK_VOLTAGE
 
 namespace zk {
 
@@ -71,32 +67,32 @@ namespace zk {
 template <class D>
 class OutputVoltageImpl : public IZelkorACPwrOutputVoltage {
 public:
-    STDMETHODIMP get_ALCMode(ZelkorACPwrALCModeEnum* val) override { return Frame::Get(Node(), rows::output_voltage::GetALCMode, val); }
-    STDMETHODIMP put_ALCMode(ZelkorACPwrALCModeEnum val) override { return Frame::Put(Node(), rows::output_voltage::PutALCMode, val); }
-    STDMETHODIMP get_ACLevel(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetACLevel, val); }
-    STDMETHODIMP put_ACLevel(double val) override { return Frame::Put(Node(), rows::output_voltage::PutACLevel, val); }
-    STDMETHODIMP get_TriggeredLevel(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetTriggeredLevel, val); }
-    STDMETHODIMP put_TriggeredLevel(double val) override { return Frame::Put(Node(), rows::output_voltage::PutTriggeredLevel, val); }
-    STDMETHODIMP get_OVPLevel(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetOVPLevel, val); }
-    STDMETHODIMP put_OVPLevel(double val) override { return Frame::Put(Node(), rows::output_voltage::PutOVPLevel, val); }
-    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetSlewRate, val); }
-    STDMETHODIMP put_SlewRate(double val) override { return Frame::Put(Node(), rows::output_voltage::PutSlewRate, val); }
-    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetTriggeredSlewRate, val); }
-    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Put(Node(), rows::output_voltage::PutTriggeredSlewRate, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Get(Node(), rows::output_voltage::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Put(Node(), rows::output_voltage::PutMode, val); }
-    STDMETHODIMP get_Range(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetRange, val); }
-    STDMETHODIMP put_Range(double val) override { return Frame::Put(Node(), rows::output_voltage::PutRange, val); }
-    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Get(Node(), rows::output_voltage::GetSlewMode, val); }
-    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Put(Node(), rows::output_voltage::PutSlewMode, val); }
-    STDMETHODIMP get_DCLevel(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetDCLevel, val); }
-    STDMETHODIMP put_DCLevel(double val) override { return Frame::Put(Node(), rows::output_voltage::PutDCLevel, val); }
-    STDMETHODIMP get_DCOffset(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetDCOffset, val); }
-    STDMETHODIMP put_DCOffset(double val) override { return Frame::Put(Node(), rows::output_voltage::PutDCOffset, val); }
-    STDMETHODIMP get_ReferenceLevel(double* val) override { return Frame::Get(Node(), rows::output_voltage::GetReferenceLevel, val); }
-    STDMETHODIMP put_ReferenceLevel(double val) override { return Frame::Put(Node(), rows::output_voltage::PutReferenceLevel, val); }
-    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override { return Frame::Get(Node(), rows::output_voltage::GetReferenceMode, val); }
-    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override { return Frame::Put(Node(), rows::output_voltage::PutReferenceMode, val); }
+    STDMETHODIMP get_ALCMode(ZelkorACPwrALCModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetALCMode, val); }
+    STDMETHODIMP put_ALCMode(ZelkorACPwrALCModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutALCMode, val); }
+    STDMETHODIMP get_ACLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetACLevel, val); }
+    STDMETHODIMP put_ACLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutACLevel, val); }
+    STDMETHODIMP get_TriggeredLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetTriggeredLevel, val); }
+    STDMETHODIMP put_TriggeredLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutTriggeredLevel, val); }
+    STDMETHODIMP get_OVPLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetOVPLevel, val); }
+    STDMETHODIMP put_OVPLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutOVPLevel, val); }
+    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetSlewRate, val); }
+    STDMETHODIMP put_SlewRate(double val) override { return Frame::Member(Node(), rows::output_voltage::PutSlewRate, val); }
+    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetTriggeredSlewRate, val); }
+    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Member(Node(), rows::output_voltage::PutTriggeredSlewRate, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutMode, val); }
+    STDMETHODIMP get_Range(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetRange, val); }
+    STDMETHODIMP put_Range(double val) override { return Frame::Member(Node(), rows::output_voltage::PutRange, val); }
+    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetSlewMode, val); }
+    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutSlewMode, val); }
+    STDMETHODIMP get_DCLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetDCLevel, val); }
+    STDMETHODIMP put_DCLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutDCLevel, val); }
+    STDMETHODIMP get_DCOffset(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetDCOffset, val); }
+    STDMETHODIMP put_DCOffset(double val) override { return Frame::Member(Node(), rows::output_voltage::PutDCOffset, val); }
+    STDMETHODIMP get_ReferenceLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetReferenceLevel, val); }
+    STDMETHODIMP put_ReferenceLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutReferenceLevel, val); }
+    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetReferenceMode, val); }
+    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutReferenceMode, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

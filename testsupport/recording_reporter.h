@@ -2,8 +2,8 @@
 // inserts, detail) and returns the message's HRESULT, and a session context with a settable model and
 // call stack. The lower layers are tested against these; the real reporter has its own tests.
 #pragma once
-#include "core/message_ids.h"
-#include "core/services.h"
+#include "contracts/message_ids.h"
+#include "contracts/services.h"
 #include "base/hresult.h"
 #include <cstdio>
 #include <string>

@@ -16,7 +16,7 @@
 // when the record ends. So building a record copies no string and allocates nothing while the trace is
 // closed.
 #pragma once
-#include "core/services.h"
+#include "contracts/services.h"
 #include "trace/trace_writer.h"
 #include <cstdint>
 #include <string>
@@ -41,6 +41,26 @@ public:
         value_.boolVal = value;
     }
     TraceParameter(const char* name, VARIANT_BOOL* out) noexcept : TraceParameter(name, VT_BOOL, out) {}
+    // A 16-bit integer: VARIANT_BOOL is the same C++ type, so the frame names the kind.
+    static TraceParameter Int16(const char* name, short value) noexcept
+    {
+        TraceParameter p(name, TraceDirection::In);
+        p.value_.vt = VT_I2;
+        p.value_.iVal = value;
+        return p;
+    }
+    static TraceParameter Int16(const char* name, short* out) noexcept { return TraceParameter(name, VT_I2, out); }
+    TraceParameter(const char* name, LONGLONG value) noexcept : TraceParameter(name, TraceDirection::In)
+    {
+        value_.vt = VT_I8;
+        value_.llVal = value;
+    }
+    // An interface pointer going in.
+    TraceParameter(const char* name, IUnknown* in) noexcept : TraceParameter(name, TraceDirection::In)
+    {
+        value_.vt = VT_UNKNOWN;
+        value_.punkVal = in;
+    }
     TraceParameter(const char* name, long value) noexcept : TraceParameter(name, TraceDirection::In)
     {
         value_.vt = VT_I4;
@@ -140,6 +160,7 @@ public:
 
     // Records after the 25th are ignored. The record starts only while the writer is open.
     template <typename... P>
+        requires(std::is_same_v<P, TraceParameter> && ...)
     CMethodTrace(TraceWriter* writer, const char* interfaceName, const char* memberName, HRESULT* result,
                  const P&... records)
         : writer_(writer), interface_(interfaceName), member_(memberName), result_(result)
@@ -148,8 +169,17 @@ public:
         Start();
     }
     template <typename... P>
+        requires(std::is_same_v<P, TraceParameter> && ...)
     CMethodTrace(TraceWriter* writer, const CallContextEntry& entry, HRESULT* result, const P&... records)
         : CMethodTrace(writer, entry.interfaceName, entry.memberName, result, records...) {}
+    // The records as an array, as the frame builds them for a member of any shape.
+    CMethodTrace(TraceWriter* writer, const CallContextEntry& entry, HRESULT* result, const TraceParameter* records,
+                 int count)
+        : writer_(writer), interface_(entry.interfaceName), member_(entry.memberName), result_(result)
+    {
+        for (int i = 0; i < count; ++i) Keep(records[i]);
+        Start();
+    }
     ~CMethodTrace();
     CMethodTrace(const CMethodTrace&) = delete;
     CMethodTrace& operator=(const CMethodTrace&) = delete;

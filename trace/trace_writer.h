@@ -18,7 +18,7 @@
 #include "base/cstr.h"
 #include "base/lock.h"
 #include "base/resource.h"
-#include "core/services.h"
+#include "contracts/services.h"
 #include <comcat.h>
 #include <atomic>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #pragma once
 #include "base/resource.h"
 #include "base/textconv.h"
-#include "core/driver_object.h"
-#include "core/message_ids.h"
+#include "module/driver_object.h"
+#include "contracts/message_ids.h"
 #include "simsource/sim_source.h"
 #include <gtest/gtest.h>
 #include <cstdlib>

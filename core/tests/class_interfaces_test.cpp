@@ -2,8 +2,8 @@
 // answers QueryInterface for all five, and every slot the library declares is served (the members no
 // layer builds yet answer E_NOTIMPL and leave no error object). The library is read from the
 // stand-in's DLL, so the test needs no registration.
-#include "core/driver_object.h"
-#include "core/phase_object.h"
+#include "module/driver_object.h"
+#include "module/phase_object.h"
 #include "base/resource.h"
 #include "testsupport/registry.h"
 #include "testsupport/slot_calls.h"

@@ -1,5 +1,5 @@
 // The driver session's option handling seen from C++: the maps the option string fills.
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "base/resource.h"
 #include <gtest/gtest.h>
 

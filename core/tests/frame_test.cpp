@@ -1,8 +1,8 @@
 // The member frame on real driver and phase objects (C++ side): descriptors and full names, the
 // simulated set/get through the cache, per-node caches, nested calls, the stacks on every way out,
 // exceptions at the boundary, and phases kept after Close or after their driver went.
-#include "core/driver_object.h"
-#include "core/phase_object.h"
+#include "module/driver_object.h"
+#include "module/phase_object.h"
 #include "base/resource.h"
 #include <gtest/gtest.h>
 #include <atomic>

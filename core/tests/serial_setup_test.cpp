@@ -2,7 +2,7 @@
 // on the VISA-COM serial interface, with a failure at each step stopping the rest.
 #include "core/serial_setup.h"
 #include "base/resource.h"
-#include "core/message_ids.h"
+#include "contracts/message_ids.h"
 #include "testsupport/recording_reporter.h"
 #include "VisaComLite.h"
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // I/O session through the VISA-COM layer registered in the prefix, the simulated AC source on a
 // loopback socket, and the configuration server reading store files this test writes. The source's
 // transcript shows the exact lines the driver sent; its fault injection makes each step fail.
-#include "core/driver_object.h"
-#include "core/message_ids.h"
+#include "module/driver_object.h"
+#include "contracts/message_ids.h"
 #include "io/io_session.h"
 #include "simsource/sim_source.h"
 #include "base/textconv.h"

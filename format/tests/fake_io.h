@@ -6,8 +6,8 @@
 // at the start of a chunk, and a read after the last scripted message fails like a device timeout
 // and is counted, so a test can prove the engine never reads past the end of a reply.
 #pragma once
-#include "io/io_interfaces.h"
-#include "models/ienum_formatter.h"
+#include "format/io_interfaces.h"
+#include "contracts/ienum_formatter.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>

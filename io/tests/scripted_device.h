@@ -4,7 +4,7 @@
 // with nothing scripted is reported as the read that would wait for the timeout.
 #pragma once
 #include "base/textconv.h"
-#include "io/io_interfaces.h"
+#include "format/io_interfaces.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>

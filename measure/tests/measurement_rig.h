@@ -9,7 +9,7 @@
 // SourceInstrument adapts the bench to the output tests' property runners (output/tests/output_rig.h):
 // a table of properties runs simulating and against the source unchanged.
 #pragma once
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
 #include <string>

@@ -1,4 +1,5 @@
 #include "models/enum_vocabulary.h"
+#include "ZelkorACPwr.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,26 @@
 namespace zk {
 namespace {
 
+// A few words, as constant data: the tables below hold hundreds of rows, and a vector per row made
+// this unit one of the slowest of the build.
+class Words {
+public:
+    constexpr Words(std::initializer_list<const char*> list)
+    {
+        for (const char* w : list)
+            if (count_ < kMax) items_[count_++] = w;
+    }
+    const char* const* begin() const { return items_; }
+    const char* const* end() const { return items_ + count_; }
+    bool empty() const { return count_ == 0; }
+    const char* front() const { return items_[0]; }
+
+private:
+    static constexpr size_t kMax = 4;
+    const char* items_[kMax] = {};
+    size_t count_ = 0;
+};
+
 // One value of one member's vocabulary. scope: "" every model; a family name: that family's models;
 // "!" and a family name: every model outside that family. No words: the value cannot be written.
 struct VocabularyRow {
@@ -17,13 +38,13 @@ struct VocabularyRow {
     const char* member;
     const char* scope;
     long value;
-    std::vector<const char*> words;
+    Words words;
 };
 
 struct BoolRow {
     const char* member;
-    std::vector<const char*> trueWords;
-    std::vector<const char*> falseWords;
+    Words trueWords;
+    Words falseWords;
 };
 
 // The expected vocabulary, written out independently of the driver's tables, member by member in

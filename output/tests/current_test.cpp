@@ -55,7 +55,7 @@ TEST(OutputCurrent, RepliesItCannotTake)
                         "'VARIANT_BOOL'."},
         // Longer than any word of the switch: the reader refuses it before the vocabulary sees it.
         {.property = ProtectionEnabled, .reply = "TRUE\n", .hr = kAnyFailure, .description = nullptr},
-        {.property = Level, .reply = "OVER\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Level, .reply = "OVER\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

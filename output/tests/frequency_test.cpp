@@ -62,7 +62,7 @@ TEST(OutputFrequency, RepliesItCannotTake)
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'sens' for enum "
                         "'ZelkorACPwrOuputFrequencyModeEnum'."},
         {.property = SlewMode, .reply = "EXT\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = Value, .reply = "none\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Value, .reply = "none\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

@@ -52,7 +52,7 @@ TEST(OutputImpedance, RepliesItCannotTake)
         // they are refused by the reader before the vocabulary sees them.
         {.property = Enabled, .reply = "ON\n", .hr = kAnyFailure, .description = nullptr},
         {.property = Enabled, .reply = "OFF\n", .hr = kAnyFailure, .description = nullptr},
-        {.property = Resistive, .reply = "mOhm\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Resistive, .reply = "mOhm\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

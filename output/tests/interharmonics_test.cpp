@@ -56,7 +56,7 @@ TEST(OutputInterharmonics, RepliesItCannotTake)
         {.property = Enabled, .reply = "on\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'on' for enum "
                         "'VARIANT_BOOL'."},
-        {.property = Frequency, .reply = "Hz\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Frequency, .reply = "Hz\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

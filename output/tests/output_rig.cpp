@@ -62,20 +62,51 @@ ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
     driver_ = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
     EXPECT_EQ(InitializeDriver(driver.get(), OptionString(simulate, model)), S_OK)
         << "Initialize with " << OptionString(simulate, model) << ": " << TakeErrorDescription();
-    driver_->sent.clear();
+    driver_->session.device.writes.clear();
     return driver;
 }
 
 std::vector<std::string> ScriptedInstrument::TakeSent()
 {
+    // The messages as the device received them, one command each, the write terminator dropped.
     std::vector<std::string> sent;
-    sent.swap(driver_->sent);
+    std::string pending;
+    for (const DeviceWrite& w : driver_->session.device.writes) {
+        pending += w.bytes;
+        if (!w.end) continue;
+        if (!pending.empty() && pending.back() == '\n') pending.pop_back();
+        sent.push_back(pending);
+        pending.clear();
+    }
+    if (!pending.empty()) sent.push_back(pending + " (no END)");
+    driver_->session.device.writes.clear();
     return sent;
 }
 
-void ScriptedInstrument::QueueReply(std::string reply) { driver_->replies.push_back(std::move(reply)); }
+void ScriptedInstrument::QueueReply(std::string reply) { driver_->session.device.Script({{std::move(reply), S_OK}}); }
 
 std::string TakeErrorDescription() { return LastErrorText(); }
+
+namespace {
+
+// Runs the cases on one driver per model of the table (the cases of a model in table order), so a
+// table starts as few sessions as it has models. The function gets the driver and the case.
+template <class Fn>
+void ForEachModel(Instrument& instrument, bool simulate, const std::vector<PropertyCase>& cases, Fn run)
+{
+    std::vector<std::string> models;
+    for (const PropertyCase& c : cases)
+        if (std::find(models.begin(), models.end(), c.model) == models.end()) models.push_back(c.model);
+    for (const std::string& model : models) {
+        SCOPED_TRACE("model \"" + model + "\"");
+        ComPtr<IUnknown> driver = instrument.Start(simulate, model.c_str());
+        ASSERT_TRUE(driver);
+        for (const PropertyCase& c : cases)
+            if (model == c.model) run(driver.get(), c);
+    }
+}
+
+} // namespace
 
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
@@ -85,24 +116,22 @@ void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector
     for (const PropertyCase& c : cases) setsAnotherValue[c.property.name] |= c.value != c.simDefault;
     for (const auto& [name, differs] : setsAnotherValue)
         EXPECT_TRUE(differs) << name << ": every row sets the default, so a set that stores nothing passes";
-    for (const PropertyCase& c : cases) {
+    ForEachModel(instrument, true, cases, [&](IUnknown* driver, const PropertyCase& c) {
         SCOPED_TRACE(c.property.name);
-        ComPtr<IUnknown> driver = instrument.Start(true, c.model);
-        ASSERT_TRUE(driver);
         double v = -1;
-        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(c.property.get(driver, &v), S_OK);
         EXPECT_EQ(v, c.simDefault) << "default: expected " << Show(c.simDefault) << ", got " << Show(v);
-        EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK);
-        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(c.property.put(driver, c.value), S_OK);
+        EXPECT_EQ(c.property.get(driver, &v), S_OK);
         EXPECT_EQ(v, c.value) << "after a set: expected " << Show(c.value) << ", got " << Show(v);
         // A reset forgets the simulated value: the default again.
         ComPtr<IIviDriverUtility> utility;
         ASSERT_EQ(driver->QueryInterface(IID_IIviDriverUtility, utility.put_void()), S_OK);
         EXPECT_EQ(utility->Reset(), S_OK);
-        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
+        EXPECT_EQ(c.property.get(driver, &v), S_OK);
         EXPECT_EQ(v, c.simDefault) << "after Reset: expected " << Show(c.simDefault) << ", got " << Show(v);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "simulating sends nothing";
-    }
+    });
 }
 
 void RunSeparateEntries(Instrument& instrument, const std::vector<PropertyCase>& cases)
@@ -123,39 +152,38 @@ void RunSeparateEntries(Instrument& instrument, const std::vector<PropertyCase>&
 
 void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
-    for (const PropertyCase& c : cases) {
+    ForEachModel(instrument, false, cases, [&](IUnknown* driver, const PropertyCase& c) {
         SCOPED_TRACE(std::string(c.property.name) + " on " + c.model);
-        ComPtr<IUnknown> driver = instrument.Start(false, c.model);
-        ASSERT_TRUE(driver);
-        EXPECT_EQ(c.property.put(driver.get(), c.value), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(c.property.put(driver, c.value), S_OK) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << "set " << Show(c.value);
         instrument.QueueReply(c.reply);
         double v = -1;
-        EXPECT_EQ(c.property.get(driver.get(), &v), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(c.property.get(driver, &v), S_OK) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.query});
         EXPECT_EQ(v, c.expected) << "reply \"" << c.reply << "\": expected " << Show(c.expected) << ", got " << Show(v);
-    }
+    });
 }
 
 void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
+    ComPtr<IUnknown> fresh = NewDriver();
+    ASSERT_TRUE(fresh);
     for (const PropertyCase& c : cases) {
         SCOPED_TRACE(c.property.name);
-        ComPtr<IUnknown> fresh = NewDriver();
-        ASSERT_TRUE(fresh);
         double v = 5;
         EXPECT_EQ(c.property.get(fresh.get(), &v), kNotInitialized);
         EXPECT_EQ(v, 77) << "a refused getter leaves its out value alone";
         EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: A connection to the instrument has not been established.");
         EXPECT_EQ(c.property.put(fresh.get(), c.value), kNotInitialized);
-        for (bool simulate : {true, false}) {
-            ComPtr<IUnknown> driver = instrument.Start(simulate, c.model);
-            ASSERT_TRUE(driver);
-            EXPECT_EQ(c.property.get(driver.get(), nullptr), kNullPointer);
+    }
+    for (bool simulate : {true, false}) {
+        ForEachModel(instrument, simulate, cases, [&](IUnknown* driver, const PropertyCase& c) {
+            SCOPED_TRACE(std::string(c.property.name) + (simulate ? ", simulating" : ""));
+            EXPECT_EQ(c.property.get(driver, nullptr), kNullPointer);
             EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Null pointer passed for method 'get_") +
                                                   c.property.name + "', parameter 'val'.");
             EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
-        }
+        });
     }
 }
 
@@ -193,17 +221,19 @@ void RunNonFiniteValues(Instrument& instrument, const std::vector<PropertyCase>&
 
 void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase>& cases)
 {
+    ComPtr<IUnknown> simulated = instrument.Start(true, "");
+    ASSERT_TRUE(simulated);
     for (const RefusedValueCase& c : cases) {
-        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value));
-        ComPtr<IUnknown> simulated = instrument.Start(true, "");
-        ASSERT_TRUE(simulated);
+        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value) + ", simulating");
         double v = -1;
         EXPECT_EQ(c.property.put(simulated.get(), c.value), S_OK) << "simulating stores any value";
         EXPECT_EQ(c.property.get(simulated.get(), &v), S_OK);
         EXPECT_EQ(v, c.value);
-
-        ComPtr<IUnknown> driver = instrument.Start(false, "");
-        ASSERT_TRUE(driver);
+    }
+    ComPtr<IUnknown> driver = instrument.Start(false, "");
+    ASSERT_TRUE(driver);
+    for (const RefusedValueCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value));
         EXPECT_EQ(c.property.put(driver.get(), c.value), kInvalidValue);
         EXPECT_EQ(TakeErrorDescription(), c.description);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "a refused value sends nothing";
@@ -212,10 +242,10 @@ void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase
 
 void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& cases)
 {
+    ComPtr<IUnknown> driver = instrument.Start(false, "");
+    ASSERT_TRUE(driver);
     for (const BadReplyCase& c : cases) {
         SCOPED_TRACE(std::string(c.property.name) + " <- \"" + c.reply + "\"");
-        ComPtr<IUnknown> driver = instrument.Start(false, "");
-        ASSERT_TRUE(driver);
         instrument.QueueReply(c.reply);
         double v = -1;
         const HRESULT hr = c.property.get(driver.get(), &v);

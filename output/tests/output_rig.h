@@ -3,18 +3,19 @@
 // interfaces, enumerations and switches included, is exact in one), so one runner serves every
 // interface.
 //
-// The instrument behind the driver is an Instrument: ScriptedInstrument captures the exact command
-// text the frame hands to the driver's send and query steps and answers each query with the next
-// scripted reply, parsed by the driver's own format engine with the member's response format. A
-// socket instrument (the simulated source behind the I/O session) implements the same three
-// operations, so the tables run against it unchanged.
+// The instrument behind the driver is an Instrument: ScriptedInstrument records the bytes the
+// driver's own I/O session writes to a scripted device and answers each query with the next
+// scripted reply, read by that session with the member's response format. A socket instrument
+// (the simulated source behind the VISA-COM session) implements the same three operations, so the
+// tables run against it unchanged. Each runner starts one driver per model of its table, not one per
+// case.
 #pragma once
-#include "core/driver_object.h"
-#include "core/message_ids.h"
+#include "module/driver_object.h"
+#include "contracts/message_ids.h"
 #include "format/formatted_io.h"
-#include "format/tests/fake_io.h"
+#include "io/tests/session_rig.h"
+#include "simsource/sim_source.h"
 #include <gtest/gtest.h>
-#include <deque>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -93,37 +94,21 @@ public:
     virtual void QueueReply(std::string reply) = 0;
 };
 
-// The driver with the exchange steps replaced by the script.
+// The driver over a scripted device: its I/O session is a real one, written to and read from a
+// device whose reads are the script and whose writes are recorded, so every exchange of the driver
+// reaches it, the own hooks' too (they use the session directly, beside the send and query steps).
 class ScriptedDriver : public ZelkorACPwr {
 public:
-    std::vector<std::string> sent;
-    std::deque<std::string> replies;
+    TestSession session;
+    IIoSession& Io() noexcept override { return session; }
 
 protected:
-    HRESULT OpenIoSession() override { return S_OK; }
+    // The session over the script opens as a session does; no VISA-COM, no serial set-up.
+    HRESULT OpenIoSession() override { return CDriver::OpenIoSession(); }
     // The script answers the member exchanges only; the instrument is taken as identified.
     HRESULT IdentifyInstrument() override { return S_OK; }
-    HRESULT SendCommand(const CStrA& command) override
-    {
-        sent.emplace_back(command.view());
-        return S_OK;
-    }
-    HRESULT QueryCommand(const CStrA& command, const CStrA& format, void* out) override
-    {
-        sent.emplace_back(command.view());
-        if (replies.empty()) {
-            ADD_FAILURE() << "query without a scripted reply: " << command.c_str();
-            return E_FAIL;
-        }
-        // The session's read buffer hides the read terminator: the format sees the reply up to END.
-        std::string text = replies.front();
-        replies.pop_front();
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        FakeBuffer reply({{text}});
-        // The session discards what the format leaves of the reply.
-        const HRESULT hr = CFormattedIo::Scanf(&reply, this, format.c_str(), out);
-        return hr == kMoreData ? S_OK : hr;
-    }
+    // A script answers at once: the instrument's settling waits are skipped.
+    void Pause(DWORD) override {}
 };
 
 class ScriptedInstrument final : public Instrument {
@@ -131,6 +116,8 @@ public:
     ComPtr<IUnknown> Start(bool simulate, const char* model) override;
     std::vector<std::string> TakeSent() override;
     void QueueReply(std::string reply) override;
+    // The started driver's scripted device, for tests that script it byte by byte.
+    ScriptedDevice& Device() { return driver_->session.device; }
 
 private:
     ScriptedDriver* driver_ = nullptr;  // kept alive by the caller's reference
@@ -190,6 +177,7 @@ extern const std::vector<PropertyCase> kInterharmonics;
 extern const std::vector<PropertyCase> kOutputState;
 extern const std::vector<PropertyCase> kWaveform;
 extern const std::vector<PropertyCase> kList;
+extern const std::vector<PropertyCase> kInstrument;
 
 // A value the member's vocabulary has no word for.
 struct RefusedValueCase {

@@ -53,7 +53,7 @@ TEST(OutputPhase, RepliesItCannotTake)
         {.property = Mode, .reply = "step\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'step' for enum "
                         "'ZelkorACPwrWaveformModeEnum'."},
-        {.property = Value, .reply = "DEG\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Value, .reply = "DEG\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

@@ -59,7 +59,7 @@ TEST(OutputPulse, RepliesItCannotTake)
         {.property = HoldMode, .reply = "dcyc\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'dcyc' for enum "
                         "'ZelkorACPwrPulseHoldModeEnum'."},
-        {.property = Count, .reply = "COUN\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = Count, .reply = "COUN\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

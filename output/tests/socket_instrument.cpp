@@ -16,6 +16,8 @@ ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
 {
     std::string options = simulate ? "Simulate=true" : "Simulate=false";
     if (model && *model) options += std::string(", DriverSetup=Model=") + model;
+    // The identification names the model, as a real instrument's would.
+    source_.SetIdentity(std::string("Zelkor,") + (model && *model ? model : "1853eY") + ",SN000001,1.00");
     return StartWithOptions(options);
 }
 

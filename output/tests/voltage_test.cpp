@@ -106,11 +106,12 @@ TEST(OutputVoltage, RepliesItCannotTake)
                         "'ZelkorACPwrALCModeEnum'."},
         // Each member reads with its own table: a word of the frequency modes is no voltage mode.
         {.property = Mode, .reply = "SENS\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = ACLevel, .reply = "ERR\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = ACLevel, .reply = "ERR\n", .hr = kUnexpectedResponse,
+         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nThe response does not match the read format."},
         // A number that overflows a double, or no number at all, is no value.
-        {.property = ACLevel, .reply = "1E+999\n", .hr = E_UNEXPECTED, .description = nullptr},
-        {.property = TriggeredLevel, .reply = "NAN\n", .hr = E_UNEXPECTED, .description = nullptr},
-        {.property = Range, .reply = "\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = ACLevel, .reply = "1E+999\n", .hr = kUnexpectedResponse, .description = nullptr},
+        {.property = TriggeredLevel, .reply = "NAN\n", .hr = kUnexpectedResponse, .description = nullptr},
+        {.property = Range, .reply = "\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

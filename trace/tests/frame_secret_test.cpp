@@ -2,7 +2,7 @@
 // is kWithheldVal gets a withheld record from the frame itself, in the file and in the events of the
 // test sink library (registered by the ctest fixture "trace_sink"). No member carries such a row yet;
 // the calibration password will.
-#include "core/driver_object.h"
+#include "module/driver_object.h"
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/services.h"
-#include "io/io_interfaces.h"
+#include "contracts/services.h"
+#include "format/io_interfaces.h"
 
 namespace zk {
 

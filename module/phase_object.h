@@ -38,6 +38,9 @@ public:
     const RepCapDescriptor* const* GetChildRepCaps() const noexcept override;
     // Maps the physical name to its phase (0 to 2), or to all phases.
     HRESULT OnInitialize() override;
+    // The phase selection of the phase rows, through the driver's instrument members: all phases
+    // coupled, or the outputs uncoupled and this phase made active. One place for the order.
+    HRESULT SelectOwnPhase(bool singleOnly) override;
 
     long Phase() const noexcept { return phase_; }
 

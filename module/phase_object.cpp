@@ -1,4 +1,7 @@
-#include "core/phase_object.h"
+#include "module/phase_object.h"
+#include "base/resource.h"
+#include "contracts/message_ids.h"
+#include "core/driver.h"
 
 namespace zk {
 
@@ -50,6 +53,20 @@ const RepCapDescriptor* const* ZelkorACPwrOutputPhase::GetChildRepCaps() const n
 {
     static const RepCapDescriptor* const none[] = {nullptr};
     return none;
+}
+
+// Each step is the driver's own member, with its whole frame: while simulating it only stores its
+// value in the driver's cache. A failure ends the selection with that member's error.
+HRESULT ZelkorACPwrOutputPhase::SelectOwnPhase(bool singleOnly)
+{
+    if (phase_ == kAllPhases && singleOnly) return ReportError(MSG_ALL_PHASES_NOT_ALLOWED);
+    CDriver* driver = GetDriver();
+    if (!driver) return ReportError(MSG_NOT_INITIALIZED);
+    ComPtr<IZelkorACPwrInstrument> instrument;
+    RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwrInstrument, instrument.put_void()));
+    if (phase_ == kAllPhases) return instrument->put_OutputsCoupled(VARIANT_TRUE);
+    RETURN_IF_FAILED(instrument->put_OutputsCoupled(VARIANT_FALSE));
+    return instrument->put_ActivePhase(static_cast<ZelkorACPwrOutputPhaseEnum>(phase_));
 }
 
 HRESULT ZelkorACPwrOutputPhase::OnInitialize()

@@ -1,0 +1,433 @@
+#include "module/driver_object.h"
+#include "module/phase_object.h"
+#include "core/serial_setup.h"
+#include "io/visacom_session.h"
+#include <mmsystem.h>
+#include <utility>
+
+namespace zk {
+
+// The member layers' classes over the driver class, compiled here once (see driver_object.h).
+template class OutputImpl<ZelkorACPwr>;
+template class OutputCurrentImpl<ZelkorACPwr>;
+template class OutputFrequencyImpl<ZelkorACPwr>;
+template class OutputPhaseImpl<ZelkorACPwr>;
+template class OutputPulseImpl<ZelkorACPwr>;
+template class OutputVoltageImpl<ZelkorACPwr>;
+template class OutputImpedanceImpl<ZelkorACPwr>;
+template class OutputInterharmonicsImpl<ZelkorACPwr>;
+template class InstrumentImpl<ZelkorACPwr>;
+
+#define ZK_DRIVER_ENTRY(I) {&IID_##I, com::InterfaceEntry::Offset, com::InterfaceOffset<ZelkorACPwr, I>()},
+
+const com::InterfaceEntry* ZelkorACPwr::InterfaceMap()
+{
+    using E = com::InterfaceEntry;
+    using com::InterfaceOffset;
+    static const E map[] = {
+        {&IID_ISupportErrorInfo, E::Offset, InterfaceOffset<ZelkorACPwr, ISupportErrorInfo>()},
+        {&IID_IProvideClassInfo, E::Offset, InterfaceOffset<ZelkorACPwr, IProvideClassInfo, IProvideClassInfo2>()},
+        {&IID_IProvideClassInfo2, E::Offset, InterfaceOffset<ZelkorACPwr, IProvideClassInfo2>()},
+        {&IID_IZelkorACPwr, E::Offset, InterfaceOffset<ZelkorACPwr, IZelkorACPwr>()},
+        {&IID_IIviDriver, E::Offset, InterfaceOffset<ZelkorACPwr, IIviDriver, IZelkorACPwr>()},
+        {&IID_IIviDriverOperation, E::Offset, InterfaceOffset<ZelkorACPwr, IIviDriverOperation>()},
+        {&IID_IIviDriverIdentity, E::Offset, InterfaceOffset<ZelkorACPwr, IIviDriverIdentity>()},
+        {&IID_IIviComponentIdentity, E::Offset, InterfaceOffset<ZelkorACPwr, IIviComponentIdentity, IIviDriverIdentity>()},
+        {&IID_IIviDriverUtility, E::Offset, InterfaceOffset<ZelkorACPwr, IIviDriverUtility>()},
+        {&IID_IIviACPwr, E::Offset, InterfaceOffset<ZelkorACPwr, IIviACPwr>()},
+        {&IID_IIviACPwrOutputPhases, E::Offset, InterfaceOffset<ZelkorACPwr, IIviACPwrOutputPhases>()},
+        {&IID_IIviACPwrArbWaveform, E::Offset, InterfaceOffset<ZelkorACPwr, IIviACPwrArbWaveform>()},
+        {&IID_IIviACPwrExternalSync, E::Offset, InterfaceOffset<ZelkorACPwr, IIviACPwrExternalSync>()},
+        ZK_INSTRUMENT_INTERFACES(ZK_DRIVER_ENTRY)
+        {&IID_IMarshal, E::Delegate, com::MemberOffset<ZelkorACPwr>(&ZelkorACPwr::marshaler_)},
+        {},
+    };
+    return map;
+}
+
+#undef ZK_DRIVER_ENTRY
+
+HRESULT ZelkorACPwr::CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept
+{
+    return com::CreateAggregatable<ZelkorACPwr>(outer, iid, out);
+}
+
+ZelkorACPwr::~ZelkorACPwr() = default;
+
+HRESULT ZelkorACPwr::FinalConstruct()
+{
+    identity_ = MakeZelkorIdentity();
+    reporter_ = std::make_unique<CZelkorACPwrErrorReporter>(CLSID_ZelkorACPwr, this);
+    // Instrument timing (settling waits) needs the finest timer period the system offers.
+    TIMECAPS caps;
+    if (timeGetDevCaps(&caps, sizeof caps) != MMSYSERR_NOERROR) return E_UNEXPECTED;
+    UINT period = caps.wPeriodMin < 1 ? 1 : caps.wPeriodMin;
+    if (period > caps.wPeriodMax) period = caps.wPeriodMax;
+    if (timeBeginPeriod(period) != TIMERR_NOERROR) return E_UNEXPECTED;
+    timerPeriod_ = period;
+    IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IZelkorACPwr*>(this);
+    return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
+}
+
+void ZelkorACPwr::FinalRelease()
+{
+    // A driver released without Close frees its phases and its session here.
+    ShutDown();
+    if (marshaler_) marshaler_->Release();
+    marshaler_ = nullptr;
+    // Each object's request for a finer timer ends with the object, so none outlives its driver.
+    if (timerPeriod_) timeEndPeriod(timerPeriod_);
+    timerPeriod_ = 0;
+}
+
+const RepCapDescriptor* const* ZelkorACPwr::GetChildRepCaps() const noexcept
+{
+    static const RepCapDescriptor* const caps[] = {&kOutputPhaseRepCap, nullptr};
+    return caps;
+}
+
+HRESULT ZelkorACPwr::OnInitialize()
+{
+    const CStrA phases = GetDriverSetupOption("NumPhases");
+    if (phases.empty()) return S_OK;
+    const long n = LeadingInteger(phases.view());
+    if (n != 1 && n != 3) return Reporter().ReportBadOptionValue("NumPhases", phases);
+    const auto mode = n == 1 ? ZelkorACPwrInstrumentModeSinglePhase : ZelkorACPwrInstrumentModeThreePhase;
+    // Through the instrument interface's own member: its whole frame, so simulating only stores it.
+    return static_cast<IZelkorACPwrInstrument*>(this)->put_Mode(mode);
+}
+
+// ---- the members of the class's own interfaces: one line each, their rows in inherent_rows.h ----
+
+STDMETHODIMP ZelkorACPwr::get_DriverOperation(IIviDriverOperation** val) { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
+STDMETHODIMP ZelkorACPwr::get_Identity(IIviDriverIdentity** val) { return Frame::Child(*this, rows::Identity, IID_IIviDriverIdentity, val); }
+STDMETHODIMP ZelkorACPwr::get_Utility(IIviDriverUtility** val) { return Frame::Child(*this, rows::Utility, IID_IIviDriverUtility, val); }
+STDMETHODIMP ZelkorACPwr::Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) { return Frame::Member(*this, rows::Initialize, &InitializeHook, ResourceName, IdQuery, Reset, OptionString); }
+STDMETHODIMP ZelkorACPwr::get_Initialized(VARIANT_BOOL* val) { return Frame::Member(*this, rows::Initialized, &InitializedHook, val); }
+STDMETHODIMP ZelkorACPwr::Close() { return Frame::Member(*this, rows::Close, &CloseHook); }
+STDMETHODIMP ZelkorACPwr::get_Display(IZelkorACPwrDisplay** val) { return Frame::Child(*this, rows::Display, IID_IZelkorACPwrDisplay, val); }
+STDMETHODIMP ZelkorACPwr::get_System(IZelkorACPwrSystem** val) { return Frame::Child(*this, rows::System, IID_IZelkorACPwrSystem, val); }
+STDMETHODIMP ZelkorACPwr::get_Instrument(IZelkorACPwrInstrument** val) { return Frame::Child(*this, rows::Instrument, IID_IZelkorACPwrInstrument, val); }
+STDMETHODIMP ZelkorACPwr::get_Limits(IZelkorACPwrLimits** val) { return Frame::Child(*this, rows::Limits, IID_IZelkorACPwrLimits, val); }
+STDMETHODIMP ZelkorACPwr::get_WattHourMeter(IZelkorACPwrWattHourMeter** val) { return Frame::Child(*this, rows::WattHourMeter, IID_IZelkorACPwrWattHourMeter, val); }
+STDMETHODIMP ZelkorACPwr::get_Measurement(IZelkorACPwrMeasurement** val) { return Frame::Child(*this, rows::Measurement, IID_IZelkorACPwrMeasurement, val); }
+STDMETHODIMP ZelkorACPwr::get_Calibration(IZelkorACPwrCalibration** val) { return Frame::Child(*this, rows::Calibration, IID_IZelkorACPwrCalibration, val); }
+STDMETHODIMP ZelkorACPwr::get_Output(IZelkorACPwrOutput** val) { return Frame::Child(*this, rows::Output, IID_IZelkorACPwrOutput, val); }
+STDMETHODIMP ZelkorACPwr::get_Status(IZelkorACPwrStatus** val) { return Frame::Child(*this, rows::Status, IID_IZelkorACPwrStatus, val); }
+STDMETHODIMP ZelkorACPwr::get_Trigger(IZelkorACPwrTrigger** val) { return Frame::Child(*this, rows::Trigger, IID_IZelkorACPwrTrigger, val); }
+STDMETHODIMP ZelkorACPwr::get_DO160(IZelkorACPwrDO160** val) { return Frame::Child(*this, rows::DO160, IID_IZelkorACPwrDO160, val); }
+STDMETHODIMP ZelkorACPwr::get_MIL704(IZelkorACPwrMIL704** val) { return Frame::Child(*this, rows::MIL704, IID_IZelkorACPwrMIL704, val); }
+STDMETHODIMP ZelkorACPwr::get_MS704(IZelkorACPwrMS704** val) { return Frame::Child(*this, rows::MS704, IID_IZelkorACPwrMS704, val); }
+STDMETHODIMP ZelkorACPwr::get_OutputPhases(IIviACPwrOutputPhases** val) { return Frame::Child(*this, rows::OutputPhases, IID_IIviACPwrOutputPhases, val); }
+STDMETHODIMP ZelkorACPwr::get_ArbWaveform(IIviACPwrArbWaveform** val) { return Frame::Child(*this, rows::ArbWaveform, IID_IIviACPwrArbWaveform, val); }
+STDMETHODIMP ZelkorACPwr::get_LogicalName(BSTR* val) { return Frame::Member(*this, rows::LogicalName, &LogicalNameHook, val); }
+STDMETHODIMP ZelkorACPwr::get_IoResourceDescriptor(BSTR* val) { return Frame::Member(*this, rows::IoResourceDescriptor, &IoResourceDescriptorHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Cache(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetCache, &GetCacheHook, val); }
+STDMETHODIMP ZelkorACPwr::put_Cache(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutCache, &PutCacheHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InterchangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetInterchangeCheck, &GetInterchangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::put_InterchangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutInterchangeCheck, &PutInterchangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::get_QueryInstrumentStatus(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetQueryInstrumentStatus, &GetQueryInstrumentStatusHook, val); }
+STDMETHODIMP ZelkorACPwr::put_QueryInstrumentStatus(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutQueryInstrumentStatus, &PutQueryInstrumentStatusHook, val); }
+STDMETHODIMP ZelkorACPwr::get_RangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRangeCheck, &GetRangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::put_RangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRangeCheck, &PutRangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::get_RecordCoercions(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRecordCoercions, &GetRecordCoercionsHook, val); }
+STDMETHODIMP ZelkorACPwr::put_RecordCoercions(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRecordCoercions, &PutRecordCoercionsHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Simulate(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetSimulate, &GetSimulateHook, val); }
+STDMETHODIMP ZelkorACPwr::put_Simulate(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutSimulate, &PutSimulateHook, val); }
+STDMETHODIMP ZelkorACPwr::get_DriverSetup(BSTR* val) { return Frame::Member(*this, rows::DriverSetup, &DriverSetupHook, val); }
+STDMETHODIMP ZelkorACPwr::InvalidateAllAttributes() { return Frame::Member(*this, rows::InvalidateAllAttributes, &InvalidateAllAttributesHook); }
+STDMETHODIMP ZelkorACPwr::ClearInterchangeWarnings() { return Frame::Member(*this, rows::ClearInterchangeWarnings, &NotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::GetNextInterchangeWarning(BSTR* pbstrWarning) { return Frame::Member(*this, rows::GetNextInterchangeWarning, &NotSupportedTextHook, pbstrWarning); }
+STDMETHODIMP ZelkorACPwr::ResetInterchangeCheck() { return Frame::Member(*this, rows::ResetInterchangeCheck, &NotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::GetNextCoercionRecord(BSTR* val) { return Frame::Member(*this, rows::GetNextCoercionRecord, &GetNextCoercionRecordHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Description(BSTR* val) { return Frame::Member(*this, rows::Description, &DescriptionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Revision(BSTR* val) { return Frame::Member(*this, rows::Revision, &RevisionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Vendor(BSTR* val) { return Frame::Member(*this, rows::Vendor, &VendorHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentManufacturer(BSTR* val) { return Frame::Member(*this, rows::InstrumentManufacturer, &InstrumentManufacturerHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentModel(BSTR* val) { return Frame::Member(*this, rows::InstrumentModel, &InstrumentModelHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentFirmwareRevision(BSTR* val) { return Frame::Member(*this, rows::InstrumentFirmwareRevision, &InstrumentFirmwareRevisionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Identifier(BSTR* val) { return Frame::Member(*this, rows::Identifier, &IdentifierHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SupportedInstrumentModels(BSTR* val) { return Frame::Member(*this, rows::SupportedInstrumentModels, &SupportedInstrumentModelsHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SpecificationMajorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMajorVersion, &SpecificationMajorVersionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SpecificationMinorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMinorVersion, &SpecificationMinorVersionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_GroupCapabilities(BSTR* val) { return Frame::Member(*this, rows::GroupCapabilities, &GroupCapabilitiesHook, val); }
+STDMETHODIMP ZelkorACPwr::Reset() { return Frame::Member(*this, rows::Reset, &ResetHook); }
+STDMETHODIMP ZelkorACPwr::ResetWithDefaults() { return Frame::Member(*this, rows::ResetWithDefaults, &ResetWithDefaultsHook); }
+STDMETHODIMP ZelkorACPwr::Disable() { return Frame::Member(*this, rows::Disable, &DisableHook); }
+STDMETHODIMP ZelkorACPwr::SelfTest(long* TestResult, BSTR* TestMessage) { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
+STDMETHODIMP ZelkorACPwr::ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) { return Frame::Member(*this, rows::ErrorQuery, &ErrorQueryHook, ErrorCode, ErrorMessage); }
+STDMETHODIMP ZelkorACPwr::LockObject() { return Frame::Member(*this, rows::LockObject, &NotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::UnlockObject() { return Frame::Member(*this, rows::UnlockObject, &NotSupportedHook); }
+
+// ---- the inherent members' own hooks ----
+
+namespace {
+
+ZelkorACPwr& Self(CNode& node) noexcept { return static_cast<ZelkorACPwr&>(node); }
+
+// A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
+HRESULT Text(BSTR* val, const CStrA& text) { return BstrFromA(text.view(), val); }
+HRESULT Bool(VARIANT_BOOL* val, bool b)
+{
+    *val = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ZelkorACPwr::InitializeHook(CNode& node, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString)
+{
+    return Self(node).InitializeSession(resourceName, idQuery, reset, optionString);
+}
+
+HRESULT ZelkorACPwr::InitializedHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).IsInitialized()); }
+HRESULT ZelkorACPwr::CloseHook(CNode& node) { return Self(node).CloseSession(); }
+HRESULT ZelkorACPwr::LogicalNameHook(CNode& node, BSTR* val) { return Text(val, Self(node).LogicalName()); }
+HRESULT ZelkorACPwr::IoResourceDescriptorHook(CNode& node, BSTR* val) { return Text(val, Self(node).ResourceDescriptor()); }
+HRESULT ZelkorACPwr::DriverSetupHook(CNode& node, BSTR* val) { return Text(val, Self(node).DriverSetup()); }
+HRESULT ZelkorACPwr::GetCacheHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().cache); }
+HRESULT ZelkorACPwr::GetInterchangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().interchangeCheck); }
+HRESULT ZelkorACPwr::GetQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().queryInstrumentStatus); }
+HRESULT ZelkorACPwr::GetRangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().rangeCheck); }
+HRESULT ZelkorACPwr::GetRecordCoercionsHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().recordCoercions); }
+HRESULT ZelkorACPwr::GetSimulateHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().simulate); }
+
+HRESULT ZelkorACPwr::PutRangeCheckHook(CNode& node, VARIANT_BOOL val)
+{
+    Self(node).MutableOptions().rangeCheck = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutRecordCoercionsHook(CNode& node, VARIANT_BOOL val)
+{
+    Self(node).MutableOptions().recordCoercions = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutCacheHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    d.MutableOptions().cache = val != VARIANT_FALSE;
+    if (val == VARIANT_FALSE) d.InvalidateCacheTree();
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutInterchangeCheckHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    if (val != VARIANT_FALSE && !d.identity_.interchangeCheckSupported)
+        return d.Reporter().ReportValueNotSupported("VARIANT_TRUE", "val", "put_InterchangeCheck", CStrA());
+    d.MutableOptions().interchangeCheck = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    d.MutableOptions().queryInstrumentStatus = val != VARIANT_FALSE;
+    if (val != VARIANT_FALSE && !d.Options().simulate) return d.SendCommand("*CLS");
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::PutSimulateHook(CNode& node, VARIANT_BOOL val)
+{
+    ZelkorACPwr& d = Self(node);
+    if (d.InitialOptions().simulate && val == VARIANT_FALSE) return d.Reporter().ReportCannotChangeSimulationState(CStrA());
+    d.MutableOptions().simulate = val != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::InvalidateAllAttributesHook(CNode& node)
+{
+    node.InvalidateCacheTree();
+    return S_OK;
+}
+
+// Interchange checking and locks spanning several calls are not supported; the report names the
+// running member.
+HRESULT ZelkorACPwr::NotSupportedHook(CNode& node) { return Self(node).Reporter().ReportCurrentMethodNotSupported(CStrA()); }
+HRESULT ZelkorACPwr::NotSupportedTextHook(CNode& node, BSTR*) { return NotSupportedHook(node); }
+
+// RecordCoercions keeps no records: the driver coerces no value.
+HRESULT ZelkorACPwr::GetNextCoercionRecordHook(CNode&, BSTR* val) { return Text(val, CStrA()); }
+
+HRESULT ZelkorACPwr::DescriptionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.description + " [Compiled for 64-bit.]"); }
+HRESULT ZelkorACPwr::RevisionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.revision); }
+HRESULT ZelkorACPwr::VendorHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.vendor); }
+HRESULT ZelkorACPwr::IdentifierHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.identifier); }
+HRESULT ZelkorACPwr::SupportedInstrumentModelsHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.supportedInstrumentModels); }
+HRESULT ZelkorACPwr::GroupCapabilitiesHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.groupCapabilities); }
+HRESULT ZelkorACPwr::InstrumentModelHook(CNode& node, BSTR* val) { return Text(val, Self(node).Model()); }
+
+HRESULT ZelkorACPwr::SpecificationMajorVersionHook(CNode& node, long* val)
+{
+    *val = Self(node).identity_.specificationMajorVersion;
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::SpecificationMinorVersionHook(CNode& node, long* val)
+{
+    *val = Self(node).identity_.specificationMinorVersion;
+    return S_OK;
+}
+
+// While simulating the instrument is the driver's own: its manufacturer is the vendor and its
+// firmware "Sim" and the driver's revision.
+HRESULT ZelkorACPwr::InstrumentManufacturerHook(CNode& node, BSTR* val)
+{
+    ZelkorACPwr& d = Self(node);
+    return Text(val, d.Options().simulate ? d.identity_.vendor : d.Manufacturer());
+}
+
+HRESULT ZelkorACPwr::InstrumentFirmwareRevisionHook(CNode& node, BSTR* val)
+{
+    ZelkorACPwr& d = Self(node);
+    return Text(val, d.Options().simulate ? CStrA("Sim") + d.identity_.revision.view() : d.FirmwareRevision());
+}
+
+HRESULT ZelkorACPwr::IdentifyInstrument()
+{
+    familyPattern_ = false;
+    if (Options().simulate) return S_OK;
+    CStrA reply;
+    RETURN_IF_FAILED(Io().QueryString("*IDN?", reply, kKeepTimeout));
+    IdentificationFields fields = SplitIdentification(reply.view());
+    fields.model = CleanModel(fields.model.view());
+    familyPattern_ = MatchesFamilyPattern(fields.model.view());
+    SetIdentification(reply, fields);
+    return S_OK;
+}
+
+HRESULT ZelkorACPwr::OpenIoSession()
+{
+    RETURN_IF_FAILED(CDriver::OpenIoSession());
+    if (Options().simulate) return S_OK;
+    const HRESULT hr = ConfigureInterface();
+    if (FAILED(hr)) CloseIoSession();
+    return hr;
+}
+
+HRESULT ZelkorACPwr::ConfigureInterface()
+{
+    VisaInterfaceType type = kVisaIntfOther;
+    RETURN_IF_FAILED(VisaSession().GetSessionInfo()->GetInterfaceType(&type));
+    if (type != kVisaIntfSerial) return S_OK;
+    // Not yet initialized here: the node accessor would answer empty, so the map is read directly.
+    const CStrA setting = LookupDriverSetupOption("BaudRate");
+    long baudRate = 0;
+    RETURN_IF_FAILED(SerialBaudRate(setting.view(), Reporter(), &baudRate));
+    ComPtr<IVisaSession> session;
+    RETURN_IF_FAILED(VisaSession().GetDirectIo()->GetIVisaSessionPointer(session.put()));
+    return ConfigureSerialPort(session.get(), baudRate);
+}
+
+HRESULT ZelkorACPwr::ResetInstrument()
+{
+    RETURN_IF_FAILED(Io().WriteString("*RST", true, kKeepTimeout));
+    Pause(500);
+    // Only the completion matters; the value "*OPC?" answers is not examined.
+    long complete = 0;
+    return Io().QueryNumber("*OPC?", &complete, true, identity_.resetTimeout);
+}
+
+HRESULT ZelkorACPwr::ResetHook(CNode& node)
+{
+    ZelkorACPwr& d = Self(node);
+    const HRESULT hr = d.Options().simulate ? S_OK : d.ResetInstrument();
+    // Whatever the instrument did, the driver forgets what it knew of its settings.
+    d.NotifyResetTree();
+    d.InvalidateCacheTree();
+    return hr;
+}
+
+HRESULT ZelkorACPwr::DisableHook(CNode& node)
+{
+    ZelkorACPwr& d = Self(node);
+    return d.Options().simulate ? S_OK : d.ResetInstrument();
+}
+
+HRESULT ZelkorACPwr::ResetWithDefaultsHook(CNode& node)
+{
+    ZelkorACPwr& d = Self(node);
+    RETURN_IF_FAILED(d.Reset());
+    // Back to the options of the last Initialize, each through its own member.
+    const OptionFlags initial = d.InitialOptions();
+    auto b = [](bool v) { return v ? VARIANT_TRUE : VARIANT_FALSE; };
+    RETURN_IF_FAILED(d.put_Cache(b(initial.cache)));
+    RETURN_IF_FAILED(d.put_InterchangeCheck(b(initial.interchangeCheck)));
+    RETURN_IF_FAILED(d.put_QueryInstrumentStatus(b(initial.queryInstrumentStatus)));
+    RETURN_IF_FAILED(d.put_RangeCheck(b(initial.rangeCheck)));
+    RETURN_IF_FAILED(d.put_RecordCoercions(b(initial.recordCoercions)));
+    return d.put_Simulate(b(initial.simulate));
+}
+
+// Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
+HRESULT ZelkorACPwr::SelfTestHook(CNode& node, long* result, BSTR* message)
+{
+    ZelkorACPwr& d = Self(node);
+    UniqueBstr old(std::exchange(*message, nullptr));
+    *result = 0;
+    if (!d.Options().simulate) {
+        RETURN_IF_FAILED(d.Io().WriteStringNoPoll("*TST?", true, d.identity_.selfTestTimeout));
+        // The instrument needs this long for its self test before it answers.
+        d.Pause(10000);
+        HRESULT hr = d.Io().ReadNumber(result, true, d.identity_.selfTestTimeout);
+        if (SUCCEEDED(hr)) hr = d.PollInstrumentStatus();
+        if (FAILED(hr)) {
+            *result = 0;  // no half-read number passes for a result
+            return hr;
+        }
+    }
+    *message = BstrFromA(*result == 0 ? "Selftest passed" : "Selftest failed");
+    return S_OK;
+}
+
+namespace {
+
+// The ":SYST:ERR?" reply: a decimal number, a comma and the text. False for anything else.
+bool ParseErrorReply(std::string_view reply, long* code, CStrA* text)
+{
+    size_t i = 0;
+    if (i < reply.size() && (reply[i] == '+' || reply[i] == '-')) ++i;
+    const size_t digits = i;
+    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') ++i;
+    if (i == digits || i >= reply.size() || reply[i] != ',') return false;
+    // More than nine digits is no error number of this instrument (and would not fit).
+    if (i - digits > 9) return false;
+    *code = LeadingInteger(reply.substr(0, i));
+    std::string_view t = TrimBlanks(reply.substr(i + 1));
+    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
+    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
+    *text = CStrA(TrimBlanks(t));
+    return true;
+}
+
+} // namespace
+
+// Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
+HRESULT ZelkorACPwr::ErrorQueryHook(CNode& node, long* code, BSTR* message)
+{
+    ZelkorACPwr& d = Self(node);
+    UniqueBstr old(std::exchange(*message, nullptr));
+    *code = 0;
+    if (d.Options().simulate) {
+        *message = BstrFromA("No error.");
+        return S_OK;
+    }
+    // The error queue is read without the status poll: "*ESR?" would only repeat what it reports.
+    const bool queryStatus = std::exchange(d.MutableOptions().queryInstrumentStatus, false);
+    CStrA reply;
+    const HRESULT hr = d.Io().QueryString(":SYST:ERR?", reply, kKeepTimeout);
+    d.MutableOptions().queryInstrumentStatus = queryStatus;
+    // A link that failed or timed out is reported as such; only a reply of the wrong form is an
+    // unexpected response.
+    RETURN_IF_FAILED(hr);
+    long number = 0;
+    CStrA text;
+    if (!ParseErrorReply(reply.view(), &number, &text)) return d.Reporter().ReportUnexpectedResponse(CStrA());
+    *message = BstrFromA(text.view());
+    *code = number;
+    return S_OK;
+}
+
+} // namespace zk

@@ -1,0 +1,48 @@
+// The instrument mode (single or three phases), the output the following commands address, and the
+// output coupling ("INST" and "SYST:CONF:NOUT" commands). These are the phase-selection road of the
+// whole driver: a phase member couples all outputs, or uncouples them and makes its phase active,
+// through these members before its own work. The active-phase commands differ by model family.
+// One row per member in type-library order; the bodies hand their row to the frame.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::instrument {
+
+inline const MemberRow GetOutputsCoupled = ZK_ROW(IZelkorACPwrInstrument, get_OutputsCoupled, .sim = Sim::CachedRead,
+    .command = "INST:COUP?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_TRUE));
+inline const MemberRow PutOutputsCoupled = ZK_ROW(IZelkorACPwrInstrument, put_OutputsCoupled, .sim = Sim::CachedWrite,
+    .command = "INST:COUP %{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow GetActivePhase = ZK_ROW(IZelkorACPwrInstrument, get_ActivePhase, .sim = Sim::CachedRead,
+    .command = "INST:NSEL?", .familyCommands = {{"Compact e/eY Series", "INST:SEL?"}},
+    .response = "%{ZelkorACPwrOutputPhaseEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputPhase1));
+inline const MemberRow PutActivePhase = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .sim = Sim::CachedWrite,
+    .command = "INST:NSEL %{ZelkorACPwrOutputPhaseEnum}s",
+    .familyCommands = {{"Compact e/eY Series", "INST:SEL %{ZelkorACPwrOutputPhaseEnum}s"}}, .hook = Hook::SendCommand);
+// The instrument's reply to the mode query alone; an instrument that answers with no word of the
+// table needs the phase-mode fallback of the limits interface, which is not built yet.
+inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrInstrument, get_Mode, .sim = Sim::CachedRead, .command = "SYST:CONF:NOUT?",
+    .response = "%{ZelkorACPwrInstrumentModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrInstrumentModeThreePhase));
+inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrInstrument, put_Mode, .sim = Sim::CachedWrite,
+    .command = "SYST:CONF:NOUT %{ZelkorACPwrInstrumentModeEnum}s", .hook = Hook::SendCommand);
+
+} // namespace zk::rows::instrument
+
+namespace zk {
+
+// The members of IZelkorACPwrInstrument for the driver class D (a CNode).
+template <class D>
+class InstrumentImpl : public IZelkorACPwrInstrument {
+public:
+    STDMETHODIMP get_OutputsCoupled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::instrument::GetOutputsCoupled, val); }
+    STDMETHODIMP put_OutputsCoupled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::instrument::PutOutputsCoupled, val); }
+    STDMETHODIMP get_ActivePhase(ZelkorACPwrOutputPhaseEnum* val) override { return Frame::Member(Node(), rows::instrument::GetActivePhase, val); }
+    STDMETHODIMP put_ActivePhase(ZelkorACPwrOutputPhaseEnum val) override { return Frame::Member(Node(), rows::instrument::PutActivePhase, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrInstrumentModeEnum* val) override { return Frame::Member(Node(), rows::instrument::GetMode, val); }
+    STDMETHODIMP put_Mode(ZelkorACPwrInstrumentModeEnum val) override { return Frame::Member(Node(), rows::instrument::PutMode, val); }
+
+private:
+    CNode& Node() noexcept { return static_cast<D&>(*this); }
+};
+
+} // namespace zk
