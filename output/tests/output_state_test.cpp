@@ -98,7 +98,7 @@ TEST(OutputState, RepliesItCannotTake)
         // Each member reads with its own table: a remote-inhibit word is no DFI source.
         {.property = DFISource, .reply = "LATC\n", .hr = kUnexpectedResponse, .description = nullptr},
         {.property = Mode, .reply = "ac\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = ProtectionDelay, .reply = "OVER\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = ProtectionDelay, .reply = "OVER\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 

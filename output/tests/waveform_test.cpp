@@ -90,7 +90,7 @@ TEST(OutputWaveform, ModeWithoutAWordAndRepliesItCannotTake)
                         "'ZelkorACPwrWaveformModeEnum'."},
         // Longer than any word: the reader refuses it before the vocabulary sees it.
         {.property = Mode, .reply = "FIXED\n", .hr = kAnyFailure, .description = nullptr},
-        {.property = ClippingLevel, .reply = "MAX\n", .hr = E_UNEXPECTED, .description = nullptr},
+        {.property = ClippingLevel, .reply = "MAX\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
 
