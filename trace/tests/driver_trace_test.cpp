@@ -7,6 +7,7 @@
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
 #include "trace/tests/xml_dom.h"
+#include "testsupport/registry.h"
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -33,6 +34,19 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Where the class's server is registered, for a creation that failed: the merged view and both of its
+// sources. (Once, early in a fresh prefix, creation failed with REGDB_E_CLASSNOTREG just after
+// regsvr32 had succeeded; this says which key was missing if it happens again.)
+std::string RegistrationState()
+{
+    wchar_t clsid[40];
+    StringFromGUID2(CLSID_ZelkorACPwr, clsid, 40);
+    const std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32";
+    const std::wstring classes = L"Software\\Classes\\" + key;
+    return "HKCR: " + Show(ReadString(HKEY_CLASSES_ROOT, key)) + "; HKLM: " + Show(ReadString(HKEY_LOCAL_MACHINE, classes)) +
+           "; HKCU: " + Show(ReadString(HKEY_CURRENT_USER, classes));
+}
+
 // Whether no handle of the driver is left on the file: only then can it be opened without sharing.
 bool FileIsClosed(const std::string& path)
 {
@@ -51,7 +65,8 @@ protected:
         ASSERT_TRUE(sinks.Loaded()) << "zk_trace_sink.dll not beside the test";
         sinks.Reset();
         ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IZelkorACPwr,
-                                                  driver.put_void()));
+                                                  driver.put_void()))
+            << RegistrationState();
     }
     void TearDown() override
     {
