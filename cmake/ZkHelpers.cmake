@@ -27,6 +27,15 @@ endfunction()
 # into separate words.
 function(zk_add_tests name)
     cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
+    # A value holding a list would be split by discovery, and every property after it silently lost
+    # (a lock among them): refuse it here.
+    foreach(props ARG_PROPERTIES ARG_CASE_PROPERTIES)
+        list(LENGTH ${props} count)
+        math(EXPR odd "${count} % 2")
+        if(odd)
+            message(FATAL_ERROR "zk_add_tests(${name}): each property takes one value (${${props}})")
+        endif()
+    endforeach()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
     zk_use_test_pch(${name})
