@@ -35,11 +35,15 @@ const std::vector<CalibrationRead> kCalibrationReads = {
     {"get_ExternalGain", &I::get_ExternalGain, 0.0, "CAL:EXT?", false},
 };
 
+namespace {
+
 HRESULT WithText(I* c, HRESULT (STDMETHODCALLTYPE I::*m)(BSTR), const wchar_t* text)
 {
     UniqueBstr b(SysAllocString(text));
     return (c->*m)(b.get());
 }
+
+} // namespace
 
 // Four members have no simulated answer: they reach the session, which simulation never opens.
 const std::vector<CalibrationCall> kCalibrationCalls = {
