@@ -349,6 +349,8 @@ int MatchReadGroup(int group, Matcher& m) noexcept
             return m.Conv("s") ? kRStringList : -1;
         }
         m.Source();
+        m.Quote();  // a quoted word: "%Qs" only
+        if (m.spec.quote) return m.Conv("s") ? kRString : -1;
         if (m.Conv("T")) return kRLine;
         if (m.Conv("t")) return kRRest;
         if (m.Conv("s")) return kRString;

@@ -54,6 +54,7 @@ HRESULT ReadToken(ScanSource& src, uint32_t limit, const Delimiters& delims, uns
     uint32_t consumed = 0;
     bool started = false, endedOnDelimiter = false, inDouble = false, inSingle = false;
     int delimiter = -1;
+    int closedBy = -1;  // the quote that closed a quoted stretch on the character before
     const bool quoteMode = flags & kQuoteMode;
     const auto store = [&](char c) -> HRESULT {
         if (out.chars) out.chars[result.stored] = c;
@@ -82,12 +83,19 @@ HRESULT ReadToken(ScanSource& src, uint32_t limit, const Delimiters& delims, uns
             break;
         }
         const bool isQuote = quoteMode && ((c == '"' && !inSingle) || (c == '\'' && !inDouble));
+        // Dropping quotes, a quote that reopens the stretch it just closed is one embedded quote.
+        const bool doubled = isQuote && (flags & kDropQuotes) && c == closedBy;
         if (out.Has() && result.stored < limit) {
             bool keep = true;
-            if (quoteMode) keep = isQuote ? !(flags & kDropQuotes) : quoted;
+            if (quoteMode) keep = isQuote ? !(flags & kDropQuotes) || doubled : quoted || (flags & kKeepUnquoted);
             if (keep) RETURN_IF_FAILED(store(static_cast<char>(c)));
         }
-        if (isQuote) (c == '"' ? inDouble : inSingle) = !(c == '"' ? inDouble : inSingle);
+        closedBy = -1;
+        if (isQuote) {
+            bool& inside = c == '"' ? inDouble : inSingle;
+            inside = !inside;
+            if (!inside) closedBy = c;
+        }
         if (++consumed == limit) {
             result.atLimit = true;
             break;

@@ -13,7 +13,9 @@ enum TokenFlags : unsigned {
     kSkipRest = 2,           // at the limit, the rest of the token is read and dropped
     kNulTerminate = 4,       // a NUL follows the stored text (character buffers)
     kQuoteMode = 8,          // quoted stretches hide delimiters; only quoted text is stored
-    kDropQuotes = 16,        // with quote mode the quote characters are not stored
+    kDropQuotes = 16,        // with quote mode the quote characters are not stored, and a quote
+                             // doubled inside a quoted stretch is stored once (SCPI strings)
+    kKeepUnquoted = 32,      // with quote mode the text outside quotes is stored too
     kConsumeDelimiter = 64,  // the delimiter that ends the token is not pushed back
     kKeepDelimiter = 128,    // the delimiter is stored after the text and not pushed back
 };

@@ -108,7 +108,7 @@ public:
         case kRCharacter: return ScanCharacters(p);
         case kRLine: return ScanText(p, Delimiters::Text("\n"), kSkipRest | kNulTerminate | kKeepDelimiter);
         case kRRest: return ScanText(p, Delimiters::None(), kSkipRest | kNulTerminate);
-        case kRString: return ScanText(p, Delimiters::Text(" "), kSkipLeadingSpace | kSkipRest | kNulTerminate);
+        case kRString: return ScanText(p, Delimiters::Text(" "), kSkipLeadingSpace | kSkipRest | kNulTerminate | QuoteFlags(p.s));
         case kRCharSet: return ScanText(p, CharSetDelimiters(p.s.charSet), kNulTerminate);
         case kRStringList: return ScanTokenList(p);
         case kREnum: return ScanEnum(p);
@@ -121,6 +121,14 @@ public:
     HRESULT finish() const noexcept { return kMoreData; }
 
 private:
+    // A quoted word ("%Qs", "%qs"): blanks inside quotes belong to it and the text outside them too;
+    // "Q" drops the quotes and takes a doubled quote as one.
+    static unsigned QuoteFlags(const FormatSpec& s) noexcept
+    {
+        if (!s.quote) return 0;
+        return kQuoteMode | kKeepUnquoted | (s.quote == 'Q' ? unsigned{kDropQuotes} : 0u);
+    }
+
     // "[^x]" is the single excluded character, a delimiter text; any other set is a scanf set.
     static Delimiters CharSetDelimiters(std::string_view set) noexcept
     {

@@ -17,6 +17,9 @@ template class OutputVoltageImpl<ZelkorACPwr>;
 template class OutputImpedanceImpl<ZelkorACPwr>;
 template class OutputInterharmonicsImpl<ZelkorACPwr>;
 template class InstrumentImpl<ZelkorACPwr>;
+template class PowerOnSetupImpl<ZelkorACPwr>;
+template class DisplayImpl<ZelkorACPwr>;
+template class CalibrationImpl<ZelkorACPwr>;
 
 #define ZK_DRIVER_ENTRY(I) {&IID_##I, com::InterfaceEntry::Offset, com::InterfaceOffset<ZelkorACPwr, I>()},
 

@@ -235,5 +235,8 @@ extern template class OutputVoltageImpl<ZelkorACPwr>;
 extern template class OutputImpedanceImpl<ZelkorACPwr>;
 extern template class OutputInterharmonicsImpl<ZelkorACPwr>;
 extern template class InstrumentImpl<ZelkorACPwr>;
+extern template class PowerOnSetupImpl<ZelkorACPwr>;
+extern template class DisplayImpl<ZelkorACPwr>;
+extern template class CalibrationImpl<ZelkorACPwr>;
 
 } // namespace zk

@@ -2,6 +2,7 @@
 #include "simsource/avionics_rows.h"
 #include "simsource/output_rows.h"
 #include "simsource/measurements.h"
+#include "simsource/system_rows.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -117,6 +118,9 @@ SimSource::SimSource()
     InstallOutputRows(*this);
     InstallAvionicsRows(*this);
     InstallMeasurementRows(*this);
+    InstallPowerOnRows(*this);
+    InstallDisplayRows(*this);
+    InstallCalibrationRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }
@@ -435,6 +439,19 @@ void SimSource::SetSetting(const std::string& header, std::string value)
 {
     std::lock_guard guard(mutex_);
     settings_[Canonical(header)] = std::move(value);
+}
+
+std::string SimSource::Kept(const std::string& key) const
+{
+    std::lock_guard guard(mutex_);
+    auto it = kept_.find(key);
+    return it == kept_.end() ? std::string() : it->second;
+}
+
+void SimSource::SetKept(const std::string& key, std::string value)
+{
+    std::lock_guard guard(mutex_);
+    kept_[key] = std::move(value);
 }
 
 void SimSource::SetBlock(const std::string& header, std::string bytes)

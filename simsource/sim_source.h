@@ -74,6 +74,9 @@ public:
     void SetIdentity(std::string identity);
     std::string Setting(const std::string& header) const;  // "" when unset
     void SetSetting(const std::string& header, std::string value);
+    // Values the instrument keeps through "*RST" (its power-on setup, its calibration), by key.
+    std::string Kept(const std::string& key) const;  // "" when unset
+    void SetKept(const std::string& key, std::string value);
     // The reply of the query "header?" becomes a definite-length block holding these bytes. Stored
     // settings and blocks are found by their header as written, ignoring case (no short forms).
     void SetBlock(const std::string& header, std::string bytes);
@@ -106,6 +109,7 @@ public:
     void PushError(int code, const char* text);
     void SetEventBits(int bits) { esr_ |= bits; }
     std::string& SettingRef(const std::string& header) { return settings_[header]; }
+    std::string& KeptRef(const std::string& key) { return kept_[key]; }
     // The stored value of a canonical header, else the fallback; stores nothing.
     std::string SettingOr(const std::string& header, const std::string& fallback) const;
 
@@ -128,6 +132,7 @@ private:
     std::vector<CommandRow> rows_;
     std::map<std::string, std::string> settings_;  // canonical header -> value
     std::map<std::string, std::string> blocks_;    // canonical header -> block data
+    std::map<std::string, std::string> kept_;      // what "*RST" leaves alone
     std::vector<std::string> transcript_;
     std::vector<std::pair<int, std::string>> errors_;
     std::string identity_ = "Zelkor,1853eY,SN000001,1.00";

@@ -3,7 +3,10 @@
 // its members, and the driver class derives from that in place of the bare interface. Declarations
 // only: nothing here is called.
 #pragma once
+#include "system/calibration.h"
+#include "system/display.h"
 #include "system/instrument.h"
+#include "system/power_on_setup.h"
 
 namespace zk {
 
@@ -15,5 +18,8 @@ struct SystemLayer {
 };
 
 SystemLayer<InstrumentImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrInstrument*);
+SystemLayer<PowerOnSetupImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrSystemPowerOnSetup*);
+SystemLayer<DisplayImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrDisplay*);
+SystemLayer<CalibrationImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrCalibration*);
 
 } // namespace zk

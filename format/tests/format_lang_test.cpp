@@ -75,6 +75,8 @@ const TokenCase kTokenCases[] = {
     {Dir::Read, "%*#$Sb", S_OK, {{kRBlock, "%*#$Sb"}}},
     {Dir::Read, "%!ol$Shy", S_OK, {{kRRaw, "%!ol$Shy"}}},
     {Dir::Read, "%,3$S$BQs", S_OK, {{kRStringList, "%,3$S$BQs"}}},
+    {Dir::Read, "%$BQs", S_OK, {{kRString, "%$BQs"}}},
+    {Dir::Read, "%QT", E_UNEXPECTED, {}},  // only a word is quoted
     {Dir::Read, "%B", E_UNEXPECTED, {}},
     {Dir::Read, "%-d", E_UNEXPECTED, {}},
     {Dir::Read, "%.2f", E_UNEXPECTED, {}},

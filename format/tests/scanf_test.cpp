@@ -413,6 +413,12 @@ const ReadCase kTextCases[] = {
     {"%4$Cs", {{"hello world"}}, CString, kMore, "hel", "world"},
     {"%$Ct", {{"a,b\nc"}}, CString, S_OK, "a,b\\x0Ac", ""},
     {"%$Bs", {{" caf\xE9 x"}}, Bstr, kMore, "caf\xE9", " x"},
+    // A quoted word: its blanks stay, its quotes go, a doubled quote is one; unquoted text is a word.
+    {"%$BQs", {{"\"Hello World\""}}, Bstr, S_OK, "Hello World", ""},
+    {"%$BQs", {{" \"say \"\"hi\"\";x\" y"}}, Bstr, kMore, "say \"hi\";x", " y"},
+    {"%$BQs", {{"\"\""}}, Bstr, S_OK, "", ""},
+    {"%$BQs", {{"Hello World"}}, Bstr, kMore, "Hello", " World"},
+    {"%$Bqs", {{"\"a b\" c"}}, Bstr, kMore, "\"a b\"", " c"},
     {"%$BT", {{"line\nnext"}}, Bstr, kMore, "line\n", "next"},
 };
 
@@ -503,6 +509,7 @@ const ReadCase kEnumAndListCases[] = {
     {"%10(,s)3$Cs", {{"A, B ,C"}}, CStrings3, S_OK, "A|B|C", ""},
     {"%,3$CQs", {{"\"a,b\",\"c\""}}, CStrings3, S_OK, "a,b|c|-", ""},
     {"%,3$CQs", {{"x\"y\",z"}}, CStrings3, S_OK, "y||-", ""},  // only quoted text is kept
+    {"%,3$CQs", {{"\"a\"\"b\",\"c\""}}, CStrings3, S_OK, "a\"b|c|-", ""},  // a doubled quote is one
     {"%10(s)3$Cs", {{"A B  C"}}, CStrings3, S_OK, "A|B|C", ""},
     {"%6,2s", {{"ABCDEFG,H"}}, Buffers2, kMore, "ABCDE|######", "FG,H"},
     {"%6,2s", {{"AB,CD"}}, Buffers2, S_OK, "AB|CD", ""},

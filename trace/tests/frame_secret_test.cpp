@@ -1,7 +1,7 @@
 // A secret value through the member frame of a real driver object (C++ side): a row whose parameter
 // is kWithheldVal gets a withheld record from the frame itself, in the file and in the events of the
-// test sink library (registered by the ctest fixture "trace_sink"). No member carries such a row yet;
-// the calibration password will.
+// test sink library (registered by the ctest fixture "trace_sink"). The calibration password's row is
+// one (password_trace_test.cpp drives it through COM).
 #include "module/driver_object.h"
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"

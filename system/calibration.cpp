@@ -1,0 +1,22 @@
+#include "system/calibration.h"
+#include "measure/measurement_host.h"
+#include "measure/reply.h"
+
+namespace zk {
+
+HRESULT CalibrationReadHook(CNode& node, double* val)
+{
+    CDriver& driver = Frame::DriverOf(node);
+    // The settling pause and the family pattern are the driver object's, beside its session node.
+    auto* host = dynamic_cast<IMeasurementHost*>(&driver);
+    if (!host) return E_NOINTERFACE;
+    IIoSession& io = driver.Io();
+    RETURN_IF_FAILED(io.WriteStringNoPoll(node.CommandHead(), true, kKeepTimeout));
+    SettlingPause(*host);
+    double reading = 0.0;
+    RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
+    *val = reading;
+    return S_OK;
+}
+
+} // namespace zk
