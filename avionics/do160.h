@@ -8,19 +8,16 @@
 #pragma once
 #include "avionics/suite_rows.h"
 
-#define ZK_DO160(member) ZK_CALL(IZelkorACPwrDO160, member)
-#define ZK_DO160_NORMAL(member) ZK_CALL(IZelkorACPwrDO160Normal, member)
-
 namespace zk::rows::do160 {
 
-inline const MemberRow GetStandard = {.call = ZK_DO160(get_Standard), .command = "DO160:STAN?",
-                                      .response = "%{ZelkorACPwrDO160TestStandardEnum}s", .hook = Hook::QueryCommand};
-inline const MemberRow PutStandard = {.call = ZK_DO160(put_Standard), .command = "DO160:STAN %{ZelkorACPwrDO160TestStandardEnum}s",
-                                      .hook = Hook::SendCommand};
-inline const MemberRow GetGroup = {.call = ZK_DO160(get_Group), .command = "DO160:GRO?",
-                                   .response = "%{ZelkorACPwrDO160EquipmentGroupEnum}s", .hook = Hook::QueryCommand};
-inline const MemberRow PutGroup = {.call = ZK_DO160(put_Group), .command = "DO160:GRO %{ZelkorACPwrDO160EquipmentGroupEnum}s",
-                                   .hook = Hook::SendCommand};
+inline const MemberRow GetStandard = ZK_ROW(IZelkorACPwrDO160, get_Standard, .command = "DO160:STAN?",
+    .response = "%{ZelkorACPwrDO160TestStandardEnum}s", .hook = Hook::QueryCommand);
+inline const MemberRow PutStandard = ZK_ROW(IZelkorACPwrDO160, put_Standard, .command = "DO160:STAN %{ZelkorACPwrDO160TestStandardEnum}s",
+    .hook = Hook::SendCommand);
+inline const MemberRow GetGroup = ZK_ROW(IZelkorACPwrDO160, get_Group, .command = "DO160:GRO?", .response = "%{ZelkorACPwrDO160EquipmentGroupEnum}s",
+    .hook = Hook::QueryCommand);
+inline const MemberRow PutGroup = ZK_ROW(IZelkorACPwrDO160, put_Group, .command = "DO160:GRO %{ZelkorACPwrDO160EquipmentGroupEnum}s",
+    .hook = Hook::SendCommand);
 inline const MemberRow Normal = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Normal);
 inline const MemberRow Emergency = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Emergency);
 inline const MemberRow Abnormal = ZK_SUITE_CHILD(IZelkorACPwrDO160, get_Abnormal);
@@ -36,18 +33,18 @@ inline const MemberRow SetVoltageDistortion = ZK_TEST_STEP(IZelkorACPwrDO160Norm
 inline const MemberRow GenerateVoltageSurge = ZK_TEST_STEP(IZelkorACPwrDO160Normal, GenerateVoltageSurge, "DO160:NORM:VOLT:SURG");
 inline const MemberRow FrequencyTransient = ZK_TEST_STEP(IZelkorACPwrDO160Normal, FrequencyTransient, "DO160:NORM:FREQ:TRAN");
 inline const MemberRow FrequencyVariation = ZK_TEST_STEP(IZelkorACPwrDO160Normal, FrequencyVariation, "DO160:NORM:FREQ:VAR");
-inline const MemberRow GetVoltageModulation = {.call = ZK_DO160_NORMAL(get_VoltageModulation), .sim = Sim::CachedRead, .command = "DO160:NORM:VOLT:MOD?",
-                                               .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 1.0}};
-inline const MemberRow PutVoltageModulation = {.call = ZK_DO160_NORMAL(put_VoltageModulation), .sim = Sim::CachedWrite, .command = "DO160:NORM:VOLT:MOD %0.15lg",
-                                               .hook = Hook::SendCommand};
-inline const MemberRow GetVoltageInterruption = {.call = ZK_DO160_NORMAL(get_VoltageInterruption), .sim = Sim::CachedRead, .command = "DO160:NORM:VOLT:INT?",
-                                                 .response = "%@3d", .hook = Hook::QueryCommand, .simDefault = {.l = 1}};
-inline const MemberRow PutVoltageInterruption = {.call = ZK_DO160_NORMAL(put_VoltageInterruption), .sim = Sim::CachedWrite, .command = "DO160:NORM:VOLT:INT %d",
-                                                 .hook = Hook::SendCommand};
-inline const MemberRow GetFrequencyModulation = {.call = ZK_DO160_NORMAL(get_FrequencyModulation), .sim = Sim::CachedRead, .command = "DO160:NORM:FREQ:MOD?",
-                                                 .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.01}};
-inline const MemberRow PutFrequencyModulation = {.call = ZK_DO160_NORMAL(put_FrequencyModulation), .sim = Sim::CachedWrite, .command = "DO160:NORM:FREQ:MOD %0.15lg",
-                                                 .hook = Hook::SendCommand};
+inline const MemberRow GetVoltageModulation = ZK_ROW(IZelkorACPwrDO160Normal, get_VoltageModulation, .sim = Sim::CachedRead,
+    .command = "DO160:NORM:VOLT:MOD?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(1.0));
+inline const MemberRow PutVoltageModulation = ZK_ROW(IZelkorACPwrDO160Normal, put_VoltageModulation, .sim = Sim::CachedWrite,
+    .command = "DO160:NORM:VOLT:MOD %0.15lg", .hook = Hook::SendCommand);
+inline const MemberRow GetVoltageInterruption = ZK_ROW(IZelkorACPwrDO160Normal, get_VoltageInterruption, .sim = Sim::CachedRead,
+    .command = "DO160:NORM:VOLT:INT?", .response = "%@3d", .hook = Hook::QueryCommand, .simDefault = Word(1));
+inline const MemberRow PutVoltageInterruption = ZK_ROW(IZelkorACPwrDO160Normal, put_VoltageInterruption, .sim = Sim::CachedWrite,
+    .command = "DO160:NORM:VOLT:INT %d", .hook = Hook::SendCommand);
+inline const MemberRow GetFrequencyModulation = ZK_ROW(IZelkorACPwrDO160Normal, get_FrequencyModulation, .sim = Sim::CachedRead,
+    .command = "DO160:NORM:FREQ:MOD?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.01));
+inline const MemberRow PutFrequencyModulation = ZK_ROW(IZelkorACPwrDO160Normal, put_FrequencyModulation, .sim = Sim::CachedWrite,
+    .command = "DO160:NORM:FREQ:MOD %0.15lg", .hook = Hook::SendCommand);
 
 } // namespace zk::rows::do160_normal
 
@@ -70,22 +67,22 @@ inline const MemberRow FrequencyTransient = ZK_TEST_STEP(IZelkorACPwrDO160Abnorm
 
 } // namespace zk::rows::do160_abnormal
 
-#undef ZK_DO160
-#undef ZK_DO160_NORMAL
-
 namespace zk {
 
 // The members of IZelkorACPwrDO160 for the driver class D (a CNode).
 template <class D>
 class DO160Impl : public IZelkorACPwrDO160 {
 public:
-    STDMETHODIMP get_Standard(ZelkorACPwrDO160TestStandardEnum* val) override { return Frame::Get(Node(), rows::do160::GetStandard, val); }
-    STDMETHODIMP put_Standard(ZelkorACPwrDO160TestStandardEnum val) override { return Frame::Put(Node(), rows::do160::PutStandard, val); }
-    STDMETHODIMP get_Group(ZelkorACPwrDO160EquipmentGroupEnum* val) override { return Frame::Get(Node(), rows::do160::GetGroup, val); }
-    STDMETHODIMP put_Group(ZelkorACPwrDO160EquipmentGroupEnum val) override { return Frame::Put(Node(), rows::do160::PutGroup, val); }
-    STDMETHODIMP get_Normal(IZelkorACPwrDO160Normal** val) override { return Frame::Child(Node(), rows::do160::Normal, IID_IZelkorACPwrDO160Normal, val); }
-    STDMETHODIMP get_Emergency(IZelkorACPwrDO160Emergency** val) override { return Frame::Child(Node(), rows::do160::Emergency, IID_IZelkorACPwrDO160Emergency, val); }
-    STDMETHODIMP get_Abnormal(IZelkorACPwrDO160Abnormal** val) override { return Frame::Child(Node(), rows::do160::Abnormal, IID_IZelkorACPwrDO160Abnormal, val); }
+    STDMETHODIMP get_Standard(ZelkorACPwrDO160TestStandardEnum* val) override { return Frame::Member(Node(), rows::do160::GetStandard, val); }
+    STDMETHODIMP put_Standard(ZelkorACPwrDO160TestStandardEnum val) override { return Frame::Member(Node(), rows::do160::PutStandard, val); }
+    STDMETHODIMP get_Group(ZelkorACPwrDO160EquipmentGroupEnum* val) override { return Frame::Member(Node(), rows::do160::GetGroup, val); }
+    STDMETHODIMP put_Group(ZelkorACPwrDO160EquipmentGroupEnum val) override { return Frame::Member(Node(), rows::do160::PutGroup, val); }
+    STDMETHODIMP get_Normal(IZelkorACPwrDO160Normal** val) override
+    { return Frame::Child(Node(), rows::do160::Normal, IID_IZelkorACPwrDO160Normal, val); }
+    STDMETHODIMP get_Emergency(IZelkorACPwrDO160Emergency** val) override
+    { return Frame::Child(Node(), rows::do160::Emergency, IID_IZelkorACPwrDO160Emergency, val); }
+    STDMETHODIMP get_Abnormal(IZelkorACPwrDO160Abnormal** val) override
+    { return Frame::Child(Node(), rows::do160::Abnormal, IID_IZelkorACPwrDO160Abnormal, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -95,19 +92,19 @@ private:
 template <class D>
 class DO160NormalImpl : public IZelkorACPwrDO160Normal {
 public:
-    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageAndFrequencyMax, DefaultHook{}); }
-    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageAndFrequencyMin, DefaultHook{}); }
-    STDMETHODIMP UnbalanceVoltage() override { return Frame::Call(Node(), rows::do160_normal::UnbalanceVoltage, DefaultHook{}); }
-    STDMETHODIMP SetVoltageDistortion() override { return Frame::Call(Node(), rows::do160_normal::SetVoltageDistortion, DefaultHook{}); }
-    STDMETHODIMP GenerateVoltageSurge() override { return Frame::Call(Node(), rows::do160_normal::GenerateVoltageSurge, DefaultHook{}); }
-    STDMETHODIMP FrequencyTransient() override { return Frame::Call(Node(), rows::do160_normal::FrequencyTransient, DefaultHook{}); }
-    STDMETHODIMP FrequencyVariation() override { return Frame::Call(Node(), rows::do160_normal::FrequencyVariation, DefaultHook{}); }
-    STDMETHODIMP get_VoltageModulation(double* val) override { return Frame::Get(Node(), rows::do160_normal::GetVoltageModulation, val); }
-    STDMETHODIMP put_VoltageModulation(double val) override { return Frame::Put(Node(), rows::do160_normal::PutVoltageModulation, val); }
-    STDMETHODIMP get_VoltageInterruption(long* val) override { return Frame::Get(Node(), rows::do160_normal::GetVoltageInterruption, val); }
-    STDMETHODIMP put_VoltageInterruption(long val) override { return Frame::Put(Node(), rows::do160_normal::PutVoltageInterruption, val); }
-    STDMETHODIMP get_FrequencyModulation(double* val) override { return Frame::Get(Node(), rows::do160_normal::GetFrequencyModulation, val); }
-    STDMETHODIMP put_FrequencyModulation(double val) override { return Frame::Put(Node(), rows::do160_normal::PutFrequencyModulation, val); }
+    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageAndFrequencyMax); }
+    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageAndFrequencyMin); }
+    STDMETHODIMP UnbalanceVoltage() override { return Frame::Member(Node(), rows::do160_normal::UnbalanceVoltage); }
+    STDMETHODIMP SetVoltageDistortion() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageDistortion); }
+    STDMETHODIMP GenerateVoltageSurge() override { return Frame::Member(Node(), rows::do160_normal::GenerateVoltageSurge); }
+    STDMETHODIMP FrequencyTransient() override { return Frame::Member(Node(), rows::do160_normal::FrequencyTransient); }
+    STDMETHODIMP FrequencyVariation() override { return Frame::Member(Node(), rows::do160_normal::FrequencyVariation); }
+    STDMETHODIMP get_VoltageModulation(double* val) override { return Frame::Member(Node(), rows::do160_normal::GetVoltageModulation, val); }
+    STDMETHODIMP put_VoltageModulation(double val) override { return Frame::Member(Node(), rows::do160_normal::PutVoltageModulation, val); }
+    STDMETHODIMP get_VoltageInterruption(long* val) override { return Frame::Member(Node(), rows::do160_normal::GetVoltageInterruption, val); }
+    STDMETHODIMP put_VoltageInterruption(long val) override { return Frame::Member(Node(), rows::do160_normal::PutVoltageInterruption, val); }
+    STDMETHODIMP get_FrequencyModulation(double* val) override { return Frame::Member(Node(), rows::do160_normal::GetFrequencyModulation, val); }
+    STDMETHODIMP put_FrequencyModulation(double val) override { return Frame::Member(Node(), rows::do160_normal::PutFrequencyModulation, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -117,9 +114,9 @@ private:
 template <class D>
 class DO160EmergencyImpl : public IZelkorACPwrDO160Emergency {
 public:
-    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Call(Node(), rows::do160_emergency::SetVoltageAndFrequencyMin, DefaultHook{}); }
-    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Call(Node(), rows::do160_emergency::SetVoltageAndFrequencyMax, DefaultHook{}); }
-    STDMETHODIMP UnbalanceVoltage() override { return Frame::Call(Node(), rows::do160_emergency::UnbalanceVoltage, DefaultHook{}); }
+    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Member(Node(), rows::do160_emergency::SetVoltageAndFrequencyMin); }
+    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Member(Node(), rows::do160_emergency::SetVoltageAndFrequencyMax); }
+    STDMETHODIMP UnbalanceVoltage() override { return Frame::Member(Node(), rows::do160_emergency::UnbalanceVoltage); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -129,12 +126,12 @@ private:
 template <class D>
 class DO160AbnormalImpl : public IZelkorACPwrDO160Abnormal {
 public:
-    STDMETHODIMP SetVoltageMin() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageMin, DefaultHook{}); }
-    STDMETHODIMP SetVoltageMax() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageMax, DefaultHook{}); }
-    STDMETHODIMP SetVoltageOver() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageOver, DefaultHook{}); }
-    STDMETHODIMP SetVoltageUnder() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageUnder, DefaultHook{}); }
-    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Call(Node(), rows::do160_abnormal::SetVoltageUnbalance, DefaultHook{}); }
-    STDMETHODIMP FrequencyTransient() override { return Frame::Call(Node(), rows::do160_abnormal::FrequencyTransient, DefaultHook{}); }
+    STDMETHODIMP SetVoltageMin() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageMin); }
+    STDMETHODIMP SetVoltageMax() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageMax); }
+    STDMETHODIMP SetVoltageOver() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageOver); }
+    STDMETHODIMP SetVoltageUnder() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageUnder); }
+    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageUnbalance); }
+    STDMETHODIMP FrequencyTransient() override { return Frame::Member(Node(), rows::do160_abnormal::FrequencyTransient); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

@@ -13,31 +13,26 @@ namespace zk {
 
 // The test frequency's hooks: the reply's known prefix ("60", "400", "VFR", tested in that order),
 // and the fixed text of each value.
-[[nodiscard]] HRESULT MIL704GetFrequencyHook(CDriver& driver, ZelkorACPwrMIL704TestFrequencyEnum* val);
-[[nodiscard]] HRESULT MIL704PutFrequencyHook(CDriver& driver, ZelkorACPwrMIL704TestFrequencyEnum val);
+[[nodiscard]] HRESULT MIL704GetFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum* val);
+[[nodiscard]] HRESULT MIL704PutFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum val);
 
 } // namespace zk
 
-#define ZK_MIL704(member) ZK_CALL(IZelkorACPwrMIL704, member)
-
 namespace zk::rows::mil704 {
 
-inline const MemberRow GetVersion = {.call = ZK_MIL704(get_Version), .sim = Sim::CachedRead, .command = "MIL704:VERS?",
-                                     .response = "%{ZelkorACPwrMIL704TestStandardEnum}s", .hook = Hook::QueryCommand,
-                                     .simDefault = {.l = ZelkorACPwrMIL704TestStandardE}};
-inline const MemberRow PutVersion = {.call = ZK_MIL704(put_Version), .sim = Sim::CachedWrite, .command = "MIL704:VERS %{ZelkorACPwrMIL704TestStandardEnum}s",
-                                     .hook = Hook::SendCommand};
-inline const MemberRow GetFrequency = {.call = ZK_MIL704(get_Frequency), .sim = Sim::CachedRead,
-                                       .simDefault = {.l = ZelkorACPwrMIL704TestFrequency400Hz}};
-inline const MemberRow PutFrequency = {.call = ZK_MIL704(put_Frequency), .sim = Sim::CachedWrite};
+inline const MemberRow GetVersion = ZK_ROW(IZelkorACPwrMIL704, get_Version, .sim = Sim::CachedRead, .command = "MIL704:VERS?",
+    .response = "%{ZelkorACPwrMIL704TestStandardEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrMIL704TestStandardE));
+inline const MemberRow PutVersion = ZK_ROW(IZelkorACPwrMIL704, put_Version, .sim = Sim::CachedWrite,
+    .command = "MIL704:VERS %{ZelkorACPwrMIL704TestStandardEnum}s", .hook = Hook::SendCommand);
+inline const MemberRow GetFrequency = ZK_ROW(IZelkorACPwrMIL704, get_Frequency, .sim = Sim::CachedRead,
+    .simDefault = Word(ZelkorACPwrMIL704TestFrequency400Hz));
+inline const MemberRow PutFrequency = ZK_ROW(IZelkorACPwrMIL704, put_Frequency, .sim = Sim::CachedWrite);
 inline const MemberRow SteadyState = ZK_SUITE_CHILD(IZelkorACPwrMIL704, get_SteadyState);
 inline const MemberRow Transient = ZK_SUITE_CHILD(IZelkorACPwrMIL704, get_Transient);
 inline const MemberRow Abnormal = ZK_SUITE_CHILD(IZelkorACPwrMIL704, get_Abnormal);
 inline const MemberRow Emergency = ZK_SUITE_CHILD(IZelkorACPwrMIL704, get_Emergency);
 
 } // namespace zk::rows::mil704
-
-#undef ZK_MIL704
 
 namespace zk::rows::mil704_steady_state {
 
@@ -82,14 +77,20 @@ namespace zk {
 template <class D>
 class MIL704Impl : public IZelkorACPwrMIL704 {
 public:
-    STDMETHODIMP get_Version(ZelkorACPwrMIL704TestStandardEnum* val) override { return Frame::Get(Node(), rows::mil704::GetVersion, val); }
-    STDMETHODIMP put_Version(ZelkorACPwrMIL704TestStandardEnum val) override { return Frame::Put(Node(), rows::mil704::PutVersion, val); }
-    STDMETHODIMP get_Frequency(ZelkorACPwrMIL704TestFrequencyEnum* val) override { return Frame::Get(Node(), rows::mil704::GetFrequency, val, [&] { return MIL704GetFrequencyHook(Node(), val); }); }
-    STDMETHODIMP put_Frequency(ZelkorACPwrMIL704TestFrequencyEnum val) override { return Frame::Put(Node(), rows::mil704::PutFrequency, val, [&] { return MIL704PutFrequencyHook(Node(), val); }); }
-    STDMETHODIMP get_SteadyState(IZelkorACPwrMIL704SteadyState** val) override { return Frame::Child(Node(), rows::mil704::SteadyState, IID_IZelkorACPwrMIL704SteadyState, val); }
-    STDMETHODIMP get_Transient(IZelkorACPwrMIL704Transient** val) override { return Frame::Child(Node(), rows::mil704::Transient, IID_IZelkorACPwrMIL704Transient, val); }
-    STDMETHODIMP get_Abnormal(IZelkorACPwrMIL704Abnormal** val) override { return Frame::Child(Node(), rows::mil704::Abnormal, IID_IZelkorACPwrMIL704Abnormal, val); }
-    STDMETHODIMP get_Emergency(IZelkorACPwrMIL704Emergency** val) override { return Frame::Child(Node(), rows::mil704::Emergency, IID_IZelkorACPwrMIL704Emergency, val); }
+    STDMETHODIMP get_Version(ZelkorACPwrMIL704TestStandardEnum* val) override { return Frame::Member(Node(), rows::mil704::GetVersion, val); }
+    STDMETHODIMP put_Version(ZelkorACPwrMIL704TestStandardEnum val) override { return Frame::Member(Node(), rows::mil704::PutVersion, val); }
+    STDMETHODIMP get_Frequency(ZelkorACPwrMIL704TestFrequencyEnum* val) override
+    { return Frame::Member(Node(), rows::mil704::GetFrequency, &MIL704GetFrequencyHook, val); }
+    STDMETHODIMP put_Frequency(ZelkorACPwrMIL704TestFrequencyEnum val) override
+    { return Frame::Member(Node(), rows::mil704::PutFrequency, &MIL704PutFrequencyHook, val); }
+    STDMETHODIMP get_SteadyState(IZelkorACPwrMIL704SteadyState** val) override
+    { return Frame::Child(Node(), rows::mil704::SteadyState, IID_IZelkorACPwrMIL704SteadyState, val); }
+    STDMETHODIMP get_Transient(IZelkorACPwrMIL704Transient** val) override
+    { return Frame::Child(Node(), rows::mil704::Transient, IID_IZelkorACPwrMIL704Transient, val); }
+    STDMETHODIMP get_Abnormal(IZelkorACPwrMIL704Abnormal** val) override
+    { return Frame::Child(Node(), rows::mil704::Abnormal, IID_IZelkorACPwrMIL704Abnormal, val); }
+    STDMETHODIMP get_Emergency(IZelkorACPwrMIL704Emergency** val) override
+    { return Frame::Child(Node(), rows::mil704::Emergency, IID_IZelkorACPwrMIL704Emergency, val); }
 
 private:
     CDriver& Node() noexcept { return static_cast<D&>(*this); }
@@ -99,13 +100,13 @@ private:
 template <class D>
 class MIL704SteadyStateImpl : public IZelkorACPwrMIL704SteadyState {
 public:
-    STDMETHODIMP SetFrequencyLevel() override { return Frame::Call(Node(), rows::mil704_steady_state::SetFrequencyLevel, DefaultHook{}); }
-    STDMETHODIMP SetVoltageLevel() override { return Frame::Call(Node(), rows::mil704_steady_state::SetVoltageLevel, DefaultHook{}); }
-    STDMETHODIMP SetVoltageModulation() override { return Frame::Call(Node(), rows::mil704_steady_state::SetVoltageModulation, DefaultHook{}); }
-    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Call(Node(), rows::mil704_steady_state::SetVoltageUnbalance, DefaultHook{}); }
-    STDMETHODIMP SetVoltageDistortion() override { return Frame::Call(Node(), rows::mil704_steady_state::SetVoltageDistortion, DefaultHook{}); }
-    STDMETHODIMP SetFrequencyModulation() override { return Frame::Call(Node(), rows::mil704_steady_state::SetFrequencyModulation, DefaultHook{}); }
-    STDMETHODIMP SetPhaseAngleUnbalance() override { return Frame::Call(Node(), rows::mil704_steady_state::SetPhaseAngleUnbalance, DefaultHook{}); }
+    STDMETHODIMP SetFrequencyLevel() override { return Frame::Member(Node(), rows::mil704_steady_state::SetFrequencyLevel); }
+    STDMETHODIMP SetVoltageLevel() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageLevel); }
+    STDMETHODIMP SetVoltageModulation() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageModulation); }
+    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageUnbalance); }
+    STDMETHODIMP SetVoltageDistortion() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageDistortion); }
+    STDMETHODIMP SetFrequencyModulation() override { return Frame::Member(Node(), rows::mil704_steady_state::SetFrequencyModulation); }
+    STDMETHODIMP SetPhaseAngleUnbalance() override { return Frame::Member(Node(), rows::mil704_steady_state::SetPhaseAngleUnbalance); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -115,10 +116,10 @@ private:
 template <class D>
 class MIL704TransientImpl : public IZelkorACPwrMIL704Transient {
 public:
-    STDMETHODIMP SetVoltageLow() override { return Frame::Call(Node(), rows::mil704_transient::SetVoltageLow, DefaultHook{}); }
-    STDMETHODIMP SetVoltageHigh() override { return Frame::Call(Node(), rows::mil704_transient::SetVoltageHigh, DefaultHook{}); }
-    STDMETHODIMP SetFrequencyLow() override { return Frame::Call(Node(), rows::mil704_transient::SetFrequencyLow, DefaultHook{}); }
-    STDMETHODIMP SetFrequencyHigh() override { return Frame::Call(Node(), rows::mil704_transient::SetFrequencyHigh, DefaultHook{}); }
+    STDMETHODIMP SetVoltageLow() override { return Frame::Member(Node(), rows::mil704_transient::SetVoltageLow); }
+    STDMETHODIMP SetVoltageHigh() override { return Frame::Member(Node(), rows::mil704_transient::SetVoltageHigh); }
+    STDMETHODIMP SetFrequencyLow() override { return Frame::Member(Node(), rows::mil704_transient::SetFrequencyLow); }
+    STDMETHODIMP SetFrequencyHigh() override { return Frame::Member(Node(), rows::mil704_transient::SetFrequencyHigh); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -128,10 +129,10 @@ private:
 template <class D>
 class MIL704AbnormalImpl : public IZelkorACPwrMIL704Abnormal {
 public:
-    STDMETHODIMP SetFrequencyOver() override { return Frame::Call(Node(), rows::mil704_abnormal::SetFrequencyOver, DefaultHook{}); }
-    STDMETHODIMP SetFrequencyUnder() override { return Frame::Call(Node(), rows::mil704_abnormal::SetFrequencyUnder, DefaultHook{}); }
-    STDMETHODIMP SetVoltageOver() override { return Frame::Call(Node(), rows::mil704_abnormal::SetVoltageOver, DefaultHook{}); }
-    STDMETHODIMP SetVoltageUnder() override { return Frame::Call(Node(), rows::mil704_abnormal::SetVoltageUnder, DefaultHook{}); }
+    STDMETHODIMP SetFrequencyOver() override { return Frame::Member(Node(), rows::mil704_abnormal::SetFrequencyOver); }
+    STDMETHODIMP SetFrequencyUnder() override { return Frame::Member(Node(), rows::mil704_abnormal::SetFrequencyUnder); }
+    STDMETHODIMP SetVoltageOver() override { return Frame::Member(Node(), rows::mil704_abnormal::SetVoltageOver); }
+    STDMETHODIMP SetVoltageUnder() override { return Frame::Member(Node(), rows::mil704_abnormal::SetVoltageUnder); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -141,8 +142,8 @@ private:
 template <class D>
 class MIL704EmergencyImpl : public IZelkorACPwrMIL704Emergency {
 public:
-    STDMETHODIMP SetVoltageLevel() override { return Frame::Call(Node(), rows::mil704_emergency::SetVoltageLevel, DefaultHook{}); }
-    STDMETHODIMP SetFrequencyLevel() override { return Frame::Call(Node(), rows::mil704_emergency::SetFrequencyLevel, DefaultHook{}); }
+    STDMETHODIMP SetVoltageLevel() override { return Frame::Member(Node(), rows::mil704_emergency::SetVoltageLevel); }
+    STDMETHODIMP SetFrequencyLevel() override { return Frame::Member(Node(), rows::mil704_emergency::SetFrequencyLevel); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

@@ -109,8 +109,9 @@ CStrA ReplyText(std::string_view reply)
 
 } // namespace
 
-HRESULT MS704PutTestConditionsHook(CDriver& driver, BSTR val)
+HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val)
 {
+    CDriver& driver = Frame::DriverOf(node);
     const CStrA text = AFromBstr(val);
     for (char c : text.view())
         if (IsRefusedInConditions(c)) return driver.Reporter().ReportCurrentInvalidStringValue("val", text, CStrA());
@@ -119,20 +120,53 @@ HRESULT MS704PutTestConditionsHook(CDriver& driver, BSTR val)
     return driver.SendCommand(command);
 }
 
-HRESULT MS704QueryTextHook(CDriver& driver, BSTR* val)
+HRESULT MS704QueryTextHook(CNode& node, BSTR* val)
 {
+    CDriver& driver = Frame::DriverOf(node);
     CStrA reply;
-    RETURN_IF_FAILED(driver.Io().QueryString(driver.CommandHead(), reply, kKeepTimeout));
+    RETURN_IF_FAILED(driver.Io().QueryString(node.CommandHead(), reply, kKeepTimeout));
     return BstrFromA(ReplyText(reply.view()).view(), val);
 }
 
-HRESULT MS704SteadyStateStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateLimitTests, test); }
-HRESULT MS704SteadyStateStartVoltageTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateVoltageTests, test); }
-HRESULT MS704SteadyStateStartFrequencyTestHook(CDriver& driver, long test) { return StartTest(driver, kSteadyStateFrequencyTests, test); }
-HRESULT MS704AbnormalStartFrequencyTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalFrequencyTests, test); }
-HRESULT MS704AbnormalStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalLimitTests, test); }
-HRESULT MS704AbnormalStartVoltageTestHook(CDriver& driver, long test) { return StartTest(driver, kAbnormalVoltageTests, test); }
-HRESULT MS704EmergencyStartLimitTestHook(CDriver& driver, long test) { return StartTest(driver, kEmergencyLimitTests, test); }
-HRESULT MS704PowerFailStartTestHook(CDriver& driver, long test) { return StartTest(driver, kPowerFailTests, test); }
+HRESULT MS704SteadyStateStartLimitTestHook(CNode& node, ZelkorACPwrMS704SteadyStateLimitTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kSteadyStateLimitTests, Test);
+}
+
+HRESULT MS704SteadyStateStartVoltageTestHook(CNode& node, ZelkorACPwrMS704SteadyStateVoltageTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kSteadyStateVoltageTests, Test);
+}
+
+HRESULT MS704SteadyStateStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kSteadyStateFrequencyTests, Test);
+}
+
+HRESULT MS704AbnormalStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kAbnormalFrequencyTests, Test);
+}
+
+HRESULT MS704AbnormalStartLimitTestHook(CNode& node, ZelkorACPwrMS704AbnormalLimitTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kAbnormalLimitTests, Test);
+}
+
+HRESULT MS704AbnormalStartVoltageTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kAbnormalVoltageTests, Test);
+}
+
+HRESULT MS704EmergencyStartLimitTestHook(CNode& node, ZelkorACPwrMS704EmergencyLimitTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kEmergencyLimitTests, Test);
+}
+
+HRESULT MS704PowerFailStartTestHook(CNode& node, ZelkorACPwrMS704PowerFailTestEnum Test)
+{
+    return StartTest(Frame::DriverOf(node), kPowerFailTests, Test);
+}
+
 
 } // namespace zk

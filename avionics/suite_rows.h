@@ -6,5 +6,5 @@
 #include "ZelkorACPwr.h"
 
 #define ZK_TEST_STEP(iface, member, text) \
-    ::zk::MemberRow{.call = ZK_CALL(iface, member), .command = text, .hook = ::zk::Hook::SendIfNotSimulating}
-#define ZK_SUITE_CHILD(iface, member) ::zk::MemberRow{.call = ZK_CALL(iface, member), .checkInitialized = false}
+    ZK_ROW(iface, member, .command = text, .hook = ::zk::Hook::SendIfNotSimulating)
+#define ZK_SUITE_CHILD(iface, member) ZK_ROW(iface, member, .checkInitialized = false)

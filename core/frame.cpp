@@ -1,5 +1,6 @@
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
+#include <cmath>
 #include <cstring>
 
 namespace zk::frame_detail {
@@ -250,7 +251,10 @@ HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCal
 {
     for (size_t i = 0; i < call.count; ++i) {
         if (call.args[i].type != ArgType::Double || call.args[i].pointer || params[i].dir != Dir::In) continue;
-        RETURN_IF_FAILED(frame_detail::CheckFinite(driver, row, params[i].name, *static_cast<const double*>(call.args[i].p)));
+        // No instrument reads "nan" as a number, and a simulated session refuses what a real one refuses.
+        const double value = Load<double>(call.args[i].p);
+        if (!std::isfinite(value))
+            return driver.Reporter().ReportInvalidDouble(row.call.memberName, params[i].name, value, CStrA("%.15g"), CStrA());
     }
     return S_OK;
 }

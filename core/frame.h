@@ -192,29 +192,7 @@ struct MemberProbe {
 };
 using MemberProbeFn = HRESULT (*)(const MemberProbe& probe);
 
-// The hook of a row whose hook is a default one (the older lambda form).
-struct DefaultHook {
-    HRESULT operator()() const noexcept { return S_OK; }
-};
-
-// An argument of a method with its declared name, for the trace record: Frame::Call(..., Arg("Name", Name)).
-template <typename T>
-struct NamedArg {
-    const char* name;
-    T value;
-};
-template <typename T>
-NamedArg<T> Arg(const char* name, T value) noexcept
-{
-    return {name, value};
-}
-
 namespace frame_detail {
-
-template <typename T>
-struct IsNamed : std::false_type {};
-template <typename T>
-struct IsNamed<NamedArg<T>> : std::true_type {};
 
 // The type of a parameter by value.
 template <typename T>
@@ -247,37 +225,24 @@ constexpr bool FitsItsType()
     else return true;
 }
 
-// Also for the older form's arguments, whose types the frame does not need to know.
 template <typename T>
-ArgRef AnyRef(T& value) noexcept
+ArgRef Ref(T& value) noexcept
 {
+    static_assert(ArgInfo<T>::known, "a member argument of a type the frame does not carry");
     static_assert(FitsItsType<T>(), "an enumeration of the type library is 32 bits");
     if constexpr (ArgInfo<T>::pointer) return {static_cast<void*>(&value), static_cast<void*>(value), ArgInfo<T>::type, true};
     else return {static_cast<void*>(&value), nullptr, ArgInfo<T>::type, false};
 }
 
-template <typename T>
-ArgRef Ref(T& value) noexcept
-{
-    static_assert(ArgInfo<T>::known, "a member argument of a type the frame does not carry");
-    return AnyRef(value);
-}
-
 // The value an argument takes in a command template: enumerations as 32-bit values, VARIANT_BOOL as
-// the int it promotes to; a named argument by its value.
+// the int it promotes to.
 template <typename T>
 auto FormatArg(T v)
 {
-    if constexpr (IsNamed<T>::value) return FormatArg(v.value);
-    else if constexpr (std::is_enum_v<T>) return static_cast<long>(v);
+    if constexpr (std::is_enum_v<T>) return static_cast<long>(v);
     else if constexpr (std::is_same_v<T, short>) return static_cast<int>(v);
     else return v;
 }
-
-// The cache's value type: enumerations and every 32-bit integer as long, so a setter and its getter
-// always meet the same entry type.
-template <typename T>
-using CacheType = std::conditional_t<std::is_enum_v<T> || std::is_same_v<T, int>, long, T>;
 
 // The template's values: the arguments passed by value, in order (pointers never go into a command).
 template <typename T>
@@ -314,13 +279,6 @@ HRESULT CallOwn(const void* hook, CNode& node, const ArgRef* refs)
 {
     return CallOwnAt<A...>(hook, node, refs, std::index_sequence_for<A...>{});
 }
-// A lambda of the older form.
-template <typename H>
-HRESULT CallLambda(const void* hook, CNode&, const ArgRef*)
-{
-    return (*static_cast<H*>(const_cast<void*>(hook)))();
-}
-
 // A member call handed to the frame's shared steps.
 struct MemberCall {
     const ArgRef* args;
@@ -419,28 +377,6 @@ inline bool PropertyTraced(CDriver& driver) noexcept
     return writer && (writer->IsOpen() || writer->CloseRequested());
 }
 
-// A caller's NaN or infinity: the invalid-value message, before any simulation step or command.
-// No instrument reads "nan" as a number, and a simulated session refuses what a real one refuses.
-template <typename T>
-HRESULT CheckFinite(CDriver& driver, const MemberRow& row, const char* name, const T& value)
-{
-    if constexpr (IsNamed<T>::value) {
-        return CheckFinite(driver, row, value.name, value.value);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return driver.Reporter().ReportInvalidDouble(row.call.memberName, name, value, CStrA("%.15g"), CStrA());
-    }
-    return S_OK;
-}
-
-template <typename... In>
-HRESULT CheckInputs(CDriver& driver, const MemberRow& row, const In&... inputs)
-{
-    HRESULT hr = S_OK;
-    ((hr = SUCCEEDED(hr) ? CheckFinite(driver, row, row.param, inputs) : hr), ...);
-    return hr;
-}
-
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
 HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
@@ -504,9 +440,12 @@ public:
     [[nodiscard]] static HRESULT SendCommand(CNode& node);
     [[nodiscard]] static HRESULT QueryCommand(CNode& node, void* out);
 
-    // ---- the older form, kept for members written with lambda hooks; new members use Member ----
+private:
+    // Steps 1-11 of a member of the row form.
+    static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
 
-    // Steps 1-5 around `body(driver)`, which runs steps 6-10.
+    // Steps 1-5 around `body(driver)`, which runs the rest: the object's lock, the owner's lock and
+    // call context, the initialized check, the thread's error object cleared.
     template <typename Body>
     static HRESULT Run(CNode& node, const MemberRow& row, Body&& body) noexcept
     {
@@ -521,168 +460,6 @@ public:
             return body(driver);
         } catch (...) {
             return HrFromCaughtException();
-        }
-    }
-
-    // A property getter: out check, then the simulated read or the command step and the hook.
-    template <typename T, typename H = DefaultHook>
-    static HRESULT Get(CNode& node, const MemberRow& row, T* val, H&& hook = {}) noexcept
-    {
-        if constexpr (std::is_same_v<std::decay_t<H>, DefaultHook>) {
-            return Member(node, row, val);
-        } else {
-            if (frame_detail::memberProbe) [[unlikely]] {
-                ArgRef ref = frame_detail::AnyRef(val);
-                return frame_detail::Probe(node, row, &ref, 1, true);
-            }
-            return Run(node, row, [&](CDriver& driver) -> HRESULT {
-                if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-                *val = T{};
-                HRESULT hr = S_OK;
-                {
-                    std::optional<CMethodTrace> trace;
-                    if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                    if (row.sim != Sim::None && node.GetSimulateOption()) hr = SimulatedRead(node, row, val);
-                    else hr = CommandStep(node, driver, row, hook, val);
-                }
-                return hr;
-            });
-        }
-    }
-
-    // A property setter: the cached write while simulating, else the command step and the hook.
-    template <typename T, typename H = DefaultHook>
-    static HRESULT Put(CNode& node, const MemberRow& row, T val, H&& hook = {}) noexcept
-    {
-        if constexpr (std::is_same_v<std::decay_t<H>, DefaultHook>) {
-            return Member(node, row, val);
-        } else {
-            if (frame_detail::memberProbe) [[unlikely]] {
-                ArgRef ref = frame_detail::AnyRef(val);
-                return frame_detail::Probe(node, row, &ref, 1, true);
-            }
-            return Run(node, row, [&](CDriver& driver) -> HRESULT {
-                HRESULT hr = S_OK;
-                {
-                    std::optional<CMethodTrace> trace;
-                    if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                    hr = frame_detail::CheckFinite(driver, row, row.param, val);
-                    if (SUCCEEDED(hr)) {
-                        if (row.sim == Sim::CachedWrite && node.GetSimulateOption()) StoreSimulated(node, row, val);
-                        else hr = CommandStep(node, driver, row, hook, nullptr, val);
-                    }
-                }
-                return hr;
-            });
-        }
-    }
-
-    // A method whose hook does the work (and checks its own out values with CheckOut). The arguments
-    // fill the command template in order; when every one is named (Arg), each is also traced.
-    template <typename H, typename... In>
-    static HRESULT Call(CNode& node, const MemberRow& row, H&& hook, In... inputs) noexcept
-    {
-        if (frame_detail::memberProbe) [[unlikely]] {
-            auto values = std::make_tuple(Unnamed(inputs)...);
-            return std::apply([&](auto&... v) {
-                ArgRef refs[sizeof...(In) + 1] = {frame_detail::AnyRef(v)...};
-                return frame_detail::Probe(node, row, refs, sizeof...(In), !std::is_same_v<std::decay_t<H>, DefaultHook>);
-            }, values);
-        }
-        return Run(node, row, [&](CDriver& driver) -> HRESULT {
-            HRESULT hr = S_OK;
-            if constexpr (sizeof...(In) > 0 && (frame_detail::IsNamed<In>::value && ...)) {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...);
-                hr = frame_detail::CheckInputs(driver, row, inputs...);
-                if (SUCCEEDED(hr)) hr = frame_detail::CheckInputs(driver, row, inputs...);
- if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
-            } else {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr);
-                hr = frame_detail::CheckInputs(driver, row, inputs...);
-                if (SUCCEEDED(hr)) hr = frame_detail::CheckInputs(driver, row, inputs...);
- if (SUCCEEDED(hr)) hr = CommandStep(node, driver, row, hook, nullptr, inputs...);
-            }
-            return hr;
-        });
-    }
-
-    // Message 22 for a null out value of a method, named as declared.
-    template <typename T>
-    static HRESULT CheckOut(CDriver& driver, const MemberRow& row, const char* name, T* p)
-    {
-        return p ? S_OK : driver.Reporter().ReportNullPointer(row.call.memberName, name, CStrA());
-    }
-
-private:
-    // Steps 1-11 of a member of the row form.
-    static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
-
-    template <typename T>
-    static auto Unnamed(T v)
-    {
-        if constexpr (frame_detail::IsNamed<T>::value) return v.value;
-        else return v;
-    }
-
-    // out: the value a default query hook reads into (null for members without one).
-    template <typename H, typename... In>
-    static HRESULT CommandStep(CNode& node, CDriver& driver, const MemberRow& row, H& hook, void* out, In... inputs)
-    {
-        if (!row.command) return InvokeHook(node, driver, row, hook, out);
-        CStrA command;
-        const HRESULT formatted = CFormattedIo::Sprintf(command, &driver, row.command, frame_detail::FormatArg(inputs)...);
-        frame_detail::StackScope stacks(node, command, row.response);
-        RETURN_IF_FAILED(formatted);
-        return InvokeHook(node, driver, row, hook, out);
-    }
-
-    template <typename H>
-    static HRESULT InvokeHook(CNode& node, CDriver& driver, const MemberRow& row, H& hook, void* out)
-    {
-        switch (row.hook) {
-        case Hook::Own: return hook();
-        case Hook::SendIfNotSimulating: return frame_detail::DefaultSend(node, driver, true);
-        case Hook::SendCommand: return frame_detail::DefaultSend(node, driver, false);
-        case Hook::QueryCommand:
-        case Hook::QueryCommandWithInput: return frame_detail::DefaultQuery(node, driver, out);
-        }
-        return E_UNEXPECTED;
-    }
-
-    template <typename T>
-    using CacheType = frame_detail::CacheType<T>;
-
-    template <typename T>
-    static HRESULT SimulatedRead(CNode& node, const MemberRow& row, T* val)
-    {
-        if constexpr (std::is_same_v<T, BSTR>) {
-            if (row.sim == Sim::CachedRead) {
-                const HRESULT hr = node.Cache().Entry<BSTR>(row.call.fullName).TryGet(val);
-                if (hr != S_FALSE) return hr;
-            }
-            *val = BstrFromA(row.simDefault.s ? row.simDefault.s : "");
-            return S_OK;
-        } else {
-            using C = CacheType<T>;
-            C value{};
-            if (row.sim == Sim::CachedRead && node.Cache().Entry<C>(row.call.fullName).TryGet(&value)) {
-                *val = static_cast<T>(value);
-                return S_OK;
-            }
-            if constexpr (std::is_floating_point_v<T>) *val = static_cast<T>(row.simDefault.d);
-            else *val = static_cast<T>(row.simDefault.l);
-            return S_OK;
-        }
-    }
-
-    template <typename T>
-    static void StoreSimulated(CNode& node, const MemberRow& row, T val)
-    {
-        if constexpr (std::is_same_v<T, BSTR>) {
-            node.Cache().Entry<BSTR>(row.call.fullName).SetString(val);
-        } else {
-            using C = CacheType<T>;
-            node.Cache().Entry<C>(row.call.fullName).Store(static_cast<C>(val));
         }
     }
 };

@@ -195,16 +195,18 @@ HRESULT CreateSimulatedMeasurementArray(UINT id, SAFEARRAY** out)
     return S_OK;
 }
 
-HRESULT ReadArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self, const MemberRow& member,
-                  bool fetch, ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
+HRESULT ReadArray(CNode& node, bool fetch, ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(driver, member, "val", val));
+    CDriver& driver = Frame::DriverOf(node);
+    IMeasurementHost* host = MeasurementHostOf(node);
+    auto* self = dynamic_cast<IZelkorACPwrMeasurementArray*>(&driver);
+    if (!host || !self) return E_UNEXPECTED;  // a driver class without the array interface or the pause
     *val = nullptr;
     if (driver.GetSimulateOption())
         return CreateSimulatedMeasurementArray(fetch ? IDS_SIMULATED_FETCH_ARRAY : IDS_SIMULATED_MEASURE_ARRAY, val);
     const ArrayQuery* row = FindArrayQuery(measurement);
     if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
-    if (row->sampled) return QueryHexFloatArray(driver, host, self, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
+    if (row->sampled) return QueryHexFloatArray(driver, *host, *self, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
     // A harmonic list: the whole reply, read and polled, then taken apart.
     IIoSession& io = driver.Io();
     CStrA reply;
@@ -212,7 +214,7 @@ HRESULT ReadArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasureme
         RETURN_IF_FAILED(io.QueryString(CStrA(row->fetch), reply, kKeepTimeout));
     } else {
         RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
-        SettlingPause(host);
+        SettlingPause(*host);
         RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
     }
     std::vector<float> values;
@@ -222,16 +224,15 @@ HRESULT ReadArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasureme
 
 } // namespace
 
-HRESULT MeasurementArrayFetchHook(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self,
-                                  ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
+HRESULT MeasurementArrayFetchHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val)
 {
-    return ReadArray(driver, host, self, rows::measurement_array::Fetch, true, measurement, val);
+    return ReadArray(node, true, Measurement, Val);
 }
 
-HRESULT MeasurementArrayMeasureHook(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self,
-                                    ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
+HRESULT MeasurementArrayMeasureHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val)
 {
-    return ReadArray(driver, host, self, rows::measurement_array::Measure, false, measurement, val);
+    (void)Timeout;
+    return ReadArray(node, false, Measurement, Val);
 }
 
 } // namespace zk

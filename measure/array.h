@@ -13,44 +13,40 @@
 #include "measure/measurement_host.h"
 #include "ZelkorACPwr.h"
 
-#define ZK_ARRAY(member) ZK_CALL(IZelkorACPwrMeasurementArray, member)
-
 namespace zk::rows::measurement_array {
 
-inline const MemberRow Fetch = {.call = ZK_ARRAY(Fetch)};
-inline const MemberRow Measure = {.call = ZK_ARRAY(Measure)};
-inline const MemberRow GetDataFormat = {.call = ZK_ARRAY(get_DataFormat), .sim = Sim::CachedRead, .command = "MEAS:ARR:MODE?",
-                                        .response = "%{ZelkorACPwrMeasurementDataFormatEnum}s", .hook = Hook::QueryCommand,
-                                        .simDefault = {.l = ZelkorACPwrMeasurementDataFormatBinary}};
-inline const MemberRow PutDataFormat = {.call = ZK_ARRAY(put_DataFormat), .sim = Sim::CachedWrite,
-                                        .command = "MEAS:ARR:MODE %{ZelkorACPwrMeasurementDataFormatEnum}s",
-                                        .hook = Hook::SendCommand};
+inline const MemberRow Fetch = ZK_ROW(IZelkorACPwrMeasurementArray, Fetch, .params = {In("Measurement"), Out("val")});
+inline const MemberRow Measure = ZK_ROW(IZelkorACPwrMeasurementArray, Measure, .params = {In("Measurement"), In("Timeout"), Out("val")});
+inline const MemberRow GetDataFormat = ZK_ROW(IZelkorACPwrMeasurementArray, get_DataFormat, .sim = Sim::CachedRead, .command = "MEAS:ARR:MODE?",
+    .response = "%{ZelkorACPwrMeasurementDataFormatEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrMeasurementDataFormatBinary));
+inline const MemberRow PutDataFormat = ZK_ROW(IZelkorACPwrMeasurementArray, put_DataFormat, .sim = Sim::CachedWrite,
+    .command = "MEAS:ARR:MODE %{ZelkorACPwrMeasurementDataFormatEnum}s", .hook = Hook::SendCommand);
 
 } // namespace zk::rows::measurement_array
 
-#undef ZK_ARRAY
-
 namespace zk {
 
-// The own hooks (measure/array.cpp). `self` is the same object's interface, whose put_DataFormat the
-// sampled-waveform reads call as a member of their own.
-[[nodiscard]] HRESULT MeasurementArrayFetchHook(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self,
-                                                ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val);
-[[nodiscard]] HRESULT MeasurementArrayMeasureHook(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self,
-                                                  ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val);
+// The own hooks (measure/array.cpp). The sampled-waveform reads call the same object's put_DataFormat
+// as a member of their own. Measure's timeout is not used: the reading follows the settling pause.
+[[nodiscard]] HRESULT MeasurementArrayFetchHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val);
+[[nodiscard]] HRESULT MeasurementArrayMeasureHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout,
+                                                  SAFEARRAY** Val);
 
 // The members of IZelkorACPwrMeasurementArray for the driver class D (a CDriver and an IMeasurementHost).
 template <class D>
 class MeasurementArrayImpl : public IZelkorACPwrMeasurementArray {
 public:
-    STDMETHODIMP Fetch(ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val) override { return Frame::Call(Driver(), rows::measurement_array::Fetch, [&] { return MeasurementArrayFetchHook(Driver(), Host(), *this, Measurement, Val); }, Arg("Measurement", Measurement), Arg("val", Val)); }
-    STDMETHODIMP Measure(ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val) override { return Frame::Call(Driver(), rows::measurement_array::Measure, [&] { return MeasurementArrayMeasureHook(Driver(), Host(), *this, Measurement, Val); }, Arg("Measurement", Measurement), Arg("Timeout", Timeout), Arg("val", Val)); }
-    STDMETHODIMP get_DataFormat(ZelkorACPwrMeasurementDataFormatEnum* val) override { return Frame::Get(Driver(), rows::measurement_array::GetDataFormat, val); }
-    STDMETHODIMP put_DataFormat(ZelkorACPwrMeasurementDataFormatEnum val) override { return Frame::Put(Driver(), rows::measurement_array::PutDataFormat, val); }
+    STDMETHODIMP Fetch(ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val) override
+    { return Frame::Member(Driver(), rows::measurement_array::Fetch, &MeasurementArrayFetchHook, Measurement, Val); }
+    STDMETHODIMP Measure(ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val) override
+    { return Frame::Member(Driver(), rows::measurement_array::Measure, &MeasurementArrayMeasureHook, Measurement, Timeout, Val); }
+    STDMETHODIMP get_DataFormat(ZelkorACPwrMeasurementDataFormatEnum* val) override
+    { return Frame::Member(Driver(), rows::measurement_array::GetDataFormat, val); }
+    STDMETHODIMP put_DataFormat(ZelkorACPwrMeasurementDataFormatEnum val) override
+    { return Frame::Member(Driver(), rows::measurement_array::PutDataFormat, val); }
 
 private:
     CDriver& Driver() noexcept { return static_cast<D&>(*this); }
-    IMeasurementHost& Host() noexcept { return static_cast<D&>(*this); }
 };
 
 } // namespace zk

@@ -35,10 +35,9 @@ const char* FindQuery(ZelkorACPwrHarmonicMeasurementEnum measurement, bool fetch
 // Both members: the harmonic number first (also while simulating), then the simulation, then the row;
 // the query with the number appended is written, one number read, the rest of the reply dropped and
 // the status polled, under the given timeout.
-HRESULT ReadHarmonic(CDriver& driver, const MemberRow& row, bool fetch, ZelkorACPwrHarmonicMeasurementEnum measurement,
-                     long harmonicNumber, long timeout, double* val)
+HRESULT ReadHarmonic(CDriver& driver, bool fetch, ZelkorACPwrHarmonicMeasurementEnum measurement, long harmonicNumber,
+                     long timeout, double* val)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "val", val));
     *val = 0.0;
     // A negative number, taken as unsigned, is above the highest harmonic too.
     if (static_cast<unsigned long>(harmonicNumber) > kHighestHarmonic)
@@ -63,16 +62,15 @@ HRESULT ReadHarmonic(CDriver& driver, const MemberRow& row, bool fetch, ZelkorAC
 
 } // namespace
 
-HRESULT MeasurementHarmonicsFetchHook(CDriver& driver, ZelkorACPwrHarmonicMeasurementEnum measurement, long harmonicNumber,
-                                      double* val)
+HRESULT MeasurementHarmonicsFetchHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val)
 {
-    return ReadHarmonic(driver, rows::harmonics::Fetch, true, measurement, harmonicNumber, kKeepTimeout, val);
+    return ReadHarmonic(Frame::DriverOf(node), true, Measurement, HarmonicNumber, kKeepTimeout, Val);
 }
 
-HRESULT MeasurementHarmonicsMeasureHook(CDriver& driver, ZelkorACPwrHarmonicMeasurementEnum measurement, long harmonicNumber,
-                                        long timeout, double* val)
+HRESULT MeasurementHarmonicsMeasureHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout,
+                                        double* Val)
 {
-    return ReadHarmonic(driver, rows::harmonics::Measure, false, measurement, harmonicNumber, timeout, val);
+    return ReadHarmonic(Frame::DriverOf(node), false, Measurement, HarmonicNumber, Timeout, Val);
 }
 
 } // namespace zk

@@ -7,31 +7,30 @@
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
 
-#define ZK_HARMONICS(member) ZK_CALL(IZelkorACPwrMeasurementHarmonics, member)
-
 namespace zk::rows::harmonics {
 
-inline const MemberRow Fetch = {.call = ZK_HARMONICS(Fetch)};
-inline const MemberRow Measure = {.call = ZK_HARMONICS(Measure)};
+inline const MemberRow Fetch = ZK_ROW(IZelkorACPwrMeasurementHarmonics, Fetch, .params = {In("Measurement"), In("HarmonicNumber"), Out("val")});
+inline const MemberRow Measure = ZK_ROW(IZelkorACPwrMeasurementHarmonics, Measure,
+    .params = {In("Measurement"), In("HarmonicNumber"), In("Timeout"), Out("val")});
 
 } // namespace zk::rows::harmonics
-
-#undef ZK_HARMONICS
 
 namespace zk {
 
 // The own hooks (measure/harmonics.cpp).
-[[nodiscard]] HRESULT MeasurementHarmonicsFetchHook(CDriver& driver, ZelkorACPwrHarmonicMeasurementEnum measurement,
-                                                    long harmonicNumber, double* val);
-[[nodiscard]] HRESULT MeasurementHarmonicsMeasureHook(CDriver& driver, ZelkorACPwrHarmonicMeasurementEnum measurement,
-                                                      long harmonicNumber, long timeout, double* val);
+[[nodiscard]] HRESULT MeasurementHarmonicsFetchHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
+                                                    double* Val);
+[[nodiscard]] HRESULT MeasurementHarmonicsMeasureHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
+                                                      long Timeout, double* Val);
 
 // The members of IZelkorACPwrMeasurementHarmonics for the driver class D (a CDriver).
 template <class D>
 class MeasurementHarmonicsImpl : public IZelkorACPwrMeasurementHarmonics {
 public:
-    STDMETHODIMP Fetch(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val) override { return Frame::Call(Driver(), rows::harmonics::Fetch, [&] { return MeasurementHarmonicsFetchHook(Driver(), Measurement, HarmonicNumber, Val); }, Arg("Measurement", Measurement), Arg("HarmonicNumber", HarmonicNumber), Arg("val", Val)); }
-    STDMETHODIMP Measure(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout, double* Val) override { return Frame::Call(Driver(), rows::harmonics::Measure, [&] { return MeasurementHarmonicsMeasureHook(Driver(), Measurement, HarmonicNumber, Timeout, Val); }, Arg("Measurement", Measurement), Arg("HarmonicNumber", HarmonicNumber), Arg("Timeout", Timeout), Arg("val", Val)); }
+    STDMETHODIMP Fetch(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val) override
+    { return Frame::Member(Driver(), rows::harmonics::Fetch, &MeasurementHarmonicsFetchHook, Measurement, HarmonicNumber, Val); }
+    STDMETHODIMP Measure(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout, double* Val) override
+    { return Frame::Member(Driver(), rows::harmonics::Measure, &MeasurementHarmonicsMeasureHook, Measurement, HarmonicNumber, Timeout, Val); }
 
 private:
     CDriver& Driver() noexcept { return static_cast<D&>(*this); }

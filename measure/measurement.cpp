@@ -51,10 +51,8 @@ const ScalarQuery* FindScalarQuery(ZelkorACPwrMeasurementEnum measurement) noexc
 // Both readings: the simulated value, or the row's query and one number read from its reply. A new
 // acquisition (a host given) is written first and read after the settling pause; a fetch is one query.
 // Only a reading read whole, with the instrument's status clean, is handed out.
-HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, const MemberRow& member, ZelkorACPwrMeasurementEnum measurement,
-                   double* val)
+HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasurementEnum measurement, double* val)
 {
-    RETURN_IF_FAILED(Frame::CheckOut(driver, member, "val", val));
     *val = 0.0;
     if (driver.GetSimulateOption()) {
         *val = kSimulatedReading;
@@ -77,25 +75,32 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, const MemberRow& 
 
 } // namespace
 
-HRESULT MeasurementMeasureHook(CDriver& driver, IMeasurementHost& host, ZelkorACPwrMeasurementEnum measurement, double* val)
+IMeasurementHost* MeasurementHostOf(CNode& node) noexcept { return dynamic_cast<IMeasurementHost*>(&Frame::DriverOf(node)); }
+
+HRESULT MeasurementMeasureHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val)
 {
-    return ReadScalar(driver, &host, rows::measurement::Measure, measurement, val);
+    (void)Timeout;
+    IMeasurementHost* host = MeasurementHostOf(node);
+    if (!host) return E_UNEXPECTED;  // a driver class that cannot pause
+    return ReadScalar(Frame::DriverOf(node), host, Measurement, Val);
 }
 
-HRESULT MeasurementFetchHook(CDriver& driver, ZelkorACPwrMeasurementEnum measurement, double* val)
+HRESULT MeasurementFetchHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, double* Val)
 {
-    return ReadScalar(driver, nullptr, rows::measurement::Fetch, measurement, val);
+    return ReadScalar(Frame::DriverOf(node), nullptr, Measurement, Val);
 }
 
-HRESULT MeasurementResetPeakCurrentHook(CDriver& driver)
+HRESULT MeasurementResetPeakCurrentHook(CNode& node)
 {
+    CDriver& driver = Frame::DriverOf(node);
     if (driver.GetSimulateOption()) return S_OK;
     // A reset that did not reach the instrument, or that it refused, is reported as such.
     return driver.Io().WriteString("MEAS:SCAL:CURR:AMPL:RES", true, kKeepTimeout);
 }
 
-HRESULT MeasurementGetTHDModeHook(CDriver& driver, ZelkorACPwrTHDModeEnum* val)
+HRESULT MeasurementGetTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum* val)
 {
+    CDriver& driver = Frame::DriverOf(node);
     CStrA reply;
     RETURN_IF_FAILED(driver.Io().QueryString(CStrA("MEAS:SCAL:THD:MODE?"), reply, kKeepTimeout));
     const std::string_view word = TrimBlanks(reply.view());
@@ -114,8 +119,9 @@ HRESULT MeasurementGetTHDModeHook(CDriver& driver, ZelkorACPwrTHDModeEnum* val)
     return driver.Reporter().ReportUnexpectedResponse(detail);
 }
 
-HRESULT MeasurementPutTHDModeHook(CDriver& driver, ZelkorACPwrTHDModeEnum val)
+HRESULT MeasurementPutTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum val)
 {
+    CDriver& driver = Frame::DriverOf(node);
     const char* command = nullptr;
     switch (static_cast<long>(val)) {
     case ZelkorACPwrTHDModeRMSquare: command = "MEAS:SCAL:THD:MODE RMSQ"; break;

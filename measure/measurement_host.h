@@ -6,6 +6,8 @@
 
 namespace zk {
 
+class CNode;
+
 class IMeasurementHost {
 public:
     virtual bool MatchedFamilyPattern() const noexcept = 0;
@@ -14,6 +16,10 @@ public:
 protected:
     ~IMeasurementHost() = default;
 };
+
+// The host a measurement hook's node belongs to: its driver object; null for a driver class that
+// is not one (measure/measurement.cpp).
+IMeasurementHost* MeasurementHostOf(CNode& node) noexcept;
 
 // The wait before a measurement's reading is read; none for the instruments of the family pattern.
 inline void SettlingPause(IMeasurementHost& host)

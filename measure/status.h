@@ -20,58 +20,58 @@
 namespace zk::rows::status {
 
 // IZelkorACPwrStatus: the register groups' interfaces of the same object; they work before Initialize.
-inline const MemberRow Operation = {.call = ZK_CALL(IZelkorACPwrStatus, get_Operation), .checkInitialized = false};
-inline const MemberRow Questionable = {.call = ZK_CALL(IZelkorACPwrStatus, get_Questionable), .checkInitialized = false};
-inline const MemberRow StandardEvent = {.call = ZK_CALL(IZelkorACPwrStatus, get_StandardEvent), .checkInitialized = false};
-inline const MemberRow StatusByte = {.call = ZK_CALL(IZelkorACPwrStatus, get_StatusByte), .checkInitialized = false};
+inline const MemberRow Operation = ZK_ROW(IZelkorACPwrStatus, get_Operation, .checkInitialized = false);
+inline const MemberRow Questionable = ZK_ROW(IZelkorACPwrStatus, get_Questionable, .checkInitialized = false);
+inline const MemberRow StandardEvent = ZK_ROW(IZelkorACPwrStatus, get_StandardEvent, .checkInitialized = false);
+inline const MemberRow StatusByte = ZK_ROW(IZelkorACPwrStatus, get_StatusByte, .checkInitialized = false);
 
 // IZelkorACPwrStatusOperation
-inline const MemberRow OperationCondition = {.call = ZK_CALL(IZelkorACPwrStatusOperation, get_ConditionRegister), .sim = Sim::BuiltinRead,
-                                             .command = "STAT:OPER:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow OperationGetEnable = {.call = ZK_CALL(IZelkorACPwrStatusOperation, get_EnableRegister), .sim = Sim::CachedRead,
-                                             .command = "STAT:OPER:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow OperationPutEnable = {.call = ZK_CALL(IZelkorACPwrStatusOperation, put_EnableRegister), .sim = Sim::CachedWrite,
-                                             .command = "STAT:OPER:ENAB %d", .hook = Hook::SendCommand};
-inline const MemberRow OperationEvent = {.call = ZK_CALL(IZelkorACPwrStatusOperation, get_EventRegister), .sim = Sim::BuiltinRead,
-                                         .command = "STAT:OPER?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
+inline const MemberRow OperationCondition = ZK_ROW(IZelkorACPwrStatusOperation, get_ConditionRegister, .sim = Sim::BuiltinRead,
+    .command = "STAT:OPER:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow OperationGetEnable = ZK_ROW(IZelkorACPwrStatusOperation, get_EnableRegister, .sim = Sim::CachedRead,
+    .command = "STAT:OPER:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow OperationPutEnable = ZK_ROW(IZelkorACPwrStatusOperation, put_EnableRegister, .sim = Sim::CachedWrite,
+    .command = "STAT:OPER:ENAB %d", .hook = Hook::SendCommand);
+inline const MemberRow OperationEvent = ZK_ROW(IZelkorACPwrStatusOperation, get_EventRegister, .sim = Sim::BuiltinRead, .command = "STAT:OPER?",
+    .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
 
 // IZelkorACPwrStatusQuestionable
-inline const MemberRow QuestionableCondition = {.call = ZK_CALL(IZelkorACPwrStatusQuestionable, get_ConditionRegister), .sim = Sim::BuiltinRead,
-                                                .command = "STAT:QUES:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow QuestionableGetEnable = {.call = ZK_CALL(IZelkorACPwrStatusQuestionable, get_EnableRegister), .sim = Sim::CachedRead,
-                                                .command = "STAT:QUES:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow QuestionablePutEnable = {.call = ZK_CALL(IZelkorACPwrStatusQuestionable, put_EnableRegister), .sim = Sim::CachedWrite,
-                                                .command = "STAT:QUES:ENAB %d", .hook = Hook::SendCommand};
-inline const MemberRow QuestionableEvent = {.call = ZK_CALL(IZelkorACPwrStatusQuestionable, get_EventRegister), .sim = Sim::BuiltinRead,
-                                            .command = "STAT:QUES?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow PhaseSpecific = {.call = ZK_CALL(IZelkorACPwrStatusQuestionable, get_PhaseSpecific), .checkInitialized = false};
+inline const MemberRow QuestionableCondition = ZK_ROW(IZelkorACPwrStatusQuestionable, get_ConditionRegister, .sim = Sim::BuiltinRead,
+    .command = "STAT:QUES:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow QuestionableGetEnable = ZK_ROW(IZelkorACPwrStatusQuestionable, get_EnableRegister, .sim = Sim::CachedRead,
+    .command = "STAT:QUES:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow QuestionablePutEnable = ZK_ROW(IZelkorACPwrStatusQuestionable, put_EnableRegister, .sim = Sim::CachedWrite,
+    .command = "STAT:QUES:ENAB %d", .hook = Hook::SendCommand);
+inline const MemberRow QuestionableEvent = ZK_ROW(IZelkorACPwrStatusQuestionable, get_EventRegister, .sim = Sim::BuiltinRead,
+    .command = "STAT:QUES?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow PhaseSpecific = ZK_ROW(IZelkorACPwrStatusQuestionable, get_PhaseSpecific, .checkInitialized = false);
 
 // IZelkorACPwrStatusQuestionablePhaseSpecific: bit 0 is the selected output's tripped voltage
 // protection, bit 1 its tripped current protection (the class capabilities' Tripped reads them).
-inline const MemberRow SummaryCondition = {.call = ZK_CALL(IZelkorACPwrStatusQuestionablePhaseSpecific, get_ConditionRegister), .sim = Sim::BuiltinRead,
-                                           .command = "STAT:QUES:INST:ISUM:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow SummaryGetEnable = {.call = ZK_CALL(IZelkorACPwrStatusQuestionablePhaseSpecific, get_EnableRegister), .sim = Sim::CachedRead,
-                                           .command = "STAT:QUES:INST:ISUM:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow SummaryPutEnable = {.call = ZK_CALL(IZelkorACPwrStatusQuestionablePhaseSpecific, put_EnableRegister), .sim = Sim::CachedWrite,
-                                           .command = "STAT:QUES:INST:ISUM:ENAB %d", .hook = Hook::SendCommand};
-inline const MemberRow SummaryEvent = {.call = ZK_CALL(IZelkorACPwrStatusQuestionablePhaseSpecific, get_EventRegister), .sim = Sim::BuiltinRead,
-                                       .command = "STAT:QUES:INST:ISUM?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
+inline const MemberRow SummaryCondition = ZK_ROW(IZelkorACPwrStatusQuestionablePhaseSpecific, get_ConditionRegister, .sim = Sim::BuiltinRead,
+    .command = "STAT:QUES:INST:ISUM:COND?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow SummaryGetEnable = ZK_ROW(IZelkorACPwrStatusQuestionablePhaseSpecific, get_EnableRegister, .sim = Sim::CachedRead,
+    .command = "STAT:QUES:INST:ISUM:ENAB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow SummaryPutEnable = ZK_ROW(IZelkorACPwrStatusQuestionablePhaseSpecific, put_EnableRegister, .sim = Sim::CachedWrite,
+    .command = "STAT:QUES:INST:ISUM:ENAB %d", .hook = Hook::SendCommand);
+inline const MemberRow SummaryEvent = ZK_ROW(IZelkorACPwrStatusQuestionablePhaseSpecific, get_EventRegister, .sim = Sim::BuiltinRead,
+    .command = "STAT:QUES:INST:ISUM?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
 
 // IZelkorACPwrStatusStandardEvent (no condition register)
-inline const MemberRow StandardEventGetEnable = {.call = ZK_CALL(IZelkorACPwrStatusStandardEvent, get_EnableRegister), .sim = Sim::CachedRead,
-                                                 .command = "*ESE?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow StandardEventPutEnable = {.call = ZK_CALL(IZelkorACPwrStatusStandardEvent, put_EnableRegister), .sim = Sim::CachedWrite,
-                                                 .command = "*ESE %d", .hook = Hook::SendCommand};
-inline const MemberRow StandardEventEvent = {.call = ZK_CALL(IZelkorACPwrStatusStandardEvent, get_EventRegister), .sim = Sim::BuiltinRead,
-                                             .command = "*ESR?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
+inline const MemberRow StandardEventGetEnable = ZK_ROW(IZelkorACPwrStatusStandardEvent, get_EnableRegister, .sim = Sim::CachedRead,
+    .command = "*ESE?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow StandardEventPutEnable = ZK_ROW(IZelkorACPwrStatusStandardEvent, put_EnableRegister, .sim = Sim::CachedWrite,
+    .command = "*ESE %d", .hook = Hook::SendCommand);
+inline const MemberRow StandardEventEvent = ZK_ROW(IZelkorACPwrStatusStandardEvent, get_EventRegister, .sim = Sim::BuiltinRead, .command = "*ESR?",
+    .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
 
 // IZelkorACPwrStatusStatusByte (no event register)
-inline const MemberRow StatusByteCondition = {.call = ZK_CALL(IZelkorACPwrStatusStatusByte, get_ConditionRegister), .sim = Sim::BuiltinRead,
-                                              .command = "*STB?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow StatusByteGetEnable = {.call = ZK_CALL(IZelkorACPwrStatusStatusByte, get_EnableRegister), .sim = Sim::CachedRead,
-                                              .command = "*SRE?", .response = "%d", .hook = Hook::QueryCommand, .simDefault = {.l = 0}};
-inline const MemberRow StatusBytePutEnable = {.call = ZK_CALL(IZelkorACPwrStatusStatusByte, put_EnableRegister), .sim = Sim::CachedWrite,
-                                              .command = "*SRE %d", .hook = Hook::SendCommand};
+inline const MemberRow StatusByteCondition = ZK_ROW(IZelkorACPwrStatusStatusByte, get_ConditionRegister, .sim = Sim::BuiltinRead, .command = "*STB?",
+    .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow StatusByteGetEnable = ZK_ROW(IZelkorACPwrStatusStatusByte, get_EnableRegister, .sim = Sim::CachedRead, .command = "*SRE?",
+    .response = "%d", .hook = Hook::QueryCommand, .simDefault = Word(0));
+inline const MemberRow StatusBytePutEnable = ZK_ROW(IZelkorACPwrStatusStatusByte, put_EnableRegister, .sim = Sim::CachedWrite, .command = "*SRE %d",
+    .hook = Hook::SendCommand);
 
 } // namespace zk::rows::status
 
@@ -81,10 +81,14 @@ namespace zk {
 template <class D>
 class StatusImpl : public IZelkorACPwrStatus {
 public:
-    STDMETHODIMP get_Operation(IZelkorACPwrStatusOperation** val) override { return Frame::Child(Node(), rows::status::Operation, IID_IZelkorACPwrStatusOperation, val); }
-    STDMETHODIMP get_Questionable(IZelkorACPwrStatusQuestionable** val) override { return Frame::Child(Node(), rows::status::Questionable, IID_IZelkorACPwrStatusQuestionable, val); }
-    STDMETHODIMP get_StandardEvent(IZelkorACPwrStatusStandardEvent** val) override { return Frame::Child(Node(), rows::status::StandardEvent, IID_IZelkorACPwrStatusStandardEvent, val); }
-    STDMETHODIMP get_StatusByte(IZelkorACPwrStatusStatusByte** val) override { return Frame::Child(Node(), rows::status::StatusByte, IID_IZelkorACPwrStatusStatusByte, val); }
+    STDMETHODIMP get_Operation(IZelkorACPwrStatusOperation** val) override
+    { return Frame::Child(Node(), rows::status::Operation, IID_IZelkorACPwrStatusOperation, val); }
+    STDMETHODIMP get_Questionable(IZelkorACPwrStatusQuestionable** val) override
+    { return Frame::Child(Node(), rows::status::Questionable, IID_IZelkorACPwrStatusQuestionable, val); }
+    STDMETHODIMP get_StandardEvent(IZelkorACPwrStatusStandardEvent** val) override
+    { return Frame::Child(Node(), rows::status::StandardEvent, IID_IZelkorACPwrStatusStandardEvent, val); }
+    STDMETHODIMP get_StatusByte(IZelkorACPwrStatusStatusByte** val) override
+    { return Frame::Child(Node(), rows::status::StatusByte, IID_IZelkorACPwrStatusStatusByte, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -94,10 +98,10 @@ private:
 template <class D>
 class StatusOperationImpl : public IZelkorACPwrStatusOperation {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Get(Node(), rows::status::OperationCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Get(Node(), rows::status::OperationGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Put(Node(), rows::status::OperationPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Get(Node(), rows::status::OperationEvent, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationCondition, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationGetEnable, val); }
+    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::OperationPutEnable, val); }
+    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationEvent, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -107,11 +111,12 @@ private:
 template <class D>
 class StatusQuestionableImpl : public IZelkorACPwrStatusQuestionable {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Get(Node(), rows::status::QuestionableCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Get(Node(), rows::status::QuestionableGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Put(Node(), rows::status::QuestionablePutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Get(Node(), rows::status::QuestionableEvent, val); }
-    STDMETHODIMP get_PhaseSpecific(IZelkorACPwrStatusQuestionablePhaseSpecific** val) override { return Frame::Child(Node(), rows::status::PhaseSpecific, IID_IZelkorACPwrStatusQuestionablePhaseSpecific, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableCondition, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableGetEnable, val); }
+    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::QuestionablePutEnable, val); }
+    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableEvent, val); }
+    STDMETHODIMP get_PhaseSpecific(IZelkorACPwrStatusQuestionablePhaseSpecific** val) override
+    { return Frame::Child(Node(), rows::status::PhaseSpecific, IID_IZelkorACPwrStatusQuestionablePhaseSpecific, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -121,10 +126,10 @@ private:
 template <class D>
 class StatusQuestionablePhaseSpecificImpl : public IZelkorACPwrStatusQuestionablePhaseSpecific {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Get(Node(), rows::status::SummaryCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Get(Node(), rows::status::SummaryGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Put(Node(), rows::status::SummaryPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Get(Node(), rows::status::SummaryEvent, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryCondition, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryGetEnable, val); }
+    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::SummaryPutEnable, val); }
+    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryEvent, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -134,9 +139,9 @@ private:
 template <class D>
 class StatusStandardEventImpl : public IZelkorACPwrStatusStandardEvent {
 public:
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Get(Node(), rows::status::StandardEventGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Put(Node(), rows::status::StandardEventPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Get(Node(), rows::status::StandardEventEvent, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::StandardEventGetEnable, val); }
+    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::StandardEventPutEnable, val); }
+    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::StandardEventEvent, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -146,9 +151,9 @@ private:
 template <class D>
 class StatusStatusByteImpl : public IZelkorACPwrStatusStatusByte {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Get(Node(), rows::status::StatusByteCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Get(Node(), rows::status::StatusByteGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Put(Node(), rows::status::StatusBytePutEnable, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::StatusByteCondition, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::StatusByteGetEnable, val); }
+    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::StatusBytePutEnable, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

@@ -20,64 +20,61 @@
 namespace zk::rows::trigger {
 
 // IZelkorACPwrTrigger
-inline const MemberRow Abort = {.call = ZK_CALL(IZelkorACPwrTrigger, Abort), .command = "ABOR", .hook = Hook::SendIfNotSimulating};
-inline const MemberRow Transient = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Transient), .checkInitialized = false};
-inline const MemberRow Synchronous = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Synchronous), .checkInitialized = false};
-inline const MemberRow Acquisition = {.call = ZK_CALL(IZelkorACPwrTrigger, get_Acquisition), .checkInitialized = false};
-inline const MemberRow State = {.call = ZK_CALL(IZelkorACPwrTrigger, get_State), .sim = Sim::BuiltinRead, .command = "TRIG:STAT?",
-                                .response = "%{ZelkorACPwrTriggerStateEnum}s", .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrTriggerStateIdle}};
-inline const MemberRow GetPhaseSynchronization = {.call = ZK_CALL(IZelkorACPwrTrigger, get_PhaseSynchronization), .sim = Sim::CachedRead,
-                                                  .command = "TRIG:COUN?", .response = "%{ZelkorACPwrPhaseSynchronizationModeEnum}s",
-                                                  .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrPhaseSynchronizationModeOnce}};
-inline const MemberRow PutPhaseSynchronization = {.call = ZK_CALL(IZelkorACPwrTrigger, put_PhaseSynchronization), .sim = Sim::CachedWrite,
-                                                  .command = "TRIG:COUN %{ZelkorACPwrPhaseSynchronizationModeEnum}s", .hook = Hook::SendCommand};
+inline const MemberRow Abort = ZK_ROW(IZelkorACPwrTrigger, Abort, .command = "ABOR", .hook = Hook::SendIfNotSimulating);
+inline const MemberRow Transient = ZK_ROW(IZelkorACPwrTrigger, get_Transient, .checkInitialized = false);
+inline const MemberRow Synchronous = ZK_ROW(IZelkorACPwrTrigger, get_Synchronous, .checkInitialized = false);
+inline const MemberRow Acquisition = ZK_ROW(IZelkorACPwrTrigger, get_Acquisition, .checkInitialized = false);
+inline const MemberRow State = ZK_ROW(IZelkorACPwrTrigger, get_State, .sim = Sim::BuiltinRead, .command = "TRIG:STAT?",
+    .response = "%{ZelkorACPwrTriggerStateEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTriggerStateIdle));
+inline const MemberRow GetPhaseSynchronization = ZK_ROW(IZelkorACPwrTrigger, get_PhaseSynchronization, .sim = Sim::CachedRead,
+    .command = "TRIG:COUN?", .response = "%{ZelkorACPwrPhaseSynchronizationModeEnum}s", .hook = Hook::QueryCommand,
+    .simDefault = Word(ZelkorACPwrPhaseSynchronizationModeOnce));
+inline const MemberRow PutPhaseSynchronization = ZK_ROW(IZelkorACPwrTrigger, put_PhaseSynchronization, .sim = Sim::CachedWrite,
+    .command = "TRIG:COUN %{ZelkorACPwrPhaseSynchronizationModeEnum}s", .hook = Hook::SendCommand);
 
 // IZelkorACPwrTriggerTransient
-inline const MemberRow TransientInitiate = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, Initiate), .command = "INIT:NAME TRAN",
-                                            .hook = Hook::SendIfNotSimulating};
-inline const MemberRow TransientSoftwareTrigger = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, SendSoftwareTrigger), .command = "TRIG",
-                                                   .hook = Hook::SendIfNotSimulating};
-inline const MemberRow TransientGetInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_InitContinuousEnabled), .sim = Sim::CachedRead,
-                                                     .command = "INIT:CONT:NAME? TRAN", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
-                                                     .simDefault = {.l = VARIANT_FALSE}};
-inline const MemberRow TransientPutInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_InitContinuousEnabled), .sim = Sim::CachedWrite,
-                                                     .command = "INIT:CONT:NAME TRAN,%{VARIANT_BOOL}s", .hook = Hook::SendCommand};
-inline const MemberRow TransientGetDelay = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_Delay), .sim = Sim::CachedRead, .command = "TRIG:DEL?",
-                                            .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.0}};
-inline const MemberRow TransientPutDelay = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_Delay), .sim = Sim::CachedWrite,
-                                            .command = "TRIG:DEL %0.15lg", .hook = Hook::SendCommand};
-inline const MemberRow TransientGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, get_Source), .sim = Sim::CachedRead, .command = "TRIG:SOUR?",
-                                             .response = "%{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::QueryCommand,
-                                             .simDefault = {.l = ZelkorACPwrTransientTriggerSourceBus}};
-inline const MemberRow TransientPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerTransient, put_Source), .sim = Sim::CachedWrite,
-                                             .command = "TRIG:SOUR %{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::SendCommand};
+inline const MemberRow TransientInitiate = ZK_ROW(IZelkorACPwrTriggerTransient, Initiate, .command = "INIT:NAME TRAN",
+    .hook = Hook::SendIfNotSimulating);
+inline const MemberRow TransientSoftwareTrigger = ZK_ROW(IZelkorACPwrTriggerTransient, SendSoftwareTrigger, .command = "TRIG",
+    .hook = Hook::SendIfNotSimulating);
+inline const MemberRow TransientGetInitContinuous = ZK_ROW(IZelkorACPwrTriggerTransient, get_InitContinuousEnabled, .sim = Sim::CachedRead,
+    .command = "INIT:CONT:NAME? TRAN", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow TransientPutInitContinuous = ZK_ROW(IZelkorACPwrTriggerTransient, put_InitContinuousEnabled, .sim = Sim::CachedWrite,
+    .command = "INIT:CONT:NAME TRAN,%{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow TransientGetDelay = ZK_ROW(IZelkorACPwrTriggerTransient, get_Delay, .sim = Sim::CachedRead, .command = "TRIG:DEL?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow TransientPutDelay = ZK_ROW(IZelkorACPwrTriggerTransient, put_Delay, .sim = Sim::CachedWrite, .command = "TRIG:DEL %0.15lg",
+    .hook = Hook::SendCommand);
+inline const MemberRow TransientGetSource = ZK_ROW(IZelkorACPwrTriggerTransient, get_Source, .sim = Sim::CachedRead, .command = "TRIG:SOUR?",
+    .response = "%{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrTransientTriggerSourceBus));
+inline const MemberRow TransientPutSource = ZK_ROW(IZelkorACPwrTriggerTransient, put_Source, .sim = Sim::CachedWrite,
+    .command = "TRIG:SOUR %{ZelkorACPwrTransientTriggerSourceEnum}s", .hook = Hook::SendCommand);
 
 // IZelkorACPwrTriggerSynchronous
-inline const MemberRow SynchronousGetPhase = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, get_Phase), .sim = Sim::CachedRead,
-                                              .command = "TRIG:SYNC:PHAS?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 0.0}};
-inline const MemberRow SynchronousPutPhase = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, put_Phase), .sim = Sim::CachedWrite,
-                                              .command = "TRIG:SYNC:PHAS %0.15lg", .hook = Hook::SendCommand};
-inline const MemberRow SynchronousGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, get_Source), .sim = Sim::CachedRead,
-                                               .command = "TRIG:SYNC:SOUR?", .response = "%{ZelkorACPwrSynchronizingTriggerSourceEnum}s",
-                                               .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrSynchronizingTriggerSourcePhase}};
-inline const MemberRow SynchronousPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerSynchronous, put_Source), .sim = Sim::CachedWrite,
-                                               .command = "TRIG:SYNC:SOUR %{ZelkorACPwrSynchronizingTriggerSourceEnum}s", .hook = Hook::SendCommand};
+inline const MemberRow SynchronousGetPhase = ZK_ROW(IZelkorACPwrTriggerSynchronous, get_Phase, .sim = Sim::CachedRead, .command = "TRIG:SYNC:PHAS?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
+inline const MemberRow SynchronousPutPhase = ZK_ROW(IZelkorACPwrTriggerSynchronous, put_Phase, .sim = Sim::CachedWrite,
+    .command = "TRIG:SYNC:PHAS %0.15lg", .hook = Hook::SendCommand);
+inline const MemberRow SynchronousGetSource = ZK_ROW(IZelkorACPwrTriggerSynchronous, get_Source, .sim = Sim::CachedRead,
+    .command = "TRIG:SYNC:SOUR?", .response = "%{ZelkorACPwrSynchronizingTriggerSourceEnum}s", .hook = Hook::QueryCommand,
+    .simDefault = Word(ZelkorACPwrSynchronizingTriggerSourcePhase));
+inline const MemberRow SynchronousPutSource = ZK_ROW(IZelkorACPwrTriggerSynchronous, put_Source, .sim = Sim::CachedWrite,
+    .command = "TRIG:SYNC:SOUR %{ZelkorACPwrSynchronizingTriggerSourceEnum}s", .hook = Hook::SendCommand);
 
 // IZelkorACPwrTriggerAcquisition
-inline const MemberRow AcquisitionInitiate = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, Initiate), .command = "INIT:NAME ACQ",
-                                              .hook = Hook::SendIfNotSimulating};
-inline const MemberRow AcquisitionSoftwareTrigger = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, SendSoftwareTrigger), .command = "TRIG:ACQ",
-                                                     .hook = Hook::SendIfNotSimulating};
-inline const MemberRow AcquisitionGetInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, get_InitContinuousEnabled), .sim = Sim::CachedRead,
-                                                       .command = "INIT:CONT:NAME? ACQ", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
-                                                       .simDefault = {.l = VARIANT_FALSE}};
-inline const MemberRow AcquisitionPutInitContinuous = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, put_InitContinuousEnabled), .sim = Sim::CachedWrite,
-                                                       .command = "INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", .hook = Hook::SendCommand};
-inline const MemberRow AcquisitionGetSource = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, get_Source), .sim = Sim::CachedRead,
-                                               .command = "TRIG:ACQ:SOUR?", .response = "%{ZelkorACPwrAcquisitionTriggerSourceEnum}s",
-                                               .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrAcquisitionTriggerSourceBus}};
-inline const MemberRow AcquisitionPutSource = {.call = ZK_CALL(IZelkorACPwrTriggerAcquisition, put_Source), .sim = Sim::CachedWrite,
-                                               .command = "TRIG:ACQ:SOUR %{ZelkorACPwrAcquisitionTriggerSourceEnum}s", .hook = Hook::SendCommand};
+inline const MemberRow AcquisitionInitiate = ZK_ROW(IZelkorACPwrTriggerAcquisition, Initiate, .command = "INIT:NAME ACQ",
+    .hook = Hook::SendIfNotSimulating);
+inline const MemberRow AcquisitionSoftwareTrigger = ZK_ROW(IZelkorACPwrTriggerAcquisition, SendSoftwareTrigger, .command = "TRIG:ACQ",
+    .hook = Hook::SendIfNotSimulating);
+inline const MemberRow AcquisitionGetInitContinuous = ZK_ROW(IZelkorACPwrTriggerAcquisition, get_InitContinuousEnabled, .sim = Sim::CachedRead,
+    .command = "INIT:CONT:NAME? ACQ", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow AcquisitionPutInitContinuous = ZK_ROW(IZelkorACPwrTriggerAcquisition, put_InitContinuousEnabled, .sim = Sim::CachedWrite,
+    .command = "INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", .hook = Hook::SendCommand);
+inline const MemberRow AcquisitionGetSource = ZK_ROW(IZelkorACPwrTriggerAcquisition, get_Source, .sim = Sim::CachedRead, .command = "TRIG:ACQ:SOUR?",
+    .response = "%{ZelkorACPwrAcquisitionTriggerSourceEnum}s", .hook = Hook::QueryCommand,
+    .simDefault = Word(ZelkorACPwrAcquisitionTriggerSourceBus));
+inline const MemberRow AcquisitionPutSource = ZK_ROW(IZelkorACPwrTriggerAcquisition, put_Source, .sim = Sim::CachedWrite,
+    .command = "TRIG:ACQ:SOUR %{ZelkorACPwrAcquisitionTriggerSourceEnum}s", .hook = Hook::SendCommand);
 
 } // namespace zk::rows::trigger
 
@@ -87,13 +84,18 @@ namespace zk {
 template <class D>
 class TriggerImpl : public IZelkorACPwrTrigger {
 public:
-    STDMETHODIMP Abort() override { return Frame::Call(Node(), rows::trigger::Abort, DefaultHook{}); }
-    STDMETHODIMP get_Transient(IZelkorACPwrTriggerTransient** val) override { return Frame::Child(Node(), rows::trigger::Transient, IID_IZelkorACPwrTriggerTransient, val); }
-    STDMETHODIMP get_Synchronous(IZelkorACPwrTriggerSynchronous** val) override { return Frame::Child(Node(), rows::trigger::Synchronous, IID_IZelkorACPwrTriggerSynchronous, val); }
-    STDMETHODIMP get_Acquisition(IZelkorACPwrTriggerAcquisition** val) override { return Frame::Child(Node(), rows::trigger::Acquisition, IID_IZelkorACPwrTriggerAcquisition, val); }
-    STDMETHODIMP get_State(ZelkorACPwrTriggerStateEnum* val) override { return Frame::Get(Node(), rows::trigger::State, val); }
-    STDMETHODIMP get_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum* val) override { return Frame::Get(Node(), rows::trigger::GetPhaseSynchronization, val); }
-    STDMETHODIMP put_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum val) override { return Frame::Put(Node(), rows::trigger::PutPhaseSynchronization, val); }
+    STDMETHODIMP Abort() override { return Frame::Member(Node(), rows::trigger::Abort); }
+    STDMETHODIMP get_Transient(IZelkorACPwrTriggerTransient** val) override
+    { return Frame::Child(Node(), rows::trigger::Transient, IID_IZelkorACPwrTriggerTransient, val); }
+    STDMETHODIMP get_Synchronous(IZelkorACPwrTriggerSynchronous** val) override
+    { return Frame::Child(Node(), rows::trigger::Synchronous, IID_IZelkorACPwrTriggerSynchronous, val); }
+    STDMETHODIMP get_Acquisition(IZelkorACPwrTriggerAcquisition** val) override
+    { return Frame::Child(Node(), rows::trigger::Acquisition, IID_IZelkorACPwrTriggerAcquisition, val); }
+    STDMETHODIMP get_State(ZelkorACPwrTriggerStateEnum* val) override { return Frame::Member(Node(), rows::trigger::State, val); }
+    STDMETHODIMP get_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum* val) override
+    { return Frame::Member(Node(), rows::trigger::GetPhaseSynchronization, val); }
+    STDMETHODIMP put_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum val) override
+    { return Frame::Member(Node(), rows::trigger::PutPhaseSynchronization, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -103,14 +105,18 @@ private:
 template <class D>
 class TriggerTransientImpl : public IZelkorACPwrTriggerTransient {
 public:
-    STDMETHODIMP Initiate() override { return Frame::Call(Node(), rows::trigger::TransientInitiate, DefaultHook{}); }
-    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Call(Node(), rows::trigger::TransientSoftwareTrigger, DefaultHook{}); }
-    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::trigger::TransientGetInitContinuous, val); }
-    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::trigger::TransientPutInitContinuous, val); }
-    STDMETHODIMP get_Delay(double* val) override { return Frame::Get(Node(), rows::trigger::TransientGetDelay, val); }
-    STDMETHODIMP put_Delay(double val) override { return Frame::Put(Node(), rows::trigger::TransientPutDelay, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrTransientTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::TransientGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrTransientTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::TransientPutSource, val); }
+    STDMETHODIMP Initiate() override { return Frame::Member(Node(), rows::trigger::TransientInitiate); }
+    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Member(Node(), rows::trigger::TransientSoftwareTrigger); }
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override
+    { return Frame::Member(Node(), rows::trigger::TransientGetInitContinuous, val); }
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override
+    { return Frame::Member(Node(), rows::trigger::TransientPutInitContinuous, val); }
+    STDMETHODIMP get_Delay(double* val) override { return Frame::Member(Node(), rows::trigger::TransientGetDelay, val); }
+    STDMETHODIMP put_Delay(double val) override { return Frame::Member(Node(), rows::trigger::TransientPutDelay, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrTransientTriggerSourceEnum* val) override
+    { return Frame::Member(Node(), rows::trigger::TransientGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrTransientTriggerSourceEnum val) override
+    { return Frame::Member(Node(), rows::trigger::TransientPutSource, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -120,10 +126,12 @@ private:
 template <class D>
 class TriggerSynchronousImpl : public IZelkorACPwrTriggerSynchronous {
 public:
-    STDMETHODIMP get_Phase(double* val) override { return Frame::Get(Node(), rows::trigger::SynchronousGetPhase, val); }
-    STDMETHODIMP put_Phase(double val) override { return Frame::Put(Node(), rows::trigger::SynchronousPutPhase, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrSynchronizingTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::SynchronousGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrSynchronizingTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::SynchronousPutSource, val); }
+    STDMETHODIMP get_Phase(double* val) override { return Frame::Member(Node(), rows::trigger::SynchronousGetPhase, val); }
+    STDMETHODIMP put_Phase(double val) override { return Frame::Member(Node(), rows::trigger::SynchronousPutPhase, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrSynchronizingTriggerSourceEnum* val) override
+    { return Frame::Member(Node(), rows::trigger::SynchronousGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrSynchronizingTriggerSourceEnum val) override
+    { return Frame::Member(Node(), rows::trigger::SynchronousPutSource, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }
@@ -133,12 +141,16 @@ private:
 template <class D>
 class TriggerAcquisitionImpl : public IZelkorACPwrTriggerAcquisition {
 public:
-    STDMETHODIMP Initiate() override { return Frame::Call(Node(), rows::trigger::AcquisitionInitiate, DefaultHook{}); }
-    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Call(Node(), rows::trigger::AcquisitionSoftwareTrigger, DefaultHook{}); }
-    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override { return Frame::Get(Node(), rows::trigger::AcquisitionGetInitContinuous, val); }
-    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override { return Frame::Put(Node(), rows::trigger::AcquisitionPutInitContinuous, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrAcquisitionTriggerSourceEnum* val) override { return Frame::Get(Node(), rows::trigger::AcquisitionGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrAcquisitionTriggerSourceEnum val) override { return Frame::Put(Node(), rows::trigger::AcquisitionPutSource, val); }
+    STDMETHODIMP Initiate() override { return Frame::Member(Node(), rows::trigger::AcquisitionInitiate); }
+    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Member(Node(), rows::trigger::AcquisitionSoftwareTrigger); }
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override
+    { return Frame::Member(Node(), rows::trigger::AcquisitionGetInitContinuous, val); }
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override
+    { return Frame::Member(Node(), rows::trigger::AcquisitionPutInitContinuous, val); }
+    STDMETHODIMP get_Source(ZelkorACPwrAcquisitionTriggerSourceEnum* val) override
+    { return Frame::Member(Node(), rows::trigger::AcquisitionGetSource, val); }
+    STDMETHODIMP put_Source(ZelkorACPwrAcquisitionTriggerSourceEnum val) override
+    { return Frame::Member(Node(), rows::trigger::AcquisitionPutSource, val); }
 
 private:
     CNode& Node() noexcept { return static_cast<D&>(*this); }

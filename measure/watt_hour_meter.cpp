@@ -5,13 +5,10 @@
 
 namespace zk {
 
-HRESULT WattHourMeterGetTotalTimeHook(CDriver& driver, double* hours, double* minutes, double* seconds, double* milliseconds)
+HRESULT WattHourMeterGetTotalTimeHook(CNode& node, double* hours, double* minutes, double* seconds, double* milliseconds)
 {
-    const MemberRow& row = rows::watt_hour_meter::GetTotalTime;
-    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Hours", hours));
-    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Minutes", minutes));
-    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Seconds", seconds));
-    RETURN_IF_FAILED(Frame::CheckOut(driver, row, "Milliseconds", milliseconds));
+    CDriver& driver = Frame::DriverOf(node);
+    // In-out by declaration, but nothing of what the caller passed in is read.
     *hours = *minutes = *seconds = *milliseconds = 0.0;
     if (driver.GetSimulateOption()) return S_OK;
     // The read format stores what it finds and leaves the rest when the reply ends early; a part the

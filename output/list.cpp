@@ -120,7 +120,7 @@ HRESULT WriteStringList(CDriver& driver, const char* keyword, SAFEARRAY** list)
     });
 }
 
-HRESULT OutputListGetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
+HRESULT QueryTriggerOutputList(CDriver& driver, SAFEARRAY** list)
 {
     // The instrument answers numbers; they become switches once the whole reply has been read.
     UniqueSafeArray numbers;
@@ -147,7 +147,7 @@ HRESULT OutputListGetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
     return hr;
 }
 
-HRESULT OutputListSetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
+HRESULT WriteTriggerOutputList(CDriver& driver, SAFEARRAY** list)
 {
     if (driver.GetSimulateOption()) return S_OK;
     return WriteJoined<VARIANT_BOOL>(driver, CStrA("SOUR:LIST:TTLT "), *list, VT_BOOL, [](VARIANT_BOOL on, CStrA& text) {
@@ -155,5 +155,33 @@ HRESULT OutputListSetTriggerOutputListHook(CDriver& driver, SAFEARRAY** list)
         return S_OK;
     });
 }
+
+
+// ---- the members' hooks ----
+
+HRESULT OutputListGetDwellTimesHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "DWEL", Val); }
+HRESULT OutputListSetDwellTimesHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "DWEL", Values); }
+HRESULT OutputListSetFrequencyListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "FREQ", Values); }
+HRESULT OutputListGetFrequencyListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "FREQ", Val); }
+HRESULT OutputListGetFrequencySlewListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "FREQ:SLEW", Val); }
+HRESULT OutputListGetPhaseListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "PHAS", Val); }
+HRESULT OutputListGetTriggerOutputListHook(CNode& node, SAFEARRAY** Val) { return QueryTriggerOutputList(Frame::DriverOf(node), Val); }
+HRESULT OutputListGetVoltageListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "VOLT", Val); }
+HRESULT OutputListGetVoltageSlewListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "VOLT:SLEW", Val); }
+HRESULT OutputListSetFrequencySlewListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "FREQ:SLEW", Values); }
+HRESULT OutputListSetPhaseListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "PHAS", Values); }
+HRESULT OutputListSetTriggerOutputListHook(CNode& node, SAFEARRAY** Values) { return WriteTriggerOutputList(Frame::DriverOf(node), Values); }
+HRESULT OutputListSetVoltageListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "VOLT", Values); }
+HRESULT OutputListSetVoltageSlewListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "VOLT:SLEW", Values); }
+HRESULT OutputListGetShapeListHook(CNode& node, SAFEARRAY** Val) { return QueryStringList(Frame::DriverOf(node), "SHAP", Val); }
+HRESULT OutputListSetShapeListHook(CNode& node, SAFEARRAY** Values) { return WriteStringList(Frame::DriverOf(node), "SHAP", Values); }
+HRESULT OutputListGetDwellPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "DWEL", val); }
+HRESULT OutputListGetFrequencyPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "FREQ", val); }
+HRESULT OutputListGetFrequencySlewPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "FREQ:SLEW", val); }
+HRESULT OutputListGetPhasePointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "PHAS", val); }
+HRESULT OutputListGetShapePointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "SHAP", val); }
+HRESULT OutputListGetTriggerOutputListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "TTLT", val); }
+HRESULT OutputListGetVoltageListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "VOLT", val); }
+HRESULT OutputListGetVoltageSlewListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "VOLT:SLEW", val); }
 
 } // namespace zk

@@ -3,8 +3,7 @@
 // reply read with the row's format otherwise) and a simulated setter (stored while simulating; the
 // template formatted with the value and sent otherwise), each with a shared default hook.
 //
-// Also shared here: the frame of the members that take or give an array, and the checks of caller
-// names and numbers that go into commands as they are.
+// Also shared here: the checks of caller names and numbers that go into commands as they are.
 #pragma once
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
@@ -21,48 +20,6 @@ using zk::Word;
 
 namespace zk {
 
-// The frame of a member with an array parameter; its hook does the rest (simulation included).
-// Until the frame itself takes array parameters: lock, call context and initialized check as for
-// every member; then the array pointer's check before the trace record reads through it.
-class ArrayFrame {
-public:
-    // An out array ("val"): a null pointer gets message 22 naming the member and "val"; otherwise
-    // the array pointer is set to null (an array the caller left there is not destroyed) and the
-    // trace records the array as the hook leaves it.
-    template <typename H>
-    static HRESULT Get(CNode& node, const MemberRow& row, SAFEARRAY** val, H&& hook) noexcept
-    {
-        return Frame::Run(node, row, [&](CDriver& driver) -> HRESULT {
-            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-            *val = nullptr;
-            HRESULT hr = S_OK;
-            {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                hr = hook();
-            }
-            return hr;
-        });
-    }
-
-    // A pointer to an in array ("Values", after the member's named inputs): a null pointer gets
-    // message 22 naming the member and "Values"; a null array behind it is the hook's to refuse.
-    // The trace records the inputs and then the array as "*Values".
-    template <typename H, typename... In>
-    static HRESULT Put(CNode& node, const MemberRow& row, SAFEARRAY** values, H&& hook, NamedArg<In>... inputs) noexcept
-    {
-        return Frame::Run(node, row, [&](CDriver& driver) -> HRESULT {
-            if (!values) return driver.Reporter().ReportNullPointer(row.call.memberName, "Values", CStrA());
-            HRESULT hr = S_OK;
-            {
-                CMethodTrace trace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(inputs.name, inputs.value)...,
-                                   TraceParameter("*Values", *values));
-                hr = hook();
-            }
-            return hr;
-        });
-    }
-};
-
 // Whether a caller's name may go into a command unquoted: S_OK, E_INVALIDARG for a null BSTR (as
 // the write engine refuses it), else the invalid-value message naming the running member and the
 // parameter. Checked only on the way to the instrument: simulating, names are stored as given.
@@ -74,7 +31,7 @@ public:
 // control character in the name with a bare E_INVALIDARG instead of the invalid-value message.
 [[nodiscard]] HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name);
 
-// Destroys the array an out argument holds and sets it to null. The array frame hands hooks a null
+// Destroys the array an out argument holds and sets it to null. The frame hands own hooks a null
 // one; a hook called from another member's hook may not get one.
 [[nodiscard]] HRESULT ReleaseOutArray(SAFEARRAY** array);
 

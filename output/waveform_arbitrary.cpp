@@ -5,30 +5,34 @@
 
 namespace zk {
 
-HRESULT OutputWaveformArbitraryCreateHook(CDriver& driver, BSTR name, SAFEARRAY** values)
+HRESULT OutputWaveformArbitraryCreateHook(CNode& node, BSTR Name, SAFEARRAY** Values)
 {
+    CDriver& driver = Frame::DriverOf(node);
     if (driver.GetSimulateOption()) return S_OK;
-    RETURN_IF_FAILED(CheckInstrumentName(driver, name, "Name"));
-    RETURN_IF_FAILED(CheckRealArray(driver, *values, "Values"));
-    RETURN_IF_FAILED(driver.Io().Printf("TRAC:DEF %$Bs", name));
-    return driver.Io().Printf("TRAC:DATA %$Bs,%1.2,$Slf", name, *values);
+    RETURN_IF_FAILED(CheckInstrumentName(driver, Name, "Name"));
+    RETURN_IF_FAILED(CheckRealArray(driver, *Values, "Values"));
+    RETURN_IF_FAILED(driver.Io().Printf("TRAC:DEF %$Bs", Name));
+    return driver.Io().Printf("TRAC:DATA %$Bs,%1.2,$Slf", Name, *Values);
 }
 
-HRESULT OutputWaveformArbitraryDeleteHook(CDriver& driver, BSTR name)
+HRESULT OutputWaveformArbitraryDeleteHook(CNode& node, BSTR Name)
 {
+    CDriver& driver = Frame::DriverOf(node);
     if (driver.GetSimulateOption()) return S_OK;
-    RETURN_IF_FAILED(CheckInstrumentName(driver, name, "Name"));
-    return driver.Io().Printf("TRAC:DEL %$Bs", name);
+    RETURN_IF_FAILED(CheckInstrumentName(driver, Name, "Name"));
+    return driver.Io().Printf("TRAC:DEL %$Bs", Name);
 }
 
-HRESULT OutputWaveformArbitraryDeleteAllHook(CDriver& driver)
+HRESULT OutputWaveformArbitraryDeleteAllHook(CNode& node)
 {
+    CDriver& driver = Frame::DriverOf(node);
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().WriteString("TRAC:DEL:ALL", true, kKeepTimeout);
 }
 
-HRESULT OutputWaveformArbitraryGetCatalogHook(CDriver& driver, SAFEARRAY** catalog)
+HRESULT OutputWaveformArbitraryGetCatalogHook(CNode& node, SAFEARRAY** catalog)
 {
+    CDriver& driver = Frame::DriverOf(node);
     RETURN_IF_FAILED(ReleaseOutArray(catalog));
     // The split throws E_OUTOFMEMORY when it cannot allocate; the frame returns it.
     if (driver.GetSimulateOption()) {

@@ -15,27 +15,55 @@ namespace zk {
 namespace {
 
 // Rows of the kind the interface layers write.
-const MemberRow kLevelGet{.call = ZK_CALL(IZelkorACPwrOutputVoltage, get_ACLevel), .sim = Sim::CachedRead,
-                          .command = "VOLT?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = {.d = 120.0}};
-const MemberRow kLevelPut{.call = ZK_CALL(IZelkorACPwrOutputVoltage, put_ACLevel), .sim = Sim::CachedWrite,
-                          .command = "VOLT %0.15lg", .hook = Hook::SendCommand};
-const MemberRow kNameGet{.call = ZK_CALL(IZelkorACPwrDisplay, get_Text), .sim = Sim::CachedRead,
-                         .command = "DISP:TEXT?", .response = "%$Ct", .hook = Hook::QueryCommand,
-                         .simDefault = {.s = "Front Panel"}};
-const MemberRow kNamePut{.call = ZK_CALL(IZelkorACPwrDisplay, put_Text), .sim = Sim::CachedWrite,
-                         .command = "DISP:TEXT %$BQs", .hook = Hook::SendCommand};
-const MemberRow kModeGet{.call = ZK_CALL(IZelkorACPwrInstrument, get_Mode), .sim = Sim::CachedRead,
-                         .command = "SYST:CONF:NOUT?", .response = "%{ZelkorACPwrInstrumentModeEnum}s",
-                         .hook = Hook::QueryCommand, .simDefault = {.l = ZelkorACPwrInstrumentModeThreePhase}};
-const MemberRow kEnabledGet{.call = ZK_CALL(IZelkorACPwrOutput, get_Enabled), .sim = Sim::BuiltinRead,
-                            .command = "OUTP?", .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand,
-                            .simDefault = {.l = VARIANT_TRUE}};
+const MemberRow kLevelGet = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead, .command = "VOLT?",
+    .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(120.0));
+const MemberRow kLevelPut = ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .sim = Sim::CachedWrite, .command = "VOLT %0.15lg",
+    .hook = Hook::SendCommand);
+const MemberRow kNameGet = ZK_ROW(IZelkorACPwrDisplay, get_Text, .sim = Sim::CachedRead, .command = "DISP:TEXT?",
+    .response = "%$Ct", .hook = Hook::QueryCommand, .simDefault = Text("Front Panel"));
+const MemberRow kNamePut = ZK_ROW(IZelkorACPwrDisplay, put_Text, .sim = Sim::CachedWrite, .command = "DISP:TEXT %$BQs",
+    .hook = Hook::SendCommand);
+// The same template with an own hook and no simulation step: formatted in every mode.
+const MemberRow kNameOwn = ZK_ROW(IZelkorACPwrDisplay, put_Text, .command = "DISP:TEXT %$BQs");
+const MemberRow kModeGet = ZK_ROW(IZelkorACPwrInstrument, get_Mode, .sim = Sim::CachedRead, .command = "SYST:CONF:NOUT?",
+    .response = "%{ZelkorACPwrInstrumentModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrInstrumentModeThreePhase));
+const MemberRow kEnabledGet = ZK_ROW(IZelkorACPwrOutput, get_Enabled, .sim = Sim::BuiltinRead, .command = "OUTP?",
+    .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_TRUE));
 // The same full name as kLevelGet, read as a long: must not reinterpret a stored double.
-const MemberRow kLevelAsLong{.call = ZK_CALL(IZelkorACPwrOutputVoltage, get_ACLevel), .sim = Sim::CachedRead,
-                             .hook = Hook::QueryCommand, .simDefault = {.l = 7}};
+const MemberRow kLevelAsLong = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead, .hook = Hook::QueryCommand,
+    .simDefault = Word(7));
 // A member whose own hook calls another member.
-const MemberRow kOuter{.call = ZK_CALL(IZelkorACPwrOutputVoltage, Apply), .command = "OUTER %d"};
-const MemberRow kInner{.call = ZK_CALL(IZelkorACPwrInstrument, put_ActivePhase), .command = "INST:NSEL %d"};
+const MemberRow kOuter = ZK_ROW(IZelkorACPwrOutputVoltage, Apply, .params = {In("Value")}, .command = "OUTER %d");
+const MemberRow kInner = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .command = "INST:NSEL %d");
+
+// What the own hooks below saw, and what the case under way has them do.
+struct HookState {
+    std::string seenInside, seenAfter, commandInside, commandAfter;
+    size_t depthInside = 0;
+    std::function<HRESULT(CNode&)> report;
+} state;
+
+HRESULT InnerHook(CNode& node, long)
+{
+    state.seenInside = Frame::DriverOf(node).GetCurrentCallContext().fullName;
+    state.depthInside = Frame::DriverOf(node).CallContexts().Depth();
+    return S_OK;
+}
+
+HRESULT OuterHook(CNode& node, long)
+{
+    state.commandInside = node.CommandHead().c_str();
+    const HRESULT inner = Frame::Member(node, kInner, &InnerHook, 2L);
+    state.seenAfter = Frame::DriverOf(node).GetCurrentCallContext().fullName;
+    state.commandAfter = node.CommandHead().c_str();
+    return inner;
+}
+
+HRESULT AbortHook(CNode&, long) { return E_ABORT; }
+HRESULT AbortNameHook(CNode&, BSTR) { return E_ABORT; }
+HRESULT ThrowHrHook(CNode&, long) { ThrowHr(E_INVALIDARG); }
+HRESULT ThrowBadAllocHook(CNode&, long) { throw std::bad_alloc(); }
+HRESULT ReportHook(CNode& node, long) { return state.report(node); }
 
 TEST(Descriptor, FullNamesDropOnlyAnExactPropertyPrefix)
 {
@@ -124,88 +152,76 @@ TEST_F(FrameTest, SimulatedSettersStoreAndGettersReadOrFallBackToTheDefault)
 {
     InitSimulated();
     double level = -1;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &level));
     EXPECT_EQ(level, 120.0) << "never set: the row's default";
-    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kLevelPut, 230.5));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelPut, 230.5));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &level));
     EXPECT_EQ(level, 230.5);
 
     long asLong = -1;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelAsLong, &asLong));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelAsLong, &asLong));
     EXPECT_EQ(asLong, 7) << "an entry of another type is not read as this one";
 
     BSTR text = nullptr;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kNameGet, &text));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kNameGet, &text));
     EXPECT_STREQ(text, L"Front Panel");
     UniqueBstr first(text);
     UniqueBstr set(SysAllocString(L"Hello"));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kNamePut, set.get()));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kNamePut, set.get()));
     set.reset();   // the cache keeps its own copy
     UniqueBstr read;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kNameGet, read.put()));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kNameGet, read.put()));
     EXPECT_STREQ(read.get(), L"Hello");
 
     ZelkorACPwrInstrumentModeEnum mode{};
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kModeGet, &mode));
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeThreePhase);
     VARIANT_BOOL enabled = 0;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kEnabledGet, &enabled));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kEnabledGet, &enabled));
     EXPECT_EQ(enabled, VARIANT_TRUE) << "built-in read";
 
     // Reset, InvalidateAllAttributes and Cache off bring the defaults back; setters still store.
     ComPtr<IIviDriverOperation> op;
     ASSERT_HRESULT_SUCCEEDED(iface.query_to(IID_IIviDriverOperation, op.put_void()));
     EXPECT_HRESULT_SUCCEEDED(op->put_Cache(VARIANT_FALSE));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &level));
     EXPECT_EQ(level, 120.0);
-    EXPECT_HRESULT_SUCCEEDED(Frame::Put(*driver, kLevelPut, 99.0));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelPut, 99.0));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &level));
     EXPECT_EQ(level, 99.0);
     ComPtr<IIviDriverUtility> util;
     ASSERT_HRESULT_SUCCEEDED(iface.query_to(IID_IIviDriverUtility, util.put_void()));
     EXPECT_HRESULT_SUCCEEDED(util->Reset());
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &level));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &level));
     EXPECT_EQ(level, 120.0);
 }
 
 TEST_F(FrameTest, EachPhaseCachesOnItsOwnNode)
 {
     InitSimulated();
-    ASSERT_HRESULT_SUCCEEDED(Frame::Put(*Phase(0), kLevelPut, 10.0));
+    ASSERT_HRESULT_SUCCEEDED(Frame::Member(*Phase(0), kLevelPut, 10.0));
     double a = 0, b = 0, d = 0;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(0), kLevelGet, &a));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(1), kLevelGet, &b));
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kLevelGet, &d));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*Phase(0), kLevelGet, &a));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*Phase(1), kLevelGet, &b));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kLevelGet, &d));
     EXPECT_EQ(a, 10.0);
     EXPECT_EQ(b, 120.0);
     EXPECT_EQ(d, 120.0);
     driver->InvalidateCacheTree();
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*Phase(0), kLevelGet, &a));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*Phase(0), kLevelGet, &a));
     EXPECT_EQ(a, 120.0) << "invalidation reaches the phases";
 }
 
 TEST_F(FrameTest, NestedCallsSeeTheirOwnContextAndLeaveTheCallersStacks)
 {
     InitSimulated();
-    std::string seenInside, seenAfter, commandInside, commandAfter;
-    size_t depthInside = 0;
-    const HRESULT hr = Frame::Call(*driver, kOuter, [&] {
-        commandInside = driver->CommandHead().c_str();
-        HRESULT inner = Frame::Call(*driver, kInner, [&] {
-            seenInside = driver->GetCurrentCallContext().fullName;
-            depthInside = driver->CallContexts().Depth();
-            return S_OK;
-        }, 2L);
-        seenAfter = driver->GetCurrentCallContext().fullName;
-        commandAfter = driver->CommandHead().c_str();
-        return inner;
-    }, 5L);
-    EXPECT_HRESULT_SUCCEEDED(hr);
-    EXPECT_EQ(commandInside, "OUTER 5");
-    EXPECT_EQ(seenInside, "IZelkorACPwrInstrument.ActivePhase");
-    EXPECT_EQ(depthInside, 2u);
-    EXPECT_EQ(seenAfter, "IZelkorACPwrOutputVoltage.Apply");
-    EXPECT_EQ(commandAfter, "OUTER 5");
+    state = {};
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kOuter, &OuterHook, 5L));
+    EXPECT_EQ(state.commandInside, "OUTER 5");
+    EXPECT_EQ(state.seenInside, "IZelkorACPwrInstrument.ActivePhase");
+    EXPECT_EQ(state.depthInside, 2u);
+    EXPECT_EQ(state.seenAfter, "IZelkorACPwrOutputVoltage.Apply");
+    EXPECT_EQ(state.commandAfter, "OUTER 5");
     EXPECT_EQ(driver->CommandDepth(), 0u);
     EXPECT_EQ(driver->CallContexts().Depth(), 0u);
 }
@@ -213,14 +229,16 @@ TEST_F(FrameTest, NestedCallsSeeTheirOwnContextAndLeaveTheCallersStacks)
 TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
 {
     InitSimulated();
+    static const MemberRow kCondition = ZK_ROW(IZelkorACPwrStatus, get_Condition, .command = "STAT?", .response = "%d",
+        .hook = Hook::QueryCommand);
     struct Case { const char* what; HRESULT expected; std::function<HRESULT()> call; } cases[] = {
-        {"hook failure", E_ABORT, [&] { return Frame::Call(*driver, kOuter, [] { return E_ABORT; }, 1L); }},
-        {"exception with an HRESULT", E_INVALIDARG, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { ThrowHr(E_INVALIDARG); }, 1L); }},
-        {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Call(*driver, kOuter, []() -> HRESULT { throw std::bad_alloc(); }, 1L); }},
+        {"hook failure", E_ABORT, [&] { return Frame::Member(*driver, kOuter, &AbortHook, 1L); }},
+        {"exception with an HRESULT", E_INVALIDARG, [&] { return Frame::Member(*driver, kOuter, &ThrowHrHook, 1L); }},
+        {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Member(*driver, kOuter, &ThrowBadAllocHook, 1L); }},
         {"formatting failure skips the hook", E_INVALIDARG,
-         [&] { return Frame::Call(*driver, kNamePut, [] { return E_ABORT; }, static_cast<BSTR>(nullptr)); }},
+         [&] { return Frame::Member(*driver, kNameOwn, &AbortNameHook, static_cast<BSTR>(nullptr)); }},
         {"a query while simulating without a simulation step reaches the missing session", MessageHResult(MSG_NOT_INITIALIZED),
-         [&] { long v; return Frame::Get(*driver, MemberRow{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d", .hook = Hook::QueryCommand}, &v); }},
+         [&] { long v; return Frame::Member(*driver, kCondition, &v); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.what;
@@ -236,13 +254,12 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
 TEST_F(FrameTest, ExchangesWithoutAnOpenSessionReportNotInitialized)
 {
     InitSimulated();
-    const MemberRow query{.call = ZK_CALL(IZelkorACPwrStatus, get_Condition), .command = "STAT?", .response = "%d",
-                          .hook = Hook::QueryCommand};
-    const MemberRow send{.call = ZK_CALL(IZelkorACPwrStatus, Preset), .command = "STAT:PRES", .hook = Hook::SendCommand};
+    const MemberRow query = ZK_ROW(IZelkorACPwrStatus, get_Condition, .command = "STAT?", .response = "%d", .hook = Hook::QueryCommand);
+    const MemberRow send = ZK_ROW(IZelkorACPwrStatus, Preset, .command = "STAT:PRES", .hook = Hook::SendCommand);
     struct Case { const char* what; std::function<HRESULT()> call; const char* member; } cases[] = {
-        {"query", [&] { long v = 7; return Frame::Get(*driver, query, &v); }, "get_Condition"},
-        {"send", [&] { return Frame::Call(*driver, send, DefaultHook{}); }, "Preset"},
-        {"send from a phase", [&] { return Frame::Call(*Phase(1), send, DefaultHook{}); }, "Preset"},
+        {"query", [&] { long v = 7; return Frame::Member(*driver, query, &v); }, "get_Condition"},
+        {"send", [&] { return Frame::Member(*driver, send); }, "Preset"},
+        {"send from a phase", [&] { return Frame::Member(*Phase(1), send); }, "Preset"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), MessageHResult(MSG_NOT_INITIALIZED)) << c.what;
@@ -264,18 +281,18 @@ TEST_F(FrameTest, APhaseKeptAfterCloseOrAfterItsDriverFailsItsCalls)
     ComPtr<IIviACPwrOutputPhase> kept(static_cast<IIviACPwrOutputPhase*>(Phase(1)));
     auto* phase = static_cast<ZelkorACPwrOutputPhase*>(kept.get());
     double v = 0;
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*phase, kLevelGet, &v));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*phase, kLevelGet, &v));
 
     ASSERT_HRESULT_SUCCEEDED(iface->Close());
-    EXPECT_EQ(Frame::Get(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "after Close";
+    EXPECT_EQ(Frame::Member(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "after Close";
     InitSimulated();
-    EXPECT_EQ(Frame::Get(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "an old phase stays out of the new tree";
+    EXPECT_EQ(Frame::Member(*phase, kLevelGet, &v), static_cast<HRESULT>(0x8004701D)) << "an old phase stays out of the new tree";
 
     // The driver goes although a client holds one of its phases.
     iface.reset();
     driver = nullptr;
     EXPECT_EQ(com::ComModule::Get().LockCount(), 1) << "only the kept phase is alive";
-    EXPECT_EQ(Frame::Put(*phase, kLevelPut, 1.0), static_cast<HRESULT>(0x8004701D)) << "after the driver went";
+    EXPECT_EQ(Frame::Member(*phase, kLevelPut, 1.0), static_cast<HRESULT>(0x8004701D)) << "after the driver went";
     IErrorInfo* raw = nullptr;
     ASSERT_EQ(GetErrorInfo(0, &raw), S_OK);
     ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
@@ -299,8 +316,8 @@ TEST_F(FrameTest, PhaseCallsRaceCloseInitializeAndTheDriversRelease)
             while (!stop.load()) {
                 double v = 0;
                 // Either the phase still belongs to an initialized tree, or it says it does not.
-                const HRESULT put = Frame::Put(*phase, kLevelPut, static_cast<double>(i));
-                const HRESULT get = Frame::Get(*phase, kLevelGet, &v);
+                const HRESULT put = Frame::Member(*phase, kLevelPut, static_cast<double>(i));
+                const HRESULT get = Frame::Member(*phase, kLevelGet, &v);
                 for (HRESULT hr : {put, get})
                     if (hr != S_OK && hr != static_cast<HRESULT>(0x8004701D)) ++unexpected;
                 if (get == S_OK && v != static_cast<double>(i) && v != 120.0) ++unexpected;
@@ -335,7 +352,8 @@ TEST_F(FrameTest, HooksReportThroughTheirNodeWithTheRunningMember)
     };
     for (const Case& c : cases) {
         for (CNode* node : {static_cast<CNode*>(driver), static_cast<CNode*>(Phase(2))}) {
-            EXPECT_EQ(Frame::Call(*node, kOuter, [&] { return c.report(*node); }, 1L), c.expected) << c.what;
+            state.report = c.report;
+            EXPECT_EQ(Frame::Member(*node, kOuter, &ReportHook, 1L), c.expected) << c.what;
             IErrorInfo* raw = nullptr;
             ASSERT_EQ(GetErrorInfo(0, &raw), S_OK) << c.what;
             ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
@@ -356,7 +374,7 @@ TEST_F(FrameTest, InitializeWithResetRunsTheResetMemberAfterTheTree)
     UniqueBstr options(SysAllocString(L"Simulate=true, DriverSetup=NumPhases:1"));
     ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_TRUE, options.get()));
     ZelkorACPwrInstrumentModeEnum mode{};
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kModeGet, &mode));
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeThreePhase) << "the row's default after the reset";
     EXPECT_EQ(driver->CallContexts().Depth(), 0u);
 }
@@ -365,7 +383,7 @@ TEST_F(FrameTest, NumPhasesSetsTheInstrumentModeThroughItsMember)
 {
     InitSimulated(L"Simulate=true, DriverSetup=NumPhases:1");
     ZelkorACPwrInstrumentModeEnum mode{};
-    EXPECT_HRESULT_SUCCEEDED(Frame::Get(*driver, kModeGet, &mode));
+    EXPECT_HRESULT_SUCCEEDED(Frame::Member(*driver, kModeGet, &mode));
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeSinglePhase);
 }
 

@@ -436,7 +436,9 @@ std::vector<std::string> CheckRow(const MemberShape& m, const Seen& seen)
         if (i >= row.params.size()) continue;
         const Param& declared = row.params.begin()[i];
         const std::string expectedName = dir == Dir::InArray ? "*" + p.name : p.name;
-        if (!property && expectedName != declared.name)
+        // Names compare without case, as COM looks them up (IDispatch::GetIDsOfNames, the type
+        // library's name table): a row keeps the spelling its reports and records have always used.
+        if (!property && !EqualsNoCase(expectedName, declared.name))
             out.push_back("parameter " + std::to_string(i + 1) + " named " + declared.name + ", declared " + expectedName);
         if (declared.dir != dir)
             out.push_back("parameter " + std::string(declared.name) + " is " + DirName(declared.dir) + ", declared " + DirName(dir));
@@ -445,6 +447,21 @@ std::vector<std::string> CheckRow(const MemberShape& m, const Seen& seen)
     CheckHooks(m, row, seen, out);
     CheckSimulation(m, row, out);
     return out;
+}
+
+// The query that reads what a setting sets: its header with "?" ("VOLT %0.15lg": "VOLT?"). A setting
+// whose first parameter is a fixed word naming what it sets ("INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s")
+// is read by asking with that word ("INIT:CONT:NAME? ACQ").
+std::string ExpectedQuery(const std::string& setting)
+{
+    const size_t space = setting.find(' ');
+    const std::string header = setting.substr(0, space);
+    if (space == std::string::npos) return header + "?";
+    const size_t comma = setting.find(',', space);
+    if (comma == std::string::npos) return header + "?";
+    const std::string word = setting.substr(space + 1, comma - space - 1);
+    const bool fixed = !word.empty() && word.find_first_of("% \"'") == std::string::npos;
+    return fixed ? header + "? " + word : header + "?";
 }
 
 // Getters and setters of one property share their full name, their value type, their cache and
@@ -462,8 +479,8 @@ std::vector<std::string> CheckPair(const MemberShape& get, const Seen& g, const 
     if (gr.int16 != pr.int16) out.push_back("getter and setter disagree on the 16-bit mark");
     if ((gr.sim == Sim::CachedRead) != (pr.sim == Sim::CachedWrite)) out.push_back("a cached read without the cached write, or the reverse");
     if (gr.command && pr.command && (gr.hook == Hook::QueryCommand) && (pr.hook == Hook::SendCommand || pr.hook == Hook::SendIfNotSimulating)) {
-        const std::string header = std::string(pr.command).substr(0, std::string(pr.command).find(' '));
-        if (header + "?" != gr.command) out.push_back(std::string("query \"") + gr.command + "\" for the setting \"" + pr.command + "\"");
+        if (ExpectedQuery(pr.command) != gr.command)
+            out.push_back(std::string("query \"") + gr.command + "\" for the setting \"" + pr.command + "\"");
     }
     if (gr.familyCommands.size() != pr.familyCommands.size()) out.push_back("getter and setter keyed by different families");
     return out;
@@ -670,6 +687,12 @@ TEST(RowChecks, RowsThatDoNotFitAreFound)
          ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")}, .command = "SYST:CMOD?",
                 .response = "%hd", .hook = Hook::QueryCommandWithInput, .int16 = true),
          {longIn, shortOut}, "has 0 item(s) for 1 input(s)"},
+        {"a parameter under another name",
+         MemberShape{.interfaceName = "IZelkorACPwrSystem", .iid = IID_IZelkorACPwrSystem, .member = "GetModulesPresent",
+                     .params = {inAddress, outShort}},
+         ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Slot"), Out("VAL")}, .command = "SYST:CMOD? %d",
+                .response = "%hd", .hook = Hook::QueryCommandWithInput, .int16 = true),
+         {longIn, shortOut}, "parameter 1 named Slot, declared Address"},
         {"a parameter under another direction",
          MemberShape{.interfaceName = "IZelkorACPwrSystem", .iid = IID_IZelkorACPwrSystem, .member = "GetModulesPresent",
                      .params = {inAddress, outShort}},
@@ -691,6 +714,46 @@ TEST(RowChecks, RowsThatDoNotFitAreFound)
         std::string all;
         for (const std::string& f : found) all += f + "; ";
         EXPECT_NE(all.find(c.problem), std::string::npos) << c.what << ": found " << all;
+    }
+}
+
+// A getter's query against its setter's template: the header with "?", or, for a setting whose first
+// parameter is a fixed word, the header with "?" and that word.
+TEST(RowChecks, AQueryMustReadWhatItsSettingSets)
+{
+    ParamShape outBool{.name = "val", .kind = Kind::Bool, .pointer = true, .out = true};
+    ParamShape inBool{.name = "val", .kind = Kind::Bool, .in = true};
+    static VARIANT_BOOL b = 0;
+    static VARIANT_BOOL* pb = &b;
+    const Seen putSeen{.row = nullptr, .args = {ArgRef{&b, nullptr, ArgType::Short, false}}, .ownHook = false, .calls = 1};
+    const Seen getSeen{.row = nullptr, .args = {ArgRef{&pb, pb, ArgType::Short, true}}, .ownHook = false, .calls = 1};
+    const MemberShape get{.interfaceName = "IZelkorACPwrTriggerAcquisition", .iid = IID_IZelkorACPwrTriggerAcquisition,
+                          .member = "get_InitContinuousEnabled", .invoke = INVOKE_PROPERTYGET, .params = {outBool}};
+    const MemberShape put{.interfaceName = "IZelkorACPwrTriggerAcquisition", .iid = IID_IZelkorACPwrTriggerAcquisition,
+                          .member = "put_InitContinuousEnabled", .invoke = INVOKE_PROPERTYPUT, .params = {inBool}};
+    struct Case {
+        const char* setting;
+        const char* query;
+        bool fits;
+    } cases[] = {
+        {"INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", "INIT:CONT:NAME? ACQ", true},
+        {"INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", "INIT:CONT:NAME? TRAN", false},
+        {"INIT:CONT:NAME ACQ,%{VARIANT_BOOL}s", "INIT:CONT:NAME?", false},
+        {"OUTP %{VARIANT_BOOL}s", "OUTP?", true},
+        {"OUTP %{VARIANT_BOOL}s", "OUTP? %{VARIANT_BOOL}s", false},
+        {"OUTP:PROT %{VARIANT_BOOL}s,%{VARIANT_BOOL}s", "OUTP:PROT?", true},
+        {"OUTP:PROT %{VARIANT_BOOL}s,%{VARIANT_BOOL}s", "OUTP:PROT? %{VARIANT_BOOL}s", false},
+    };
+    for (const Case& c : cases) {
+        const MemberRow getRow = ZK_ROW(IZelkorACPwrTriggerAcquisition, get_InitContinuousEnabled, .sim = Sim::CachedRead,
+            .command = c.query, .response = "%{VARIANT_BOOL}s", .hook = Hook::QueryCommand, .simDefault = Word(VARIANT_FALSE));
+        const MemberRow putRow = ZK_ROW(IZelkorACPwrTriggerAcquisition, put_InitContinuousEnabled, .sim = Sim::CachedWrite,
+            .command = c.setting, .hook = Hook::SendCommand);
+        Seen g = getSeen, p = putSeen;
+        g.row = &getRow;
+        p.row = &putRow;
+        const std::vector<std::string> found = CheckPair(get, g, put, p);
+        EXPECT_EQ(found.empty(), c.fits) << "\"" << c.query << "\" for \"" << c.setting << "\": " << (found.empty() ? "" : found.front());
     }
 }
 

@@ -14,7 +14,7 @@ struct Table {
 const Table kTables[] = {
     {"voltage", &kVoltage}, {"current", &kCurrent}, {"frequency", &kFrequency}, {"pulse", &kPulse},
     {"phase", &kPhase}, {"impedance", &kImpedance}, {"interharmonics", &kInterharmonics},
-    {"instrument", &kInstrument},
+    {"output state", &kOutputState}, {"waveform", &kWaveform}, {"list", &kList}, {"instrument", &kInstrument},
 };
 
 TEST(MembersOverSocket, CommandsAndReplies)

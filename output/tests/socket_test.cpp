@@ -1,6 +1,6 @@
-// The property tables again, end to end: the driver's own exchange steps over the I/O session to the
-// simulated AC source on a loopback socket, the commands checked in the source's transcript; and the
-// settings the source learns, read back from it.
+// The property tables end to end, beyond their exchanges (which the socket program in module/ runs for
+// every table): the settings the simulated AC source learns, read back from it; numbers that are not
+// finite; calls from several threads.
 #include "output/tests/socket_instrument.h"
 #include <algorithm>
 #include <atomic>
@@ -21,16 +21,6 @@ const Table kTables[] = {
     {"phase", &kPhase}, {"impedance", &kImpedance}, {"interharmonics", &kInterharmonics},
     {"output state", &kOutputState}, {"waveform", &kWaveform}, {"list", &kList},
 };
-
-TEST(OutputOverSocket, CommandsAndReplies)
-{
-    SocketInstrument instrument;
-    ASSERT_TRUE(instrument.Available()) << "Initialize opens no instrument session";
-    for (const Table& t : kTables) {
-        SCOPED_TRACE(t.name);
-        RunExchanges(instrument, *t.cases);
-    }
-}
 
 // The source answers each of these settings with its default until set, then with what it was
 // sent (as it writes it: switches as 0 and 1), so a set value comes back through the driver.

@@ -11,14 +11,14 @@ namespace zk {
 namespace {
 
 // Rows of the kind the calibration layer will write for its password.
-const MemberRow kPassword{.call = ZK_CALL(IZelkorACPwrCalibration, put_Password), .command = "CAL:PASS %0.15lg",
-                          .hook = Hook::SendIfNotSimulating, .param = kWithheldVal};
+const MemberRow kPassword = ZK_ROW(IZelkorACPwrCalibration, put_Password, .command = "CAL:PASS %0.15lg",
+    .hook = Hook::SendIfNotSimulating, .param = kWithheldVal);
 // The same, sent even while simulating: it fails (no instrument session) and its record carries a message.
-const MemberRow kPasswordSent{.call = ZK_CALL(IZelkorACPwrCalibration, put_Password), .command = "CAL:PASS %0.15lg",
-                              .hook = Hook::SendCommand, .param = kWithheldVal};
+const MemberRow kPasswordSent = ZK_ROW(IZelkorACPwrCalibration, put_Password, .command = "CAL:PASS %0.15lg",
+    .hook = Hook::SendCommand, .param = kWithheldVal);
 // An ordinary value of the same name, for contrast.
-const MemberRow kPlain{.call = ZK_CALL(IZelkorACPwrCalibration, put_ExternalGain), .command = "CAL:EXT:GAIN %0.15lg",
-                       .hook = Hook::SendIfNotSimulating};
+const MemberRow kPlain = ZK_ROW(IZelkorACPwrCalibration, put_ExternalGain, .command = "CAL:EXT:GAIN %0.15lg",
+    .hook = Hook::SendIfNotSimulating);
 
 TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
 {
@@ -46,7 +46,7 @@ TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
             {kPlain, 815.5, true},
         };
         for (const Row& r : rows)
-            EXPECT_EQ(SUCCEEDED(Frame::Put(*driver, r.row, r.value)), r.succeeds) << r.row.call.memberName;
+            EXPECT_EQ(SUCCEEDED(Frame::Member(*driver, r.row, r.value)), r.succeeds) << r.row.call.memberName;
         EXPECT_EQ(iface->Close(), S_OK);
     }
     const std::string text = test::ReadWholeFile(path);
