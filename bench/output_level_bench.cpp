@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     const int kCalls = argc > 1 ? std::atoi(argv[1]) : 2000;  // a smaller count for a quick look
     const int kRounds = argc > 2 ? std::atoi(argv[2]) : 9;
     bool wrong = false;
+    const char* firstWrong = nullptr;  // the figure whose call went wrong first
     size_t queries = 0;
     static const char kSet[] = "VOLT 230.5\n";
     static const char kGet[] = "VOLT?\n";
@@ -143,17 +144,27 @@ int main(int argc, char** argv)
 
     const size_t repliesBefore = source.RepliesSent();
     const Rounds put = AlternatingRounds(putThroughCom, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "put";
     const Rounds get = AlternatingRounds(getThroughCom, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "get";
     const Rounds putKept = AlternatingRounds(putVisaKeptArray, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putKept";
     const Rounds putNew = AlternatingRounds(putVisaNewArray, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putNew";
     const Rounds putIo = AlternatingRounds(putSession, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putIo";
     const Rounds rawPair = AlternatingRounds(putRaw, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "rawPair";
     const Rounds getV = AlternatingRounds(getVisa, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "getV";
     const Rounds getIo = AlternatingRounds(getSession, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "getIo";
     const Rounds rawQueries = AlternatingRounds(getRaw, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "rawQueries";
     // Each query's reply also proves that the source took every set before it.
     if (wrong || source.RepliesSent() - repliesBefore != queries) {
-        std::fprintf(stderr, "a call failed, returned a wrong value or was not sent; no figures\n");
+        std::fprintf(stderr, "a call failed (first in %s), returned a wrong value or was not sent (%zu replies for %zu queries); no figures\n",
+                     firstWrong ? firstWrong : "none", source.RepliesSent() - repliesBefore, queries);
         return 1;
     }
     std::printf("%d calls per round, %d rounds, against the simulated source on 127.0.0.1\n", kCalls, kRounds);
