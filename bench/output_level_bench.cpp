@@ -142,6 +142,23 @@ int main(int argc, char** argv)
         if (FAILED(io.Queryf("%$Cs", getFormat.c_str(), &getCommand, &v)) || v != 230.5) wrong = true;
     };
 
+    // In the process alone, free of the socket's noise: the byte array a write hands to VISA-COM, made,
+    // filled and freed per command (as before) against one kept array filled again.
+    SAFEARRAY* volatile sink = nullptr;
+    auto arrayPerCall = [&](int) {
+        zk::UniqueSafeArray bytes(MakeBytes(kSet, sizeof kSet - 1));
+        sink = bytes.get();
+    };
+    zk::UniqueSafeArray kept(SafeArrayCreateVector(VT_UI1, 0, 64 * 1024));
+    auto arrayKept = [&](int) {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(kept.get(), &data))) return;
+        std::memcpy(data, kSet, sizeof kSet - 1);
+        SafeArrayUnaccessData(kept.get());
+        sink = kept.get();
+    };
+    const Rounds arrays = zk::bench::TakingTurnsRounds(arrayPerCall, arrayKept, 20000, kRounds);
+
     const size_t repliesBefore = source.RepliesSent();
     const Rounds put = AlternatingRounds(putThroughCom, putRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "put";
@@ -161,7 +178,9 @@ int main(int argc, char** argv)
     if (wrong && !firstWrong) firstWrong = "getIo";
     const Rounds rawQueries = AlternatingRounds(getRaw, getRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "rawQueries";
-    // Each query's reply also proves that the source took every set before it.
+    // Each query's reply also proves that the source took every set before it. The source counts a
+    // reply once it is sent, which may be a moment after the reply arrived here.
+    for (int wait = 0; wait < 100 && source.RepliesSent() - repliesBefore < queries; ++wait) Sleep(10);
     if (wrong || source.RepliesSent() - repliesBefore != queries) {
         std::fprintf(stderr, "a call failed (first in %s), returned a wrong value or was not sent (%zu replies for %zu queries); no figures\n",
                      firstWrong ? firstWrong : "none", source.RepliesSent() - repliesBefore, queries);
@@ -172,6 +191,7 @@ int main(int argc, char** argv)
     ReportRounds("get_ACLevel through COM", get, "raw Winsock send/recv", 1.03);
     std::printf("where a put's time goes (each line: the median round's extra time per call):\n");
     ReportPiece("raw send beside raw send (the noise)", rawPair, "the other raw send");
+    ReportPiece("a write's byte array made and freed", arrays, "one array kept and filled");
     ReportPiece("VISA-COM Write, array made once", putKept, "raw send");
     ReportPiece("VISA-COM Write, array made per call", putNew, "raw send");
     ReportPiece("I/O session WriteString", putIo, "raw send");
