@@ -83,6 +83,21 @@ inline uint32_t HashNoCase(std::string_view s) noexcept
     return h;
 }
 
+// Whether two texts of the same length hold the same bytes, eight at a time. The hot paths' caches
+// confirm a kept name with it: the C runtime's memcmp under wine goes byte by byte.
+inline bool SameBytes(const char* a, const char* b, size_t n) noexcept
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a, 8);
+        __builtin_memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
+
 // ASCII case-insensitive comparison; the locale plays no part.
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 

@@ -76,7 +76,8 @@ int main()
     double values[100];
     for (int i = 0; i < 100; ++i) values[i] = 100.0 + i * 1.25 + 1.0 / (i + 3);
 
-    std::printf("formatted write engine vs snprintf (the same text, the same run)\n");
+    std::printf("formatted write engine vs snprintf (the same text, the same run; the two take turns in each of\n"
+                "25 rounds of 20000 calls; minimum and median of the rounds)\n");
     {
         const auto [ours, ref] = bench::NanosPerCallTaking(
             [&](int i) {
@@ -93,7 +94,7 @@ int main()
         bench::Report("real \"VOLT %0.15lg\"", ours, ref, "snprintf + string", 1.0);
     }
     {
-        const auto [ours, ref] = bench::NanosPerCallTaking(
+        const bench::Rounds rounds = bench::TakingTurnsRounds(
             [&](int i) {
                 CStrA out;
                 (void)CFormattedIo::Sprintf(out, &enums, "DISP:MODE %{ZelkorACPwrDisplayModeEnum}s", i & 3);
@@ -104,8 +105,9 @@ int main()
                 const int n = std::snprintf(buf, sizeof buf, "DISP:MODE %s", TableFormatter::kWords[i & 3]);
                 CStrA out(buf, static_cast<size_t>(n));
                 g_sink = out.size();
-            });
-        bench::Report("enum item, word table", ours, ref, "snprintf + string", 1.0);
+            },
+            20000, 25);
+        bench::ReportRounds("enum item, word table", rounds, "snprintf + string", 1.0);
     }
     bool wrong = false;
     for (const EnumCase& c : kRealFormatterCases) {
@@ -125,23 +127,46 @@ int main()
                 wrong = true;
             }
         }
-        const auto [ours, ref] = bench::NanosPerCallTaking(
-            [&](int i) {
-                CStrA out;
-                (void)CFormattedIo::Sprintf(out, &formatter, c.format, i % c.valueCount);
-                g_sink = out.size();
-            },
-            [&](int i) {
-                char buf[64];
-                const int n = std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]);
-                CStrA out(buf, static_cast<size_t>(n));
-                g_sink = out.size();
-            });
-        if (!session.reporter.reports.empty()) {
-            std::printf("%s: the formatter reported an error while timed\n", c.what);
-            wrong = true;
-        }
-        bench::Report(c.what, ours, ref, "snprintf + string", 1.0);
+        auto oursCall = [&](int i) {
+            CStrA out;
+            (void)CFormattedIo::Sprintf(out, &formatter, c.format, i % c.valueCount);
+            g_sink = out.size();
+        };
+        auto referenceCall = [&](int i) {
+            char buf[64];
+            const int n = std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]);
+            CStrA out(buf, static_cast<size_t>(n));
+            g_sink = out.size();
+        };
+        const bench::Rounds rounds = bench::TakingTurnsRounds(oursCall, referenceCall, 20000, 25);
+        // The pieces: the formatter's word lookup alone, the string the command goes into, the
+        // engine over a formatter that only indexes a table.
+        const CStrA typeName(std::string_view(c.format).substr(std::string_view(c.format).find('{') + 1,
+                                                                 std::string_view(c.format).find('}') -
+                                                                     std::string_view(c.format).find('{') - 1));
+        auto wordOnly = [&](int i) {
+            CStrA holder;
+            std::string_view word;
+            (void)formatter.FormatEnumWord(typeName, i % c.valueCount, holder, word);
+            g_sink = word.size();
+        };
+        auto nothing = [&](int i) { g_sink = static_cast<size_t>(i); };
+        auto stringOnly = [&](int) {
+            CStrA out;
+            out.Reserve(64);
+            g_sink = out.size();
+        };
+        auto snprintfOnly = [&](int i) {
+            char buf[64];
+            g_sink = static_cast<size_t>(std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]));
+        };
+        const bench::Rounds word = bench::TakingTurnsRounds(wordOnly, nothing, 20000, 25);
+        const bench::Rounds string = bench::TakingTurnsRounds(stringOnly, nothing, 20000, 25);
+        const bench::Rounds printfOnly = bench::TakingTurnsRounds(snprintfOnly, nothing, 20000, 25);
+        bench::ReportRounds(c.what, rounds, "snprintf + string", 1.0);
+        bench::ReportPiece("of it the formatter's word lookup", word, "nothing");
+        bench::ReportPiece("of it the command string (allocation)", string, "nothing");
+        bench::ReportPiece("the reference's snprintf alone", printfOnly, "nothing");
     }
     {
         const auto [ours, ref] = bench::NanosPerCallTaking(

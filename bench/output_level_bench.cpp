@@ -3,23 +3,54 @@
 // VISA-COM layer) against the same text written and queried with bare Winsock, both against the
 // simulated source in this process. Needs the VISA-COM layer registered in the prefix (the visacom
 // tests' fixture does it, or "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
+//
+// Every figure alternates the driver's call and the reference call by call over several rounds and
+// prints the minimum and the median of the rounds. The breakdown then times the same exchange cut
+// off at each layer (the VISA-COM layer's own Write and Read, the I/O session, the driver's command
+// step) against the same raw call, so each layer's share is the difference between two lines.
 #include "module/driver_object.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
 #include "driver_on_source.h"
 #include "base/textconv.h"
-#include "io/io_session.h"
+#include "io/visacom_session.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-using zk::bench::Alternating;
+using zk::bench::AlternatingRounds;
+using zk::bench::ReportPiece;
+using zk::bench::ReportRounds;
+using zk::bench::Rounds;
+
+namespace {
+
+// "VOLT 230.5\n" as a byte array, made once.
+SAFEARRAY* MakeBytes(const char* text, size_t n)
+{
+    SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+    if (psa) std::memcpy(psa->pvData, text, n);
+    return psa;
+}
+
+// The reply of a raw VISA-COM read as a number.
+double NumberOf(SAFEARRAY* psa)
+{
+    if (!psa) return -1;
+    const char* p = static_cast<const char*>(psa->pvData);
+    const size_t n = psa->rgsabound[0].cElements;
+    double value = -1;
+    std::from_chars(p, p + (n && p[n - 1] == '\n' ? n - 1 : n), value);
+    return value;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,48 +73,136 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot connect a raw socket\n");
         return 1;
     }
+    zk::ZelkorACPwr& object = *static_cast<zk::ZelkorACPwr*>(driver.get());
+    zk::IIoSession& io = object.Io();
+    zk::ComPtr<IMessage> message;
+    if (FAILED(object.VisaSession().GetIMessagePointer(message.put())) || !message) {
+        std::fprintf(stderr, "cannot reach the session's VISA-COM message interface\n");
+        return 1;
+    }
 
-    const int kCalls = argc > 1 ? std::atoi(argv[1]) : 5000;  // a smaller count for a quick look
+    const int kCalls = argc > 1 ? std::atoi(argv[1]) : 2000;  // a smaller count for a quick look
+    const int kRounds = argc > 2 ? std::atoi(argv[2]) : 9;
     bool wrong = false;
+    const char* firstWrong = nullptr;  // the figure whose call went wrong first
+    size_t queries = 0;
     static const char kSet[] = "VOLT 230.5\n";
     static const char kGet[] = "VOLT?\n";
-    auto putThroughCom = [&](int) {
-        if (FAILED(voltage->put_ACLevel(230.5))) wrong = true;
-    };
+    zk::UniqueSafeArray setBytes(MakeBytes(kSet, sizeof kSet - 1));
+    zk::UniqueSafeArray getBytes(MakeBytes(kGet, sizeof kGet - 1));
+    const zk::CStrA setCommand("VOLT 230.5");
+    const zk::CStrA getCommand("VOLT?");
+    const zk::CStrA getFormat("%lg");
+
+    // The references.
     auto putRaw = [&](int) {
         if (!raw.Write(kSet, sizeof kSet - 1)) wrong = true;
     };
+    auto getRaw = [&](int) {
+        ++queries;
+        if (raw.Query(kGet, sizeof kGet - 1) != 230.5) wrong = true;
+    };
+    // The driver's member calls.
+    auto putThroughCom = [&](int) {
+        if (FAILED(voltage->put_ACLevel(230.5))) wrong = true;
+    };
     auto getThroughCom = [&](int) {
+        ++queries;
         double v = 0;
         if (FAILED(voltage->get_ACLevel(&v)) || v != 230.5) wrong = true;
     };
-    auto getRaw = [&](int) {
-        if (raw.Query(kGet, sizeof kGet - 1) != 230.5) wrong = true;
+    // The layers underneath, each cut off where the next one starts.
+    auto putVisaKeptArray = [&](int) {
+        SAFEARRAY* psa = setBytes.get();
+        LONG written = 0;
+        if (FAILED(message->Write(&psa, sizeof kSet - 1, &written))) wrong = true;
     };
-    // Where the time goes: the same write through the driver's I/O session alone, without COM and
-    // the member frame.
-    zk::IIoSession& io = static_cast<zk::ZelkorACPwr*>(driver.get())->Io();
-    const zk::CStrA command("VOLT 230.5");
-    auto putThroughSession = [&](int) {
-        if (FAILED(io.WriteString(command, true, zk::kKeepTimeout))) wrong = true;
+    auto putVisaNewArray = [&](int) {
+        zk::UniqueSafeArray bytes(MakeBytes(kSet, sizeof kSet - 1));
+        SAFEARRAY* psa = bytes.get();
+        LONG written = 0;
+        if (!psa || FAILED(message->Write(&psa, sizeof kSet - 1, &written))) wrong = true;
     };
-    // Each getter's reply also proves that the source took every set before it.
+    auto putSession = [&](int) {
+        if (FAILED(io.WriteString(setCommand, true, zk::kKeepTimeout))) wrong = true;
+    };
+    auto getVisa = [&](int) {
+        ++queries;
+        SAFEARRAY* psa = getBytes.get();
+        LONG written = 0;
+        zk::UniqueSafeArray reply;
+        if (FAILED(message->Write(&psa, sizeof kGet - 1, &written)) || FAILED(message->Read(4096, reply.put())) ||
+            NumberOf(reply.get()) != 230.5)
+            wrong = true;
+    };
+    // As the driver's default query step: the command as an argument, the row's response format.
+    auto getSession = [&](int) {
+        ++queries;
+        double v = 0;
+        if (FAILED(io.Queryf("%$Cs", getFormat.c_str(), &getCommand, &v)) || v != 230.5) wrong = true;
+    };
+
+    // In the process alone, free of the socket's noise: the byte array a write hands to VISA-COM, made,
+    // filled and freed per command (as before) against one kept array filled again.
+    SAFEARRAY* volatile sink = nullptr;
+    auto arrayPerCall = [&](int) {
+        zk::UniqueSafeArray bytes(MakeBytes(kSet, sizeof kSet - 1));
+        sink = bytes.get();
+    };
+    zk::UniqueSafeArray kept(SafeArrayCreateVector(VT_UI1, 0, 64 * 1024));
+    auto arrayKept = [&](int) {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(kept.get(), &data))) return;
+        std::memcpy(data, kSet, sizeof kSet - 1);
+        SafeArrayUnaccessData(kept.get());
+        sink = kept.get();
+    };
+    const Rounds arrays = zk::bench::TakingTurnsRounds(arrayPerCall, arrayKept, 20000, kRounds);
+
     const size_t repliesBefore = source.RepliesSent();
-    const auto [put, putReference] = Alternating(putThroughCom, putRaw, kCalls, 5);
-    const auto [session, sessionReference] = Alternating(putThroughSession, putRaw, kCalls, 5);
-    const auto [frame, frameReference] = Alternating(putThroughCom, putThroughSession, kCalls, 5);
-    const auto [get, getReference] = Alternating(getThroughCom, getRaw, kCalls, 5);
-    const bool allAnswered = source.RepliesSent() - repliesBefore == static_cast<size_t>(kCalls) * 5 * 2;  // the get rounds only
-    if (wrong || !allAnswered) {
-        std::fprintf(stderr, "a call failed, returned a wrong value or was not sent; no figures\n");
+    const Rounds put = AlternatingRounds(putThroughCom, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "put";
+    const Rounds get = AlternatingRounds(getThroughCom, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "get";
+    const Rounds putKept = AlternatingRounds(putVisaKeptArray, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putKept";
+    const Rounds putNew = AlternatingRounds(putVisaNewArray, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putNew";
+    const Rounds putIo = AlternatingRounds(putSession, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "putIo";
+    const Rounds rawPair = AlternatingRounds(putRaw, putRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "rawPair";
+    const Rounds getV = AlternatingRounds(getVisa, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "getV";
+    const Rounds getIo = AlternatingRounds(getSession, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "getIo";
+    const Rounds rawQueries = AlternatingRounds(getRaw, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "rawQueries";
+    // Each query's reply also proves that the source took every set before it. The source counts a
+    // reply once it is sent, which may be a moment after the reply arrived here.
+    for (int wait = 0; wait < 100 && source.RepliesSent() - repliesBefore < queries; ++wait) Sleep(10);
+    if (wrong || source.RepliesSent() - repliesBefore != queries) {
+        std::fprintf(stderr, "a call failed (first in %s), returned a wrong value or was not sent (%zu replies for %zu queries); no figures\n",
+                     firstWrong ? firstWrong : "none", source.RepliesSent() - repliesBefore, queries);
         return 1;
     }
-    std::printf("%d calls each against the simulated source on 127.0.0.1\n", kCalls);
-    zk::bench::Report("put_ACLevel through COM", put, putReference, "raw Winsock send", 1.1);
-    zk::bench::Report("  of it the I/O session's write", session, sessionReference, "raw Winsock send", 1.1);
-    zk::bench::Report("put_ACLevel through COM", frame, frameReference, "the session's write", 1.1);
-    zk::bench::Report("get_ACLevel through COM", get, getReference, "raw Winsock send/recv", 1.1);
+    std::printf("%d calls per round, %d rounds, against the simulated source on 127.0.0.1\n", kCalls, kRounds);
+    ReportRounds("put_ACLevel through COM", put, "raw Winsock send", 1.05);
+    ReportRounds("get_ACLevel through COM", get, "raw Winsock send/recv", 1.03);
+    std::printf("where a put's time goes (each line: the median round's extra time per call):\n");
+    ReportPiece("raw send beside raw send (the noise)", rawPair, "the other raw send");
+    ReportPiece("a write's byte array made and freed", arrays, "one array kept and filled");
+    ReportPiece("VISA-COM Write, array made once", putKept, "raw send");
+    ReportPiece("VISA-COM Write, array made per call", putNew, "raw send");
+    ReportPiece("I/O session WriteString", putIo, "raw send");
+    ReportPiece("put_ACLevel through COM", put, "raw send");
+    std::printf("where a get's time goes:\n");
+    ReportPiece("raw query beside raw query (the noise)", rawQueries, "the other raw query");
+    ReportPiece("VISA-COM Write and Read, parsed", getV, "raw query");
+    ReportPiece("I/O session Queryf", getIo, "raw query");
+    ReportPiece("get_ACLevel through COM", get, "raw query");
     (void)driver->Close();
+    message.reset();
     driver.reset();
     voltage.reset();
     source.Stop();

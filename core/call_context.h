@@ -8,6 +8,7 @@
 #include "base/hresult.h"
 #include "base/lock.h"
 #include "contracts/services.h"
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -65,37 +66,52 @@ inline CStrA MakeFullName(std::string_view interfaceName, std::string_view membe
 
 namespace zk {
 
-// The driver's stack of running members, innermost last. It has a lock of its own so that a reader
-// on another thread (none today: every call on a driver's tree holds the driver's lock) never sees
-// it half changed.
+// The driver's stack of running members, innermost last. Only one thread changes it at a time (every
+// call on a driver's tree holds the driver's lock), and a reader on another thread (none today) must
+// never see it half changed. The first kInline levels take no lock for that: a level's entry is
+// stored before the depth that shows it is published, and each entry is one pointer read whole.
+// Deeper levels, which no member nests to, wait in a list under the list's own lock.
 class CallContextList {
 public:
     void Push(const CallContextEntry* entry)
     {
-        ScopedLock lock(cs_);
-        entries_.push_back(entry);
+        const size_t depth = depth_.load(std::memory_order_relaxed);
+        if (depth < kInline) {
+            inline_[depth].store(entry, std::memory_order_relaxed);
+        } else {
+            ScopedLock lock(cs_);
+            deeper_.push_back(entry);
+        }
+        depth_.store(depth + 1, std::memory_order_release);
     }
     void Pop()
     {
-        ScopedLock lock(cs_);
-        if (entries_.empty()) ThrowHr(E_FAIL);
-        entries_.pop_back();
+        const size_t depth = depth_.load(std::memory_order_relaxed);
+        if (depth == 0) ThrowHr(E_FAIL);
+        if (depth > kInline) {
+            ScopedLock lock(cs_);
+            deeper_.pop_back();
+        }
+        depth_.store(depth - 1, std::memory_order_release);
     }
     const CallContextEntry& Head()
     {
+        const size_t depth = depth_.load(std::memory_order_acquire);
+        if (depth == 0) ThrowHr(E_FAIL);
+        if (depth <= kInline) return *inline_[depth - 1].load(std::memory_order_relaxed);
         ScopedLock lock(cs_);
-        if (entries_.empty()) ThrowHr(E_FAIL);
-        return *entries_.back();
+        const size_t now = depth_.load(std::memory_order_acquire);
+        if (now == 0) ThrowHr(E_FAIL);
+        return now <= kInline ? *inline_[now - 1].load(std::memory_order_relaxed) : *deeper_[now - 1 - kInline];
     }
-    size_t Depth()
-    {
-        ScopedLock lock(cs_);
-        return entries_.size();
-    }
+    size_t Depth() { return depth_.load(std::memory_order_acquire); }
 
 private:
+    static constexpr size_t kInline = 16;
+    std::atomic<const CallContextEntry*> inline_[kInline] = {};
+    std::atomic<size_t> depth_{0};
     CriticalSection cs_;
-    std::vector<const CallContextEntry*> entries_;
+    std::vector<const CallContextEntry*> deeper_;
 };
 
 // Pops the call context on every way out of a member body.

@@ -97,21 +97,6 @@ bool Describe(const MemberRow& row, const MemberCall& call, ParamView* out)
     return true;
 }
 
-size_t ValueSize(ArgType type) noexcept
-{
-    switch (type) {
-    case ArgType::Short: return sizeof(short);
-    case ArgType::Long: case ArgType::Enum: return sizeof(long);
-    case ArgType::Double: return sizeof(double);
-    case ArgType::Bstr: return sizeof(BSTR);
-    case ArgType::LongLong: return sizeof(LONGLONG);
-    case ArgType::Interface: return sizeof(IUnknown*);
-    case ArgType::Array: return sizeof(SAFEARRAY*);
-    case ArgType::Other: break;
-    }
-    return 0;
-}
-
 // Values move by their bytes: an enumeration's storage is read and written as the 32-bit value it is.
 template <typename T>
 T Load(const void* from) noexcept
@@ -124,6 +109,22 @@ template <typename T>
 void StoreTo(void* to, T v) noexcept
 {
     std::memcpy(to, &v, sizeof v);
+}
+
+// An out value cleared, by its type's width (a store of that width, not a call into the C runtime).
+void ClearOut(const ArgRef& a) noexcept
+{
+    void* t = a.target;
+    switch (a.type) {
+    case ArgType::Short: StoreTo<short>(t, 0); return;
+    case ArgType::Long: case ArgType::Enum: StoreTo<long>(t, 0); return;
+    case ArgType::Double: StoreTo<double>(t, 0.0); return;
+    case ArgType::Bstr: StoreTo<BSTR>(t, nullptr); return;
+    case ArgType::LongLong: StoreTo<LONGLONG>(t, 0); return;
+    case ArgType::Interface: StoreTo<IUnknown*>(t, nullptr); return;
+    case ArgType::Array: StoreTo<SAFEARRAY*>(t, nullptr); return;
+    case ArgType::Other: return;
+    }
 }
 
 // The record of one argument. Out and in-out values are read through the caller's pointer when the
@@ -298,7 +299,7 @@ HRESULT Frame::Invoke(CNode& node, const MemberRow& row, const MemberCall& call)
                 return driver.Reporter().ReportNullPointer(row.call.memberName, p.ReportName(), CStrA());
         }
         for (size_t i = 0; i < call.count; ++i)
-            if (params[i].dir == Dir::Out) std::memset(call.args[i].target, 0, ValueSize(call.args[i].type));
+            if (params[i].dir == Dir::Out) ClearOut(call.args[i]);
         // Step 7: a method's record always (it may open or close the trace), a property's while traced.
         HRESULT hr = S_OK;
         {

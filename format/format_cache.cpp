@@ -36,20 +36,6 @@ struct Table {
     }
 };
 
-// Both texts have the given length, so they are compared eight bytes at a time.
-bool SameBytes(const char* a, const char* b, size_t n) noexcept
-{
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
-    }
-    for (; n; ++a, ++b, --n)
-        if (*a != *b) return false;
-    return true;
-}
-
 bool Same(const Entry& e, Dir dir, std::string_view format) noexcept
 {
     return e.dir == dir && e.text.size() == format.size() &&

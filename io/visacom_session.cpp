@@ -182,6 +182,7 @@ HRESULT CVisaComSession::Close()
     async_ = nullptr;
     sharedRegister_ = nullptr;
     eventManager_ = nullptr;
+    writeArray_.reset();
     if (!session_) return S_OK;
     const HRESULT hr = session_->Close();
     session_ = nullptr;
@@ -359,11 +360,16 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long
     RETURN_IF_FAILED(ValidateSafeArray(psaBuf, VT_UI1, Reporter()));
     if (count < 0 || static_cast<ULONG>(count) > psaBuf->rgsabound[0].cElements)
         return IoError("Write count exceeds the size of the SAFEARRAY.");
+    return WriteArray(psaBuf, count, actual, timeout);
+}
+
+HRESULT CVisaComSession::WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout)
+{
     ZK_REQUIRE(message_);
     IoTimeoutGuard guard(*this, timeout);
     RETURN_IF_FAILED(guard.status());
     LONG written = 0;
-    const HRESULT hr = message_->Write(&psaBuf, count, &written);
+    const HRESULT hr = message_->Write(&psa, count, &written);
     if (SUCCEEDED(hr) && actual) *actual = written;
     return hr;
 }
@@ -371,13 +377,22 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long
 HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout)
 {
     if (!pBuf) return NullPointer("LowLevelWriteNoPoll", "pBuf");
-    UniqueSafeArray array(count >= 0 ? SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count)) : nullptr);
+    if (count < 0) return IoError("Write could not allocate SAFEARRAY.");
+    UniqueSafeArray own;
+    SAFEARRAY* array = nullptr;
+    if (count <= kKeptWriteArray) {
+        if (!writeArray_) writeArray_.reset(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(kKeptWriteArray)));
+        array = writeArray_.get();
+    } else {
+        own.reset(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count)));
+        array = own.get();
+    }
     if (!array) return IoError("Write could not allocate SAFEARRAY.");
     void* bytes = nullptr;
-    if (FAILED(SafeArrayAccessData(array.get(), &bytes))) return IoError("Write could not copy data to SAFEARRAY.");
+    if (FAILED(SafeArrayAccessData(array, &bytes))) return IoError("Write could not copy data to SAFEARRAY.");
     std::memcpy(bytes, pBuf, static_cast<size_t>(count));
-    SafeArrayUnaccessData(array.get());
-    return LowLevelWriteNoPoll(array.get(), count, actual, timeout);
+    SafeArrayUnaccessData(array);
+    return WriteArray(array, count, actual, timeout);
 }
 
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout)

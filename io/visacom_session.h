@@ -333,6 +333,8 @@ private:
     friend class VisaComSessionTestAccess;
 
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
+    // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
+    [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);
     [[nodiscard]] HRESULT IoError(const char* detail);
     [[nodiscard]] HRESULT CheckOpen();
     [[nodiscard]] HRESULT CheckRegister();
@@ -363,6 +365,12 @@ private:
     ComPtr<IRegister> register_;
     ComPtr<ISharedRegister> sharedRegister_;
     ComPtr<IEventManager> eventManager_;
+    // The byte array the buffer's writes go out in, made once and reused: VISA-COM takes bytes only as
+    // an array, and making one per command was an allocation and a free on every write. Writes
+    // longer than kKeptWriteArray bytes get an array of their own, so a large block leaves no large
+    // array behind.
+    static constexpr long kKeptWriteArray = 64 * 1024;
+    UniqueSafeArray writeArray_;
 };
 
 } // namespace zk

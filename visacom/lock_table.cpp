@@ -2,6 +2,7 @@
 #include "visacom/visa_status.h"
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,10 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 std::map<std::string, ResourceLocks> g_locks;  // keyed by the canonical resource name
 unsigned g_keySerial = 0;
+// Locks held over every resource, nested ones counted each. Changed under g_mutex; read without it by
+// the check that every read and write makes, which then finds nothing to look up while no session
+// holds a lock (the usual case): no mutex and no search of the table per message.
+std::atomic<long> g_held{0};
 
 } // namespace
 
@@ -55,11 +60,13 @@ HRESULT LockTable::Lock(const std::string& resource, const void* session, int mo
     if (mode == 1) {
         r.exclusiveOwner = session;
         ++r.exclusiveDepth;
+        ++g_held;
         accessKey->clear();
         return S_OK;
     }
     if (r.sharedDepth.empty()) r.sharedKey = key.empty() ? "ZkLock" + std::to_string(++g_keySerial) : key;
     ++r.sharedDepth[session];
+    ++g_held;
     *accessKey = r.sharedKey;
     return S_OK;
 }
@@ -76,6 +83,7 @@ HRESULT LockTable::Unlock(const std::string& resource, const void* session)
     } else {
         return Fail(kErrorSessionNotLocked, kNoInterface, "The session holds no lock on %s.", resource.c_str());
     }
+    --g_held;
     g_changed.notify_all();
     return S_OK;
 }
@@ -85,16 +93,21 @@ void LockTable::ReleaseAll(const std::string& resource, const void* session)
     std::lock_guard guard(g_mutex);
     ResourceLocks& r = g_locks[resource];
     if (r.exclusiveOwner == session) {
+        g_held -= r.exclusiveDepth;
         r.exclusiveOwner = nullptr;
         r.exclusiveDepth = 0;
     }
-    r.sharedDepth.erase(session);
+    if (auto it = r.sharedDepth.find(session); it != r.sharedDepth.end()) {
+        g_held -= it->second;
+        r.sharedDepth.erase(it);
+    }
     if (r.sharedDepth.empty()) r.sharedKey.clear();
     g_changed.notify_all();
 }
 
 bool LockTable::IsLockedAgainst(const std::string& resource, const void* session)
 {
+    if (g_held.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard guard(g_mutex);
     auto it = g_locks.find(resource);
     if (it == g_locks.end()) return false;
