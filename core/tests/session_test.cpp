@@ -82,8 +82,9 @@ std::wstring BuildPath(const char* unixPath)
 // A class object from a DLL of the build, as COM would load it for the class.
 HRESULT ClassObjectFromDll(const char* unixPath, REFCLSID clsid, IClassFactory** factory)
 {
-    // Stays loaded: objects of it may outlive the test.
-    HMODULE dll = LoadLibraryW(BuildPath(unixPath).c_str());
+    // Stays loaded: objects of it may outlive the test. Its own imports (the driver's IviCShared.dll)
+    // are looked for beside it, as COM loads an in-process server.
+    HMODULE dll = LoadLibraryExW(BuildPath(unixPath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!dll) return HRESULT_FROM_WIN32(GetLastError());
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));

@@ -1,0 +1,21 @@
+# The driver's public C interface from its one table (ivic/c_api.table), made when the build is
+# configured (and again whenever the table, the types or the COM export list change):
+#   ${ZK_C_API_DIR}/ZelkorACPwr.h      the C header for C clients (add ZK_C_API_DIR to their path);
+#   ${ZK_C_API_DIR}/ZelkorACPwr.def    the DLL's export list: module/ZelkorACPwr.def's COM entry points
+#                                      and the table's functions;
+#   ${ZK_C_API_DIR}/status_rows.inc    the C layer's status texts.
+# The header has the name of the type library's widl header (build/idl/ZelkorACPwr.h): the two live in
+# separate folders, and the C layer includes this one as "c_api/ZelkorACPwr.h".
+set(ZK_C_API_DIR ${CMAKE_BINARY_DIR}/c_api)
+set(zk_c_api_inputs ${CMAKE_SOURCE_DIR}/ivic/c_api.table ${CMAKE_SOURCE_DIR}/ivic/make_c_api.py
+                    ${CMAKE_SOURCE_DIR}/ivicshared/vi_types.h ${CMAKE_SOURCE_DIR}/module/ZelkorACPwr.def)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zk_c_api_inputs})
+file(MAKE_DIRECTORY ${ZK_C_API_DIR})
+find_program(ZK_PYTHON3 python3 REQUIRED)
+execute_process(COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/ivic/make_c_api.py ${CMAKE_SOURCE_DIR}/ivic/c_api.table
+                        ${CMAKE_SOURCE_DIR}/ivicshared/vi_types.h ${CMAKE_SOURCE_DIR}/module/ZelkorACPwr.def
+                        ${ZK_C_API_DIR}/ZelkorACPwr.h ${ZK_C_API_DIR}/ZelkorACPwr.def ${ZK_C_API_DIR}/status_rows.inc
+                RESULT_VARIABLE zk_c_api_result)
+if(NOT zk_c_api_result EQUAL 0)
+    message(FATAL_ERROR "make_c_api.py failed on ivic/c_api.table")
+endif()

@@ -1,0 +1,92 @@
+/* init and close against the simulated source over a loopback socket, as against an instrument:
+ * the identification query and reset on, the firmware revision that the source reports, and a
+ * session on a port where nothing listens. Usage: ivic_source_c_test <simsource.exe> */
+#include <windows.h>
+#include <stdlib.h>
+#include "ZelkorACPwr.h"
+#include "c_check.h"
+
+/* The source serves until its input closes; its first output line is its port. */
+typedef struct {
+    PROCESS_INFORMATION process;
+    HANDLE input;
+    unsigned port;
+} Source;
+
+static int StartSource(const char* program, Source* source)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite;
+    STARTUPINFOA startup;
+    char command[512], line[64];
+    DWORD got = 0, total = 0;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0)) return 0;
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = outWrite;
+    snprintf(command, sizeof command, "\"%s\" --identity \"Zelkor,1853eY,C-API-1,7.89\"", program);
+    if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &source->process)) return 0;
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    source->input = inWrite;
+    while (total < sizeof line - 1 && ReadFile(outRead, line + total, 1, &got, NULL) && got == 1) {
+        if (line[total] == '\n') break;
+        ++total;
+    }
+    line[total] = '\0';
+    CloseHandle(outRead);
+    source->port = (unsigned)strtoul(line, NULL, 10);
+    return source->port != 0;
+}
+
+static void StopSource(Source* source)
+{
+    CloseHandle(source->input);
+    WaitForSingleObject(source->process.hProcess, 30000);
+    CloseHandle(source->process.hProcess);
+    CloseHandle(source->process.hThread);
+}
+
+int main(int argc, char** argv)
+{
+    Source source;
+    char resource[128], driverRev[256], firmware[256];
+    ViSession vi = 0;
+    ViStatus code = 0;
+    char text[256];
+    if (argc < 2 || !StartSource(argv[1], &source)) {
+        printf("cannot start the simulated source %s\n", argc > 1 ? argv[1] : "(none given)");
+        return 1;
+    }
+    snprintf(resource, sizeof resource, "TCPIP0::127.0.0.1::%u::SOCKET", source.port);
+
+    CHECK_STATUS(ZelkorACPwr_init(resource, VI_TRUE, VI_TRUE, &vi), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_revision_query(vi, driverRev, firmware), VI_SUCCESS);
+    CHECK_TEXT(firmware, "7.89");
+    CHECK_STATUS(ZelkorACPwr_reset(vi), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
+
+    /* Options with the resource: cache off, the instrument's status read after each call. */
+    CHECK_STATUS(ZelkorACPwr_InitWithOptions(resource, VI_FALSE, VI_FALSE,
+                                             "Cache=false, QueryInstrStatus=true, DriverSetup=Model=1853eY", &vi),
+                 VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_reset(vi), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
+    StopSource(&source);
+
+    /* The source is gone: its port refuses the connection. */
+    vi = 5;
+    code = ZelkorACPwr_init(resource, VI_TRUE, VI_FALSE, &vi);
+    CHECK(code < 0 && vi == 0, "init on a closed port gave 0x%08lX, handle %lu", (unsigned long)code, (unsigned long)vi);
+    {
+        ViStatus recorded = 0;
+        CHECK_STATUS(ZelkorACPwr_GetError(VI_NULL, &recorded, sizeof text, text), VI_SUCCESS);
+        CHECK(recorded == code && text[0] != '\0', "handle 0 holds 0x%08lX \"%s\"", (unsigned long)recorded, text);
+    }
+    return Finish("ivic_source_c_test");
+}
