@@ -6,7 +6,9 @@
 #include "system/calibration.h"
 #include "system/display.h"
 #include "system/instrument.h"
+#include "system/limits.h"
 #include "system/power_on_setup.h"
+#include "system/system.h"
 
 namespace zk {
 
@@ -17,7 +19,9 @@ struct SystemLayer {
     using type = T;
 };
 
+SystemLayer<SystemImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrSystem*);
 SystemLayer<InstrumentImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrInstrument*);
+SystemLayer<LimitsImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrLimits*);
 SystemLayer<PowerOnSetupImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrSystemPowerOnSetup*);
 SystemLayer<DisplayImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrDisplay*);
 SystemLayer<CalibrationImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrCalibration*);

@@ -331,7 +331,8 @@ void CheckHooks(const MemberShape& m, const MemberRow& row, const Seen& seen, st
         if (p.out) ++outputs;
         else ++inputs;
     }
-    const bool child = m.params.size() == 1 && m.params[0].kind == Kind::Interface && m.params[0].pointer;
+    // An interface getter with an own hook hands out something else than another face of the object.
+    const bool child = m.params.size() == 1 && m.params[0].kind == Kind::Interface && m.params[0].pointer && !seen.ownHook;
     if (child) {
         if (row.checkInitialized) out.push_back("a child-interface getter works before Initialize");
         return;
