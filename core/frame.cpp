@@ -1,5 +1,6 @@
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -262,6 +263,32 @@ HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCal
 
 // Steps 8 to 10: the simulation step, the phase selection, then the forward or the command step and
 // the hook. The caller holds the locks, the call context and the trace record.
+// A caller's text that the write engine refused for a line end or NUL inside it (it would end the
+// command early or add one): the invalid-value message naming the parameter, with the refused
+// characters shown escaped. Any other refusal stays as the engine gave it.
+HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params,
+                          HRESULT formatted)
+{
+    if (formatted != E_INVALIDARG) return formatted;
+    for (size_t i = 0; i < call.count; ++i) {
+        if (call.args[i].type != ArgType::Bstr || call.args[i].pointer || params[i].dir != Dir::In) continue;
+        const BSTR text = *static_cast<const BSTR*>(call.args[i].p);
+        const UINT length = text ? SysStringLen(text) : 0;
+        if (std::find_if(text, text + length, [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\0'; }) == text + length)
+            continue;
+        CStrA shown;
+        for (UINT k = 0; k < length; ++k) {
+            const wchar_t c = text[k];
+            if (c == L'\r') shown += "\\r";
+            else if (c == L'\n') shown += "\\n";
+            else if (c == L'\0') shown += "\\0";
+            else shown += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        return driver.Reporter().ReportInvalidStringValue(row.call.memberName, params[i].name, shown, CStrA());
+    }
+    return formatted;
+}
+
 HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
 {
     if (row.sim != Sim::None && call.count > 0 && node.GetSimulateOption()) {
@@ -279,7 +306,7 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
     CStrA command;
     const HRESULT formatted = call.format(command, &driver, format, call.args);
     frame_detail::StackScope stacks(node, command, row.response);
-    RETURN_IF_FAILED(formatted);
+    if (FAILED(formatted)) return ReportRefusedText(driver, row, call, params, formatted);
     return RunHook(node, driver, row, call, params);
 }
 

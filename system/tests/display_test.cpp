@@ -100,12 +100,19 @@ TEST(Display, TextsThatCannotBeSent)
     struct Case {
         const wchar_t* text;  // null: a null BSTR
         const char* what;
-    } const cases[] = {{nullptr, "null"}, {L"two\nlines", "line feed"}, {L"cr\r", "carriage return"}};
+        HRESULT hr;
+        const char* description;
+    } const cases[] = {
+        {nullptr, "null", E_INVALIDARG, ""},
+        // A line end would end the command early: the invalid-value message, the line end shown escaped.
+        {L"two\nlines", "line feed", kInvalidValue, "ZelkorACPwr: Invalid value 'two\\nlines' for method 'put_Text', parameter 'val'."},
+        {L"cr\r", "carriage return", kInvalidValue, "ZelkorACPwr: Invalid value 'cr\\r' for method 'put_Text', parameter 'val'."},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UniqueBstr text(c.text ? SysAllocString(c.text) : nullptr);
-        EXPECT_EQ(display->put_Text(text.get()), E_INVALIDARG);
-        EXPECT_EQ(TakeErrorDescription(), "");
+        EXPECT_EQ(display->put_Text(text.get()), c.hr);
+        EXPECT_EQ(TakeErrorDescription(), c.description);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "nothing is sent";
     }
 }

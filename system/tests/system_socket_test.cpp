@@ -283,7 +283,8 @@ TEST_F(SystemOverSocket, SystemCommandsAndQueries)
     EXPECT_EQ(Source().Setting("SYST:DATE"), "1\"2;*RST");
     EXPECT_EQ(Source().Setting("MODE"), "DC") << "no reset";
     UniqueBstr broken(BstrFromA("1\n*RST"));
-    EXPECT_TRUE(FAILED(s->put_Time(broken.get())));
+    EXPECT_EQ(s->put_Time(broken.get()), kInvalidValue);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Invalid value '1\\n*RST' for method 'put_Time', parameter 'val'.");
     UniqueBstr time;
     EXPECT_EQ(s->get_Time(time.put()), S_OK);
     EXPECT_EQ(Text(time.get()), "22:30:00") << "the time unchanged";
