@@ -2,6 +2,7 @@
 #include "simsource/avionics_rows.h"
 #include "simsource/output_rows.h"
 #include "simsource/measurements.h"
+#include "simsource/sim_phases.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -117,6 +118,7 @@ SimSource::SimSource()
     InstallOutputRows(*this);
     InstallAvionicsRows(*this);
     InstallMeasurementRows(*this);
+    InstallPhaseRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }
