@@ -115,6 +115,7 @@ SimSource::SimSource()
     InstallStandardRows();
     InstallStatusRows();
     InstallTriggerRows();
+    InstallOutputSelectionRows();
     InstallOutputRows(*this);
     InstallAvionicsRows(*this);
     InstallMeasurementRows(*this);
@@ -142,6 +143,7 @@ void SimSource::InstallStandardRows()
         {.pattern = "*RST", .query = false,
          .handler = [](SimSource& s, const Command&, std::string*) {
              s.settings_.clear();
+             s.ResetOutputSelection();
              // The trigger systems return to their settings and to IDLE; the status registers stay.
              s.trigger_.settings = {};
              s.trigger_.state = TriggerState::Idle;
@@ -197,6 +199,7 @@ void SimSource::AddCommand(CommandRow row)
 
 void SimSource::PushError(int code, const char* text)
 {
+    ++errorsPushed_;
     if (errors_.size() < 32) errors_.emplace_back(code, text);
     // -1xx command errors set bit 5, -2xx execution errors bit 4, -4xx query errors bit 2.
     esr_ |= code <= -100 && code > -200 ? 0x20 : code <= -200 && code > -300 ? 0x10 : code <= -400 && code > -500 ? 0x04 : 0x08;
@@ -214,16 +217,25 @@ void SimSource::HandleCommand(const std::string& text, std::string* reply, bool*
     const bool query = !header.empty() && header.back() == '?';
     if (query) header.pop_back();
     *isQuery = query;
-    Command c{.header = header, .args = args, .query = query};
+    const Command c{.header = header, .args = args, .query = query};
+    RunOnAddressedOutputs(c, [&] { Dispatch(c, reply, isQuery); });
+}
+
+void SimSource::Dispatch(const Command& c, std::string* reply, bool* isQuery)
+{
+    const bool query = c.query;
+    const std::string& args = c.args;
     for (const CommandRow& row : rows_) {
-        if (row.query == query && HeaderMatches(row.pattern, header)) {
+        if (row.query == query && HeaderMatches(row.pattern, c.header)) {
+            answerNothing_ = false;
             row.handler(*this, c, reply);
+            if (answerNothing_) *isQuery = false;
             return;
         }
     }
-    const std::string key = Canonical(header);
+    const std::string key = OutputKey(Canonical(c.header));
     if (query) {
-        if (auto b = blocks_.find(key); b != blocks_.end()) {
+        if (auto b = blocks_.find(Canonical(c.header)); b != blocks_.end()) {
             *reply = DefiniteBlock(b->second);
             return;
         }
@@ -491,7 +503,7 @@ void SimSource::SplitNextReply(size_t at, unsigned pauseMs)
 
 std::string SimSource::SettingOr(const std::string& header, const std::string& fallback) const
 {
-    auto it = settings_.find(header);
+    auto it = settings_.find(OutputKey(header));
     return it == settings_.end() ? fallback : it->second;
 }
 

@@ -105,9 +105,24 @@ public:
     // For handlers (state lock held by the caller).
     void PushError(int code, const char* text);
     void SetEventBits(int bits) { esr_ |= bits; }
-    std::string& SettingRef(const std::string& header) { return settings_[header]; }
+    // The query being handled gets no response at all (as for a header the source does not know).
+    void AnswerNothing() { answerNothing_ = true; }
+    std::string& SettingRef(const std::string& header) { return settings_[OutputKey(header)]; }
     // The stored value of a canonical header, else the fallback; stores nothing.
     std::string SettingOr(const std::string& header, const std::string& fallback) const;
+
+    // Per-output state (sim_outputs.cpp). Every output setting is kept for each output: a command
+    // addresses the selected output ("INST:SEL OUTPn" on the Compact e/eY Series, "INST:NSEL n" on
+    // the others; the other form is a command error), and while the outputs are coupled
+    // ("INST:COUP ALL") a setting's write reaches every output. Queries answer from the selected
+    // output. At the start and after "*RST" the outputs are uncoupled and output 1 is selected.
+    // Instrument-wide subsystems (SYST, INST, STAT, TRAC, TRIG, measurements...) keep one state.
+    static constexpr int kOutputs = 3;
+    int SelectedOutput() const { return selected_; }  // 1 to kOutputs (state lock held)
+    bool OutputsCoupled() const { return coupled_; }  // (state lock held)
+    // Test side: the value output 1 to kOutputs keeps for a header ("" when unset); Setting and
+    // SetSetting address output 1.
+    std::string OutputSetting(int output, const std::string& header) const;
 
 private:
     struct Client;
@@ -118,6 +133,13 @@ private:
     void InstallStandardRows();
     void InstallStatusRows();
     void InstallTriggerRows();
+    void InstallOutputSelectionRows();
+    // The command parsed, then run once, or once per output for a setting written while coupled.
+    void RunOnAddressedOutputs(const Command& command, const std::function<void()>& run);
+    void Dispatch(const Command& command, std::string* reply, bool* isQuery);
+    // The key the selected output keeps a canonical header under.
+    std::string OutputKey(const std::string& canonical) const;
+    void ResetOutputSelection();
     // The transient system's state brought up to now, and its waiting-for-trigger bit into the
     // operation condition register (caller holds mutex_).
     void AdvanceTrigger();
@@ -130,6 +152,13 @@ private:
     std::map<std::string, std::string> blocks_;    // canonical header -> block data
     std::vector<std::string> transcript_;
     std::vector<std::pair<int, std::string>> errors_;
+    size_t errorsPushed_ = 0;
+    bool answerNothing_ = false;
+    unsigned opcDelayMs_ = 0;
+    unsigned messageDelayMs_ = 0;  // what the message being handled adds to the reply delay
+    std::map<std::string, std::string> savedStates_[kStateSlots];  // counts every error, also one the full queue drops
+    int selected_ = 1;
+    bool coupled_ = false;
     std::string identity_ = "Zelkor,1853eY,SN000001,1.00";
     int esr_ = 0;
     int ese_ = 0;

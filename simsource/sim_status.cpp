@@ -27,20 +27,11 @@ bool ParseEnable(SimSource& source, const std::string& text, int* value)
 }
 
 // The outputs the questionable summary answers for: all of them while the outputs are coupled, else
-// the selected one (output 1 until one is selected). The selection commands are plain settings.
-std::vector<int> AddressedOutputs(const std::map<std::string, std::string>& settings)
+// the selected one.
+std::vector<int> AddressedOutputs(const SimSource& s)
 {
-    auto setting = [&](const char* header) {
-        const auto it = settings.find(header);
-        return it == settings.end() ? std::string() : it->second;
-    };
-    if (setting("INST:COUP") == "ALL") return {0, 1, 2};
-    std::string selected = setting("INST:NSEL");
-    if (selected.empty()) selected = setting("INST:SEL");
-    if (selected.size() > 4 && selected.compare(0, 4, "OUTP") == 0) selected.erase(0, 4);
-    if (selected == "2") return {1};
-    if (selected == "3") return {2};
-    return {0};
+    if (s.OutputsCoupled()) return {0, 1, 2};
+    return {s.SelectedOutput() - 1};
 }
 
 } // namespace
@@ -59,7 +50,7 @@ void SimSource::InstallStatusRows()
         {"STATus:QUEStionable", [](SimSource& s) { return std::vector<RegisterGroup*>{&s.status_.questionable}; }},
         {"STATus:QUEStionable:INSTrument:ISUMmary", [](SimSource& s) {
              std::vector<RegisterGroup*> groups;
-             for (int output : AddressedOutputs(s.settings_)) groups.push_back(&s.status_.summary[output]);
+             for (int output : AddressedOutputs(s)) groups.push_back(&s.status_.summary[output]);
              return groups;
          }},
     };

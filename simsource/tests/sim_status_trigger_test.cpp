@@ -68,6 +68,7 @@ TEST_F(StatusGroups, QuestionableSummaryOfTheSelectedOutput)
 {
     Run({
         {[](SimSource& s) {
+             s.SetIdentity("Zelkor,3501eY,SN1,1.00");  // selects outputs by number
              s.SetQuestionableSummary(1, 1);
              s.SetQuestionableSummary(2, 2);
          },
@@ -81,7 +82,7 @@ TEST_F(StatusGroups, QuestionableSummaryOfTheSelectedOutput)
         // The enable register is the selected output's own.
         {nullptr, "INST:NSEL 1;STAT:QUES:INST:ISUM:ENAB?", "0"},
         {[](SimSource& s) { s.SetQuestionableSummary(2, 3); }, "INST:NSEL 2;STAT:QUES:INST:ISUM?", "1"},
-        {nullptr, "INST:SEL OUTP1;INST:NSEL 1;STAT:QUES:INST:ISUM?", "1"},
+        {nullptr, "INST:NSEL 1;STAT:QUES:INST:ISUM?", "1"},
     });
 }
 
