@@ -99,7 +99,9 @@ HRESULT ZelkorACPwrOutputPhase::OnInitialize()
     maxOvpLevel_ = ovpLimit_ = 600.0;
     if (GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(SelectPhaseOrAll(false));
-    // STUB-OVP until the limits interface is built
+    ComPtr<IZelkorACPwrLimits> limits;
+    RETURN_IF_FAILED(DriverFace(*this, limits));
+    RETURN_IF_FAILED(limits->get_MaxOVPLevel(&maxOvpLevel_));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
     RETURN_IF_FAILED(DriverFace(*this, voltage));
     RETURN_IF_FAILED(voltage->get_OVPLevel(&ovpLimit_));

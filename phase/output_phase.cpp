@@ -14,10 +14,21 @@ namespace {
 // The instrument's voltage ranges in the order it lists them, through the driver's limits member.
 HRESULT VoltageRanges(CNode& node, std::vector<double>& ranges)
 {
-    // STUB until the limits interface is built
-    (void)node;
+    ComPtr<IZelkorACPwrLimits> limits;
+    RETURN_IF_FAILED(DriverFace(node, limits));
+    SAFEARRAY* raw = nullptr;
+    const HRESULT hr = limits->GetVoltageRanges(&raw);
+    UniqueSafeArray array(raw);
+    RETURN_IF_FAILED(hr);
     ranges.clear();
-    return E_NOTIMPL;
+    if (!raw) return S_OK;
+    long count = 0;
+    RETURN_IF_FAILED(fmt::CheckVector(raw, VT_R8, count));
+    fmt::SafeArrayData data;
+    RETURN_IF_FAILED(data.Lock(raw));
+    const double* values = data.As<const double>();
+    ranges.assign(values, values + count);
+    return S_OK;
 }
 
 } // namespace

@@ -116,6 +116,7 @@ SimSource::SimSource()
     InstallStatusRows();
     InstallTriggerRows();
     InstallOutputSelectionRows();
+    InstallSystemRows();
     InstallOutputRows(*this);
     InstallAvionicsRows(*this);
     InstallMeasurementRows(*this);
@@ -361,6 +362,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
+                messageDelayMs_ = 0;
                 response = HandleMessage(line, &anyQuery);
                 if (dropAfter_ > 0 && --dropAfter_ == 0) {
                     dropAfter_ = -1;
@@ -379,7 +381,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                         splitPause = splitPauseMs_;
                     }
                 }
-                delay = delayMs_;
+                delay = delayMs_ + messageDelayMs_;
             }
             if (drop) {
                 shutdown(client->socket, SD_BOTH);

@@ -124,6 +124,11 @@ public:
     // SetSetting address output 1.
     std::string OutputSetting(int output, const std::string& header) const;
 
+    // The system commands (sim_system.cpp): "*OPC?" answers after this delay (the reply delay comes
+    // on top); "*SAV n"/"*RCL n" keep the settings in kStateSlots locations.
+    static constexpr int kStateSlots = 10;
+    void SetOperationCompleteDelay(unsigned ms);
+
 private:
     struct Client;
     void AcceptLoop();
@@ -134,6 +139,7 @@ private:
     void InstallStatusRows();
     void InstallTriggerRows();
     void InstallOutputSelectionRows();
+    void InstallSystemRows();
     // The command parsed, then run once, or once per output for a setting written while coupled.
     void RunOnAddressedOutputs(const Command& command, const std::function<void()>& run);
     void Dispatch(const Command& command, std::string* reply, bool* isQuery);

@@ -19,16 +19,21 @@ inline const MemberRow GetActivePhase = ZK_ROW(IZelkorACPwrInstrument, get_Activ
 inline const MemberRow PutActivePhase = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .sim = Sim::CachedWrite,
     .command = "INST:NSEL %{ZelkorACPwrOutputPhaseEnum}s",
     .familyCommands = {{"Compact e/eY Series", "INST:SEL %{ZelkorACPwrOutputPhaseEnum}s"}}, .hook = Hook::SendCommand);
-// The instrument's reply to the mode query alone; an instrument that answers with no word of the
-// table needs the phase-mode fallback of the limits interface, which is not built yet.
+// The mode query, with the limits interface's phase mode as the fallback when the instrument answers
+// with no word of the table (its own hook, instrument.cpp).
 inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrInstrument, get_Mode, .sim = Sim::CachedRead, .command = "SYST:CONF:NOUT?",
-    .response = "%{ZelkorACPwrInstrumentModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrInstrumentModeThreePhase));
+    .response = "%{ZelkorACPwrInstrumentModeEnum}s", .simDefault = Word(ZelkorACPwrInstrumentModeThreePhase));
 inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrInstrument, put_Mode, .sim = Sim::CachedWrite,
     .command = "SYST:CONF:NOUT %{ZelkorACPwrInstrumentModeEnum}s", .hook = Hook::SendCommand);
 
 } // namespace zk::rows::instrument
 
 namespace zk {
+
+// The mode query; a reply without a word of the table (message 23) falls back to
+// IZelkorACPwrLimits::get_PhaseMode: 0 is single phase, 120 three phase, any other whole part of the
+// number two phase, and a number no 32-bit integer holds is an unexpected response.
+[[nodiscard]] HRESULT InstrumentGetModeHook(CNode& node, ZelkorACPwrInstrumentModeEnum* val);
 
 // The members of IZelkorACPwrInstrument for the driver class D (a CNode).
 template <class D>
@@ -38,7 +43,7 @@ public:
     STDMETHODIMP put_OutputsCoupled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::instrument::PutOutputsCoupled, val); }
     STDMETHODIMP get_ActivePhase(ZelkorACPwrOutputPhaseEnum* val) override { return Frame::Member(Node(), rows::instrument::GetActivePhase, val); }
     STDMETHODIMP put_ActivePhase(ZelkorACPwrOutputPhaseEnum val) override { return Frame::Member(Node(), rows::instrument::PutActivePhase, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrInstrumentModeEnum* val) override { return Frame::Member(Node(), rows::instrument::GetMode, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrInstrumentModeEnum* val) override { return Frame::Member(Node(), rows::instrument::GetMode, &InstrumentGetModeHook, val); }
     STDMETHODIMP put_Mode(ZelkorACPwrInstrumentModeEnum val) override { return Frame::Member(Node(), rows::instrument::PutMode, val); }
 
 private:

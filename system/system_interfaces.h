@@ -4,6 +4,8 @@
 // only: nothing here is called.
 #pragma once
 #include "system/instrument.h"
+#include "system/limits.h"
+#include "system/system.h"
 
 namespace zk {
 
@@ -14,6 +16,8 @@ struct SystemLayer {
     using type = T;
 };
 
+SystemLayer<SystemImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrSystem*);
 SystemLayer<InstrumentImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrInstrument*);
+SystemLayer<LimitsImpl<ZelkorACPwr>> ImplementationOf(IZelkorACPwrLimits*);
 
 } // namespace zk

@@ -58,7 +58,7 @@ std::string Show(const Lines& lines)
 // What Initialize sends to start the phase objects on the default model, whose outputs are named:
 // each phase selected, then all phases coupled, each reading its over-voltage protection levels;
 // with the status query, every line is followed by its poll.
-const Lines kPhaseLevelQueries = {"VOLT:PROT?"};
+const Lines kPhaseLevelQueries = {"VOLT:PROT? MAX", "VOLT:PROT?"};
 Lines PhaseStart(bool statusQuery = false)
 {
     Lines lines;

@@ -332,7 +332,8 @@ void CheckHooks(const MemberShape& m, const MemberRow& row, const Seen& seen, st
         if (p.out) ++outputs;
         else ++inputs;
     }
-    const bool child = m.params.size() == 1 && m.params[0].kind == Kind::Interface && m.params[0].pointer;
+    // An interface getter with an own hook hands out something else than another face of the object.
+    const bool child = m.params.size() == 1 && m.params[0].kind == Kind::Interface && m.params[0].pointer && !seen.ownHook;
     if (child) {
         if (row.checkInitialized) out.push_back("a child-interface getter works before Initialize");
         return;
@@ -437,7 +438,9 @@ std::vector<std::string> CheckRow(const MemberShape& m, const Seen& seen)
         if (i >= row.params.size()) continue;
         const Param& declared = row.params.begin()[i];
         const std::string expectedName = dir == Dir::InArray ? "*" + p.name : p.name;
-        if (!property && expectedName != declared.name)
+        // A method's out value is "Val" in the type library and "val" in the frame's reports.
+        const bool outValue = expectedName == "Val" && std::string(declared.name) == "val";
+        if (!property && expectedName != declared.name && !outValue)
             out.push_back("parameter " + std::to_string(i + 1) + " named " + declared.name + ", declared " + expectedName);
         if (declared.dir != dir)
             out.push_back("parameter " + std::string(declared.name) + " is " + DirName(declared.dir) + ", declared " + DirName(dir));

@@ -54,7 +54,7 @@ HRESULT InitializeDriver(IUnknown* driver, const std::string& options)
 
 void ScriptPhaseStart(ScriptedDevice& device)
 {
-    for (int phase = 0; phase < kPhaseObjects; ++phase) device.Script({{"500\n", S_OK}});
+    for (int phase = 0; phase < kPhaseObjects; ++phase) device.Script({{"600\n", S_OK}, {"500\n", S_OK}});
 }
 
 ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)

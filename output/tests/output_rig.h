@@ -126,7 +126,7 @@ private:
 // The phase objects of an initialized driver ("OUTP1" to "OUTP3", "AllPhases").
 inline constexpr int kPhaseObjects = 4;
 // The replies to the queries each phase object sends when Initialize starts it outside simulation:
-// its present over-voltage protection level.
+// the instrument's highest over-voltage protection level, then the phase's present one.
 void ScriptPhaseStart(ScriptedDevice& device);
 
 // Creates the driver object with no initialization (reference count 1), or fails the test.

@@ -55,8 +55,8 @@ TEST(Instrument, RepliesItCannotTake)
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'OUTP3' for enum "
                         "'ZelkorACPwrOutputPhaseEnum'."},
         {.property = OutputsCoupled, .reply = "1\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = Mode, .reply = "2\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
+    // A mode reply without a word falls back to the phase limit (tested against the simulated source).
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+// The system interface's own hooks. The state commands and the operation-complete wait go through the
+// I/O session's formatted face; direct I/O goes through the VISA-COM session's direct face, beside
+// the driver's buffers, and the I/O timeout is the session's own. Each hook tests Simulate itself.
+#include "system/system.h"
+#include "io/visacom_session.h"
+#include <string>
+
+namespace zk {
+
+namespace {
+
+constexpr const char kNoDirectIoSimulating[] = "Direct I/O operations are not available in simulation mode.";
+
+CDriver& DriverOf(CNode& node) noexcept { return Frame::DriverOf(node); }
+
+// The refusal of direct I/O and of the I/O timeout while simulating (message 42).
+HRESULT RefuseSimulated(CDriver& driver) { return driver.Reporter().ReportIoError(CStrA(kNoDirectIoSimulating)); }
+
+// The session's direct face; null when the instrument session is no VISA-COM session (never open).
+IVisaComDirectIo* DirectIo(CDriver& driver) noexcept
+{
+    auto* visa = dynamic_cast<IVisaComSession*>(&driver.Io());
+    return visa ? visa->GetDirectIo() : nullptr;
+}
+
+// A direct read's success is S_OK, whatever success code VISA-COM ended the response with.
+HRESULT Succeeded(HRESULT hr) noexcept { return SUCCEEDED(hr) ? S_OK : hr; }
+
+} // namespace
+
+HRESULT SystemClearHook(CNode& node)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    // No status poll: its "*ESR?" would read the registers this command has just cleared.
+    return driver.Io().WriteStringNoPoll("*CLS\n", true, kKeepTimeout);
+}
+
+HRESULT SystemGetAccumulatedTimeHook(CNode& node, long* Hours, long* Minutes, long* Seconds)
+{
+    *Seconds = *Minutes = *Hours = 0;
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    return driver.Io().Queryf("SYST:ETIM?", "%d,%d,%d", Hours, Minutes, Seconds);
+}
+
+HRESULT SystemSaveStateHook(CNode& node, long Location)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    return driver.Io().Printf("*SAV %d", Location);
+}
+
+HRESULT SystemRecallStateHook(CNode& node, long Location)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    return driver.Io().Printf("*RCL %d", Location);
+}
+
+HRESULT SystemPowerOnResetHook(CNode& node)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    return driver.Io().WriteString("DIAG:RES", true, kKeepTimeout);
+}
+
+HRESULT SystemWaitForOperationCompleteHook(CNode& node, long Timeout)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    // The session sets the caller's timeout for this one exchange and its poll, then its own again.
+    long code = 0;
+    const HRESULT hr = driver.Io().QueryfWithTimeout("*OPC?", "%d", Timeout, &code);
+    if (FAILED(hr) || code == 1) return hr;
+    return driver.Reporter().ReportUnexpectedResponse(
+        CStrA("*OPC? returned unexpected completion code (") + std::to_string(code) + ").  Expecting 1.");
+}
+
+HRESULT SystemReadBytesHook(CNode& node, SAFEARRAY** val)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    IVisaComDirectIo* direct = DirectIo(driver);
+    if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
+    return Succeeded(direct->ReadBytes(val));
+}
+
+HRESULT SystemReadStringHook(CNode& node, BSTR* val)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    IVisaComDirectIo* direct = DirectIo(driver);
+    if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
+    return Succeeded(direct->ReadString(val));
+}
+
+HRESULT SystemWriteBytesHook(CNode& node, SAFEARRAY** Buffer, LONGLONG* val)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    // The frame refused a null pointer; a null array behind it is as good as none.
+    if (!*Buffer) return driver.Reporter().ReportNullPointer("WriteBytes", "Buffer", CStrA());
+    IVisaComDirectIo* direct = DirectIo(driver);
+    if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
+    return direct->WriteBytes(Buffer, val);
+}
+
+HRESULT SystemWriteStringHook(CNode& node, BSTR Data)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    if (!Data) return driver.Reporter().ReportNullPointer("WriteString", "bstrData", CStrA());
+    IVisaComDirectIo* direct = DirectIo(driver);
+    if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
+    return direct->WriteString(Data);
+}
+
+HRESULT SystemGetDirectIOHook(CNode& node, IFormattedIO488** val)
+{
+    IVisaComDirectIo* direct = DirectIo(DriverOf(node));
+    return direct ? direct->GetIFormattedIO488Pointer(val) : S_FALSE;
+}
+
+HRESULT SystemGetIOTimeoutHook(CNode& node, long* val)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    return driver.Io().GetTimeout(val);
+}
+
+HRESULT SystemPutIOTimeoutHook(CNode& node, long val)
+{
+    CDriver& driver = DriverOf(node);
+    if (driver.GetSimulateOption()) return RefuseSimulated(driver);
+    return driver.Io().SetTimeout(val);
+}
+
+} // namespace zk
