@@ -5,11 +5,12 @@ namespace zk::sim {
 
 void InstallPhaseRows(SimSource& source)
 {
-    // The stored frequency, or one of the source's limits; a limit is instrument-wide.
+    // The stored frequency, or one of the source's frequency limits (instrument-wide, as the limit
+    // queries answer them).
     source.AddCommand({.pattern = "FREQuency", .query = true, .handler = [](SimSource& s, const Command& c, std::string* r) {
                            if (c.args.empty()) *r = s.SettingOr("FREQ", "60");
-                           else if (KeywordMatches("MINimum", c.args)) *r = s.SettingOr("FREQ:MIN", "16");
-                           else if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr("FREQ:MAX", "819.05");
+                           else if (KeywordMatches("MINimum", c.args)) *r = s.SettingOr("LIM:FREQ:LOW", "16");
+                           else if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr("LIM:FREQ:HIGH", "1000");
                            else {
                                s.AnswerNothing();
                                s.PushError(-224, "Illegal parameter value");

@@ -1,6 +1,5 @@
 // The simulated source's answers that the IVI class's phases collection reads: the frequency range,
-// fixed limits of the source that a test may change with SetSetting under their own headers
-// ("FREQ:MIN", "FREQ:MAX").
+// the same limits the limit queries answer ("LIM:FREQ:LOW", "LIM:FREQ:HIGH", which a test may set).
 #pragma once
 
 namespace zk::sim {

@@ -118,8 +118,7 @@ struct WireCase {
     Lines wire;
     HRESULT hr;
     double value = kNone;  // what a reading call reads into `got`
-    const char* header = nullptr;  // a setting of the source before the call
-    const char* setting = nullptr;
+    std::vector<std::pair<const char*, const char*>> settings{};  // the source's settings (header, value) before the call
 };
 
 void RunWireCases(const std::vector<WireCase>& cases)
@@ -132,7 +131,7 @@ void RunWireCases(const std::vector<WireCase>& cases)
         ASSERT_TRUE(driver);
         ComPtr<IUnknown> object = ObjectNamed(driver.get(), c.object);
         ASSERT_TRUE(object);
-        if (c.header) instrument.Source().SetSetting(c.header, c.setting);
+        for (const auto& [header, value] : c.settings) instrument.Source().SetSetting(header, value);
         got = kNone;
         const HRESULT hr = c.call(object.get());
         EXPECT_EQ(hr, c.hr) << TakeErrorDescription();
@@ -161,13 +160,13 @@ TEST(MembersOverSocket, ClassPhasesSelectTheirPhaseThenWork)
         {"all phases coupled", "AllPhases", [](IUnknown* o) { return Put<&P::put_VoltageLevel>(o, 230.0); }, "3501eY",
          {"INST:COUP ALL", "VOLT 230"}, S_OK},
         {"the level read back", "OUTP1", [](IUnknown* o) { return GetThrough<&P::get_VoltageLevel>(o, &got); }, "3501eY",
-         {"INST:COUP NONE", "INST:NSEL 1", "VOLT?"}, S_OK, 99.5, "VOLT", "99.5"},
+         {"INST:COUP NONE", "INST:NSEL 1", "VOLT?"}, S_OK, 99.5, {{"VOLT", "99.5"}}},
         {"the output state", "OUTP2", [](IUnknown* o) { return Put<&P::put_Enabled>(o, VARIANT_FALSE); }, "3501eY",
          {"INST:COUP NONE", "INST:NSEL 2", "OUTP 0"}, S_OK},
         {"the current limit is the current level", "OUTP1", [](IUnknown* o) { return Put<&P::put_CurrentLimit>(o, 4.5); }, "3501eY",
          {"INST:COUP NONE", "INST:NSEL 1", "CURR 4.5"}, S_OK},
-        {"the threshold is the current level too", "OUTP3", [](IUnknown* o) { return GetThrough<&C::get_Threshold>(o, &got); }, "3501eY",
-         {"INST:COUP NONE", "INST:NSEL 3", "CURR?"}, S_OK, 7.25, "CURR", "7.25"},
+        {"the threshold is the current level too", "OUTP1", [](IUnknown* o) { return GetThrough<&C::get_Threshold>(o, &got); }, "1853eY",
+         {"INST:COUP NONE", "INST:SEL OUTP1", "CURR?"}, S_OK, 7.25, {{"CURR", "7.25"}}},
         {"the phase angle", "OUTP2", [](IUnknown* o) { return Put<&P::put_PhaseAngle>(o, 240.0); }, "3501eY",
          {"INST:COUP NONE", "INST:NSEL 2", "PHAS 240"}, S_OK},
         {"no phase angle for all phases: nothing sent", "AllPhases", [](IUnknown* o) { return Put<&P::put_PhaseAngle>(o, 240.0); },
@@ -187,10 +186,10 @@ TEST(MembersOverSocket, ClassPhasesSelectTheirPhaseThenWork)
          {"FREQ 1000"}, S_OK},
         {"a frequency range inside the instrument's", "", [](IUnknown* o) { return Put<&S::put_FrequencyRange>(o, 400.0); }, "3501eY",
          {"FREQ? min", "FREQ? max"}, S_OK},
-        {"a frequency range above the instrument's", "", [](IUnknown* o) { return Put<&S::put_FrequencyRange>(o, 1000.0); }, "3501eY",
+        {"a frequency range above the instrument's", "", [](IUnknown* o) { return Put<&S::put_FrequencyRange>(o, 1200.0); }, "3501eY",
          {"FREQ? min", "FREQ? max"}, kInvalidValue},
         {"the frequency range is the maximum", "", [](IUnknown* o) { return GetThrough<&S::get_FrequencyRange>(o, &got); }, "3501eY",
-         {"FREQ? min", "FREQ? max"}, S_OK, 440.5, "FREQ:MAX", "440.5"},
+         {"FREQ? min", "FREQ? max"}, S_OK, 440.5, {{"LIM:FREQ:HIGH", "440.5"}}},
         {"a second frequency range: nothing sent", "", [](IUnknown* o) {
              double minimum = -1, maximum = -1;
              ComPtr<S> phases;
@@ -202,9 +201,12 @@ TEST(MembersOverSocket, ClassPhasesSelectTheirPhaseThenWork)
         {"a measurement of any group", "", [](IUnknown* o) { return Put<&S::InitiateMeasurement>(o, static_cast<IviACPwrMeasurementGroupEnum>(77)); },
          "3501eY", {"INIT:NAME ACQ"}, S_OK},
         {"three phases", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
-         {"SYST:CONF:NOUT?"}, S_OK, 3, "SYST:CONF:NOUT", "3"},
+         {"SYST:CONF:NOUT?"}, S_OK, 3, {{"SYST:CONF:NOUT", "3"}}},
         {"a single phase", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
-         {"SYST:CONF:NOUT?"}, S_OK, 1, "SYST:CONF:NOUT", "+1"},
+         {"SYST:CONF:NOUT?"}, S_OK, 1, {{"SYST:CONF:NOUT", "+1"}}},
+        // Two phases have no word of their own: the phase limit tells them.
+        {"two phases", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
+         {"SYST:CONF:NOUT?", "LIM:PHAS?"}, S_OK, 2, {{"SYST:CONF:NOUT", "2"}, {"LIM:PHAS", "240"}}},
     });
 }
 
@@ -287,6 +289,87 @@ TEST(MembersOverSocket, ClassPhasesOnTwoThreadsKeepTheirSelection)
         ASSERT_EQ(sent[i + 2].rfind("VOLT ", 0), 0u) << sent[i + 2];
         EXPECT_EQ(sent[i + 1], std::stoi(sent[i + 2].substr(5)) < 300 ? "INST:NSEL 1" : "INST:NSEL 3");
     }
+}
+
+// The voltage ranges are the instrument's list, in whatever order it gives them: a value takes the
+// smallest range at or above it, and a reported range maps the same way.
+TEST(MembersOverSocket, ClassPhaseVoltageRanges)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<P> phase;
+    ASSERT_EQ(ObjectNamed(driver.get(), "OUTP1")->QueryInterface(IID_IIviACPwrOutputPhase, phase.put_void()), S_OK);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* low;
+        const char* high;  // the instrument's lists: its ranges are the low list's, then the high list's
+        double value;
+        HRESULT hr;
+        const char* sent;  // the range command, or null when none is sent
+    } sets[] = {
+        {"150", "300", 150.0, S_OK, "VOLT:RANG 150"},   {"150", "300", 150.5, S_OK, "VOLT:RANG 300"},
+        {"150", "300", 100.0, S_OK, "VOLT:RANG 150"},   {"150", "300", 300.1, kInvalidValue, nullptr},
+        {"300", "150", 100.0, S_OK, "VOLT:RANG 150"},   {"300", "150", 200.0, S_OK, "VOLT:RANG 300"},
+        {"300", "150", 300.0, S_OK, "VOLT:RANG 300"},   {"300", "150", nan, kInvalidValue, nullptr},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(std::string("ranges ") + c.low + ", " + c.high + " set to " + std::to_string(c.value));
+        instrument.Source().SetSetting("LIM:VOLT:LOW", c.low);
+        instrument.Source().SetSetting("LIM:VOLT:HIGH", c.high);
+        EXPECT_EQ(phase->put_VoltageRange(c.value), c.hr) << TakeErrorDescription();
+        const Lines sent = instrument.TakeSentBeforeMarker(driver.get());
+        const bool ranged = !sent.empty() && sent.back().rfind("VOLT:RANG ", 0) == 0;
+        if (c.sent) {
+            EXPECT_EQ(ranged ? sent.back() : "<none>", c.sent);
+        } else {
+            EXPECT_FALSE(ranged) << (sent.empty() ? "" : sent.back());
+        }
+    }
+    const struct {
+        const char* low;
+        const char* high;
+        const char* reported;
+        HRESULT hr;
+        double expected;
+    } gets[] = {
+        {"150", "300", "150", S_OK, 150.0}, {"300", "150", "150", S_OK, 150.0}, {"300", "150", "200", S_OK, 300.0},
+        {"150", "300", "400", kUnexpectedResponse, 0.0},
+    };
+    for (const auto& c : gets) {
+        SCOPED_TRACE(std::string("ranges ") + c.low + ", " + c.high + " reported " + c.reported);
+        instrument.Source().SetSetting("LIM:VOLT:LOW", c.low);
+        instrument.Source().SetSetting("LIM:VOLT:HIGH", c.high);
+        instrument.Source().SetSetting("VOLT:RANG", c.reported);
+        double range = -1;
+        EXPECT_EQ(phase->get_VoltageRange(&range), c.hr);
+        const std::string description = TakeErrorDescription();
+        if (FAILED(c.hr)) {
+            EXPECT_EQ(description, "ZelkorACPwr: Unexpected response from the instrument.\r\n Range value reported by instrument "
+                                   "(4.000000e+02) does not map onto one of the supported ranges.");
+        }
+        EXPECT_EQ(range, c.expected);
+    }
+    instrument.Source().SetSetting("LIM:VOLT:LOW", "150");
+    instrument.Source().SetSetting("LIM:VOLT:HIGH", "300");
+    for (long range : {0L, 1L, 2L, 3L}) {
+        SCOPED_TRACE("range " + std::to_string(range));
+        double minimum = -1, maximum = -1;
+        UniqueBstr waveform(BstrFromA("Sine"));
+        const HRESULT hr = phase->QueryVoltageRangeCapabilities(range, waveform.get(), &minimum, &maximum);
+        EXPECT_EQ(hr, range == 1 || range == 2 ? S_OK : kInvalidValue) << TakeErrorDescription();
+        EXPECT_EQ(minimum, 0.0);
+        EXPECT_EQ(maximum, range == 1 ? 150.0 : range == 2 ? 300.0 : 0.0);
+    }
+    // Reading the ranges leaves a DC output DC.
+    instrument.Source().SetSetting("MODE", "DC");
+    long count = 0;
+    EXPECT_EQ(phase->get_NumVoltageRanges(&count), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(count, 2);
+    std::string sent;
+    for (const std::string& line : instrument.TakeSentBeforeMarker(driver.get())) sent += line + "; ";
+    EXPECT_EQ(instrument.Source().OutputSetting(1, "MODE"), "DC") << sent;
 }
 
 } // namespace

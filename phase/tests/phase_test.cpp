@@ -197,6 +197,32 @@ TEST(ClassPhases, RangeChoice)
     }
 }
 
+// Simulating, the ranges are the simulated instrument's two, and the range set is the driver's.
+TEST(ClassPhases, SimulatedVoltageRanges)
+{
+    ComPtr<IUnknown> driver = instrument.Start(true, "3501eY");
+    ComPtr<P> first, second;
+    ASSERT_EQ(PhaseNamed(driver.get(), "OUTP1")->QueryInterface(IID_IIviACPwrOutputPhase, first.put_void()), S_OK);
+    ASSERT_EQ(PhaseNamed(driver.get(), "OUTP2")->QueryInterface(IID_IIviACPwrOutputPhase, second.put_void()), S_OK);
+    double range = -1;
+    EXPECT_EQ(first->get_VoltageRange(&range), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(range, 150.0) << "the driver's simulated range";
+    EXPECT_EQ(first->put_VoltageRange(150.5), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(second->get_VoltageRange(&range), S_OK);
+    EXPECT_EQ(range, 300.0) << "the range chosen, kept by the driver";
+    EXPECT_EQ(first->put_VoltageRange(300.1), kInvalidValue);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Invalid value '300.1' for method 'put_VoltageRange', parameter 'val'.");
+    for (long n : {0L, 1L, 2L, 3L}) {
+        SCOPED_TRACE("range " + std::to_string(n));
+        double minimum = -1, maximum = -1;
+        EXPECT_EQ(first->QueryVoltageRangeCapabilities(n, nullptr, &minimum, &maximum), n == 1 || n == 2 ? S_OK : kInvalidValue);
+        EXPECT_EQ(minimum, 0.0);
+        EXPECT_EQ(maximum, n == 1 ? 150.0 : n == 2 ? 300.0 : 0.0);
+    }
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Invalid value '3' for method 'QueryVoltageRangeCapabilities', parameter 'Range'.");
+    EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
+}
+
 // Configure sets enable, threshold and delay through the phase's own members, each with its own
 // selection, and stops at the first failure.
 TEST(ClassPhases, CurrentProtectionConfigureOrderAndFirstFailure)
