@@ -86,6 +86,18 @@ std::string SimSource::OutputSetting(int output, const std::string& header) cons
     return it == settings_.end() ? std::string() : it->second;
 }
 
+void SimSource::SelectOutput(int output)
+{
+    std::lock_guard guard(mutex_);
+    if (output >= 1 && output <= kOutputs) selected_ = output;
+}
+
+void SimSource::SetOutputsCoupled(bool coupled)
+{
+    std::lock_guard guard(mutex_);
+    coupled_ = coupled;
+}
+
 void SimSource::InstallOutputSelectionRows()
 {
     auto selectsByName = [](const SimSource& s) {

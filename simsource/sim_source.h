@@ -123,6 +123,9 @@ public:
     // Test side: the value output 1 to kOutputs keeps for a header ("" when unset); Setting and
     // SetSetting address output 1.
     std::string OutputSetting(int output, const std::string& header) const;
+    // Test side: selects output 1 to kOutputs, or couples the outputs, as the commands do.
+    void SelectOutput(int output);
+    void SetOutputsCoupled(bool coupled);
 
     // The system commands (sim_system.cpp): "*OPC?" answers after this delay (the reply delay comes
     // on top); "*SAV n"/"*RCL n" keep the settings in kStateSlots locations.

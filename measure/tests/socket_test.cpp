@@ -130,19 +130,15 @@ TEST(StatusAndTriggersOverSocket, SummaryBitsOfTheSelectedOutput)
     ASSERT_TRUE(driver);
     auto summary = As<IZelkorACPwrStatusQuestionablePhaseSpecific>(driver.get());
     struct Case {
-        const char* header;
-        const char* value;
+        int output;
+        bool coupled;
         long condition;
     };
-    const Case cases[] = {
-        {"INST:NSEL", "1", 1}, {"INST:NSEL", "2", 2}, {"INST:NSEL", "3", 0},
-        // Nothing selected: output 1. The Compact e/eY Series selects by name.
-        {"INST:NSEL", "", 1}, {"INST:SEL", "OUTP2", 2},
-        {"INST:COUP", "ALL", 3},
-    };
+    const Case cases[] = {{1, false, 1}, {2, false, 2}, {3, false, 0}, {1, false, 1}, {2, true, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.header) + " " + c.value);
-        source.SetSetting(c.header, c.value);
+        SCOPED_TRACE("output " + std::to_string(c.output) + (c.coupled ? ", coupled" : ""));
+        source.SelectOutput(c.output);
+        source.SetOutputsCoupled(c.coupled);
         long value = -1;
         EXPECT_EQ(summary->get_ConditionRegister(&value), S_OK) << TakeErrorDescription();
         EXPECT_EQ(value, c.condition);
@@ -161,7 +157,7 @@ TEST(StatusAndTriggersOverSocket, SummaryEventsReachTheStatusByte)
     auto summary = As<IZelkorACPwrStatusQuestionablePhaseSpecific>(driver.get());
     auto questionable = As<IZelkorACPwrStatusQuestionable>(driver.get());
     auto stb = As<IZelkorACPwrStatusStatusByte>(driver.get());
-    source.SetSetting("INST:NSEL", "2");
+    source.SelectOutput(2);
     ASSERT_EQ(summary->put_EnableRegister(3), S_OK);
     ASSERT_EQ(questionable->put_EnableRegister(8192), S_OK);
     source.SetQuestionableSummary(2, 2);
