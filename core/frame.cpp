@@ -47,6 +47,18 @@ HRESULT ReportDetached(const MemberRow& row)
     return reporter.ReportNotInitialized(CStrA());
 }
 
+HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** val)
+{
+    ::SetErrorInfo(0, nullptr);
+    if (!val) {
+        FixedCallContext context(row.call);
+        CZelkorACPwrErrorReporter reporter(CLSID_ZelkorACPwr, &context);
+        return reporter.ReportNullPointer(row.call.memberName, row.param, CStrA());
+    }
+    *val = nullptr;
+    return node.QueryInterface(iid, val);
+}
+
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating)
 {
     if (unlessSimulating && node.GetSimulateOption()) return S_OK;

@@ -341,6 +341,8 @@ private:
 // The call on a phase kept across Close or after its driver went: message 12, with the member's own
 // interface id, from a reporter of its own.
 HRESULT ReportDetached(const MemberRow& row);
+// A child getter on such a phase: its null-pointer report from the same reporter, else the interface.
+HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** val);
 
 // Pops the node's stacks on every way out of the command step.
 class StackScope {
@@ -417,7 +419,18 @@ public:
             ArgRef ref = frame_detail::Ref(val);
             return frame_detail::Probe(node, row, &ref, 1, false);
         }
-        return Run(node, row, [&](CDriver& driver) -> HRESULT {
+        try {
+            ScopedLock lock(node.NodeLock());
+            frame_detail::OwnerScope owner(node);
+            if (!owner.get()) {
+                // A phase kept after Close still hands out its own interfaces when its row allows it.
+                if (row.checkInitialized) return frame_detail::ReportDetached(row);
+                return frame_detail::DetachedChild(node, row, iid, reinterpret_cast<void**>(val));
+            }
+            CDriver& driver = *owner.get();
+            CallContextGuard context(driver.CallContexts(), row.call);
+            if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
+            ::SetErrorInfo(0, nullptr);
             if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
             *val = nullptr;
             HRESULT hr = S_OK;
@@ -427,7 +440,9 @@ public:
                 hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
             }
             return hr;
-        });
+        } catch (...) {
+            return HrFromCaughtException();
+        }
     }
 
     // The row walk's seam: while a probe is set, every member body hands its row and its argument

@@ -2,6 +2,9 @@
 #include "base/resource.h"
 #include "contracts/message_ids.h"
 #include "core/driver.h"
+#include "phase/driver_face.h"
+#include <algorithm>
+#include <iterator>
 
 namespace zk {
 
@@ -57,21 +60,52 @@ const RepCapDescriptor* const* ZelkorACPwrOutputPhase::GetChildRepCaps() const n
 
 // Each step is the driver's own member, with its whole frame: while simulating it only stores its
 // value in the driver's cache. A failure ends the selection with that member's error.
-HRESULT ZelkorACPwrOutputPhase::SelectOwnPhase(bool singleOnly)
+HRESULT ZelkorACPwrOutputPhase::SelectPhase(long phase)
 {
-    if (phase_ == kAllPhases && singleOnly) return ReportError(MSG_ALL_PHASES_NOT_ALLOWED);
-    CDriver* driver = GetDriver();
-    if (!driver) return ReportError(MSG_NOT_INITIALIZED);
     ComPtr<IZelkorACPwrInstrument> instrument;
-    RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwrInstrument, instrument.put_void()));
-    if (phase_ == kAllPhases) return instrument->put_OutputsCoupled(VARIANT_TRUE);
+    RETURN_IF_FAILED(DriverFace(*this, instrument));
     RETURN_IF_FAILED(instrument->put_OutputsCoupled(VARIANT_FALSE));
-    return instrument->put_ActivePhase(static_cast<ZelkorACPwrOutputPhaseEnum>(phase_));
+    return instrument->put_ActivePhase(static_cast<ZelkorACPwrOutputPhaseEnum>(phase));
+}
+
+HRESULT ZelkorACPwrOutputPhase::SelectPhaseOrAll(bool refuseAllPhases)
+{
+    if (!allPhases_) return SelectPhase(phaseIndex_);
+    if (refuseAllPhases) return ReportError(MSG_ALL_PHASES_NOT_ALLOWED);
+    ComPtr<IZelkorACPwrInstrument> instrument;
+    RETURN_IF_FAILED(DriverFace(*this, instrument));
+    return instrument->put_OutputsCoupled(VARIANT_TRUE);
 }
 
 HRESULT ZelkorACPwrOutputPhase::OnInitialize()
 {
-    phase_ = Name() == "AllPhases" ? kAllPhases : Index();
+    // The objects' own names, and the phase letters a configured name may give them.
+    static const struct {
+        const char* name;
+        long phase;
+    } kPhaseNames[] = {{"OUTP1", 0}, {"PhaseA", 0}, {"OUTP2", 1}, {"PhaseB", 1}, {"OUTP3", 2}, {"PhaseC", 2}};
+    allPhases_ = EqualsNoCase(Name().view(), "AllPhases");
+    if (!allPhases_) {
+        const auto* row = std::find_if(std::begin(kPhaseNames), std::end(kPhaseNames),
+                                       [&](const auto& r) { return EqualsNoCase(Name().view(), r.name); });
+        if (row == std::end(kPhaseNames)) {
+            CStrA detail("Repeated capability phase name '");
+            detail += Name();
+            detail += "' not recognized.";
+            return ReportErrorWithDetail(MSG_UNKNOWN_PHYSICAL_NAME, detail.c_str());
+        }
+        phaseIndex_ = row->phase;
+    }
+    maxOvpLevel_ = ovpLimit_ = 600.0;
+    if (GetSimulateOption()) return S_OK;
+    RETURN_IF_FAILED(SelectPhaseOrAll(false));
+    ComPtr<IZelkorACPwrLimits> limits;
+    RETURN_IF_FAILED(DriverFace(*this, limits));
+    RETURN_IF_FAILED(limits->get_MaxOVPLevel(&maxOvpLevel_));
+    ComPtr<IZelkorACPwrOutputVoltage> voltage;
+    RETURN_IF_FAILED(DriverFace(*this, voltage));
+    RETURN_IF_FAILED(voltage->get_OVPLevel(&ovpLimit_));
+    ovpEnabled_ = maxOvpLevel_ > ovpLimit_;  // false when either is not a number
     return S_OK;
 }
 

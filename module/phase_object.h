@@ -36,20 +36,35 @@ public:
     CriticalSection& NodeLock() noexcept override { return ObjectLock(); }
     const char* GetTypeName() const noexcept override { return "ZelkorACPwrOutputPhase"; }
     const RepCapDescriptor* const* GetChildRepCaps() const noexcept override;
-    // Maps the physical name to its phase (0 to 2), or to all phases.
+    // Maps the physical name to its phase (0 to 2), or to all phases; outside simulation selects it
+    // and reads the instrument's over-voltage levels (the driver's Initialize fails with a failure).
     HRESULT OnInitialize() override;
-    // The phase selection of the phase rows, through the driver's instrument members: all phases
-    // coupled, or the outputs uncoupled and this phase made active. One place for the order.
-    HRESULT SelectOwnPhase(bool singleOnly) override;
+    // The phase selection of the phase rows (SelectPhaseOrAll).
+    HRESULT SelectOwnPhase(bool singleOnly) override { return SelectPhaseOrAll(singleOnly); }
+    // The outputs uncoupled and the phase made active, through the driver's instrument members; the
+    // first failure ends it.
+    HRESULT SelectPhase(long phase);
+    // This object's selection: its phase, or all outputs coupled for the all-phases object, which
+    // `refuseAllPhases` refuses (message 63) before anything is sent.
+    HRESULT SelectPhaseOrAll(bool refuseAllPhases);
 
-    long Phase() const noexcept { return phase_; }
+    long Phase() const noexcept { return allPhases_ ? kAllPhases : phaseIndex_; }
+    // The over-voltage emulation's state, as Initialize left it.
+    double MaxOvpLevel() const noexcept { return maxOvpLevel_; }
+    double OvpLimit() const noexcept { return ovpLimit_; }
+    bool OvpEnabled() const noexcept { return ovpEnabled_; }
 
 protected:
     ZelkorACPwrOutputPhase() = default;
     ~ZelkorACPwrOutputPhase() = default;
 
 private:
-    long phase_ = kAllPhases;
+    // Defined from construction on; Initialize gives them their values.
+    bool allPhases_ = false;
+    long phaseIndex_ = 0;           // the all-phases object keeps the first phase
+    double maxOvpLevel_ = 600.0;    // volts: the instrument's highest over-voltage protection level
+    double ovpLimit_ = 600.0;       // volts: the over-voltage protection level in effect
+    bool ovpEnabled_ = false;       // the protection level is below the highest one
     IUnknown* marshaler_ = nullptr;
 };
 

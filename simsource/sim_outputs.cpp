@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <utility>
 
 namespace zk::sim {
 
@@ -65,7 +66,15 @@ void SimSource::ResetOutputSelection()
 
 void SimSource::RunOnAddressedOutputs(const Command& command, const std::function<void()>& run)
 {
-    if (command.query || !coupled_ || !IsOutputSetting(Canonical(command.header))) return run();
+    const std::string canonical = Canonical(command.header);
+    if (coupled_ && command.query && !KeywordMatches("INSTrument", canonical.substr(0, canonical.find(':')))) {
+        // Coupled outputs are written together: a query (a setting's, a measurement's) answers the first.
+        const int selected = std::exchange(selected_, 1);
+        run();
+        selected_ = selected;
+        return;
+    }
+    if (command.query || !coupled_ || !IsOutputSetting(canonical)) return run();
     // A value one output refuses, every output refuses: the first refusal ends the write with one
     // error and no output changed.
     const int selected = selected_;

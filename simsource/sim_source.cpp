@@ -3,6 +3,7 @@
 #include "simsource/output_rows.h"
 #include "simsource/measurements.h"
 #include "simsource/system_rows.h"
+#include "simsource/sim_phases.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -123,6 +124,7 @@ SimSource::SimSource()
     InstallPowerOnRows(*this);
     InstallDisplayRows(*this);
     InstallCalibrationRows(*this);
+    InstallPhaseRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }

@@ -1,7 +1,8 @@
 // The phase objects' IviACPwr interfaces against the class library's published layout: each phase
-// answers QueryInterface for all five, and every slot the library declares is served (the members no
-// layer builds yet answer E_NOTIMPL and leave no error object). The library is read from the
-// stand-in's DLL, so the test needs no registration.
+// answers QueryInterface for all five, and every slot the library declares is served: a built member
+// runs (called with zeros and null pointers on a simulating driver, a failure carries its error
+// object), and the members no layer builds yet answer E_NOTIMPL and leave no error object. The
+// library is read from the stand-in's DLL, so the test needs no registration.
 #include "module/driver_object.h"
 #include "module/phase_object.h"
 #include "base/resource.h"
@@ -16,13 +17,14 @@ struct PhaseInterface {
     const IID* iid;
     const char* name;
     size_t members;  // as the published definition declares them
+    size_t built;    // of them
 };
 const PhaseInterface kPhaseInterfaces[] = {
-    {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", 26},
-    {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", 8},
-    {&IID_IIviACPwrCurrentProtection, "IIviACPwrCurrentProtection", 9},
-    {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", 11},
-    {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", 10},
+    {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", 26, 18},
+    {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", 8, 0},
+    {&IID_IIviACPwrCurrentProtection, "IIviACPwrCurrentProtection", 9, 9},
+    {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", 11, 0},
+    {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", 10, 0},
 };
 
 TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
@@ -51,11 +53,19 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
                 ASSERT_HRESULT_SUCCEEDED(lib->GetTypeInfoOfGuid(*pi.iid, info.put())) << where;
                 const std::vector<test::SlotCall> calls = test::CallEverySlot(info.get(), served.get());
                 EXPECT_EQ(calls.size(), pi.members) << where;
+                size_t built = 0;
                 for (const test::SlotCall& c : calls) {
                     ASSERT_HRESULT_SUCCEEDED(c.called) << where << "." << c.member;
-                    EXPECT_EQ(c.result, E_NOTIMPL) << where << "." << c.member;
-                    EXPECT_FALSE(c.errorObject) << where << "." << c.member;
+                    if (c.result == E_NOTIMPL) {
+                        EXPECT_FALSE(c.errorObject) << where << "." << c.member;
+                        continue;
+                    }
+                    ++built;
+                    if (FAILED(c.result)) {
+                        EXPECT_TRUE(c.errorObject) << where << "." << c.member;
+                    }
                 }
+                EXPECT_EQ(built, pi.built) << where;
             }
         }
         EXPECT_HRESULT_SUCCEEDED(iface->Close());

@@ -94,7 +94,10 @@ protected:
     {
         UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
         UniqueBstr options(BstrFromA(std::string(simulate ? "Simulate=true" : "Simulate=false") + ", DriverSetup=Model=" + model + setup));
+        // Each phase object's start reads the highest and the present over-voltage level.
+        if (!simulate) driver->replies = {"600\n", "500\n", "600\n", "500\n", "600\n", "500\n", "600\n", "500\n"};
         ASSERT_EQ(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
+        EXPECT_TRUE(driver->replies.empty()) << "every phase started";
         driver->sent.clear();
     }
     std::string TakeError()
@@ -173,7 +176,9 @@ TEST_F(MemberFrame, PointersAreCheckedInArgumentOrderBeforeAnythingIsRecordedOrC
     // One record: the call that ran. Inputs go in (the array by the name with its star), the rest
     // comes out, in argument order.
     const std::string text = test::ReadWholeFile(path);
-    const auto lines = test::LinesWith(text, {"<Method Name=\"WriteBytes\"", "<Parameter"});
+    // The phases' start at Initialize wrote its records before.
+    const auto lines = test::LinesWith(text.substr(std::min(text.find("<Method Name=\"WriteBytes\""), text.size())),
+                                       {"<Method Name=\"WriteBytes\"", "<Parameter"});
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_NE(lines[0].find("Interface=\"IZelkorACPwrSystem\""), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "\t\t<Parameter Name=\"Address\" Direction=\"In\" Value=\"5\" DataType=\"Int32\"/>");
@@ -266,8 +271,10 @@ TEST_F(MemberFrame, SixteenBitIntegersFormatCacheAndTraceAsIntegersNotSwitches)
     EXPECT_EQ(driver->sent, (std::vector<std::string>{"SYST:CMOD? 2", "CNT -32768", "OUTP 1"}));
     ASSERT_EQ(iface->Close(), S_OK);
     // Traced as Int16 (VT_I2), the switch as Boolean.
-    const auto lines = test::LinesWith(test::ReadWholeFile(path), {"<Parameter"});
-    ASSERT_EQ(lines.size(), 4u);
+    // The last three records; the phases' start at Initialize wrote its records before.
+    const auto all = test::LinesWith(test::ReadWholeFile(path), {"<Parameter"});
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<std::string> lines(all.end() - 4, all.end());
     EXPECT_EQ(lines[1], "\t\t<Parameter Name=\"val\" Direction=\"Out\" Value=\"-7\" DataType=\"Int16\"/>");
     EXPECT_EQ(lines[2], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"-32768\" DataType=\"Int16\"/>");
     EXPECT_EQ(lines[3], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"true\" DataType=\"Boolean\"/>");
@@ -334,6 +341,7 @@ TEST_F(MemberFrame, AFailedSelectionEndsThePhaseMemberBeforeItsWork)
 {
     for (const char* failing : {"INST:COUP NONE", "INST:NSEL 2"}) {
         SCOPED_TRACE(failing);
+        driver->failing.clear();
         Init("", "3501eY");
         driver->failing = failing;
         EXPECT_EQ(Frame::Member(Phase("OUTP2"), kPutVoltageLevel, 1.0), E_ABORT);

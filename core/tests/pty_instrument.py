@@ -5,7 +5,8 @@ serial resource can be opened end to end without serial hardware.
     pty_instrument.py start <dosdevices link> <state dir>   starts it in the background
     pty_instrument.py stop <dosdevices link> <state dir>    stops the one started there
 
-It answers "*IDN?", "*OPC?" and "TRAC:DATA?" (a definite-length block), and appends each line it receives to <state dir>/lines.log together
+It answers "*IDN?", "*OPC?", the over-voltage levels ("VOLT:PROT?", "VOLT:PROT? MAX") that Initialize
+reads for each phase and "TRAC:DATA?" (a definite-length block), and appends each line it receives to <state dir>/lines.log together
 with the line settings the port had at that moment: speed, data bits, parity, stop bits, flow control.
 """
 import os
@@ -58,6 +59,8 @@ def serve(link, state):
                 os.write(master, b"Zelkor,1853eY,SN9,1.0\n")
             elif line == b"*OPC?":
                 os.write(master, b"1\n")
+            elif line in (b"VOLT:PROT?", b"VOLT:PROT? MAX"):
+                os.write(master, b"600\n")
             elif line == b"TRAC:DATA?":
                 os.write(master, b"#16" + BLOCK + b"\n")
 

@@ -3,6 +3,7 @@
 // loopback socket, and the configuration server reading store files this test writes. The source's
 // transcript shows the exact lines the driver sent; its fault injection makes each step fail.
 #include "module/driver_object.h"
+#include "module/phase_object.h"
 #include "contracts/message_ids.h"
 #include "io/io_session.h"
 #include "simsource/sim_source.h"
@@ -52,6 +53,40 @@ std::string Show(const Lines& lines)
     std::string text = "{";
     for (const std::string& l : lines) text += " \"" + l + "\"";
     return text + " }";
+}
+
+// What Initialize sends to start the phase objects on the default model, whose outputs are named:
+// each phase selected, then all phases coupled, each reading its over-voltage protection levels;
+// with the status query, every line is followed by its poll.
+const Lines kPhaseLevelQueries = {"VOLT:PROT? MAX", "VOLT:PROT?"};
+Lines PhaseStart(bool statusQuery = false)
+{
+    Lines lines;
+    auto add = [&](const std::string& line) {
+        lines.push_back(line);
+        if (statusQuery) lines.push_back("*ESR?");
+    };
+    for (int n = 1; n <= 3; ++n) {
+        add("INST:COUP NONE");
+        add("INST:SEL OUTP" + std::to_string(n));
+        for (const std::string& q : kPhaseLevelQueries) add(q);
+    }
+    add("INST:COUP ALL");
+    for (const std::string& q : kPhaseLevelQueries) add(q);
+    return lines;
+}
+
+// The lines each single phase sends.
+const size_t kPerPhase = 2 + kPhaseLevelQueries.size();
+
+Lines FirstLines(const Lines& lines, size_t count) { return Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)); }
+
+// The lines in order.
+Lines Then(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
 }
 
 constexpr const wchar_t kNoStore[] = L"C:\\no-such-folder\\IviConfigurationStore.xml";
@@ -200,12 +235,13 @@ TEST_F(Session, InitializeSendsItsStepsInOrder)
         Lines wire;
         std::vector<DWORD> pauses;
     } cases[] = {
-        {"", false, {"*IDN?"}, {}},
-        {"QueryInstrStatus=true", false, {"*CLS", "*ESR?", "*IDN?", "*ESR?"}, {}},
-        {"", true, {"*IDN?", "*RST", "*OPC?"}, {500}},
-        {"QueryInstrStatus=true", true, {"*CLS", "*ESR?", "*IDN?", "*ESR?", "*RST", "*ESR?", "*OPC?", "*ESR?"}, {500}},
-        // The tree's start sends the instrument mode a DriverSetup key asks for.
-        {"DriverSetup=NumPhases=3", false, {"*IDN?", "SYST:CONF:NOUT 3"}, {}},
+        {"", false, Then({{"*IDN?"}, PhaseStart()}), {}},
+        {"QueryInstrStatus=true", false, Then({{"*CLS", "*ESR?", "*IDN?", "*ESR?"}, PhaseStart(true)}), {}},
+        {"", true, Then({{"*IDN?"}, PhaseStart(), {"*RST", "*OPC?"}}), {500}},
+        {"QueryInstrStatus=true", true,
+         Then({{"*CLS", "*ESR?", "*IDN?", "*ESR?"}, PhaseStart(true), {"*RST", "*ESR?", "*OPC?", "*ESR?"}}), {500}},
+        // The tree's start sends the instrument mode a DriverSetup key asks for, before the phases start.
+        {"DriverSetup=NumPhases=3", false, Then({{"*IDN?", "SYST:CONF:NOUT 3"}, PhaseStart()}), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.options) + (c.reset ? " with reset" : ""));
@@ -234,7 +270,7 @@ TEST_F(Session, CloseAndInitializeAgainOnTheSameObject)
 
     // A new start: the defaults again (no status query, no DriverSetup keys).
     ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
-    EXPECT_EQ(Sent(1), Lines{"*IDN?"});
+    EXPECT_EQ(Sent(1), Then({{"*IDN?"}, PhaseStart()}));
     EXPECT_EQ(driver->GetDriverSetupOption("BaudRate"), "");
     auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
     EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel, identity.get()), "1853eY");
@@ -355,9 +391,13 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
              s.AddCommand({.pattern = "*OPC", .query = true,
                            .handler = [](sim::SimSource&, const sim::Command&, std::string* r) { *r = "busy"; }});
          },
-         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", {"*IDN?", "*RST", "*OPC?"}},
-        {"the link drops at *RST", "", false, true, [](sim::SimSource& s) { s.DropConnectionAfterLines(2); },
-         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", {"*IDN?", "*RST"}},
+         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", Then({{"*IDN?"}, PhaseStart(), {"*RST", "*OPC?"}})},
+        {"the link drops at *RST", "", false, true,
+         [](sim::SimSource& s) { s.DropConnectionAfterLines(static_cast<int>(2 + PhaseStart().size())); },
+         MessageHResult(MSG_RESET_FAILED), "ZelkorACPwr: Instrument reset failed.", Then({{"*IDN?"}, PhaseStart(), {"*RST"}})},
+        {"the second phase's first level query is not answered", "", false, false,
+         [](sim::SimSource& s) { s.DropConnectionAfterLines(static_cast<int>(1 + kPerPhase + 3)); }, kSessionFails, "",
+         Then({{"*IDN?"}, FirstLines(PhaseStart(), kPerPhase + 3)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -370,6 +410,7 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
         EXPECT_EQ(description.substr(0, strlen(c.description)), c.description) << description;
         EXPECT_FALSE(Initialized());
         EXPECT_FALSE(driver->IsIoOpen());
+        EXPECT_EQ(driver->ChildCount(), 0u) << "no phase objects are left";
         EXPECT_EQ(Sent(c.wire.size()), c.wire);
         EXPECT_EQ(root->Close(), MessageHResult(MSG_NOT_INITIALIZED));
 
@@ -472,7 +513,7 @@ TEST_F(Session, TheDriverDllTalksToTheInstrument)
     UniqueBstr resource(BstrFromA(source->Resource()));
     UniqueBstr options(BstrFromA("QueryInstrStatus=true"));
     ASSERT_EQ(client->Initialize(resource.get(), VARIANT_TRUE, VARIANT_TRUE, options.get()), S_OK) << ErrorDescription();
-    EXPECT_EQ(Sent(8), (Lines{"*CLS", "*ESR?", "*IDN?", "*ESR?", "*RST", "*ESR?", "*OPC?", "*ESR?"}));
+    EXPECT_EQ(Sent(8), Then({{"*CLS", "*ESR?", "*IDN?", "*ESR?"}, PhaseStart(true), {"*RST", "*ESR?", "*OPC?", "*ESR?"}}));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
     ASSERT_HRESULT_SUCCEEDED(client->QueryInterface(IID_IZelkorACPwrOutputVoltage, voltage.put_void()));
     source->SetSetting("VOLT", "115.25");
@@ -530,7 +571,9 @@ TEST_F(Session, SerialResourceGetsItsLineSettings)
         const Lines log = SerialLog();
         const Lines sent(log.begin() + static_cast<std::ptrdiff_t>(std::min(before, log.size())), log.end());
         if (SUCCEEDED(c.hr)) {
-            EXPECT_EQ(sent, Lines{std::string("*IDN?\t") + c.settings});
+            Lines expected;
+            for (const std::string& line : Then({{"*IDN?"}, PhaseStart()})) expected.push_back(line + "\t" + c.settings);
+            EXPECT_EQ(sent, expected);
             EXPECT_EQ(root->Close(), S_OK);
         } else {
             EXPECT_EQ(ErrorDescription(), c.error);
@@ -804,9 +847,9 @@ TEST_F(Session, LogicalNameFromTheStore)
         {"the session's flags", "<Simulate>true</Simulate><RangeCheck>false</RangeCheck><Cache>false</Cache>", "", "",
          true, false, false, "1853eY", "", {}},
         {"the option string wins over the session", "<Simulate>true</Simulate><RangeCheck>false</RangeCheck>", "",
-         "Simulate=false, RangeCheck=true", false, true, true, "1853eY", "", {"*IDN?"}},
+         "Simulate=false, RangeCheck=true", false, true, true, "1853eY", "", Then({{"*IDN?"}, PhaseStart()})},
         {"the session's status query", "<QueryInstrStatus>true</QueryInstrStatus>", "", "", false, true, true, "1853eY",
-         "", {"*CLS", "*ESR?", "*IDN?", "*ESR?"}},
+         "", Then({{"*CLS", "*ESR?", "*IDN?", "*ESR?"}, PhaseStart(true)})},
         {"DriverSetup model", "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", "", "",
          true, true, true, "951e", "19200", {}},
         {"the initial setting overrides the session's DriverSetup",
@@ -819,7 +862,7 @@ TEST_F(Session, LogicalNameFromTheStore)
          "<Simulate>true</Simulate><DriverSetup>Model=951e, BaudRate=19200</DriverSetup>", "",
          "DriverSetup=BaudRate=4800", true, true, true, "951e", "4800", {}},
         {"the instrument's identification overrides every configured model",
-         "<DriverSetup>Model=951e</DriverSetup>", kModelSetting, "", false, true, true, "1853eY", "", {"*IDN?"}},
+         "<DriverSetup>Model=951e</DriverSetup>", kModelSetting, "", false, true, true, "1853eY", "", Then({{"*IDN?"}, PhaseStart()})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -896,6 +939,85 @@ TEST_F(Session, StoreWithoutTheDriversModuleRefusesADescriptor)
     EXPECT_FALSE(driver->IsIoOpen());
     Sleep(50);
     EXPECT_EQ(Sent(), Lines{}) << "no session was opened";
+}
+
+
+// The collection finds a phase by its name (trimmed, through the session's virtual names, in any
+// letter case) and names a position by the module's configured physical names.
+TEST_F(Session, PhaseNamesThroughTheStore)
+{
+    const HRESULT kUnknownName = MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME);
+    std::string xml = Store(source->Resource(), "ZelkorACPwr",
+                            "<Simulate>true</Simulate><VirtualNames><IviVirtualName><Name>PhaseB</Name><MapTo>OUTP2</MapTo>"
+                            "</IviVirtualName></VirtualNames>", "");
+    const std::string physical = "<PhysicalNames><IviPhysicalName><Name>OutputPhase!!OUTP3</Name><RCName>Third</RCName>"
+                                 "</IviPhysicalName></PhysicalNames>";
+    xml.insert(xml.find("</Prefix>") + strlen("</Prefix>"), physical);
+    const std::wstring path = WriteStore(xml);
+    ASSERT_FALSE(path.empty());
+    const struct {
+        const char* name;  // null: a null BSTR
+        const char* plain;  // the phase found without the store's names; null: message 36
+        const char* configured;  // with them
+    } items[] = {
+        {" outp2 ", "OUTP2", "OUTP2"},       {"\tOUTP1\r\n", "OUTP1", "OUTP1"}, {"ALLPHASES", "AllPhases", "AllPhases"},
+        {"PhaseB", nullptr, "OUTP2"},        {"phaseb", nullptr, "OUTP2"},       {"PhaseA", nullptr, nullptr},
+        {"", nullptr, nullptr},              {nullptr, nullptr, nullptr},        {"!!", nullptr, nullptr},
+        {"OUTP4", nullptr, nullptr},
+    };
+    const struct {
+        long index;
+        const char* plain;  // null: message 8
+        const char* configured;
+    } names[] = {{0, nullptr, nullptr}, {1, "OUTP1", "OUTP1"}, {3, "OUTP3", "Third"}, {4, "AllPhases", "AllPhases"}, {5, nullptr, nullptr}};
+    for (bool configured : {false, true}) {
+        SCOPED_TRACE(configured ? "with the store's names" : "without a store");
+        NewDriver();
+        if (configured) {
+            SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
+            ASSERT_EQ(Init("", false, false, "Bench"), S_OK) << ErrorDescription();
+        } else {
+            ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
+        }
+        auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
+        for (const auto& c : items) {
+            std::string shown = c.name ? c.name : "<null>";
+            SCOPED_TRACE("get_Item(\"" + shown + "\")");
+            const char* expected = configured ? c.configured : c.plain;
+            UniqueBstr text(c.name ? BstrFromA(c.name) : nullptr);
+            ComPtr<IIviACPwrOutputPhase> phase;
+            const HRESULT hr = phases->get_Item(text.get(), phase.put());
+            if (!expected) {
+                EXPECT_EQ(hr, kUnknownName);
+                EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Unknown physical repeated capability selector.");
+                EXPECT_FALSE(phase);
+                continue;
+            }
+            ASSERT_EQ(hr, S_OK) << ErrorDescription();
+            EXPECT_EQ(static_cast<ZelkorACPwrOutputPhase*>(phase.get())->Name(), expected);
+        }
+        for (const auto& c : names) {
+            SCOPED_TRACE("get_Name(" + std::to_string(c.index) + ")");
+            const char* expected = configured ? c.configured : c.plain;
+            UniqueBstr name;
+            const HRESULT hr = phases->get_Name(c.index, name.put());
+            if (!expected) {
+                EXPECT_EQ(hr, MessageHResult(MSG_INVALID_VALUE));
+                EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Invalid value '" + std::to_string(c.index) +
+                                                  "' for method 'get_Name', parameter 'Index'.");
+                continue;
+            }
+            EXPECT_EQ(hr, S_OK) << ErrorDescription();
+            EXPECT_EQ(AFromBstr(name.get()), expected);
+        }
+        long count = 0;
+        EXPECT_EQ(phases->get_Count(&count), S_OK);
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(root->Close(), S_OK);
+        ComPtr<IIviACPwrOutputPhase> phase;
+        UniqueBstr text(BstrFromA("OUTP1"));
+        EXPECT_EQ(phases->get_Item(text.get(), phase.put()), MessageHResult(MSG_NOT_INITIALIZED));
+    }
 }
 
 } // namespace

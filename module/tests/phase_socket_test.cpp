@@ -5,6 +5,8 @@
 #include "core/tests/phase_test_rows.h"
 #include "module/phase_object.h"
 #include "output/tests/socket_instrument.h"
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace zk::test {
@@ -65,6 +67,309 @@ TEST(MembersOverSocket, PhasesOnTwoThreadsKeepTheirSelectionWithTheirCommand)
         const int level = std::stoi(sent[i + 2].substr(5));
         EXPECT_EQ(sent[i + 1], level < 300 ? "INST:NSEL 1" : "INST:NSEL 3") << "VOLT " << level;
     }
+}
+
+
+// ---- the IVI class's members against the simulated source ----
+
+using P = IIviACPwrOutputPhase;
+using C = IIviACPwrCurrentProtection;
+using S = IIviACPwrOutputPhases;
+using Lines = std::vector<std::string>;
+
+double got = 0.0;  // the value a reading case reads
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+template <class>
+struct MethodOf;
+template <class I, class... A>
+struct MethodOf<HRESULT (STDMETHODCALLTYPE I::*)(A...)> {
+    using Interface = I;
+};
+
+// A method or setter of a class interface, called on an object that has it.
+template <auto Member, class... V>
+HRESULT Put(IUnknown* object, V... values)
+{
+    using I = typename MethodOf<decltype(Member)>::Interface;
+    ComPtr<I> face;
+    RETURN_IF_FAILED(object->QueryInterface(__uuidof(I), face.put_void()));
+    return (face.get()->*Member)(values...);
+}
+
+ComPtr<IUnknown> ObjectNamed(IUnknown* driver, const char* name)
+{
+    if (!*name) return ComPtr<IUnknown>(driver);
+    ComPtr<S> phases;
+    EXPECT_EQ(driver->QueryInterface(IID_IIviACPwrOutputPhases, phases.put_void()), S_OK);
+    ComPtr<P> phase;
+    UniqueBstr text(BstrFromA(name));
+    EXPECT_EQ(phases ? phases->get_Item(text.get(), phase.put()) : E_NOINTERFACE, S_OK) << name << ": " << TakeErrorDescription();
+    return ComPtr<IUnknown>(phase.get());
+}
+
+// One call of a class member on a phase ("" for the collection on the driver), on a model, with the
+// source's setting that it reads, and what the source receives.
+struct WireCase {
+    const char* label;
+    const char* object;
+    HRESULT (*call)(IUnknown* object);
+    const char* model;
+    Lines wire;
+    HRESULT hr;
+    double value = kNone;  // what a reading call reads into `got`
+    std::vector<std::pair<const char*, const char*>> settings{};  // the source's settings (header, value) before the call
+};
+
+void RunWireCases(const std::vector<WireCase>& cases)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    for (const WireCase& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " (" + c.model + ")");
+        ComPtr<IUnknown> driver = instrument.Start(false, c.model);
+        ASSERT_TRUE(driver);
+        ComPtr<IUnknown> object = ObjectNamed(driver.get(), c.object);
+        ASSERT_TRUE(object);
+        for (const auto& [header, value] : c.settings) instrument.Source().SetSetting(header, value);
+        got = kNone;
+        const HRESULT hr = c.call(object.get());
+        EXPECT_EQ(hr, c.hr) << TakeErrorDescription();
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(got, c.value);
+        }
+        EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), c.wire);
+    }
+}
+
+HRESULT Waveform(IUnknown* o, const char* name)
+{
+    UniqueBstr text(BstrFromA(name));
+    ComPtr<P> phase;
+    RETURN_IF_FAILED(o->QueryInterface(IID_IIviACPwrOutputPhase, phase.put_void()));
+    return phase->put_Waveform(text.get());
+}
+
+TEST(MembersOverSocket, ClassPhasesSelectTheirPhaseThenWork)
+{
+    RunWireCases({
+        {"a phase of a numbered family", "OUTP2", [](IUnknown* o) { return Put<&P::put_VoltageLevel>(o, 120.0); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 2", "VOLT 120"}, S_OK},
+        {"a phase of the Compact e/eY Series", "OUTP3", [](IUnknown* o) { return Put<&P::put_VoltageLevel>(o, 120.0); }, "1853eY",
+         {"INST:COUP NONE", "INST:SEL OUTP3", "VOLT 120"}, S_OK},
+        {"all phases coupled", "AllPhases", [](IUnknown* o) { return Put<&P::put_VoltageLevel>(o, 230.0); }, "3501eY",
+         {"INST:COUP ALL", "VOLT 230"}, S_OK},
+        {"the level read back", "OUTP1", [](IUnknown* o) { return GetThrough<&P::get_VoltageLevel>(o, &got); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 1", "VOLT?"}, S_OK, 99.5, {{"VOLT", "99.5"}}},
+        {"the output state", "OUTP2", [](IUnknown* o) { return Put<&P::put_Enabled>(o, VARIANT_FALSE); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 2", "OUTP 0"}, S_OK},
+        {"the current limit is the current level", "OUTP1", [](IUnknown* o) { return Put<&P::put_CurrentLimit>(o, 4.5); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 1", "CURR 4.5"}, S_OK},
+        {"the threshold is the current level too", "OUTP1", [](IUnknown* o) { return GetThrough<&C::get_Threshold>(o, &got); }, "1853eY",
+         {"INST:COUP NONE", "INST:SEL OUTP1", "CURR?"}, S_OK, 7.25, {{"CURR", "7.25"}}},
+        {"the phase angle", "OUTP2", [](IUnknown* o) { return Put<&P::put_PhaseAngle>(o, 240.0); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 2", "PHAS 240"}, S_OK},
+        {"no phase angle for all phases: nothing sent", "AllPhases", [](IUnknown* o) { return Put<&P::put_PhaseAngle>(o, 240.0); },
+         "3501eY", {}, MessageHResult(MSG_ALL_PHASES_NOT_ALLOWED)},
+        {"the IVI sine is the instrument's", "OUTP1", [](IUnknown* o) { return Waveform(o, "Sine"); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 1", "FUNC SINUSOID"}, S_OK},
+        {"a waveform name cannot carry a command", "OUTP1", [](IUnknown* o) { return Waveform(o, "Sine;*RST"); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 1"}, kInvalidValue},
+        {"the protection delay", "OUTP1", [](IUnknown* o) { return Put<&C::put_Delay>(o, 0.5); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 1", "CURR:PROT:DEL 0.5"}, S_OK},
+        {"a protection reset of one phase", "OUTP2", [](IUnknown* o) { return Put<&C::Reset>(o); }, "3501eY",
+         {"INST:COUP NONE", "INST:NSEL 2", "OUTP:PROT:CLE"}, S_OK},
+        {"a protection reset of all phases", "AllPhases", [](IUnknown* o) { return Put<&C::Reset>(o); }, "951e",
+         {"INST:COUP ALL", "OUTP:PROT:CLE"}, S_OK},
+        // The collection selects nothing.
+        {"the frequency, with no range test", "", [](IUnknown* o) { return Put<&S::put_Frequency>(o, 1000.0); }, "3501eY",
+         {"FREQ 1000"}, S_OK},
+        {"a frequency range inside the instrument's", "", [](IUnknown* o) { return Put<&S::put_FrequencyRange>(o, 400.0); }, "3501eY",
+         {"FREQ? min", "FREQ? max"}, S_OK},
+        {"a frequency range above the instrument's", "", [](IUnknown* o) { return Put<&S::put_FrequencyRange>(o, 1200.0); }, "3501eY",
+         {"FREQ? min", "FREQ? max"}, kInvalidValue},
+        {"the frequency range is the maximum", "", [](IUnknown* o) { return GetThrough<&S::get_FrequencyRange>(o, &got); }, "3501eY",
+         {"FREQ? min", "FREQ? max"}, S_OK, 440.5, {{"LIM:FREQ:HIGH", "440.5"}}},
+        {"a second frequency range: nothing sent", "", [](IUnknown* o) {
+             double minimum = -1, maximum = -1;
+             ComPtr<S> phases;
+             RETURN_IF_FAILED(o->QueryInterface(IID_IIviACPwrOutputPhases, phases.put_void()));
+             const HRESULT result = phases->QueryFrequencyRangeCapabilities(2, &minimum, &maximum);
+             got = minimum + maximum;
+             return result;
+         }, "3501eY", {}, kInvalidValue, 0.0},
+        {"a measurement of any group", "", [](IUnknown* o) { return Put<&S::InitiateMeasurement>(o, static_cast<IviACPwrMeasurementGroupEnum>(77)); },
+         "3501eY", {"INIT:NAME ACQ"}, S_OK},
+        {"three phases", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
+         {"SYST:CONF:NOUT?"}, S_OK, 3, {{"SYST:CONF:NOUT", "3"}}},
+        {"a single phase", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
+         {"SYST:CONF:NOUT?"}, S_OK, 1, {{"SYST:CONF:NOUT", "+1"}}},
+        // Two phases have no word of their own: the phase limit tells them.
+        {"two phases", "", [](IUnknown* o) { return GetThrough<&S::get_NumPhases>(o, &got); }, "3501eY",
+         {"SYST:CONF:NOUT?", "LIM:PHAS?"}, S_OK, 2, {{"SYST:CONF:NOUT", "2"}, {"LIM:PHAS", "240"}}},
+    });
+}
+
+// With the status query on, a coupling command the instrument refuses ends the member: no output
+// selection, no command of its own.
+TEST(MembersOverSocket, ClassPhaseStopsAtAFailedSelection)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    instrument.Source().SetIdentity("Zelkor,3501eY,SN1,1.0");
+    ComPtr<IUnknown> driver = instrument.StartWithOptions("Simulate=false, QueryInstrStatus=true, DriverSetup=Model=3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<IUnknown> phase = ObjectNamed(driver.get(), "OUTP2");
+    instrument.Source().AddCommand({.pattern = "INSTrument:COUPle", .query = false,
+                                    .handler = [](sim::SimSource& s, const sim::Command&, std::string*) {
+                                        s.PushError(-221, "Settings conflict");
+                                        s.SetEventBits(16);
+                                    }});
+    EXPECT_EQ(Put<&P::put_VoltageLevel>(phase.get(), 120.0), MessageHResult(MSG_INSTRUMENT_STATUS));
+    EXPECT_EQ(instrument.TakeSent(), (Lines{"INST:COUP NONE", "*ESR?"}));
+}
+
+// Each output has its own questionable summary: bit 1 is the current protection's, bit 0 the
+// voltage protection's.
+TEST(MembersOverSocket, ClassCurrentProtectionTrippedPerOutput)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    const struct {
+        int bits;
+        VARIANT_BOOL second;
+    } cases[] = {{1, VARIANT_FALSE}, {2, VARIANT_TRUE}, {3, VARIANT_TRUE}, {0, VARIANT_FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("the second output's register " + std::to_string(c.bits));
+        instrument.Source().SetQuestionableSummary(1, 0);
+        instrument.Source().SetQuestionableSummary(2, c.bits);
+        for (const char* name : {"OUTP1", "OUTP2"}) {
+            ComPtr<C> protection;
+            ASSERT_EQ(ObjectNamed(driver.get(), name)->QueryInterface(IID_IIviACPwrCurrentProtection, protection.put_void()), S_OK);
+            VARIANT_BOOL tripped = 7;
+            EXPECT_EQ(protection->get_Tripped(&tripped), S_OK) << TakeErrorDescription();
+            EXPECT_EQ(tripped, std::string(name) == "OUTP2" ? c.second : VARIANT_FALSE) << name;
+        }
+        EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()),
+                  (Lines{"INST:COUP NONE", "INST:NSEL 1", "STAT:QUES:INST:ISUM:COND?",
+                         "INST:COUP NONE", "INST:NSEL 2", "STAT:QUES:INST:ISUM:COND?"}));
+    }
+}
+
+// Two threads, one of them a single-threaded apartment's, set levels on two phases through COM: each
+// "VOLT" follows its own phase's selection.
+TEST(MembersOverSocket, ClassPhasesOnTwoThreadsKeepTheirSelection)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<P> first, third;
+    ASSERT_EQ(ObjectNamed(driver.get(), "OUTP1")->QueryInterface(IID_IIviACPwrOutputPhase, first.put_void()), S_OK);
+    ASSERT_EQ(ObjectNamed(driver.get(), "OUTP3")->QueryInterface(IID_IIviACPwrOutputPhase, third.put_void()), S_OK);
+    constexpr int kCalls = 12;
+    auto run = [&](P* phase, DWORD apartment, int base, HRESULT* result) {
+        (void)CoInitializeEx(nullptr, apartment);
+        for (int n = 0; n < kCalls && SUCCEEDED(*result); ++n) *result = phase->put_VoltageLevel(base + n + 0.0);
+        CoUninitialize();
+    };
+    HRESULT a = S_OK, b = S_OK;
+    std::thread sta(run, first.get(), COINIT_APARTMENTTHREADED, 100, &a), mta(run, third.get(), COINIT_MULTITHREADED, 300, &b);
+    sta.join();
+    mta.join();
+    EXPECT_EQ(a, S_OK);
+    EXPECT_EQ(b, S_OK);
+    const Lines sent = instrument.TakeSentBeforeMarker(driver.get());
+    ASSERT_EQ(sent.size(), 3u * 2 * kCalls);
+    for (size_t i = 0; i + 2 < sent.size(); i += 3) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        EXPECT_EQ(sent[i], "INST:COUP NONE");
+        ASSERT_EQ(sent[i + 2].rfind("VOLT ", 0), 0u) << sent[i + 2];
+        EXPECT_EQ(sent[i + 1], std::stoi(sent[i + 2].substr(5)) < 300 ? "INST:NSEL 1" : "INST:NSEL 3");
+    }
+}
+
+// The voltage ranges are the instrument's list, in whatever order it gives them: a value takes the
+// smallest range at or above it, and a reported range maps the same way.
+TEST(MembersOverSocket, ClassPhaseVoltageRanges)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<P> phase;
+    ASSERT_EQ(ObjectNamed(driver.get(), "OUTP1")->QueryInterface(IID_IIviACPwrOutputPhase, phase.put_void()), S_OK);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* low;
+        const char* high;  // the instrument's lists: its ranges are the low list's, then the high list's
+        double value;
+        HRESULT hr;
+        const char* sent;  // the range command, or null when none is sent
+    } sets[] = {
+        {"150", "300", 150.0, S_OK, "VOLT:RANG 150"},   {"150", "300", 150.5, S_OK, "VOLT:RANG 300"},
+        {"150", "300", 100.0, S_OK, "VOLT:RANG 150"},   {"150", "300", 300.1, kInvalidValue, nullptr},
+        {"300", "150", 100.0, S_OK, "VOLT:RANG 150"},   {"300", "150", 200.0, S_OK, "VOLT:RANG 300"},
+        {"300", "150", 300.0, S_OK, "VOLT:RANG 300"},   {"300", "150", nan, kInvalidValue, nullptr},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(std::string("ranges ") + c.low + ", " + c.high + " set to " + std::to_string(c.value));
+        instrument.Source().SetSetting("LIM:VOLT:LOW", c.low);
+        instrument.Source().SetSetting("LIM:VOLT:HIGH", c.high);
+        EXPECT_EQ(phase->put_VoltageRange(c.value), c.hr) << TakeErrorDescription();
+        const Lines sent = instrument.TakeSentBeforeMarker(driver.get());
+        const bool ranged = !sent.empty() && sent.back().rfind("VOLT:RANG ", 0) == 0;
+        if (c.sent) {
+            EXPECT_EQ(ranged ? sent.back() : "<none>", c.sent);
+        } else {
+            EXPECT_FALSE(ranged) << (sent.empty() ? "" : sent.back());
+        }
+    }
+    const struct {
+        const char* low;
+        const char* high;
+        const char* reported;
+        HRESULT hr;
+        double expected;
+    } gets[] = {
+        {"150", "300", "150", S_OK, 150.0}, {"300", "150", "150", S_OK, 150.0}, {"300", "150", "200", S_OK, 300.0},
+        {"150", "300", "400", kUnexpectedResponse, 0.0},
+    };
+    for (const auto& c : gets) {
+        SCOPED_TRACE(std::string("ranges ") + c.low + ", " + c.high + " reported " + c.reported);
+        instrument.Source().SetSetting("LIM:VOLT:LOW", c.low);
+        instrument.Source().SetSetting("LIM:VOLT:HIGH", c.high);
+        instrument.Source().SetSetting("VOLT:RANG", c.reported);
+        double range = -1;
+        EXPECT_EQ(phase->get_VoltageRange(&range), c.hr);
+        const std::string description = TakeErrorDescription();
+        if (FAILED(c.hr)) {
+            EXPECT_EQ(description, "ZelkorACPwr: Unexpected response from the instrument.\r\n Range value reported by instrument "
+                                   "(4.000000e+02) does not map onto one of the supported ranges.");
+        }
+        EXPECT_EQ(range, c.expected);
+    }
+    instrument.Source().SetSetting("LIM:VOLT:LOW", "150");
+    instrument.Source().SetSetting("LIM:VOLT:HIGH", "300");
+    for (long range : {0L, 1L, 2L, 3L}) {
+        SCOPED_TRACE("range " + std::to_string(range));
+        double minimum = -1, maximum = -1;
+        UniqueBstr waveform(BstrFromA("Sine"));
+        const HRESULT hr = phase->QueryVoltageRangeCapabilities(range, waveform.get(), &minimum, &maximum);
+        EXPECT_EQ(hr, range == 1 || range == 2 ? S_OK : kInvalidValue) << TakeErrorDescription();
+        EXPECT_EQ(minimum, 0.0);
+        EXPECT_EQ(maximum, range == 1 ? 150.0 : range == 2 ? 300.0 : 0.0);
+    }
+    // Reading the ranges leaves a DC output DC.
+    instrument.Source().SetSetting("MODE", "DC");
+    long count = 0;
+    EXPECT_EQ(phase->get_NumVoltageRanges(&count), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(count, 2);
+    std::string sent;
+    for (const std::string& line : instrument.TakeSentBeforeMarker(driver.get())) sent += line + "; ";
+    EXPECT_EQ(instrument.Source().OutputSetting(1, "MODE"), "DC") << sent;
 }
 
 } // namespace

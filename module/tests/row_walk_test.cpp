@@ -48,6 +48,7 @@ struct Seen {
     std::vector<ArgRef> args{};
     bool ownHook = false;
     int calls = 0;
+    bool notBuilt = false;  // a class member that answers E_NOTIMPL without reaching the frame
 };
 
 std::string Narrow(const wchar_t* w)
@@ -536,6 +537,7 @@ Seen CallProbed(IUnknown* object, const GUID& iid, ITypeInfo* info, const Member
     current = nullptr;
     info->ReleaseFuncDesc(func);
     EXPECT_EQ(hr, S_OK) << m.interfaceName << "::" << m.member << " could not be called";
+    seen.notBuilt = seen.calls == 0 && result.vt == VT_ERROR && V_ERROR(&result) == E_NOTIMPL;
     return seen;
 }
 
@@ -584,6 +586,10 @@ protected:
         for (char& c : path) if (c == '/') c = '\\';
         UniqueBstr file(BstrFromA("Z:" + path));
         ASSERT_EQ(LoadTypeLibEx(file.get(), REGKIND_NONE, library.put()), S_OK) << path;
+        std::string classPath = ZK_CLASS_TLB;
+        for (char& c : classPath) if (c == '/') c = '\\';
+        UniqueBstr classFile(BstrFromA("Z:" + classPath));
+        ASSERT_EQ(LoadTypeLibEx(classFile.get(), REGKIND_NONE, classLibrary.put()), S_OK) << classPath;
         ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()));
         UniqueBstr resource(SysAllocString(L""));
         UniqueBstr options(SysAllocString(L"Simulate=true"));
@@ -593,10 +599,12 @@ protected:
     {
         Frame::SetProbe(nullptr);
         library.reset();
+        classLibrary.reset();
         driver.reset();
         CoUninitialize();
     }
     ComPtr<ITypeLib> library;
+    ComPtr<ITypeLib> classLibrary;  // the IVI class interfaces the driver and its phases implement
     ComPtr<IZelkorACPwr> driver;
 };
 
@@ -608,8 +616,16 @@ TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
 
     Frame::SetProbe(&Record);
     std::vector<std::string> unserved;
-    const std::vector<Walked> walked = Walk(library.get(), driver.get(), phase, unserved);
+    std::vector<Walked> walked = Walk(library.get(), driver.get(), phase, unserved);
+    // The class members not built yet answer E_NOTIMPL and have no row to check.
+    size_t notBuilt = 0;
+    for (Walked& w : Walk(classLibrary.get(), driver.get(), phase, unserved)) {
+        if (w.seen.notBuilt) ++notBuilt;
+        else walked.push_back(std::move(w));
+    }
     Frame::SetProbe(nullptr);
+    EXPECT_EQ(notBuilt, 54u) << "the class members not built yet: measurements, ramps, arbitrary waveforms, external "
+                                "synchronization, impedance, voltage protection, DC generation";
     EXPECT_EQ(unserved, std::vector<std::string>{}) << "interfaces with members that no class serves";
     ASSERT_GT(walked.size(), 100u) << "the walk reaches the members";
 

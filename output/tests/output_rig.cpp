@@ -52,6 +52,11 @@ HRESULT InitializeDriver(IUnknown* driver, const std::string& options)
     return root->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
 }
 
+void ScriptPhaseStart(ScriptedDevice& device)
+{
+    for (int phase = 0; phase < kPhaseObjects; ++phase) device.Script({{"600\n", S_OK}, {"500\n", S_OK}});
+}
+
 ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
 {
     ComPtr<IUnknown> driver = NewDriver();
@@ -60,6 +65,7 @@ ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
     ComPtr<IZelkorACPwr> root;
     EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
     driver_ = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
+    if (!simulate) ScriptPhaseStart(driver_->session.device);
     EXPECT_EQ(InitializeDriver(driver.get(), OptionString(simulate, model)), S_OK)
         << "Initialize with " << OptionString(simulate, model) << ": " << TakeErrorDescription();
     driver_->session.device.writes.clear();

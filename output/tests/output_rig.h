@@ -123,6 +123,12 @@ private:
     ScriptedDriver* driver_ = nullptr;  // kept alive by the caller's reference
 };
 
+// The phase objects of an initialized driver ("OUTP1" to "OUTP3", "AllPhases").
+inline constexpr int kPhaseObjects = 4;
+// The replies to the queries each phase object sends when Initialize starts it outside simulation:
+// the instrument's highest over-voltage protection level, then the phase's present one.
+void ScriptPhaseStart(ScriptedDevice& device);
+
 // Creates the driver object with no initialization (reference count 1), or fails the test.
 ComPtr<IUnknown> NewDriver();
 // Initialize with the option string; the HRESULT of Initialize.

@@ -1,0 +1,139 @@
+#include "phase/output_phase.h"
+#include "base/resource.h"
+#include "phase/driver_face.h"
+#include "base/textconv.h"
+#include "format/engine_util.h"
+#include "format/formatted_io.h"
+#include <cwchar>
+#include <string>
+
+namespace zk::phase {
+
+namespace {
+
+// The instrument's voltage ranges in the order it lists them, through the driver's limits member.
+HRESULT VoltageRanges(CNode& node, std::vector<double>& ranges)
+{
+    ComPtr<IZelkorACPwrLimits> limits;
+    RETURN_IF_FAILED(DriverFace(node, limits));
+    SAFEARRAY* raw = nullptr;
+    const HRESULT hr = limits->GetVoltageRanges(&raw);
+    UniqueSafeArray array(raw);
+    RETURN_IF_FAILED(hr);
+    ranges.clear();
+    if (!raw) return S_OK;
+    long count = 0;
+    RETURN_IF_FAILED(fmt::CheckVector(raw, VT_R8, count));
+    fmt::SafeArrayData data;
+    RETURN_IF_FAILED(data.Lock(raw));
+    const double* values = data.As<const double>();
+    ranges.assign(values, values + count);
+    return S_OK;
+}
+
+} // namespace
+
+std::optional<double> ChooseRange(const std::vector<double>& ranges, double value)
+{
+    std::optional<double> best;
+    for (double r : ranges)
+        if (r >= value && (!best || r < *best)) best = r;  // false for a NaN on either side
+    return best;
+}
+
+HRESULT QueryVoltageRangeCapabilitiesHook(CNode& node, long Range, BSTR, double*, double* MaxVoltage)
+{
+    std::vector<double> ranges;
+    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    if (Range < 1 || static_cast<size_t>(Range) > ranges.size())
+        return node.ReportInvalidLongValue("QueryVoltageRangeCapabilities", "Range", Range);
+    *MaxVoltage = ranges[static_cast<size_t>(Range) - 1];  // every range starts at 0 V
+    return S_OK;
+}
+
+HRESULT GetNumVoltageRangesHook(CNode& node, long* val)
+{
+    std::vector<double> ranges;
+    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    *val = static_cast<long>(ranges.size());
+    return S_OK;
+}
+
+HRESULT GetWaveformHook(CNode& node, BSTR* val)
+{
+    ComPtr<IZelkorACPwrOutputWaveform> waveform;
+    RETURN_IF_FAILED(DriverFace(node, waveform));
+    BSTR raw = nullptr;
+    const HRESULT hr = waveform->get_Shape(&raw);
+    UniqueBstr shape(raw);
+    RETURN_IF_FAILED(hr);
+    // Only the instrument's own spelling is the IVI "Sine".
+    if (raw && std::wcscmp(raw, L"SINUSOID") == 0 && SysStringLen(raw) == 8) return BstrFromA("Sine", val);
+    *val = shape.release();
+    return S_OK;
+}
+
+HRESULT PutWaveformHook(CNode& node, BSTR val)
+{
+    // The instrument's names are upper case; its sine is "SINUSOID". The shape member checks the name.
+    std::wstring name = val ? std::wstring(val, SysStringLen(val)) : std::wstring();
+    if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    if (name == L"SINE") name = L"SINUSOID";
+    UniqueBstr shape(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));
+    if (!shape) return E_OUTOFMEMORY;
+    ComPtr<IZelkorACPwrOutputWaveform> waveform;
+    RETURN_IF_FAILED(DriverFace(node, waveform));
+    return waveform->put_Shape(shape.get());
+}
+
+HRESULT GetVoltageRangeHook(CNode& node, double* val)
+{
+    std::vector<double> ranges;
+    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    ComPtr<IZelkorACPwrOutputVoltage> voltage;
+    RETURN_IF_FAILED(DriverFace(node, voltage));
+    double reported = 0.0;
+    RETURN_IF_FAILED(voltage->get_Range(&reported));
+    const std::optional<double> range = ChooseRange(ranges, reported);
+    if (!range) {
+        CStrA detail;
+        RETURN_IF_FAILED(CFormattedIo::Sprintf(detail, nullptr,
+            " Range value reported by instrument (%e) does not map onto one of the supported ranges.", reported));
+        return Frame::DriverOf(node).Reporter().ReportUnexpectedResponse(detail);
+    }
+    *val = *range;
+    return S_OK;
+}
+
+HRESULT PutVoltageRangeHook(CNode& node, double val)
+{
+    std::vector<double> ranges;
+    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    const std::optional<double> range = ChooseRange(ranges, val);
+    if (!range) return node.ReportInvalidDoubleValue("put_VoltageRange", "val", val);
+    ComPtr<IZelkorACPwrOutputVoltage> voltage;
+    RETURN_IF_FAILED(DriverFace(node, voltage));
+    return voltage->put_Range(*range);
+}
+
+HRESULT ConfigureCurrentProtectionHook(CNode& node, VARIANT_BOOL Enabled, double Threshold, double Delay)
+{
+    // This phase's own members, each with its whole frame and its own selection.
+    ComPtr<IIviACPwrCurrentProtection> protection;
+    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrCurrentProtection, protection.put_void()));
+    RETURN_IF_FAILED(protection->put_Enabled(Enabled));
+    RETURN_IF_FAILED(protection->put_Threshold(Threshold));
+    return protection->put_Delay(Delay);
+}
+
+HRESULT GetCurrentProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
+{
+    ComPtr<IZelkorACPwrStatusQuestionablePhaseSpecific> status;
+    RETURN_IF_FAILED(DriverFace(node, status));
+    long condition = 0;
+    RETURN_IF_FAILED(status->get_ConditionRegister(&condition));
+    *val = (condition & 2) ? VARIANT_TRUE : VARIANT_FALSE;  // bit 0 is the voltage protection's
+    return S_OK;
+}
+
+} // namespace zk::phase

@@ -1,0 +1,135 @@
+#include "phase/output_phases.h"
+#include "base/resource.h"
+#include "phase/driver_face.h"
+#include "base/textconv.h"
+#include "contracts/message_ids.h"
+#include <cwchar>
+
+namespace zk::phases {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* MinFrequency, double* MaxFrequency)
+{
+    if (node.GetSimulateOption()) {
+        *MinFrequency = 16.0;
+        *MaxFrequency = 819.05;
+        return S_OK;
+    }
+    CDriver& driver = Frame::DriverOf(node);
+    if (Range != 1)
+        return driver.Reporter().ReportInvalidLong("QueryFrequencyRangeCapabilities", "Range", Range, CStrA("%d"),
+                                                   CStrA("Only one frequency range is supported."));
+    RETURN_IF_FAILED(driver.QueryCommand(CStrA("FREQ? min"), CStrA("%lg"), MinFrequency));
+    return driver.QueryCommand(CStrA("FREQ? max"), CStrA("%lg"), MaxFrequency);
+}
+
+HRESULT InitiateMeasurementHook(CNode& node, IviACPwrMeasurementGroupEnum)
+{
+    // The instrument measures every group at once.
+    ComPtr<IZelkorACPwrTriggerAcquisition> acquisition;
+    RETURN_IF_FAILED(DriverFace(node, acquisition));
+    return acquisition->Initiate();
+}
+
+HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val)
+{
+    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    if (!phases) return E_UNEXPECTED;
+    // The name as far as its first null character, trimmed, then through the session's virtual names.
+    const CStrA text = Name ? AFromWide(Name, std::wcslen(Name)) : CStrA();
+    const std::string_view trimmed = Trimmed(text.view());
+    if (phases->size() == 1 && trimmed.empty()) return phases->front()->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
+    const CStrA physical = Frame::DriverOf(node).ResolveVirtualName(trimmed);
+    for (CRepCap* phase : *phases)
+        if (EqualsNoCase(phase->Name().view(), physical.view()))
+            return phase->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
+    return node.ReportError(MSG_UNKNOWN_PHYSICAL_NAME);
+}
+
+HRESULT GetNameHook(CNode& node, long Index, BSTR* val)
+{
+    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    if (!phases) return E_UNEXPECTED;
+    if (Index < 1 || static_cast<size_t>(Index) > phases->size()) return node.ReportInvalidLongValue("get_Name", "Index", Index);
+    const CStrA& physical = (*phases)[static_cast<size_t>(Index) - 1]->Name();
+    return BstrFromA(Frame::DriverOf(node).ResolveRepCapName(kRepCapName, physical.view(), physical).view(), val);
+}
+
+HRESULT GetNumPhasesHook(CNode& node, long* val)
+{
+    ComPtr<IZelkorACPwrInstrument> instrument;
+    RETURN_IF_FAILED(DriverFace(node, instrument));
+    ZelkorACPwrInstrumentModeEnum mode{};
+    RETURN_IF_FAILED(instrument->get_Mode(&mode));
+    switch (mode) {
+    case ZelkorACPwrInstrumentModeSinglePhase: *val = 1; return S_OK;
+    case ZelkorACPwrInstrumentModeTwoPhase: *val = 2; return S_OK;
+    case ZelkorACPwrInstrumentModeThreePhase: *val = 3; return S_OK;
+    }
+    return Frame::DriverOf(node).Reporter().ReportUnexpectedResponse(CStrA("The number of phases could not be determined."));
+}
+
+HRESULT GetNumFrequencyRangesHook(CNode&, long* val)
+{
+    *val = 1;
+    return S_OK;
+}
+
+HRESULT GetFrequencyRangeHook(CNode& node, double* val)
+{
+    // The whole capabilities member, with its own frame and trace record.
+    ComPtr<IIviACPwrOutputPhases> phases;
+    RETURN_IF_FAILED(DriverFace(node, phases));
+    double minimum = 0.0, maximum = 0.0;
+    RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
+    *val = maximum;
+    return S_OK;
+}
+
+HRESULT PutFrequencyRangeHook(CNode& node, double val)
+{
+    // The instrument has the one range: a value inside it is accepted and nothing is sent.
+    if (node.GetSimulateOption()) return S_OK;
+    ComPtr<IIviACPwrOutputPhases> phases;
+    RETURN_IF_FAILED(DriverFace(node, phases));
+    double minimum = 0.0, maximum = 0.0;
+    RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
+    if (minimum > val || val > maximum) return node.ReportInvalidDoubleValue("put_FrequencyRange", "val", val);
+    return S_OK;
+}
+
+HRESULT GetFrequencyHook(CNode& node, double* val)
+{
+    ComPtr<IZelkorACPwrOutputFrequency> frequency;
+    RETURN_IF_FAILED(DriverFace(node, frequency));
+    return frequency->get_Value(val);
+}
+
+HRESULT PutFrequencyHook(CNode& node, double val)
+{
+    ComPtr<IZelkorACPwrOutputFrequency> frequency;
+    RETURN_IF_FAILED(DriverFace(node, frequency));
+    return frequency->put_Value(val);
+}
+
+HRESULT GetCountHook(CNode& node, long* val)
+{
+    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    if (!phases) return E_UNEXPECTED;
+    *val = static_cast<long>(phases->size());
+    return S_OK;
+}
+
+} // namespace zk::phases

@@ -1,0 +1,52 @@
+// The IVI class's collection of output phases, on the driver object: a phase by name or position, the
+// number of phases, and what the phases share (the one output frequency and its range, the start of
+// a measurement). No member selects a phase: the frequency goes to the instrument in whatever
+// coupling the previous member left.
+// One row per member in type-library order; the bodies hand their row to the frame.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::ivi_phases {
+
+// Simulating, the simulated instrument's frequency range for any Range.
+inline const MemberRow QueryFrequencyRangeCapabilities = ZK_ROW(IIviACPwrOutputPhases, QueryFrequencyRangeCapabilities,
+    .params = {In("Range"), Out("MinFrequency"), Out("MaxFrequency")});
+// Every group starts the same acquisition.
+inline const MemberRow InitiateMeasurement = ZK_ROW(IIviACPwrOutputPhases, InitiateMeasurement, .params = {In("Group")});
+inline const MemberRow GetItem = ZK_ROW(IIviACPwrOutputPhases, get_Item, .params = {In("Name"), Out("val")});
+inline const MemberRow GetName = ZK_ROW(IIviACPwrOutputPhases, get_Name, .params = {In("Index"), Out("val")});
+inline const MemberRow GetNumPhases = ZK_ROW(IIviACPwrOutputPhases, get_NumPhases, .sim = Sim::BuiltinRead, .simDefault = Word(3));
+inline const MemberRow GetNumFrequencyRanges = ZK_ROW(IIviACPwrOutputPhases, get_NumFrequencyRanges);
+inline const MemberRow GetFrequencyRange = ZK_ROW(IIviACPwrOutputPhases, get_FrequencyRange, .sim = Sim::BuiltinRead,
+    .simDefault = Real(819.05));
+inline const MemberRow PutFrequencyRange = ZK_ROW(IIviACPwrOutputPhases, put_FrequencyRange);
+inline const MemberRow GetExternalSync = ZK_ROW(IIviACPwrOutputPhases, get_ExternalSync, .checkInitialized = false);
+// Simulating, a cache entry of its own, apart from the driver's frequency member's.
+inline const MemberRow GetFrequency = ZK_ROW(IIviACPwrOutputPhases, get_Frequency, .sim = Sim::CachedRead, .simDefault = Real(50.0));
+inline const MemberRow PutFrequency = ZK_ROW(IIviACPwrOutputPhases, put_Frequency, .sim = Sim::CachedWrite);
+inline const MemberRow GetCount = ZK_ROW(IIviACPwrOutputPhases, get_Count);
+
+} // namespace zk::rows::ivi_phases
+
+namespace zk::phases {
+
+// The repeated capability's name in the configuration store's physical-name keys.
+inline constexpr const char* kRepCapName = "OutputPhase";
+// The type name the driver keeps its phase objects under.
+inline constexpr const char* kPhaseTypeName = "ZelkorACPwrOutputPhase";
+
+// The own hooks of the collection, run by the frame on the driver node.
+HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* MinFrequency, double* MaxFrequency);
+HRESULT InitiateMeasurementHook(CNode& node, IviACPwrMeasurementGroupEnum Group);
+HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val);
+HRESULT GetNameHook(CNode& node, long Index, BSTR* val);
+HRESULT GetNumPhasesHook(CNode& node, long* val);
+HRESULT GetNumFrequencyRangesHook(CNode& node, long* val);
+HRESULT GetFrequencyRangeHook(CNode& node, double* val);
+HRESULT PutFrequencyRangeHook(CNode& node, double val);
+HRESULT GetFrequencyHook(CNode& node, double* val);
+HRESULT PutFrequencyHook(CNode& node, double val);
+HRESULT GetCountHook(CNode& node, long* val);
+
+} // namespace zk::phases
