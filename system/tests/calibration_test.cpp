@@ -96,6 +96,7 @@ struct CountingBench {
         if (!object) return;
         EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
         driver = object;
+        ScriptPhaseStart(driver->session.device);
         EXPECT_EQ(InitializeDriver(unknown.get(), "Simulate=false"), S_OK) << TakeErrorDescription();
         driver->session.device.writes.clear();
     }
@@ -159,7 +160,9 @@ TEST(Calibration, MethodCommands)
     EXPECT_EQ(TakeErrorDescription(), "");
     EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "a null date sends nothing";
     // A date with a line break is refused before anything goes out.
-    EXPECT_EQ(WithText(calibration.get(), &I::SetNextCalibrationDate, L"2027\nCAL:SAVE"), E_INVALIDARG);
+    EXPECT_EQ(WithText(calibration.get(), &I::SetNextCalibrationDate, L"2027\nCAL:SAVE"), kInvalidValue);
+    EXPECT_EQ(TakeErrorDescription(),
+              "ZelkorACPwr: Invalid value '2027\\nCAL:SAVE' for method 'SetNextCalibrationDate', parameter 'Date'.");
     EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
 }
 

@@ -29,6 +29,7 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
         ComPtr<IZelkorACPwr> root;
         ASSERT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
         auto* scripted = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
+        if (!s.simulate) ScriptPhaseStart(scripted->session.device);
         ASSERT_EQ(InitializeDriver(driver.get(), std::string(s.simulate ? "Simulate=true" : "Simulate=false") +
                                                      ", DriverSetup=Trace=true, TraceName=" + path),
                   S_OK)
@@ -47,7 +48,12 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
         }
         EXPECT_EQ(root->Close(), S_OK);
         ++calls;
-        const std::string text = ReadWholeFile(path);
+        const std::string whole = ReadWholeFile(path);
+        EXPECT_EQ(whole.find("4711"), std::string::npos) << whole;
+        // The records from the password's own on (Initialize's phase start comes before it).
+        const size_t own = whole.find("put_Password");
+        ASSERT_NE(own, std::string::npos) << whole;
+        const std::string text = whole.substr(whole.rfind('\n', own) + 1);
         const auto records = LinesWith(text, {"<Parameter"});
         ASSERT_EQ(records.size(), 1u) << text;
         EXPECT_EQ(records[0], "\t\t<Parameter Name=\"val\" Direction=\"In\"/>");
