@@ -117,36 +117,6 @@ void RunIndependentRegisters(Instrument& instrument, bool simulate, const std::v
     (void)instrument.TakeSent();
 }
 
-void RunChildren(const std::vector<ChildCase>& cases)
-{
-    for (const char* stage : {"before Initialize", "simulating", "after Close"}) {
-        ComPtr<IUnknown> driver = NewDriver();
-        ASSERT_TRUE(driver);
-        if (std::string(stage) != "before Initialize") {
-            ASSERT_EQ(InitializeDriver(driver.get(), "Simulate=true"), S_OK);
-        }
-        if (std::string(stage) == "after Close") {
-            ComPtr<IZelkorACPwr> root;
-            ASSERT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
-            ASSERT_EQ(root->Close(), S_OK);
-        }
-        for (const ChildCase& c : cases) {
-            SCOPED_TRACE(std::string(c.member) + " " + stage);
-            ComPtr<IUnknown> child;
-            ASSERT_EQ(c.get(driver.get(), child.put()), S_OK);
-            ASSERT_TRUE(child);
-            ComPtr<IUnknown> expected;
-            ASSERT_EQ(driver->QueryInterface(*c.iid, expected.put_void()), S_OK);
-            EXPECT_EQ(child.get(), expected.get());
-            ComPtr<IUnknown> identity;
-            ASSERT_EQ(child->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
-            EXPECT_EQ(identity.get(), driver.get()) << "the driver object itself";
-            EXPECT_EQ(c.get(driver.get(), nullptr), kNullPointer);
-            EXPECT_EQ(TakeErrorDescription(), NullPointerText(c.member));
-        }
-    }
-}
-
 void RunSimulatedTable(Instrument& instrument, const InterfaceTable& table)
 {
     RunSimulatedDefaultsAndRoundTrips(instrument, table.properties);

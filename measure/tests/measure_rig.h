@@ -69,25 +69,6 @@ struct RegisterValue {
 };
 void RunIndependentRegisters(Instrument& instrument, bool simulate, const std::vector<RegisterValue>& registers);
 
-// A getter that hands out another interface of the same object.
-struct ChildCase {
-    const char* member;
-    HRESULT (*get)(IUnknown* driver, IUnknown** out);  // out null: the getter gets a null pointer
-    const IID* iid;
-};
-template <auto Get>
-HRESULT ChildThrough(IUnknown* driver, IUnknown** out)
-{
-    using M = MemberOf<decltype(Get)>;
-    using Parent = typename M::Interface;
-    ComPtr<Parent> parent;
-    RETURN_IF_FAILED(driver->QueryInterface(__uuidof(Parent), parent.put_void()));
-    return (parent.get()->*Get)(reinterpret_cast<typename M::Value*>(out));
-}
-// Before Initialize, simulating and after Close: the same object's interface with a reference the
-// caller owns; a null pointer fails with message 22 naming the getter and "val".
-void RunChildren(const std::vector<ChildCase>& cases);
-
 // The tables of one interface, defined with its interface's tests and run again by the tests against
 // the simulated source.
 struct InterfaceTable {

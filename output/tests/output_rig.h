@@ -144,6 +144,26 @@ inline constexpr HRESULT kUnexpectedResponse = MessageHResult(MSG_UNEXPECTED_RES
 
 // ---- the table runners, one per behaviour; each failure names the table's row ----
 
+// A getter that hands out another interface of the same object.
+struct ChildCase {
+    const char* member;
+    HRESULT (*get)(IUnknown* driver, IUnknown** out);  // out null: the getter gets a null pointer
+    const IID* iid;
+};
+template <auto Get>
+HRESULT ChildThrough(IUnknown* driver, IUnknown** out)
+{
+    using M = MemberOf<decltype(Get)>;
+    using Parent = typename M::Interface;
+    ComPtr<Parent> parent;
+    RETURN_IF_FAILED(driver->QueryInterface(__uuidof(Parent), parent.put_void()));
+    return (parent.get()->*Get)(reinterpret_cast<typename M::Value*>(out));
+}
+// Before Initialize, simulating and after Close: the same object's interface with a reference the
+// caller owns; a null pointer fails with message 22 naming the getter and "val".
+void RunChildren(const std::vector<ChildCase>& cases);
+
+
 // A property with its simulated default, a value set and read back, and its exchange with the
 // instrument: the command a set sends, the query a get sends, a reply and the value it gives.
 struct PropertyCase {
