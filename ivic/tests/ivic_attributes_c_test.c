@@ -524,6 +524,10 @@ static void InherentExceptions(void)
     /* A null AttributeValue: refused before the member for a driver attribute... */
     CHECK_STATUS(ZelkorACPwr_GetAttributeViBoolean(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_ENABLED, VI_NULL), IVI_ERROR_NULL_POINTER);
     CHECK_TEXT(SessionError(vi, &code), "Parameter AttributeValue is VI_NULL.");
+    /* (no session is looked up first: a handle that is none gives the same) */
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViBoolean(BAD_HANDLE, NULL, ZELKORACPWR_ATTR_DISPLAY_ENABLED, VI_NULL), IVI_ERROR_NULL_POINTER);
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViBoolean(BAD_HANDLE, NULL, ZELKORACPWR_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS, VI_NULL),
+                 IVI_ERROR_INVALID_SESSION_HANDLE);
     /* ...seen after the member for QueryInstrumentStatus: 0x80000000, and no text stored. */
     ZelkorACPwr_ClearError(vi);
     CHECK_STATUS(ZelkorACPwr_GetAttributeViBoolean(vi, NULL, ZELKORACPWR_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS, VI_NULL),
