@@ -14,17 +14,18 @@
 #include <thread>
 
 // Every allocation of the process is counted per thread, so a test can see that a call made none.
+// Kept out of line: inlined into a caller, the pair reads to the compiler as new freed by free().
 namespace {
 thread_local long t_allocations = 0;
 }
-void* operator new(std::size_t size)
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
     ++t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zk::ivic {
 namespace {

@@ -512,6 +512,39 @@ static void ChannelNameIgnoredByDriverAttributes(void)
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
 }
 
+/* Values go to the members as given: an enumeration value no enumeration has, a number near the
+ * limit, any Boolean other than 0; the simulating members store them unchecked. */
+static void ValuesPassUnchanged(void)
+{
+    static const struct { ViAttr id; int type; const char* set; const char* back; } kRows[] = {
+        {ZELKORACPWR_ATTR_DISPLAY_MODE, I32, "99", "99"},
+        {ZELKORACPWR_ATTR_DISPLAY_MODE, I32, "-2147483648", "-2147483648"},
+        {ZELKORACPWR_ATTR_OUTPUT_VOLTAGE_AC_LEVEL, R64, "-1.5e+300", "-1.5e+300"},
+        {ZELKORACPWR_ATTR_DISPLAY_ENABLED, BOOLV, "0", "0"},
+        {ZELKORACPWR_ATTR_DISPLAY_ENABLED, BOOLV, "32768", "1"},
+        {ZELKORACPWR_ATTR_DISPLAY_ENABLED, BOOLV, "65535", "1"},
+        {ZELKORACPWR_ATTR_DISPLAY_TEXT, STR, "It's \"quoted\"", "It's \"quoted\""},
+        {ZELKORACPWR_ATTR_DISPLAY_TEXT, STR, "", ""},
+    };
+    const ViSession vi = OpenSimulated(SIMULATE);
+    size_t i;
+    for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {
+        char back[256];
+        CHECK_STATUS(SetFromText(vi, NULL, kRows[i].id, kRows[i].type, kRows[i].set), VI_SUCCESS);
+        CHECK_STATUS(GetAsText(vi, NULL, kRows[i].id, kRows[i].type, back, sizeof back), VI_SUCCESS);
+        CHECK(strcmp(back, kRows[i].back) == 0, "%lu set \"%s\": read \"%s\", expected \"%s\"", (unsigned long)kRows[i].id,
+              kRows[i].set, back, kRows[i].back);
+    }
+    /* A null string goes in as a null BSTR: the empty text. */
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, VI_NULL), VI_SUCCESS);
+    {
+        char back[64] = "untouched";
+        CHECK_STATUS(ZelkorACPwr_GetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, sizeof back, back), VI_SUCCESS);
+        CHECK_TEXT(back, "");
+    }
+    CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
+}
+
 /* The inherent attributes' own rules. */
 static void InherentExceptions(void)
 {
@@ -693,6 +726,7 @@ int main(void)
     CheckOrder();
     PhaseAttributes();
     ChannelNameIgnoredByDriverAttributes();
+    ValuesPassUnchanged();
     InherentExceptions();
     PasswordKeptNowhere();
     return Finish("ivic_attributes_c_test");
