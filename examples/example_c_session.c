@@ -1,5 +1,7 @@
-/* An IVI-C client of the driver: opens a session in simulation, reads the revisions, shows a failed
- * initialization read back through GetError on handle 0, and closes the session. Built as C against
+/* An IVI-C client of the driver: opens a session in simulation, reads the revisions, writes and reads
+ * attributes, shows a failed initialization read back through GetError on handle 0, and closes the
+ * session. Given a resource ("TCPIP0::host::port::SOCKET"), it then writes and reads the same
+ * attributes on that instrument. Built as C against
  * the generated header ZelkorACPwr.h and the driver's import library; the driver must be registered
  * (its C functions create the driver's COM object), with IviCShared.dll beside it. */
 #include <stdio.h>
@@ -12,7 +14,25 @@ static void Show(const char* step, ViStatus status)
     printf("%-28s status 0x%08lX %s\n", step, (unsigned long)status, message);
 }
 
-int main(void)
+/* Attributes by id: a phase attribute through a selector of two phases, read back from one of them,
+ * and an attribute of the driver. */
+static void AttributeReadsAndWrites(ViSession vi, ViReal64 level, ViReal64 frequency)
+{
+    ViReal64 value = 0;
+    ViStatus status;
+    status = ZelkorACPwr_SetAttributeViReal64(vi, "OUTP1,OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, level);
+    Show("Set OUTP1,OUTP2 level", status);
+    status = ZelkorACPwr_GetAttributeViReal64(vi, "OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, &value);
+    Show("Get OUTP2 level", status);
+    printf("  OUTP2 voltage level %g V\n", value);
+    status = ZelkorACPwr_SetAttributeViReal64(vi, VI_NULL, ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASES_FREQUENCY, frequency);
+    Show("Set frequency", status);
+    status = ZelkorACPwr_GetAttributeViReal64(vi, VI_NULL, ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASES_FREQUENCY, &value);
+    Show("Get frequency", status);
+    printf("  Frequency          %g Hz\n", value);
+}
+
+int main(int argc, char** argv)
 {
     ViSession vi = 0;
     ViStatus status;
@@ -26,6 +46,7 @@ int main(void)
     status = ZelkorACPwr_revision_query(vi, driverRev, firmwareRev);
     Show("Revision query", status);
     printf("  Driver revision    %s\n  Firmware revision  %s\n", driverRev, firmwareRev);
+    AttributeReadsAndWrites(vi, 230.0, 50.0);
 
     {
         ViSession failed = 0;
@@ -43,6 +64,16 @@ int main(void)
 
     status = ZelkorACPwr_close(vi);
     Show("Close", status);
+    if (argc > 1 && status >= 0) {
+        ViSession instrument = 0;
+        printf("Resource           %s\n", argv[1]);
+        status = ZelkorACPwr_InitWithOptions(argv[1], VI_TRUE, VI_FALSE, "DriverSetup=Model=1853eY", &instrument);
+        Show("Init (instrument)", status);
+        if (status < 0) return 1;
+        AttributeReadsAndWrites(instrument, 120.0, 60.0);
+        status = ZelkorACPwr_close(instrument);
+        Show("Close", status);
+    }
     printf("Closed.\n");
     return status < 0 ? 1 : 0;
 }

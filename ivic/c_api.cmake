@@ -3,12 +3,15 @@
 #   ${ZK_C_API_DIR}/ZelkorACPwr.h      the C header for C clients (add ZK_C_API_DIR to their path);
 #   ${ZK_C_API_DIR}/ZelkorACPwr.def    the DLL's export list: module/ZelkorACPwr.def's COM entry points
 #                                      and the table's functions;
-#   ${ZK_C_API_DIR}/status_rows.inc    the C layer's status texts.
+#   ${ZK_C_API_DIR}/status_rows.inc    the C layer's status texts;
+#   ${ZK_C_API_DIR}/attribute_rows.inc the C layer's attribute map, from ivic/attributes.table (whose ids
+#                                      the header carries as constants).
 # The header has the name of the type library's widl header (build/idl/ZelkorACPwr.h): the two live in
 # separate folders, and the C layer includes this one as "c_api/ZelkorACPwr.h".
 set(ZK_C_API_DIR ${CMAKE_BINARY_DIR}/c_api)
 set(zk_c_api_inputs ${CMAKE_SOURCE_DIR}/ivic/c_api.table ${CMAKE_SOURCE_DIR}/ivic/make_c_api.py
-                    ${CMAKE_SOURCE_DIR}/ivicshared/vi_types.h ${CMAKE_SOURCE_DIR}/module/ZelkorACPwr.def)
+                    ${CMAKE_SOURCE_DIR}/ivicshared/vi_types.h ${CMAKE_SOURCE_DIR}/module/ZelkorACPwr.def
+                    ${CMAKE_SOURCE_DIR}/ivic/attributes.table ${CMAKE_SOURCE_DIR}/ivic/make_attributes.py)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zk_c_api_inputs})
 file(MAKE_DIRECTORY ${ZK_C_API_DIR})
 find_program(ZK_PYTHON3 python3 REQUIRED)
@@ -18,4 +21,10 @@ execute_process(COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/ivic/make_c_api.py ${C
                 RESULT_VARIABLE zk_c_api_result)
 if(NOT zk_c_api_result EQUAL 0)
     message(FATAL_ERROR "make_c_api.py failed on ivic/c_api.table")
+endif()
+execute_process(COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/ivic/make_attributes.py ${CMAKE_SOURCE_DIR}/ivic/attributes.table
+                        ${ZK_C_API_DIR}/attribute_rows.inc
+                RESULT_VARIABLE zk_attributes_result)
+if(NOT zk_attributes_result EQUAL 0)
+    message(FATAL_ERROR "make_attributes.py failed on ivic/attributes.table")
 endif()

@@ -8,6 +8,7 @@ the DLL's export list (the COM entry points followed by the table's functions) a
 status rows ({value, text}, included by ivic/status.cpp). Each output is rewritten only when it
 changes, so an unchanged table rebuilds nothing.
 """
+import os
 import re
 import sys
 
@@ -36,6 +37,14 @@ def read_table(path):
     if len(names) != len(set(names)):
         sys.exit(f"{path}: a name appears twice")
     return statuses, functions
+
+
+def attribute_constants(table):
+    """The attribute ids of attributes.table, beside the function table, as the header's constants."""
+    from make_attributes import constant_name, read_attributes
+    rows = read_attributes(os.path.join(os.path.dirname(os.path.abspath(table)), "attributes.table"))
+    return ["", "/* Attribute ids (ViAttr), from ivic/attributes.table. */"] + [
+        f"#define {constant_name(r)} ((ViAttr){r['id']}UL)" for r in rows]
 
 
 def c_string(text):
@@ -69,6 +78,7 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
     for name, value, _ in statuses:
         if name != "VI_SUCCESS":
             header.append(f"#define {name} ((ViStatus)0x{value:08X})")
+    header += attribute_constants(table)
     header += ["", "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
     for name, params in functions:
         header.append(f"ViStatus _VI_FUNC {name}{params};")

@@ -1,6 +1,8 @@
 // simsource.exe: the simulated AC source as a program. Prints its port on the first line, then
-// serves until its standard input closes. "--identity TEXT" sets the *IDN? answer.
+// serves until its standard input closes. "--identity TEXT" sets the *IDN? answer;
+// "--calibration-password NUMBER" the password that unlocks its calibration.
 #include "simsource/sim_source.h"
+#include "simsource/system_rows.h"
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
     zk::sim::SimSource source;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--identity") == 0) source.SetIdentity(argv[++i]);
+        else if (std::strcmp(argv[i], "--calibration-password") == 0) zk::sim::SetCalibrationPassword(source, argv[++i]);
     if (!source.Start()) {
         std::fprintf(stderr, "simsource: cannot listen on 127.0.0.1\n");
         return 1;

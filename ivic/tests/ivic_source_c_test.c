@@ -1,10 +1,14 @@
 /* init and close against the simulated source over a loopback socket, as against an instrument:
- * the identification query and reset on, the firmware revision that the source reports, and a
- * session on a port where nothing listens. Usage: ivic_source_c_test <simsource.exe> */
+ * the identification query and reset on, the firmware revision that the source reports, attributes
+ * read and written on the instrument, and a session on a port where nothing listens.
+ * Usage: ivic_source_c_test <simsource.exe> */
 #include <windows.h>
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
 #include "c_check.h"
+
+/* The source's calibration password: digits enough that a rounded number would not unlock it. */
+static const char kPassword[] = "4711.123456789";
 
 /* The source serves until its input closes; its first output line is its port. */
 typedef struct {
@@ -29,7 +33,8 @@ static int StartSource(const char* program, Source* source)
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = outWrite;
-    snprintf(command, sizeof command, "\"%s\" --identity \"Zelkor,1853eY,C-API-1,7.89\"", program);
+    snprintf(command, sizeof command, "\"%s\" --identity \"Zelkor,1853eY,C-API-1,7.89\" --calibration-password %s", program,
+             kPassword);
     if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &source->process)) return 0;
     CloseHandle(inRead);
     CloseHandle(outWrite);
@@ -50,6 +55,43 @@ static void StopSource(Source* source)
     WaitForSingleObject(source->process.hProcess, 30000);
     CloseHandle(source->process.hProcess);
     CloseHandle(source->process.hThread);
+}
+
+/* Attributes on the instrument, with the cache off so that every read asks it: a phase attribute
+ * through a selector of two phases, a driver attribute, and the calibration password passed on as
+ * it was given (the source opens its calibration only for the exact number) and shown in no text. */
+static void AttributesOnTheSource(const char* resource)
+{
+    ViSession vi = 0;
+    ViReal64 value = 0;
+    ViStatus code = 0;
+    char text[512];
+    CHECK_STATUS(ZelkorACPwr_InitWithOptions((ViRsrc)resource, VI_FALSE, VI_TRUE,
+                                             "Cache=false, QueryInstrStatus=true, DriverSetup=Model=1853eY", &vi),
+                 VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, "OUTP1,OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, 118.5), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViReal64(vi, "OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, &value), VI_SUCCESS);
+    CHECK(value == 118.5, "OUTP2 level %g", value);
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViReal64(vi, "OUTP1,OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, &value), VI_SUCCESS);
+    CHECK(value == 118.5, "OUTP1 level %g", value);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASES_FREQUENCY, 60.0), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASES_FREQUENCY, &value), VI_SUCCESS);
+    CHECK(value == 60.0, "frequency %g", value);
+
+    /* Locked until the password comes; then a calibration value is taken. */
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PHASE_CALIBRATION_COEFFICIENT, 0.5),
+                 IVI_ERROR_INSTRUMENT_STATUS);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PASSWORD, strtod(kPassword, NULL)), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PHASE_CALIBRATION_COEFFICIENT, 0.5), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PHASE_CALIBRATION_COEFFICIENT, &value), VI_SUCCESS);
+    CHECK(value == 0.5, "calibration coefficient %g", value);
+    /* A wrong password fails on the instrument; its text does not show the number. */
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PASSWORD, 4711.12345678), IVI_ERROR_INSTRUMENT_STATUS);
+    CHECK_STATUS(ZelkorACPwr_GetError(vi, &code, sizeof text, text), VI_SUCCESS);
+    CHECK(code == IVI_ERROR_INSTRUMENT_STATUS && strstr(text, "4711") == NULL, "recorded 0x%08lX \"%s\"", (unsigned long)code, text);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, NULL, ZELKORACPWR_ATTR_CALIBRATION_PHASE_CALIBRATION_COEFFICIENT, 0.25),
+                 IVI_ERROR_INSTRUMENT_STATUS);
+    CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
 }
 
 int main(int argc, char** argv)
@@ -77,6 +119,7 @@ int main(int argc, char** argv)
                  VI_SUCCESS);
     CHECK_STATUS(ZelkorACPwr_reset(vi), VI_SUCCESS);
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
+    AttributesOnTheSource(resource);
     StopSource(&source);
 
     /* The source is gone: its port refuses the connection. */

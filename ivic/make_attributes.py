@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Reads ivic/attributes.table, the IVI-C attribute map, and writes the C layer's map rows.
+
+Usage: make_attributes.py <attributes.table> <out attribute_rows.inc>
+
+Each row becomes one macro call of ivic/attribute_map.cpp, which names the family's callbacks for the
+row's interface and property; an access of R or W names only the member that exists. make_c_api.py
+reads the same table through read_attributes() and constant_name() for the header's id constants.
+The output is rewritten only when it changes.
+"""
+import re
+import sys
+
+TYPES = {"ViInt32": "Int32", "ViReal64": "Real64", "ViBoolean": "Boolean", "ViString": "String"}
+ACCESS = ("R", "W", "RW")
+FAMILIES = {
+    "driver": "DriverProperty",
+    "phase": "PhaseProperty",
+    "flag": "OptionFlag",
+    "status-flag": "StatusFlag",
+    "operation": "OperationString",
+    "identity": "IdentityValue",
+    "prefix": None,
+}
+# The three id ranges and the interfaces' prefixes dropped from the constants' names.
+RANGES = (1050000, 1150000, 1250000)
+INTERFACE_PREFIXES = (("IZelkorACPwr", ""), ("IIviACPwr", "ACPWR_"), ("IIvi", ""))
+
+
+def read_attributes(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split()
+            if len(fields) != 7 or fields[0] != "attribute":
+                sys.exit(f"{path}:{number}: not an attribute row: {line}")
+            _, ident, vtype, access, family, interface, prop = fields
+            if not ident.isdigit() or not any(base < int(ident) < base + 100000 for base in RANGES):
+                sys.exit(f"{path}:{number}: id {ident} is in no attribute range")
+            if vtype not in TYPES or access not in ACCESS or family not in FAMILIES:
+                sys.exit(f"{path}:{number}: unknown type, access or family: {line}")
+            if (family == "prefix") != (interface == "-"):
+                sys.exit(f"{path}:{number}: only the prefix has no interface")
+            rows.append({"id": int(ident), "type": vtype, "access": access, "family": family,
+                         "interface": interface, "property": prop})
+    ids = [r["id"] for r in rows]
+    if len(ids) != len(set(ids)):
+        sys.exit(f"{path}: an id appears twice")
+    names = [constant_name(r) for r in rows]
+    if len(names) != len(set(names)):
+        sys.exit(f"{path}: two rows give one constant name")
+    return rows
+
+
+def snake(name):
+    name = re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", name)
+    return re.sub(r"([A-Z]+)([A-Z][a-z])", r"\1_\2", name).upper()
+
+
+def constant_name(row):
+    interface = row["interface"]
+    if interface == "-":
+        return "ZELKORACPWR_ATTR_" + snake(row["property"])
+    for prefix, replacement in INTERFACE_PREFIXES:
+        if interface.startswith(prefix):
+            interface = replacement + snake(interface[len(prefix):])
+            break
+    return f"ZELKORACPWR_ATTR_{interface}_{snake(row['property'])}"
+
+
+def row_macro(row):
+    if row["family"] == "prefix":
+        return f"ZK_ATTRIBUTE_PREFIX({row['id']})"
+    return (f"ZK_ATTRIBUTE_{row['access']}({row['id']}, {TYPES[row['type']]}, {FAMILIES[row['family']]}, "
+            f"{row['interface']}, {row['property']})")
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+def main(table, out_rows):
+    rows = read_attributes(table)
+    text = "// Generated from ivic/attributes.table; do not edit.\n" + "".join(row_macro(r) + "\n" for r in rows)
+    write_if_changed(out_rows, text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
