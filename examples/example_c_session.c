@@ -1,7 +1,10 @@
 /* An IVI-C client of the driver: opens a session in simulation, reads the revisions, shows a failed
- * initialization read back through GetError on handle 0, and closes the session. Built as C against
- * the generated header ZelkorACPwr.h and the driver's import library; the driver must be registered
- * (its C functions create the driver's COM object), with IviCShared.dll beside it. */
+ * initialization read back through GetError on handle 0, and closes the session. Given a resource (and
+ * an option string), it then drives that instrument: the voltage of three phases at once, a
+ * measurement of one, an MS704 test started, and a selector the driver refuses, with its description.
+ * Built as C against the generated header ZelkorACPwr.h and the driver's import library; the driver
+ * must be registered (its C functions create the driver's COM object), with IviCShared.dll beside it.
+ *   example_c_session [resource [option string]] */
 #include <stdio.h>
 #include "ZelkorACPwr.h"
 
@@ -12,7 +15,43 @@ static void Show(const char* step, ViStatus status)
     printf("%-28s status 0x%08lX %s\n", step, (unsigned long)status, message);
 }
 
-int main(void)
+/* The session's error description on one line. */
+static void ShowDescription(ViSession vi)
+{
+    char description[256] = "";
+    ViStatus code = 0;
+    char* c;
+    ZelkorACPwr_GetError(vi, &code, sizeof description, description);
+    for (c = description; *c; ++c)
+        if (*c == '\r' || *c == '\n') *c = ' ';
+    printf("  Description: %s\n", description);
+}
+
+static int DriveInstrument(const char* resource, const char* options)
+{
+    ViSession vi = 0;
+    ViStatus status;
+    ViReal64 measured = 0;
+    printf("Resource %s\n", resource);
+    status = ZelkorACPwr_InitWithOptions((ViRsrc)resource, VI_TRUE, VI_TRUE, options, &vi);
+    Show("Init", status);
+    if (status < 0) return 1;
+    status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1-OUTP3", 115.0);
+    Show("Voltage of OUTP1-OUTP3", status);
+    status = ZelkorACPwr_FetchMeasurement(vi, "OUTP2", 0, &measured);
+    Show("Measurement of OUTP2", status);
+    if (status >= 0) printf("  Voltage (rms)     %g V\n", measured);
+    status = ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, 1);
+    Show("MS704 voltage test", status);
+    status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1,Bogus", 99.0);
+    Show("Voltage of OUTP1,Bogus", status);
+    ShowDescription(vi);
+    status = ZelkorACPwr_close(vi);
+    Show("Close", status);
+    return status < 0;
+}
+
+int main(int argc, char** argv)
 {
     ViSession vi = 0;
     ViStatus status;
@@ -43,6 +82,7 @@ int main(void)
 
     status = ZelkorACPwr_close(vi);
     Show("Close", status);
+    if (status >= 0 && argc > 1 && DriveInstrument(argv[1], argc > 2 ? argv[2] : "")) return 1;
     printf("Closed.\n");
     return status < 0 ? 1 : 0;
 }

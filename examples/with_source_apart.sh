@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs the example session with a resource string and an option string, against the simulated source
 # started apart as its own program, as an instrument of the user's would be.
-#   with_source_apart.sh <wine wrapper> <simsource.exe> <identity> <option string>
-# Run from the folder of example_session.exe. The source prints its port, then serves until its input
+#   with_source_apart.sh <wine wrapper> <simsource.exe> <identity> <option string> [example program]
+# Run from the folder of the example (example_session.exe unless named). The source prints its port, then serves until its input
 # closes: its input is a pipe that this script holds open while the example runs.
 set -u
-wine_run=$1 simsource=$2 identity=$3 options=$4
+wine_run=$1 simsource=$2 identity=$3 options=$4 example=${5:-example_session.exe}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkfifo "$dir/input"
@@ -25,7 +25,7 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
-"$wine_run" example_session.exe "TCPIP0::127.0.0.1::$port::SOCKET" "$options" 3>&-
+"$wine_run" "$example" "TCPIP0::127.0.0.1::$port::SOCKET" "$options" 3>&-
 status=$?
 exec 3>&-
 wait $source_pid

@@ -1,5 +1,6 @@
 // simsource.exe: the simulated AC source as a program. Prints its port on the first line, then
-// serves until its standard input closes. "--identity TEXT" sets the *IDN? answer.
+// serves until its standard input closes. "--identity TEXT" sets the *IDN? answer; "--wire FILE"
+// writes every line it receives to FILE as it arrives, so a test in another process can check the wire.
 #include "simsource/sim_source.h"
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,17 @@
 int main(int argc, char** argv)
 {
     zk::sim::SimSource source;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--identity") == 0) source.SetIdentity(argv[++i]);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--identity") == 0) {
+            source.SetIdentity(argv[++i]);
+        } else if (std::strcmp(argv[i], "--wire") == 0) {
+            const char* path = argv[++i];
+            if (!source.WriteReceivedLinesTo(path)) {
+                std::fprintf(stderr, "simsource: cannot write %s\n", path);
+                return 1;
+            }
+        }
+    }
     if (!source.Start()) {
         std::fprintf(stderr, "simsource: cannot listen on 127.0.0.1\n");
         return 1;
