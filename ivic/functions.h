@@ -35,16 +35,12 @@ inline VARIANT_BOOL ToCom(ViBoolean value) { return ToVariantBool(value); }
 template <typename C, typename Com> C FromCom(Com value) { return static_cast<C>(value); }
 template <> inline ViBoolean FromCom<ViBoolean, VARIANT_BOOL>(VARIANT_BOOL value) { return FromVariantBool(value); }
 
-// What every argument object has: no pointer to test, no count, no result.
-struct ArgumentBase {
-    ViStatus Null(ViSession) const { return VI_SUCCESS; }
-    ViStatus Count(ViSession) const { return VI_SUCCESS; }
-    ViStatus Copy(ViSession) { return VI_SUCCESS; }
-};
+// An argument object has Get<COM type>() and, when it has them, Null(vi) (its result pointer's
+// VI_NULL test), Count(vi) (its count's check) and Copy(vi) (its result copied back).
 
 // A scalar passed in; an enumeration travels as ViInt32, unchanged and unchecked.
 template <typename C>
-struct In : ArgumentBase {
+struct In {
     C value;
     template <typename Com>
     Com Get()
@@ -57,7 +53,7 @@ struct In : ArgumentBase {
 
 // Text passed in as a BSTR, made anew at each call of the member (once per phase when fanning out)
 // and freed at the next or at the end.
-struct StringIn : ArgumentBase {
+struct StringIn {
     const char* text;
     UniqueBstr bstr{};
     template <typename Com>
@@ -72,7 +68,7 @@ struct StringIn : ArgumentBase {
 // A scalar result: the member writes the adapter's own variable (an in/out argument starts at 0,
 // whatever the caller's variable held), copied to the caller when the status is not negative.
 template <typename C>
-struct Out : ArgumentBase {
+struct Out {
     C* pointer;
     const char* name;
     typename ComOf<C>::type value{};
@@ -91,7 +87,7 @@ struct Out : ArgumentBase {
 };
 
 // A string result under the IVI-C buffer rule.
-struct StringResult : ArgumentBase {
+struct StringResult {
     ViInt32 size;
     ViChar* buffer;
     UniqueBstr value{};
@@ -106,7 +102,7 @@ struct StringResult : ArgumentBase {
 
 // An array result (size, elements, actual size); the member's in/out array starts null.
 template <typename C>
-struct ArrayResult : ArgumentBase {
+struct ArrayResult {
     ViInt32 size;
     C* array;
     ViInt32* actualSize;
@@ -130,47 +126,52 @@ struct ArrayResult : ArgumentBase {
     }
 };
 
-// An input array (count, elements): one SAFEARRAY of count elements, made before the first call.
+// An input array (count, elements): one SAFEARRAY of count elements, made before the first call
+// (a null element array gives the member a null array).
 template <typename C>
-struct ArrayInput : ArgumentBase {
+struct ArrayInput {
     ViInt32 count;
     const C* array;
     const char* countName;
     UniqueSafeArray value{};
+    SAFEARRAY* passed = nullptr;  // what the member's in pointer points at
     bool made = false;
     ViStatus Count(ViSession vi) const { return CheckCount(vi, count, countName); }
     template <typename Com>
     Com Get()
     {
-        static_assert(std::is_same_v<Com, SAFEARRAY*>, "the member takes no array here");
+        static_assert(std::is_same_v<Com, SAFEARRAY**>, "the member takes no array here");
         if (!made) {
             if constexpr (std::is_same_v<C, ViBoolean>) value = BooleanArrayToSafeArray(array, count);
             else value = Real64ArrayToSafeArray(array, count);
             made = true;
         }
-        return value.get();
+        passed = value.get();
+        return &passed;
     }
 };
 
 // viWrite's bytes (buffer, count).
-struct ByteInput : ArgumentBase {
+struct ByteInput {
     const ViByte* buffer;
     ViInt32 count;
     const char* countName;
     UniqueSafeArray value{};
+    SAFEARRAY* passed = nullptr;
     ViStatus Count(ViSession vi) const { return CheckCount(vi, count, countName); }
     template <typename Com>
     Com Get()
     {
-        static_assert(std::is_same_v<Com, SAFEARRAY*>, "the member takes no bytes here");
+        static_assert(std::is_same_v<Com, SAFEARRAY**>, "the member takes no bytes here");
         if (!value) value = ByteArrayToSafeArray(buffer, count);
-        return value.get();
+        passed = value.get();
+        return &passed;
     }
 };
 
 // viRead's bytes (count, buffer, received count): at most count bytes copied and their number
 // stored; a reply longer than count returns its full length, as a cut array does.
-struct ByteResult : ArgumentBase {
+struct ByteResult {
     ViInt32 count;
     ViByte* buffer;
     ViInt64* returnCount;
@@ -204,6 +205,23 @@ HRESULT Invoke(I* target, std::index_sequence<K...>, Args&... args)
     return (target->*Member)(args.template Get<std::tuple_element_t<K, Parameters>>()...);
 }
 
+template <typename A> ViStatus NullOf(const A& a, ViSession vi)
+{
+    if constexpr (requires { a.Null(vi); }) return a.Null(vi);
+    else return VI_SUCCESS;
+}
+template <typename A> ViStatus CountOf(const A& a, ViSession vi)
+{
+    if constexpr (requires { a.Count(vi); }) return a.Count(vi);
+    else return VI_SUCCESS;
+}
+template <typename A> constexpr bool kHasResult = requires(A& a, ViSession vi) { a.Copy(vi); };
+template <typename A> ViStatus CopyOf(A& a, ViSession vi)
+{
+    if constexpr (requires { a.Copy(vi); }) return a.Copy(vi);
+    else return VI_SUCCESS;
+}
+
 // The first non-zero of the statuses, each computed in order until one is.
 template <typename... F>
 ViStatus FirstNonZero(F... steps)
@@ -222,19 +240,19 @@ ViStatus Export(ViSession vi, Mode mode, Args... args) noexcept
     static_assert(sizeof...(Args) == std::tuple_size_v<typename detail::MemberOf<decltype(Member)>::Parameters>,
                   "the C parameters do not make one argument per parameter of the member");
     return CallGuarded(vi, [&]() -> ViStatus {
-        if (const ViStatus status = detail::FirstNonZero([&] { return args.Null(vi); }...)) return status;
-        if (const ViStatus status = detail::FirstNonZero([&] { return args.Count(vi); }...)) return status;
+        if (const ViStatus status = detail::FirstNonZero([&] { return detail::NullOf(args, vi); }...)) return status;
+        if (const ViStatus status = detail::FirstNonZero([&] { return detail::CountOf(args, vi); }...)) return status;
         const auto call = [&](I* target) { return detail::Invoke<Member>(target, std::index_sequence_for<Args...>{}, args...); };
         // Every result is copied; the first non-zero copy status is the function's.
         const auto copy = [&] {
             ViStatus first = VI_SUCCESS;
-            ((first = CombineStatus(first, args.Copy(vi))), ...);
+            ((first = CombineStatus(first, detail::CopyOf(args, vi))), ...);
             return first;
         };
         if constexpr (std::is_same_v<Mode, OnDriver>) {
             return CallOnDriver<I>(vi, call, copy);
         } else if constexpr (std::is_same_v<Mode, OnEachPhase>) {
-            static_assert((std::is_same_v<decltype(&Args::Copy), decltype(&ArgumentBase::Copy)> && ...),
+            static_assert((!detail::kHasResult<Args> && ...),
                           "a fan-out function returns no results");
             return CallOnPhases<I>(vi, mode.channelName, call);
         } else {
