@@ -34,9 +34,9 @@ def main(table, c_test, header, dll, objdump):
         failures.append(f"the header declares {len(declared)} functions, the table has {len(table_names)}: "
                         f"{sorted(set(declared) ^ set(table_names))}")
     dump = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
-    exported = set(re.findall(r"^\s*\[\s*\d+\]\s+\+?base\[\s*\d+\]\s+\w+\s+(\w+)", dump, re.M))
-    if not exported:
-        exported = set(re.findall(r"\b(ZelkorACPwr_\w+)\b", dump))
+    # The export table's name list: "[Ordinal/Name Pointer] Table" with one "[  n] Name" line each.
+    names = dump.partition("[Ordinal/Name Pointer] Table")[2]
+    exported = set(re.findall(r"^\s*\[\s*\d+\]\s+(\w+)\s*$", names, re.M))
     for name in table_names:
         if name not in exported:
             failures.append(f"{name}: not exported by {dll}")

@@ -237,6 +237,8 @@ static ViStatus StartMS704(void) { return ZelkorACPwr_MS704SteadyStateStartVolta
 #define CUT(n) ((ViStatus)(n))
 #define UNKNOWN_PHYSICAL ((ViStatus)0xBFFA0067)
 #define NOT_IMPLEMENTED ((ViStatus)0x80000000)
+/* The status of a failure that no status names, here a result array that cannot be copied. */
+#define UNMAPPED ((ViStatus)0x80000000)
 
 typedef struct {
     const char* label;
@@ -247,15 +249,20 @@ typedef struct {
 } Row;
 
 static const Row kRows[] = {
-    {"fan-out over a range", VoltageAllThree, 0, NULL, "FILLED"},
-    {"fan-out in the selector's order", VoltageListed, 0, NULL, "FILLED"},
+    {"fan-out over a range", VoltageAllThree, 0, NULL,
+     "INST:COUP NONE|INST:SEL OUTP1|VOLT 115|INST:COUP NONE|INST:SEL OUTP2|VOLT 115|INST:COUP NONE|INST:SEL OUTP3|VOLT 115|"},
+    {"fan-out in the selector's order", VoltageListed, 0, NULL,
+     "INST:COUP NONE|INST:SEL OUTP3|VOLT 117|INST:COUP NONE|INST:SEL OUTP1|VOLT 117|"},
     {"unknown name: nothing set", VoltageBogus, UNKNOWN_PHYSICAL, NULL, ""},
     {"PhaseB is no phase", VoltagePhaseB, UNKNOWN_PHYSICAL, NULL, ""},
-    {"fan-out stops at the first failing phase", AngleStopsAtAllPhases, IVIACPWR_ERROR_SINGLE_PHASE_ONLY, NULL, "FILLED"},
-    {"a string for each phase", WaveformEach, 0, NULL, "FILLED"},
+    /* OUTP2 set; the all-phases object refuses a phase angle before sending anything; OUTP3 untouched. */
+    {"fan-out stops at the first failing phase", AngleStopsAtAllPhases, IVIACPWR_ERROR_SINGLE_PHASE_ONLY, NULL,
+     "INST:COUP NONE|INST:SEL OUTP2|PHAS 120|"},
+    {"a string for each phase", WaveformEach, 0, NULL,
+     "INST:COUP NONE|INST:SEL OUTP1|FUNC SINUSOID|INST:COUP NONE|INST:SEL OUTP2|FUNC SINUSOID|"},
     {"single phase refuses a range", RangeToSingle, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
     {"single phase refuses a range (measurement)", MeasurementOfThree, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
-    {"single phase acts on the first name", TrippedFirstOfTwo, 0, "0", "FILLED"},
+    {"single phase acts on the first name", TrippedFirstOfTwo, 0, "0", "INST:COUP NONE|INST:SEL OUTP2|STAT:QUES:INST:ISUM:COND?|"},
     {"a null result sends nothing", DCMaximumNull, IVI_ERROR_NULL_POINTER, NULL, ""},
     {"phase name whole", NameWhole, 0, "\"OUTP2\"", ""},
     {"phase name cut", NameCut, CUT(6), "\"OU\"", ""},
@@ -265,20 +272,21 @@ static const Row kRows[] = {
     {"phase name, negative size", NameNegativeSize, 0, "\"OUTP1\"", ""},
     /* IIviACPwrArbWaveform::QueryCatalog: built, 0 with the source's catalog. */
     {"catalog", Catalog, NOT_IMPLEMENTED, NULL, ""},
-    {"list of five", VoltageListOfFive, 0, NULL, "FILLED"},
-    {"list cut to two", VoltageListCut, CUT(5), "100 110 -1 actual 2", "FILLED"},
-    {"list into no array", VoltageListNullArray, NOT_IMPLEMENTED, "actual -1", "FILLED"},
+    {"list of five", VoltageListOfFive, 0, NULL, "SOUR:LIST:VOLT 100,110,120,130,140|"},
+    {"list cut to two", VoltageListCut, CUT(5), "100 110 -1 actual 2", "SOUR:LIST:VOLT:POIN?|SOUR:LIST:VOLT?|"},
+    /* The member has run: its exchange stands, and the copy fails. */
+    {"list into no array", VoltageListNullArray, UNMAPPED, "actual -1", "SOUR:LIST:VOLT:POIN?|SOUR:LIST:VOLT?|"},
     {"list of negative size", VoltageListNegativeSize, IVI_ERROR_INVALID_VALUE, NULL, ""},
     {"negative count sends nothing", VoltageListNegative, IVI_ERROR_INVALID_VALUE, NULL, ""},
-    {"count 0: an empty list", VoltageListEmpty, 0, NULL, "FILLED"},
-    {"switches as 0 and 1", TriggerList, 0, NULL, "FILLED"},
-    {"switches back", TriggerListBack, 0, "0 1 1 99 actual 3", "FILLED"},
+    {"count 0: an empty list", VoltageListEmpty, 0, NULL, "SOUR:LIST:VOLT |"},
+    {"switches as 0 and 1", TriggerList, 0, NULL, "SOUR:LIST:TTLT 0,1,1|"},
+    {"switches back", TriggerListBack, 0, "0 1 1 99 actual 3", "SOUR:LIST:TTLT:POIN?|SOUR:LIST:TTLT?|"},
     {"viWrite", WriteClear, 0, "count 5", "*CLS|"},
     {"viRead whole", ReadWhole, 0, "\"Zelkor,1853eY,C-API-2,7.89\n\" count 27", "*IDN?|"},
     {"viRead cut", ReadCut, CUT(27), "\"Zelkor\" count 6", "*IDN?|"},
     {"viRead, negative count", ReadNegative, IVI_ERROR_INVALID_VALUE, "\"\" count -1", ""},
     {"viWrite, negative count", WriteNegative, IVI_ERROR_INVALID_VALUE, "count -1", ""},
-    {"an MS704 start", StartMS704, 0, NULL, "FILLED"},
+    {"an MS704 start", StartMS704, 0, NULL, "MS704:NORM:VOLT:MOD|"},
 };
 
 int main(int argc, char** argv)
