@@ -8,55 +8,11 @@
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
 #include "c_check.h"
+#include "c_source.h"
 
 #define WIRE_FILE "ivic_functions_wire.txt"
 
-typedef struct {
-    PROCESS_INFORMATION process;
-    HANDLE input;
-    unsigned port;
-} Source;
-
-static int StartSource(const char* program, Source* source)
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    HANDLE inRead, inWrite, outRead, outWrite;
-    STARTUPINFOA startup;
-    char command[512], line[64];
-    DWORD got = 0, total = 0;
-    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0)) return 0;
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = outWrite;
-    snprintf(command, sizeof command, "\"%s\" --identity \"Zelkor,1853eY,C-API-2,7.89\" --wire " WIRE_FILE, program);
-    if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &source->process)) return 0;
-    CloseHandle(inRead);
-    CloseHandle(outWrite);
-    source->input = inWrite;
-    while (total < sizeof line - 1 && ReadFile(outRead, line + total, 1, &got, NULL) && got == 1) {
-        if (line[total] == '\n') break;
-        ++total;
-    }
-    line[total] = '\0';
-    CloseHandle(outRead);
-    source->port = (unsigned)strtoul(line, NULL, 10);
-    return source->port != 0;
-}
-
-static void StopSource(Source* source)
-{
-    CloseHandle(source->input);
-    WaitForSingleObject(source->process.hProcess, 30000);
-    CloseHandle(source->process.hProcess);
-    CloseHandle(source->process.hThread);
-}
-
-/* The wire file's lines from an offset on, joined by '|'. */
+/* The wire file's size, and its lines from an offset on, each followed by '|'. */
 static long WireSize(void)
 {
     FILE* f = fopen(WIRE_FILE, "rb");
@@ -294,7 +250,7 @@ int main(int argc, char** argv)
     Source source;
     char resource[128], wire[4096], description[256];
     size_t i;
-    if (argc < 2 || !StartSource(argv[1], &source)) {
+    if (argc < 2 || !StartSource(argv[1], "Zelkor,1853eY,C-API-2,7.89", "--wire " WIRE_FILE, &source)) {
         printf("cannot start the simulated source %s\n", argc > 1 ? argv[1] : "(none given)");
         return 1;
     }
