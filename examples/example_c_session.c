@@ -1,9 +1,11 @@
 /* An IVI-C client of the driver: opens a session in simulation, reads the revisions, writes and reads
  * attributes, shows a failed initialization read back through GetError on handle 0, and closes the
- * session. Given a resource ("TCPIP0::host::port::SOCKET"), it then writes and reads the same
- * attributes on that instrument. Built as C against
- * the generated header ZelkorACPwr.h and the driver's import library; the driver must be registered
- * (its C functions create the driver's COM object), with IviCShared.dll beside it. */
+ * session. Given a resource (and an option string), it then drives that instrument: the voltage of
+ * three phases at once, a measurement of one, an MS704 test started, a selector the driver refuses
+ * with its description, and the same attributes written and read. Built as C against the generated
+ * header ZelkorACPwr.h and the driver's import library; the driver must be registered (its C
+ * functions create the driver's COM object), with IviCShared.dll beside it.
+ *   example_c_session [resource [option string]] */
 #include <stdio.h>
 #include "ZelkorACPwr.h"
 
@@ -30,6 +32,43 @@ static void AttributeReadsAndWrites(ViSession vi, ViReal64 level, ViReal64 frequ
     status = ZelkorACPwr_GetAttributeViReal64(vi, VI_NULL, ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASES_FREQUENCY, &value);
     Show("Get frequency", status);
     printf("  Frequency          %g Hz\n", value);
+}
+
+/* The session's error description on one line. */
+static void ShowDescription(ViSession vi)
+{
+    char description[256] = "";
+    ViStatus code = 0;
+    char* c;
+    ZelkorACPwr_GetError(vi, &code, sizeof description, description);
+    for (c = description; *c; ++c)
+        if (*c == '\r' || *c == '\n') *c = ' ';
+    printf("  Description: %s\n", description);
+}
+
+static int DriveInstrument(const char* resource, const char* options)
+{
+    ViSession vi = 0;
+    ViStatus status;
+    ViReal64 measured = 0;
+    printf("Resource %s\n", resource);
+    status = ZelkorACPwr_InitWithOptions((ViRsrc)resource, VI_TRUE, VI_TRUE, options, &vi);
+    Show("Init", status);
+    if (status < 0) return 1;
+    status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1-OUTP3", 115.0);
+    Show("Voltage of OUTP1-OUTP3", status);
+    status = ZelkorACPwr_FetchMeasurement(vi, "OUTP2", 0, &measured);
+    Show("Measurement of OUTP2", status);
+    if (status >= 0) printf("  Voltage (rms)     %g V\n", measured);
+    status = ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, 1);
+    Show("MS704 voltage test", status);
+    status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1,Bogus", 99.0);
+    Show("Voltage of OUTP1,Bogus", status);
+    ShowDescription(vi);
+    AttributeReadsAndWrites(vi, 120.0, 60.0);
+    status = ZelkorACPwr_close(vi);
+    Show("Close", status);
+    return status < 0;
 }
 
 int main(int argc, char** argv)
@@ -64,16 +103,7 @@ int main(int argc, char** argv)
 
     status = ZelkorACPwr_close(vi);
     Show("Close", status);
-    if (argc > 1 && status >= 0) {
-        ViSession instrument = 0;
-        printf("Resource           %s\n", argv[1]);
-        status = ZelkorACPwr_InitWithOptions(argv[1], VI_TRUE, VI_FALSE, "DriverSetup=Model=1853eY", &instrument);
-        Show("Init (instrument)", status);
-        if (status < 0) return 1;
-        AttributeReadsAndWrites(instrument, 120.0, 60.0);
-        status = ZelkorACPwr_close(instrument);
-        Show("Close", status);
-    }
+    if (status >= 0 && argc > 1 && DriveInstrument(argv[1], argc > 2 ? argv[2] : "")) return 1;
     printf("Closed.\n");
     return status < 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include "base/hresult.h"
 #include "base/textconv.h"
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace zk::ivic {
@@ -100,6 +101,32 @@ UniqueSafeArray Real64ArrayToSafeArray(const ViReal64 array[], ViInt32 count)
 UniqueSafeArray BooleanArrayToSafeArray(const ViBoolean array[], ViInt32 count)
 {
     return MakeVector<VARIANT_BOOL, VT_BOOL>(array, count, ToVariantBool);
+}
+
+UniqueSafeArray ByteArrayToSafeArray(const ViByte array[], ViInt32 count)
+{
+    return MakeVector<unsigned char, VT_UI1>(array, count, [](ViByte v) { return v; });
+}
+
+ViStatus SafeArrayToByteBuffer(SAFEARRAY* value, ViInt32 count, ViByte buffer[], ViInt64* received)
+{
+    if (!buffer) return kStatusUnmapped;
+    if (!value) {
+        *received = 0;
+        return VI_SUCCESS;
+    }
+    LONG upper = 0;
+    if (SafeArrayGetDim(value) != 1 || FAILED(SafeArrayGetUBound(value, 1, &upper))) return kStatusUnmapped;
+    const LONG length = upper + 1;
+    const LONG copied = length < count ? (length > 0 ? length : 0) : count;
+    if (copied > 0) {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(value, &data))) return kStatusUnmapped;
+        std::memcpy(buffer, data, static_cast<size_t>(copied));
+        if (FAILED(SafeArrayUnaccessData(value))) return kStatusUnmapped;
+    }
+    *received = copied;
+    return copied < length ? length : VI_SUCCESS;
 }
 
 } // namespace zk::ivic

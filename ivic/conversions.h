@@ -39,5 +39,12 @@ ViStatus SafeArrayToBooleanArray(ViSession vi, SAFEARRAY* value, ViInt32 size, V
 // is the caller's to refuse first (CheckCount in ivic/road.h). Throws HrException(E_OUTOFMEMORY).
 UniqueSafeArray Real64ArrayToSafeArray(const ViReal64 array[], ViInt32 count);
 UniqueSafeArray BooleanArrayToSafeArray(const ViBoolean array[], ViInt32 count);
+UniqueSafeArray ByteArrayToSafeArray(const ViByte array[], ViInt32 count);
+
+// Bytes received into (count, buffer, received count): a null buffer is kStatusUnmapped; no array
+// stores 0; else min(count, bytes) bytes are copied and their number stored, and a longer reply
+// returns its full length (positive), as a cut array does. A SAFEARRAY failure is kStatusUnmapped
+// with the received count untouched.
+ViStatus SafeArrayToByteBuffer(SAFEARRAY* value, ViInt32 count, ViByte buffer[], ViInt64* received);
 
 } // namespace zk::ivic

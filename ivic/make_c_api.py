@@ -5,7 +5,8 @@ Usage: make_c_api.py <table> <vi_types.h> <COM export list .def> <out header> <o
 
 Writes the C header ZelkorACPwr.h (our VISA and IVI-C types, the status codes, the declarations),
 the DLL's export list (the COM entry points followed by the table's functions) and the C layer's
-status rows ({value, text}, included by ivic/status.cpp). Each output is rewritten only when it
+status rows ({value, text}, included by ivic/status.cpp), and beside the header the bodies of the
+functions whose rows name their member (function_adapters.inc, included by ivic/functions.cpp). Each output is rewritten only when it
 changes, so an unchanged table rebuilds nothing.
 """
 import os
@@ -16,7 +17,7 @@ ROW = re.compile(r"^(status|function)\s+(\S+)\s+(.*)$")
 
 
 def read_table(path):
-    statuses, functions = [], []
+    statuses, functions, routes = [], [], []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
@@ -30,13 +31,91 @@ def read_table(path):
                 value, _, text = rest.partition(" ")
                 statuses.append((name, int(value, 16), text))
             else:
-                if not (rest.startswith("(") and rest.endswith(")")):
+                params, _, route = rest.partition(")")
+                if not params.startswith("("):
                     sys.exit(f"{path}:{number}: parameters must be in parentheses")
-                functions.append((name, rest))
+                functions.append((name, params + ")"))
+                if route.strip():
+                    routes.append(read_route(f"{path}:{number}", name, params[1:], route.split()))
     names = [s[0] for s in statuses] + [f[0] for f in functions]
     if len(names) != len(set(names)):
         sys.exit(f"{path}: a name appears twice")
-    return statuses, functions
+    return statuses, functions, routes
+
+
+# The routed functions: a row naming its member gets a generated body, one call of the generic road
+# (ivic/functions.h) with one argument object per member parameter, derived from the C parameters.
+MODES = {"driver": "OnDriver{}", "fanout": "OnEachPhase{ChannelName}", "single": "OnFirstPhase{ChannelName}"}
+SCALARS = ("ViInt16", "ViInt32", "ViInt64", "ViReal32", "ViReal64", "ViBoolean")
+ELEMENTS = ("ViInt16", "ViReal32", "ViReal64", "ViBoolean")
+
+
+def read_route(where, name, params, words):
+    if len(words) not in (2, 4) or words[0] not in MODES or "::" not in words[1] \
+            or (len(words) == 4 and words[2] != "null"):
+        sys.exit(f"{where}: expected <mode> <Interface>::<member> [null <names>] after the parameters")
+    declared = [tuple(p.split()) for p in params.split(",")]
+    if any(len(p) != 2 for p in declared) or declared[0] != ("ViSession", "Vi"):
+        sys.exit(f"{where}: parameters must be '<type> <name>' pairs beginning with ViSession Vi")
+    rest = declared[1:]
+    if words[0] != "driver":
+        if not rest or rest[0] != ("ViConstString", "ChannelName"):
+            sys.exit(f"{where}: a phase function takes ViConstString ChannelName second")
+        rest = rest[1:]
+    args, nulls = adapter_arguments(where, rest)
+    named = words[3].split(",") if len(words) == 4 else []
+    if named != nulls:
+        sys.exit(f"{where}: the VI_NULL names {named} are not the result pointers {nulls}")
+    interface, _, member = words[1].partition("::")
+    return name, params, MODES[words[0]], interface, member, args
+
+
+def adapter_arguments(where, params):
+    args, nulls, i = [], [], 0
+    kind = lambda k: params[k][0] if k < len(params) else None
+    pname = lambda k: params[k][1]
+    while i < len(params):
+        t, n = params[i]
+        if t == "ViInt32" and kind(i + 1) == "ViChar" and pname(i + 1).endswith("[]"):
+            args.append(f"StringResult{{{n}, {pname(i + 1)[:-2]}}}")
+            i += 2
+        elif t == "ViInt32" and kind(i + 1) == "ViByte" and kind(i + 2) == "ViInt64*":
+            args.append(f'ByteResult{{{n}, {pname(i + 1)[:-2]}, {pname(i + 2)}, "{n}", "{pname(i + 2)}"}}')
+            nulls.append(pname(i + 2))
+            i += 3
+        elif t == "ViInt32" and kind(i + 1) in ELEMENTS and pname(i + 1).endswith("[]") and kind(i + 2) == "ViInt32*":
+            args.append(f'ArrayResult<{kind(i + 1)}>{{{n}, {pname(i + 1)[:-2]}, {pname(i + 2)}, "{n}", "{pname(i + 2)}"}}')
+            nulls.append(pname(i + 2))
+            i += 3
+        elif t == "ViInt32" and kind(i + 1) in ELEMENTS and pname(i + 1).endswith("[]"):
+            args.append(f'ArrayInput<{kind(i + 1)}>{{{n}, {pname(i + 1)[:-2]}, "{n}"}}')
+            i += 2
+        elif t == "ViByte" and n.endswith("[]") and kind(i + 1) == "ViInt32":
+            args.append(f'ByteInput{{{n[:-2]}, {pname(i + 1)}, "{pname(i + 1)}"}}')
+            i += 2
+        elif t == "ViConstString":
+            args.append(f"StringIn{{{n}}}")
+            i += 1
+        elif t in SCALARS:
+            args.append(f"In<{t}>{{{n}}}")
+            i += 1
+        elif t.endswith("*") and t[:-1] in SCALARS:
+            args.append(f'Out<{t[:-1]}>{{{n}, "{n}"}}')
+            nulls.append(n)
+            i += 1
+        else:
+            sys.exit(f"{where}: no adapter for the parameter {t} {n}")
+    return args, nulls
+
+
+def adapter_definitions(routes):
+    out = ["// Generated from ivic/c_api.table; do not edit. One definition per routed function."]
+    for name, params, mode, interface, member, args in routes:
+        out.append(f"ViStatus _VI_FUNC {name}({params})")
+        out.append("{")
+        out.append(f"    return Export<&{interface}::{member}>({', '.join(['Vi', mode] + args)});")
+        out.append("}")
+    return "\n".join(out) + "\n"
 
 
 def attribute_constants(table):
@@ -63,7 +142,7 @@ def write_if_changed(path, text):
 
 
 def main(table, vi_types, com_def, out_header, out_def, out_rows):
-    statuses, functions = read_table(table)
+    statuses, functions, routes = read_table(table)
     with open(vi_types, encoding="utf-8") as f:
         types = f.read()
     header = [
@@ -88,6 +167,9 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
     with open(com_def, encoding="utf-8") as f:
         base = f.read().rstrip("\n")
     write_if_changed(out_def, base + "\n" + "".join(f"    {name}\n" for name, _ in functions))
+
+    # The routed functions' bodies go beside the header (included by ivic/functions.cpp).
+    write_if_changed(os.path.join(os.path.dirname(out_header), "function_adapters.inc"), adapter_definitions(routes))
 
     rows = [f"{{static_cast<ViStatus>(0x{value:08X}), {c_string(text)}}},  // {name}" for name, value, text in statuses]
     write_if_changed(out_rows, "// Generated from ivic/c_api.table; do not edit.\n" + "\n".join(rows) + "\n")

@@ -201,9 +201,10 @@ ViStatus PhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, 
     CIviCSelector selector(channelName);
     if (const ViStatus status = selector.Parse(vi, allowMany)) return status;
     std::vector<ComPtr<I>> phases;
+    // One look-up of the driver object (the costly step of a call) for all the selector's names.
+    ComPtr<IIviACPwrOutputPhases> collection;
+    if (const ViStatus status = GetDriverInterface(vi, collection)) return status;
     for (const CIviCSelector::Row& row : selector.Rows()) {
-        ComPtr<IIviACPwrOutputPhases> collection;
-        if (const ViStatus status = GetDriverInterface(vi, collection)) return status;
         const UniqueBstr name = IviCStringToBstr(row.front().c_str());
         ComPtr<IIviACPwrOutputPhase> phase;
         if (const ViStatus status = StatusFromHResult(vi, collection->get_Item(name.get(), phase.put()))) return status;

@@ -366,6 +366,10 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
+                if (lineFile_) {
+                    std::fprintf(lineFile_.get(), "%s\n", line.c_str());
+                    std::fflush(lineFile_.get());
+                }
                 messageDelayMs_ = 0;
                 response = HandleMessage(line, &anyQuery);
                 if (dropAfter_ > 0 && --dropAfter_ == 0) {
@@ -413,6 +417,15 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
 }
 
 // ---- test-side access -------------------------------------------------------------------------
+
+bool SimSource::WriteReceivedLinesTo(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    std::lock_guard guard(mutex_);
+    lineFile_.reset(file);
+    return true;
+}
 
 std::vector<std::string> SimSource::Transcript() const
 {

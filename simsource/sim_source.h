@@ -13,6 +13,7 @@
 #include "simsource/sim_trigger.h"
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +73,10 @@ public:
     // Waits until at least n replies went out (false after timeoutMs).
     bool WaitForReplies(size_t n, unsigned timeoutMs) const;
     void SetIdentity(std::string identity);
+    // Every line received from now on is also appended to this file, flushed before the line is
+    // handled (so a client that had its reply finds every earlier line there). False when the file
+    // cannot be opened.
+    [[nodiscard]] bool WriteReceivedLinesTo(const std::string& path);
     std::string Setting(const std::string& header) const;  // "" when unset
     void SetSetting(const std::string& header, std::string value);
     // Values the instrument keeps through "*RST" (its power-on setup, its calibration), by key.
@@ -165,6 +170,7 @@ private:
     std::map<std::string, std::string> blocks_;    // canonical header -> block data
     std::map<std::string, std::string> kept_;      // what "*RST" leaves alone
     std::vector<std::string> transcript_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> lineFile_{nullptr, &std::fclose};
     std::vector<std::pair<int, std::string>> errors_;
     size_t errorsPushed_ = 0;
     bool answerNothing_ = false;

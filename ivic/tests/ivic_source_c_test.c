@@ -6,56 +6,11 @@
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
 #include "c_check.h"
+#include "c_source.h"
 
 /* The source's calibration password: digits enough that a rounded number would not unlock it. */
 static const char kPassword[] = "4711.123456789";
 
-/* The source serves until its input closes; its first output line is its port. */
-typedef struct {
-    PROCESS_INFORMATION process;
-    HANDLE input;
-    unsigned port;
-} Source;
-
-static int StartSource(const char* program, Source* source)
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    HANDLE inRead, inWrite, outRead, outWrite;
-    STARTUPINFOA startup;
-    char command[512], line[64];
-    DWORD got = 0, total = 0;
-    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0)) return 0;
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = outWrite;
-    snprintf(command, sizeof command, "\"%s\" --identity \"Zelkor,1853eY,C-API-1,7.89\" --calibration-password %s", program,
-             kPassword);
-    if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &source->process)) return 0;
-    CloseHandle(inRead);
-    CloseHandle(outWrite);
-    source->input = inWrite;
-    while (total < sizeof line - 1 && ReadFile(outRead, line + total, 1, &got, NULL) && got == 1) {
-        if (line[total] == '\n') break;
-        ++total;
-    }
-    line[total] = '\0';
-    CloseHandle(outRead);
-    source->port = (unsigned)strtoul(line, NULL, 10);
-    return source->port != 0;
-}
-
-static void StopSource(Source* source)
-{
-    CloseHandle(source->input);
-    WaitForSingleObject(source->process.hProcess, 30000);
-    CloseHandle(source->process.hProcess);
-    CloseHandle(source->process.hThread);
-}
 
 /* Attributes on the instrument, with the cache off so that every read asks it: a phase attribute
  * through a selector of two phases, a driver attribute, and the calibration password passed on as
@@ -101,7 +56,9 @@ int main(int argc, char** argv)
     ViSession vi = 0;
     ViStatus code = 0;
     char text[256];
-    if (argc < 2 || !StartSource(argv[1], &source)) {
+    char extra[64];
+    snprintf(extra, sizeof extra, "--calibration-password %s", kPassword);
+    if (argc < 2 || !StartSource(argv[1], "Zelkor,1853eY,C-API-1,7.89", extra, &source)) {
         printf("cannot start the simulated source %s\n", argc > 1 ? argv[1] : "(none given)");
         return 1;
     }

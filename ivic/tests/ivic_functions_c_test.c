@@ -1,0 +1,361 @@
+/* Every instrument function of the C interface in simulation, one row each: the status, the results
+ * it stores, and the VI_NULL refusals naming each result pointer (every one null: the first named)
+ * with the caller's variables untouched. The rows are the published function list, written out
+ * here on their own rather than read from the table the library is generated from, so a function
+ * missing from the library fails to link and one routed to the wrong member shows in its row. */
+#include <stdlib.h>
+#include "ZelkorACPwr.h"
+#include "c_check.h"
+
+#define SIMULATE "Simulate=true, DriverSetup=Model=1853eY"
+
+/* Which result pointer a call passes null: 0 none, k the k-th, -1 every one. */
+static int g_null;
+#define P(k, p) ((g_null == (k) || g_null < 0) ? NULL : (p))
+
+/* The results, reset to markers before each call; what a call changed is what it stored. */
+#define MARK (-999)
+static ViReal64 d[4];
+static ViInt32 l[3], n;
+static ViInt16 s;
+static ViBoolean b;
+static ViInt64 q;
+static ViChar text[40];
+static ViReal64 da[8];
+static ViReal32 fa[8];
+static ViInt16 sa[8];
+static ViBoolean ba[8];
+static ViByte bytes[16];
+
+/* Inputs. */
+static ViReal64 values[3] = {1.5, 2.5, 3.5};
+static ViBoolean flags[3] = {0, 1, 7};
+static ViByte command[] = "*CLS\n";
+
+static void Mark(void)
+{
+    int i;
+    for (i = 0; i < 4; ++i) d[i] = MARK;
+    for (i = 0; i < 3; ++i) l[i] = MARK;
+    n = MARK;
+    s = MARK;
+    b = 99;
+    q = MARK;
+    strcpy(text, "~");
+    for (i = 0; i < 8; ++i) {
+        da[i] = MARK;
+        fa[i] = MARK;
+        sa[i] = MARK;
+        ba[i] = 99;
+    }
+    memset(bytes, '~', sizeof bytes);
+}
+
+/* What changed since Mark, as "name=value" words; arrays as name=[...] of n elements. */
+static const char* Changed(void)
+{
+    static char out[512];
+    size_t used = 0;
+    int i;
+#define ADD(...) (used += (size_t)snprintf(out + used, sizeof out - used, __VA_ARGS__))
+    out[0] = '\0';
+    for (i = 0; i < 4; ++i)
+        if (d[i] != MARK) ADD("d%d=%g ", i, d[i]);
+    for (i = 0; i < 3; ++i)
+        if (l[i] != MARK) ADD("l%d=%ld ", i, (long)l[i]);
+    if (s != MARK) ADD("s=%d ", s);
+    if (b != 99) ADD("b=%u ", b);
+    if (q != MARK) ADD("q=%lld ", (long long)q);
+    if (strcmp(text, "~") != 0) ADD("text=\"%s\" ", text);
+    if (n != MARK) {
+        ADD("n=%ld ", (long)n);
+        for (i = 0; i < 8; ++i)
+            if (da[i] != MARK) ADD("da%d=%g ", i, da[i]);
+        for (i = 0; i < 8; ++i)
+            if (fa[i] != MARK) ADD("fa%d=%g ", i, fa[i]);
+        for (i = 0; i < 8; ++i)
+            if (sa[i] != MARK) ADD("sa%d=%d ", i, sa[i]);
+        for (i = 0; i < 8; ++i)
+            if (ba[i] != 99) ADD("ba%d=%u ", i, ba[i]);
+    }
+    for (i = 0; i < (int)sizeof bytes; ++i)
+        if (bytes[i] != '~') {
+            ADD("bytes=\"%.*s\" ", (int)sizeof bytes, (const char*)bytes);
+            break;
+        }
+#undef ADD
+    if (used && out[used - 1] == ' ') out[used - 1] = '\0';
+    return out;
+}
+
+/* The statuses a row expects besides success. */
+#define NOT_SUPPORTED IVI_ERROR_FUNCTION_NOT_SUPPORTED
+/* Members that reach the instrument even while simulating: message 12, no connection. */
+#define NEEDS_INSTRUMENT IVI_ERROR_NOT_INITIALIZED
+/* Direct I/O while simulating: the I/O error. */
+#define NO_DIRECT_IO ZELKORACPWR_ERROR_IO
+/* A member not built yet answers E_NOTIMPL, which no status of the driver's set names. */
+#define NOT_IMPLEMENTED ((ViStatus)0x80000000)
+
+/* X(name, arguments, status, VI_NULL names in order, results stored). The first table of
+ * functions that take only Vi (four fan-out over a selector), the avionics steps, the driver-level
+ * functions with arguments and the phase functions, in the published order.
+ *
+ * Members still being built answer E_NOTIMPL, so their rows expect NOT_IMPLEMENTED for now; what
+ * they do in simulation once built is in the comment at the end of each such row ("built:"). */
+#define FUNCTIONS(X)                                                                                        \
+    X(AbortCurrentRamp, (vi, "OUTP1-OUTP3"), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::AbortCurrentRamp; built: NOT_SUPPORTED (no current ramps) */ \
+    X(AbortVoltageRamp, (vi, "OUTP1-OUTP3"), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::AbortVoltageRamp; built: 0 */ \
+    X(AbortFrequencyRamp, (vi), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhases::AbortFrequencyRamp; built: 0 */ \
+    X(AbortTrigger, (vi), 0, "", "")                                                                         \
+    X(CalibrateCurrent, (vi), 0, "", "")                                                                     \
+    X(CalibrateVoltage, (vi), 0, "", "")                                                                     \
+    X(Clear, (vi), 0, "", "")                                                                                \
+    X(ClearInterchangeWarnings, (vi), NOT_SUPPORTED, "", "")                                                 \
+    X(ClearProtection, (vi), 0, "", "")                                                                      \
+    X(DeleteAllArbitraryWaveforms, (vi), 0, "", "")                                                          \
+    X(Disable, (vi), 0, "", "")                                                                              \
+    X(InitiateAcquisitionTrigger, (vi), 0, "", "")                                                           \
+    X(InitiateTransientTrigger, (vi), 0, "", "")                                                             \
+    X(InvalidateAllAttributes, (vi), 0, "", "")                                                              \
+    X(PowerOnReset, (vi), 0, "", "")                                                                         \
+    X(ResetCurrentProtection, (vi, "OUTP1,OUTP3"), 0, "", "")                                                \
+    X(ResetVoltageProtection, (vi, "OUTP2"), NOT_IMPLEMENTED, "", "") /* IIviACPwrVoltageProtection::Reset; built: 0 */ \
+    X(ResetInterchangeCheck, (vi), NOT_SUPPORTED, "", "")                                                    \
+    X(ResetPeakCurrent, (vi), 0, "", "")                                                                     \
+    X(ResetWithDefaults, (vi), 0, "", "")                                                                    \
+    X(SaveCalibration, (vi), 0, "", "")                                                                      \
+    X(SendAcquisitionSoftwareTrigger, (vi), 0, "", "")                                                       \
+    X(SendTransientSoftwareTrigger, (vi), 0, "", "")                                                         \
+    X(ZeroCalibrationExternalOffset, (vi), NEEDS_INSTRUMENT, "", "")                                                        \
+    X(MS704Skip, (vi), 0, "", "")                                                                            \
+    X(MS704TransferStartTest, (vi), 0, "", "")                                                               \
+    X(DO160AbnormalFrequencyTransient, (vi), 0, "", "")                                                      \
+    X(DO160AbnormalSetVoltageMax, (vi), 0, "", "")                                                           \
+    X(DO160AbnormalSetVoltageMin, (vi), 0, "", "")                                                           \
+    X(DO160AbnormalSetVoltageOver, (vi), 0, "", "")                                                          \
+    X(DO160AbnormalSetVoltageUnbalance, (vi), 0, "", "")                                                     \
+    X(DO160AbnormalSetVoltageUnder, (vi), 0, "", "")                                                         \
+    X(DO160EmergencySetVoltageAndFrequencyMax, (vi), 0, "", "")                                              \
+    X(DO160EmergencySetVoltageAndFrequencyMin, (vi), 0, "", "")                                              \
+    X(DO160EmergencyUnbalanceVoltage, (vi), 0, "", "")                                                       \
+    X(DO160NormalFrequencyTransient, (vi), 0, "", "")                                                        \
+    X(DO160NormalFrequencyVariation, (vi), 0, "", "")                                                        \
+    X(DO160NormalGenerateVoltageSurge, (vi), 0, "", "")                                                      \
+    X(DO160NormalSetVoltageAndFrequencyMax, (vi), 0, "", "")                                                 \
+    X(DO160NormalSetVoltageAndFrequencyMin, (vi), 0, "", "")                                                 \
+    X(DO160NormalSetVoltageDistortion, (vi), 0, "", "")                                                      \
+    X(DO160NormalUnbalanceVoltage, (vi), 0, "", "")                                                          \
+    X(MIL704AbnormalSetFrequencyOver, (vi), 0, "", "")                                                       \
+    X(MIL704AbnormalSetFrequencyUnder, (vi), 0, "", "")                                                      \
+    X(MIL704AbnormalSetVoltageOver, (vi), 0, "", "")                                                         \
+    X(MIL704AbnormalSetVoltageUnder, (vi), 0, "", "")                                                        \
+    X(MIL704EmergencySetFrequencyLevel, (vi), 0, "", "")                                                     \
+    X(MIL704EmergencySetVoltageLevel, (vi), 0, "", "")                                                       \
+    X(MIL704SteadyStateSetFrequencyLevel, (vi), 0, "", "")                                                   \
+    X(MIL704SteadyStateSetFrequencyModulation, (vi), 0, "", "")                                              \
+    X(MIL704SteadyStateSetPhaseAngleUnbalance, (vi), 0, "", "")                                              \
+    X(MIL704SteadyStateSetVoltageDistortion, (vi), 0, "", "")                                                \
+    X(MIL704SteadyStateSetVoltageLevel, (vi), 0, "", "")                                                     \
+    X(MIL704SteadyStateSetVoltageModulation, (vi), 0, "", "")                                                \
+    X(MIL704SteadyStateSetVoltageUnbalance, (vi), 0, "", "")                                                 \
+    X(MIL704TransientSetFrequencyHigh, (vi), 0, "", "")                                                      \
+    X(MIL704TransientSetFrequencyLow, (vi), 0, "", "")                                                       \
+    X(MIL704TransientSetVoltageHigh, (vi), 0, "", "")                                                        \
+    X(MIL704TransientSetVoltageLow, (vi), 0, "", "")                                                         \
+    X(CalibrateExternalInput, (vi, 115.0), NEEDS_INSTRUMENT, "", "")                                                        \
+    X(ClearArbWaveform, (vi, "WAVE1"), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::Clear; built: 0 */  \
+    X(ConfigureExternalSync, (vi, VI_TRUE, 30.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrExternalSync::Configure; built: 0 */ \
+    X(ConfigureFrequency, (vi, 400.0), 0, "", "")                                                            \
+    X(ConfigureFrequencyRange, (vi, 500.0), 0, "", "")                                                       \
+    X(CreateArbitraryWaveform, (vi, "WAVE1", 3, values), 0, "", "")                                          \
+    X(DeleteArbitraryWaveform, (vi, "WAVE1"), 0, "", "")                                                     \
+    X(WriteArbWaveform, (vi, "WAVE1", 3, values), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::Write; built: 0 */ \
+    X(InitiateMeasurement, (vi, 1), 0, "", "")                                                               \
+    X(RampFrequency, (vi, 50.0, 60.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhases::RampFrequency; built: 0 */ \
+    X(RecallState, (vi, 3), 0, "", "")                                                                       \
+    X(SaveState, (vi, 3), 0, "", "")                                                                         \
+    X(WaitForOperationComplete, (vi, 1000), 0, "", "")                                                       \
+    X(SetCurrentCalibrationDate, (vi, "2026-12-15"), NEEDS_INSTRUMENT, "", "")                                              \
+    X(SetNextCalibrationDate, (vi, "2027-12-15"), NEEDS_INSTRUMENT, "", "")                                                 \
+    X(MS704AbnormalStartFrequencyTest, (vi, 1), 0, "", "")                                                   \
+    X(MS704AbnormalStartLimitTest, (vi, 1), 0, "", "")                                                       \
+    X(MS704AbnormalStartVoltageTest, (vi, 1), 0, "", "")                                                     \
+    X(MS704EmergencyStartLimitTest, (vi, 1), 0, "", "")                                                      \
+    X(MS704PowerFailStartTest, (vi, 1), 0, "", "")                                                           \
+    X(MS704SteadyStateStartFrequencyTest, (vi, 1), 0, "", "")                                                \
+    X(MS704SteadyStateStartLimitTest, (vi, 1), 0, "", "")                                                    \
+    X(MS704SteadyStateStartVoltageTest, (vi, 1), 0, "", "")                                                  \
+    X(SetDwellTimes, (vi, 3, values), 0, "", "")                                                             \
+    X(SetFrequencyList, (vi, 3, values), 0, "", "")                                                          \
+    X(SetFrequencySlewList, (vi, 3, values), 0, "", "")                                                      \
+    X(SetPhaseList, (vi, 3, values), 0, "", "")                                                              \
+    X(SetVoltageList, (vi, 3, values), 0, "", "")                                                            \
+    X(SetVoltageSlewList, (vi, 3, values), 0, "", "")                                                        \
+    X(SetTriggerOutputList, (vi, 3, flags), 0, "", "")                                                       \
+    X(Fetch, (vi, 1, P(1, &d[0])), 0, "Val", "d0=0.1")                                                         \
+    X(Measure, (vi, 1, 1000, P(1, &d[0])), 0, "Val", "d0=0.1")                                                 \
+    X(FetchHarmonic, (vi, 0, 3, P(1, &d[0])), 0, "Val", "d0=0.1")                                              \
+    X(MeasureHarmonic, (vi, 0, 3, 1000, P(1, &d[0])), 0, "Val", "d0=0.1")                                      \
+    X(FetchArray, (vi, 0, 8, fa, P(1, &n)), 0, "ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                                       \
+    X(MeasureArray, (vi, 0, 1000, 8, fa, P(1, &n)), 0, "ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                               \
+    X(GetAccumulatedTime, (vi, P(1, &l[0]), P(2, &l[1]), P(3, &l[2])), 0, "Hours Minutes Seconds", "l0=0 l1=0 l2=0")       \
+    X(GetWHMTotalTime, (vi, P(1, &d[0]), P(2, &d[1]), P(3, &d[2]), P(4, &d[3])), 0,                          \
+      "Hours Minutes Seconds Milliseconds", "d0=0 d1=0 d2=0 d3=0")                                                              \
+    X(GetModulesPresent, (vi, 1, P(1, &s)), NEEDS_INSTRUMENT, "Val", "")                                                    \
+    X(GetModulesStatus, (vi, 1, P(1, &s)), NEEDS_INSTRUMENT, "Val", "")                                                     \
+    X(GetAllModulesPresent, (vi, 8, sa, P(1, &n)), NEEDS_INSTRUMENT, "ValActualSize", "")                                   \
+    X(GetAllModulesStatus, (vi, 8, sa, P(1, &n)), NEEDS_INSTRUMENT, "ValActualSize", "")                                    \
+    X(GetDwellTimes, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                          \
+    X(GetFrequencyList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                       \
+    X(GetFrequencySlewList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                   \
+    X(GetPhaseList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                           \
+    X(GetVoltageList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                         \
+    X(GetVoltageSlewList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                     \
+    X(GetTriggerOutputList, (vi, 8, ba, P(1, &n)), 0, "ValActualSize", "n=0")                                   \
+    X(GetVoltageRanges, (vi, 8, da, P(1, &n)), 0, "RangesActualSize", "n=2 da0=150 da1=300")                                    \
+    X(GetNextCoercionRecord, (vi, sizeof text, text), 0, "", "text=\"\"")                                    \
+    X(GetNextInterchangeWarning, (vi, sizeof text, text), NOT_SUPPORTED, "", "")                             \
+    X(GetOutputPhaseName, (vi, 2, sizeof text, text), 0, "", "text=\"OUTP2\"")                               \
+    X(QueryArbWaveformCatalog, (vi, 2, sizeof text, text), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::QueryCatalog; built: 0, "text=\"SINUSOID,CSINUSOID,SQUARE\"" */ \
+    X(QueryExternalSyncLocked, (vi, P(1, &b)), NOT_IMPLEMENTED, "Locked", "") /* IIviACPwrExternalSync::get_Locked; built: 0, "b=0" */ \
+    X(QueryFrequencyRampBusy, (vi, P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhases::get_FrequencyRampBusy; built: 0, "b=0" */ \
+    X(QueryFrequencyRangeCapabilities, (vi, 0, P(1, &d[0]), P(2, &d[1])), 0, "MinFrequency MaxFrequency", "d0=16 d1=819.05") \
+    X(viRead, (vi, sizeof bytes, bytes, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                     \
+    X(viWrite, (vi, command, 5, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                             \
+    X(ConfigureCurrentLimit, (vi, "OUTP1-OUTP3", 10.0), 0, "", "")                                           \
+    X(ConfigureOutputEnabled, (vi, "OUTP1-OUTP3", VI_TRUE), 0, "", "")                                       \
+    X(ConfigurePhaseAngle, (vi, "OUTP2", 120.0), 0, "", "")                                                  \
+    X(ConfigureVoltageLevel, (vi, "OUTP1-OUTP3", 115.0), 0, "", "")                                          \
+    X(ConfigureVoltageRange, (vi, "OUTP1", 150.0), 0, "", "")                                                \
+    X(ConfigureWaveform, (vi, "OUTP1-OUTP3", "SINE"), 0, "", "")                                             \
+    X(RampCurrent, (vi, "OUTP1", 1.0, 2.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::RampCurrent; built: NOT_SUPPORTED (no current ramps) */ \
+    X(RampVoltage, (vi, "OUTP1", 100.0, 120.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::RampVoltage; built: 0 */ \
+    X(ConfigureCurrentProtection, (vi, "OUTP1-OUTP3", VI_TRUE, 5.0, 0.5), 0, "", "")                         \
+    X(ConfigureVoltageProtection, (vi, "OUTP1", VI_TRUE, VI_TRUE, 90.0, 130.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrVoltageProtection::Configure; built: 0 */ \
+    X(ConfigureDC, (vi, "OUTP1", 2, 10.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrDCGeneration::Configure; built: 0 */ \
+    X(ConfigureDCRange, (vi, "OUTP1", 0.0, 100.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrDCGeneration::ConfigureRange; built: 0 */ \
+    X(ConfigureOutputImpedance, (vi, "OUTP1", VI_TRUE, 0.1, 0.0001), NOT_IMPLEMENTED, "", "") /* IIviACPwrImpedance::Configure; built: 0 */ \
+    X(FetchMeasurement, (vi, "OUTP2", 0, P(1, &d[0])), NOT_IMPLEMENTED, "Measurement", "") /* IIviACPwrOutputPhase::FetchMeasurement; built: 0, "d0=0.1" */ \
+    X(FetchMeasurementArray, (vi, "OUTP2", 4, 8, da, P(1, &n)), NOT_IMPLEMENTED, "MeasurementActualSize", "") /* IIviACPwrOutputPhase::FetchMeasurementArray; built: 256 (cut), "n=8 da0=0.001 ... da7=0.008" */ \
+    X(QueryCurrentRampBusy, (vi, "OUTP1", P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhase::get_CurrentRampBusy; built: 0, "b=0" */ \
+    X(QueryVoltageRampBusy, (vi, "OUTP1", P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhase::get_VoltageRampBusy; built: 0, "b=0" */ \
+    X(QueryVoltageRangeCapabilities, (vi, "OUTP3", 1, "SINE", P(1, &d[0]), P(2, &d[1])), 0, "MinVoltage MaxVoltage", "d0=0 d1=150") \
+    X(QueryCurrentProtectionTripped, (vi, "OUTP3", P(1, &b)), 0, "Tripped", "b=0")                           \
+    X(QueryVoltageProtectionTripped, (vi, "OUTP3", P(1, &b)), NOT_IMPLEMENTED, "Tripped", "") /* IIviACPwrVoltageProtection::get_Tripped; built: 0, "b=0" */ \
+    X(QueryDCCapabilities, (vi, "OUTP1", 0, P(1, &d[0]), P(2, &d[1])), NOT_IMPLEMENTED, "Minimum Maximum", "") /* IIviACPwrDCGeneration::QueryCapabilities; built: 0, d0 d1 */ \
+    X(QueryOutputImpedanceCapabilities, (vi, "OUTP1", P(1, &d[0]), P(2, &d[1]), P(3, &d[2]), P(4, &d[3])), NOT_IMPLEMENTED, \
+      "ResistiveMin ResistiveMax InductiveMin InductiveMax", "") /* IIviACPwrImpedance::QueryCapabilities; built: 0, d0 to d3 */
+
+#define DEFINE_CALL(name, args, status, nulls, results) \
+    static ViStatus Call_##name(ViSession vi) { return ZelkorACPwr_##name args; }
+FUNCTIONS(DEFINE_CALL)
+
+typedef struct {
+    const char* name;
+    ViStatus (*call)(ViSession vi);
+    ViStatus status;
+    const char* nulls;   /* the result pointers tested, in order, blank-separated */
+    const char* results; /* what a successful call stored */
+} Row;
+
+#define ROW(name, args, status, nulls, results) {"ZelkorACPwr_" #name, Call_##name, status, nulls, results},
+static const Row kRows[] = {FUNCTIONS(ROW)};
+
+static void SessionError(ViSession vi, ViStatus* code, char* out, ViInt32 size)
+{
+    *code = 0;
+    out[0] = '\0';
+    ZelkorACPwr_GetError(vi, code, size, out);
+}
+
+static void RunRow(ViSession vi, const Row* row)
+{
+    char names[128], expected[160], description[256];
+    char* name;
+    int k = 0;
+    ViStatus status, code;
+
+    g_null = 0;
+    Mark();
+    ZelkorACPwr_ClearError(vi);
+    status = row->call(vi);
+    SessionError(vi, &code, description, sizeof description);
+    CHECK(status == row->status, "%s gave 0x%08lX (%s), expected 0x%08lX", row->name, (unsigned long)status,
+          description, (unsigned long)row->status);
+    if (status >= 0) CHECK(strcmp(Changed(), row->results) == 0, "%s stored \"%s\", expected \"%s\"", row->name, Changed(), row->results);
+
+    /* Each result pointer null on its own, then all of them: the text names that one, then the
+     * first, and nothing is stored. */
+    strcpy(names, row->nulls);
+    for (name = strtok(names, " "); name; name = strtok(NULL, " ")) {
+        g_null = ++k;
+        Mark();
+        CHECK_STATUS(row->call(vi), IVI_ERROR_NULL_POINTER);
+        SessionError(vi, &code, description, sizeof description);
+        snprintf(expected, sizeof expected, "Parameter %s is VI_NULL.", name);
+        CHECK(code == IVI_ERROR_NULL_POINTER && strcmp(description, expected) == 0, "%s, null #%d: 0x%08lX \"%s\"",
+              row->name, k, (unsigned long)code, description);
+        CHECK(Changed()[0] == '\0', "%s, null #%d stored \"%s\"", row->name, k, Changed());
+    }
+    if (k) {
+        g_null = -1;
+        Mark();
+        CHECK_STATUS(row->call(vi), IVI_ERROR_NULL_POINTER);
+        SessionError(vi, &code, description, sizeof description);
+        strcpy(names, row->nulls);
+        snprintf(expected, sizeof expected, "Parameter %s is VI_NULL.", strtok(names, " "));
+        CHECK(strcmp(description, expected) == 0, "%s, all null: \"%s\"", row->name, description);
+    }
+}
+
+/* Selectors resolved by the driver's own phase collection: its names without regard to case and
+ * blanks, "AllPhases" among them, "PhaseA" and the empty name none of them; a single-phase function
+ * refuses a range, a fan-out takes one. */
+static void Selectors(ViSession vi)
+{
+    static const struct { const char* selector; ViStatus single, fanOut; } rows[] = {
+        {"OUTP2", 0, 0},
+        {" outp2 ", 0, 0},
+        {"AllPhases", 0, 0},
+        {"OUTP3,OUTP1", 0, 0},
+        {"[OUTP1,OUTP2]", 0, 0},
+        {"OUTP1-OUTP3", IVI_ERROR_BADLY_FORMED_SELECTOR, 0},
+        {"PhaseA", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
+        {"OUTP1,Bogus", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
+        {"OUTP4", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
+        {"", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
+        {VI_NULL, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
+        {"OUTP3-OUTP1", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_INVALID_RANGE_IN_SELECTOR},
+        {"[]", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_BADLY_FORMED_SELECTOR},
+    };
+    size_t i;
+    for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const char* shown = rows[i].selector ? rows[i].selector : "(null)";
+        ViBoolean tripped = 99;
+        ViStatus status = ZelkorACPwr_QueryCurrentProtectionTripped(vi, rows[i].selector, &tripped);
+        CHECK(status == rows[i].single, "single phase, selector \"%s\": 0x%08lX, expected 0x%08lX", shown,
+              (unsigned long)status, (unsigned long)rows[i].single);
+        CHECK(status < 0 ? tripped == 99 : tripped == 0, "single phase, selector \"%s\": stored %u", shown, tripped);
+        status = ZelkorACPwr_ResetCurrentProtection(vi, rows[i].selector);
+        CHECK(status == rows[i].fanOut, "fan-out, selector \"%s\": 0x%08lX, expected 0x%08lX", shown,
+              (unsigned long)status, (unsigned long)rows[i].fanOut);
+    }
+}
+
+int main(void)
+{
+    ViSession vi = 0;
+    size_t i;
+    CHECK_STATUS(ZelkorACPwr_InitWithOptions("", VI_FALSE, VI_TRUE, SIMULATE, &vi), VI_SUCCESS);
+    CHECK(sizeof kRows / sizeof kRows[0] == 140, "%u rows", (unsigned)(sizeof kRows / sizeof kRows[0]));
+    for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) RunRow(vi, &kRows[i]);
+    Selectors(vi);
+    /* A closed session refuses every function alike. */
+    CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
+    for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {
+        g_null = 0;
+        CHECK(kRows[i].call(vi) == IVI_ERROR_INVALID_SESSION_HANDLE, "%s on a closed session", kRows[i].name);
+    }
+    return Finish("ivic_functions_c_test");
+}
