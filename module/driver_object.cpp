@@ -91,6 +91,8 @@ const RepCapDescriptor* const* ZelkorACPwr::GetChildRepCaps() const noexcept
 
 HRESULT ZelkorACPwr::OnInitialize()
 {
+    // A frequency mode that is Sense already counts as locked once the settling time has passed.
+    StartExternalSyncClock();
     const CStrA phases = GetDriverSetupOption("NumPhases");
     if (phases.empty()) return S_OK;
     const long n = LeadingInteger(phases.view());

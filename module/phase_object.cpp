@@ -96,16 +96,16 @@ HRESULT ZelkorACPwrOutputPhase::OnInitialize()
         }
         phaseIndex_ = row->phase;
     }
-    maxOvpLevel_ = ovpLimit_ = 600.0;
+    ovp_.maxLevel = ovp_.limit = 600.0;
     if (GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(SelectPhaseOrAll(false));
     ComPtr<IZelkorACPwrLimits> limits;
     RETURN_IF_FAILED(DriverFace(*this, limits));
-    RETURN_IF_FAILED(limits->get_MaxOVPLevel(&maxOvpLevel_));
+    RETURN_IF_FAILED(limits->get_MaxOVPLevel(&ovp_.maxLevel));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
     RETURN_IF_FAILED(DriverFace(*this, voltage));
-    RETURN_IF_FAILED(voltage->get_OVPLevel(&ovpLimit_));
-    ovpEnabled_ = maxOvpLevel_ > ovpLimit_;  // false when either is not a number
+    RETURN_IF_FAILED(voltage->get_OVPLevel(&ovp_.limit));
+    ovp_.enabled = ovp_.maxLevel > ovp_.limit;  // false when either is not a number
     return S_OK;
 }
 

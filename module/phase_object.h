@@ -6,6 +6,7 @@
 #include "combase/object.h"
 #include "core/node.h"
 #include "phase/class_interfaces.h"
+#include "phase/phase_object.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -22,9 +23,9 @@ class ZelkorACPwrOutputPhase : public CRepCap,
                                public IviACPwrCurrentProtectionImpl<ZelkorACPwrOutputPhase>,
                                public IviACPwrVoltageProtectionImpl<ZelkorACPwrOutputPhase>,
                                public IviACPwrDCGenerationImpl<ZelkorACPwrOutputPhase>,
+                               public phase::PhaseObject,
                                public com::ObjectRoot {
 public:
-    static constexpr long kAllPhases = -1;
 
     static const com::InterfaceEntry* InterfaceMap();
     // The creator of the capability's nodes: a new object that nobody references yet, or null.
@@ -43,16 +44,14 @@ public:
     HRESULT SelectOwnPhase(bool singleOnly) override { return SelectPhaseOrAll(singleOnly); }
     // The outputs uncoupled and the phase made active, through the driver's instrument members; the
     // first failure ends it.
-    HRESULT SelectPhase(long phase);
+    HRESULT SelectPhase(long phase) override;
     // This object's selection: its phase, or all outputs coupled for the all-phases object, which
     // `refuseAllPhases` refuses (message 63) before anything is sent.
     HRESULT SelectPhaseOrAll(bool refuseAllPhases);
 
-    long Phase() const noexcept { return allPhases_ ? kAllPhases : phaseIndex_; }
-    // The over-voltage emulation's state, as Initialize left it.
-    double MaxOvpLevel() const noexcept { return maxOvpLevel_; }
-    double OvpLimit() const noexcept { return ovpLimit_; }
-    bool OvpEnabled() const noexcept { return ovpEnabled_; }
+    long Phase() const noexcept override { return allPhases_ ? kAllPhases : phaseIndex_; }
+    // The over-voltage emulation's state: Initialize gives it its first values.
+    phase::OvpState& Ovp() noexcept override { return ovp_; }
 
 protected:
     ZelkorACPwrOutputPhase() = default;
@@ -62,9 +61,7 @@ private:
     // Defined from construction on; Initialize gives them their values.
     bool allPhases_ = false;
     long phaseIndex_ = 0;           // the all-phases object keeps the first phase
-    double maxOvpLevel_ = 600.0;    // volts: the instrument's highest over-voltage protection level
-    double ovpLimit_ = 600.0;       // volts: the over-voltage protection level in effect
-    bool ovpEnabled_ = false;       // the protection level is below the highest one
+    phase::OvpState ovp_;
     IUnknown* marshaler_ = nullptr;
 };
 

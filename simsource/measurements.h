@@ -3,13 +3,14 @@
 // answer the same here), the measurement set-up ("MEAS:SCAL:THD:MODE", "MEAS:ARR:MODE", "SENS...")
 // and the watt-hour meter ("WHM", "WHM:WHO?", "WHM:ETIM?").
 //
-// The readings follow the output settings: the AC level "VOLT" (120 V unless set), the DC level
-// "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz), on a resistive load of kLoadOhms with a third
-// harmonic of kThirdHarmonic of the fundamental in antiphase; one output carries the whole current,
-// so the neutral readings equal the line readings. A sampled waveform is a record of kRecordSamples
-// samples taken at the sample period "SENS:SWE:TINT" (1.04167e-05 s); its query takes "start,count" in
-// sixteenths of the record and answers a definite-length block, in the ASCII data format as eight
-// hexadecimal digits per single-precision sample, in the binary one as the samples' big-endian bytes.
+// The readings follow the addressed output's settings (the first output's while coupled): the AC
+// level "VOLT" (120 V unless set), the DC level "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz), on a
+// resistive load of kLoadOhms with a third harmonic of kThirdHarmonic of the fundamental in antiphase;
+// one output carries the whole current, so the neutral readings equal the line readings. A sampled
+// waveform is a record of kRecordSamples samples taken at the sample period "SENS:SWE:TINT"
+// (1.04167e-05 s), more than one cycle at 50 Hz; its query takes "start,count" in sixteenths of the
+// record and answers a definite-length block, in the ASCII data format as eight hexadecimal digits per
+// single-precision sample, in the binary one as the samples' big-endian bytes.
 //
 // Every SimSource has these rows. Tests inject the block faults and set the meter's time below.
 #pragma once
@@ -19,7 +20,7 @@ namespace zk::sim {
 
 inline constexpr double kLoadOhms = 10.0;
 inline constexpr double kThirdHarmonic = 0.005;
-inline constexpr int kRecordSamples = 1024;
+inline constexpr int kRecordSamples = 2048;
 
 void InstallMeasurementRows(SimSource& source);
 

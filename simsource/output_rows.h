@@ -11,6 +11,6 @@ class SimSource;
 // waveforms ("TRAC:DEF", "TRAC:DATA", "TRAC:DEL", "TRAC:DEL:ALL", "TRAC:CAT?").
 void InstallOutputRows(SimSource& source);
 
-inline constexpr int kUserWaveforms = 12;
+inline constexpr int kUserWaveforms = 50;
 
 } // namespace zk::sim

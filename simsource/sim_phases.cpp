@@ -1,7 +1,53 @@
 #include "simsource/sim_phases.h"
 #include "simsource/sim_source.h"
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <vector>
 
 namespace zk::sim {
+
+namespace {
+
+// A finite decimal number of the whole text (a leading "+" allowed); false for anything else.
+bool ParseNumber(const std::string& text, double* value)
+{
+    const char* begin = text.data();
+    if (!text.empty() && text[0] == '+') ++begin;
+    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+double MaxProtection(SimSource& s)
+{
+    double value = kDefaultMaxProtection;
+    const std::string& kept = s.KeptRef(kMaxProtectionKey);
+    return kept.empty() || !ParseNumber(kept, &value) ? kDefaultMaxProtection : value;
+}
+
+// A per-output setting of words, answered with its value after "*RST" until set.
+struct WordSetting {
+    const char* pattern;
+    const char* key;
+    const char* initial;
+    std::vector<std::string> words;
+};
+
+// A per-output number, answered with its value after "*RST" until set.
+struct NumberSetting {
+    const char* pattern;
+    const char* key;
+    const char* initial;
+};
+
+} // namespace
 
 void InstallPhaseRows(SimSource& source)
 {
@@ -11,6 +57,59 @@ void InstallPhaseRows(SimSource& source)
                            if (c.args.empty()) *r = s.SettingOr("FREQ", "60");
                            else if (KeywordMatches("MINimum", c.args)) *r = s.SettingOr("LIM:FREQ:LOW", "16");
                            else if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr("LIM:FREQ:HIGH", "1000");
+                           else {
+                               s.AnswerNothing();
+                               s.PushError(-224, "Illegal parameter value");
+                           }
+                       }});
+
+    static const WordSetting kWords[] = {
+        {"FREQuency:MODE", "FREQ:MODE", "FIX", {"FIX", "STEP", "PULS", "LIST", "SENS", "EXT"}},
+        {"FREQuency:SLEW:MODE", "FREQ:SLEW:MODE", "FIX", {"FIX", "STEP", "PULS", "LIST"}},
+        {"VOLTage:MODE", "VOLT:MODE", "FIX", {"FIX", "STEP", "PULS", "LIST"}},
+        {"VOLTage:SLEW:MODE", "VOLT:SLEW:MODE", "FIX", {"FIX", "STEP", "PULS", "LIST"}},
+        {"SOURce:LIST:MODE", "SOUR:LIST:MODE", "EOT", {"EOT", "CONT"}},
+    };
+    for (const WordSetting& w : kWords) {
+        source.AddCommand({.pattern = w.pattern, .query = false, .handler = [&w](SimSource& s, const Command& c, std::string*) {
+                               const std::string word = Upper(c.args);
+                               if (std::find(w.words.begin(), w.words.end(), word) == w.words.end())
+                                   return s.PushError(-224, "Illegal parameter value");
+                               s.SettingRef(w.key) = word;
+                           }});
+        source.AddCommand({.pattern = w.pattern, .query = true, .handler = [&w](SimSource& s, const Command&, std::string* r) {
+                               *r = s.SettingOr(w.key, w.initial);
+                           }});
+    }
+    static const NumberSetting kNumbers[] = {
+        {"VOLTage:DC", "VOLT:DC", "0"},
+        {"VOLTage:OFFSet", "VOLT:OFFS", "0"},
+    };
+    for (const NumberSetting& n : kNumbers) {
+        source.AddCommand({.pattern = n.pattern, .query = false, .handler = [&n](SimSource& s, const Command& c, std::string*) {
+                               double value = 0;
+                               if (!ParseNumber(c.args, &value)) return s.PushError(-104, "Data type error");
+                               s.SettingRef(n.key) = c.args;
+                           }});
+        source.AddCommand({.pattern = n.pattern, .query = true, .handler = [&n](SimSource& s, const Command&, std::string* r) {
+                               *r = s.SettingOr(n.key, n.initial);
+                           }});
+    }
+
+    // The protection level of the addressed output: at the maximum until set, and again after "*RST";
+    // a level outside 0 to the maximum is out of range.
+    source.AddCommand({.pattern = "VOLTage:PROTection", .query = false, .handler = [](SimSource& s, const Command& c, std::string*) {
+                           double value = 0;
+                           if (!ParseNumber(c.args, &value)) return s.PushError(-104, "Data type error");
+                           if (value < 0 || value > MaxProtection(s)) return s.PushError(-222, "Data out of range");
+                           s.SettingRef("VOLT:PROT") = c.args;
+                       }});
+    source.AddCommand({.pattern = "VOLTage:PROTection", .query = true, .handler = [](SimSource& s, const Command& c, std::string* r) {
+                           char text[32];
+                           const double maximum = MaxProtection(s);
+                           const auto end = std::to_chars(text, text + sizeof text, maximum).ptr;
+                           if (KeywordMatches("MAXimum", c.args)) *r = std::string(text, end);
+                           else if (c.args.empty()) *r = s.SettingOr("VOLT:PROT", std::string(text, end));
                            else {
                                s.AnswerNothing();
                                s.PushError(-224, "Illegal parameter value");

@@ -161,6 +161,9 @@ private:
     // The transient system's state brought up to now, and its waiting-for-trigger bit into the
     // operation condition register (caller holds mutex_).
     void AdvanceTrigger();
+    // How long a triggered transient system stays busy: the time the test set, else the longest
+    // output's list run (its dwell times times its count) when its voltage or frequency runs a list.
+    unsigned TransientRunMs() const;
     static std::string Canonical(const std::string& header);
 
     mutable std::mutex mutex_;

@@ -125,15 +125,6 @@ void SimSource::InstallSystemRows()
                     if (c.args == "1" || c.args == "3") s.SettingRef("SYST:CONF:NOUT") = c.args;
                     else s.PushError(-224, "Illegal parameter value");
                 }});
-    // The maximum protection level; the present one is the output's setting.
-    AddCommand({.pattern = "VOLTage:PROTection", .query = true, .handler = [](SimSource& s, const Command& c, std::string* r) {
-                    if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr("VOLT:PROT:MAX", "600");
-                    else if (c.args.empty()) *r = s.SettingOr("VOLT:PROT", "600");
-                    else {
-                        s.AnswerNothing();
-                        s.PushError(-224, "Illegal parameter value");
-                    }
-                }});
     // Saved states hold every output's settings.
     AddCommand({.pattern = "*SAV", .query = false, .handler = [](SimSource& s, const Command& c, std::string*) {
                     const int slot = Index(c.args, kStateSlots);

@@ -3,6 +3,7 @@
 // trigger settings, whose words are checked and answered in their short forms (the sources' long
 // forms on request).
 #include "simsource/sim_source.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -87,7 +88,7 @@ void SimSource::InstallTriggerRows()
     // The transient system's transitions; each brings the state up to now first.
     auto fire = [](SimSource& s) {
         s.trigger_.state = TriggerState::Busy;
-        s.trigger_.busyEnd = TriggerModel::Clock::now() + std::chrono::milliseconds(s.trigger_.busyMs);
+        s.trigger_.busyEnd = TriggerModel::Clock::now() + std::chrono::milliseconds(s.TransientRunMs());
     };
     auto initiate = [fire](SimSource& s) {
         s.AdvanceTrigger();
@@ -212,6 +213,33 @@ void SimSource::InstallTriggerRows()
                         *r = NumberText(s.trigger_.settings.*field);
                     }});
     }
+}
+
+unsigned SimSource::TransientRunMs() const
+{
+    if (trigger_.busyMs != 0) return trigger_.busyMs;
+    double longest = 0.0;  // seconds
+    for (int output = 1; output <= kOutputs; ++output) {
+        auto setting = [&](const char* header) {
+            const auto it = settings_.find(output == 1 ? std::string(header) : header + ('@' + std::to_string(output)));
+            return it == settings_.end() ? std::string() : it->second;
+        };
+        if (setting("VOLT:MODE") != "LIST" && setting("FREQ:MODE") != "LIST") continue;
+        double dwell = 0.0;
+        const std::string points = setting("SOUR:LIST:DWEL");
+        for (size_t start = 0; start < points.size();) {
+            const size_t comma = points.find(',', start);
+            double value = 0;
+            if (ParseNumber(points.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &value)) dwell += value;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        double count = 1;
+        const std::string repeat = setting("LIST:COUN");
+        if (!repeat.empty() && (!ParseNumber(repeat, &count) || count < 1)) count = 1;
+        longest = std::max(longest, dwell * count);
+    }
+    return static_cast<unsigned>(std::min(std::ceil(longest * 1000.0), 3600000.0));
 }
 
 void SimSource::SetTriggerBusyTime(unsigned ms)

@@ -20,11 +20,11 @@ struct PhaseInterface {
     size_t built;    // of them
 };
 const PhaseInterface kPhaseInterfaces[] = {
-    {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", 26, 18},
-    {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", 8, 0},
+    {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", 26, 26},
+    {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", 8, 8},
     {&IID_IIviACPwrCurrentProtection, "IIviACPwrCurrentProtection", 9, 9},
-    {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", 11, 0},
-    {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", 10, 0},
+    {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", 11, 11},
+    {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", 10, 10},
 };
 
 TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)

@@ -5,7 +5,13 @@
 #include "core/tests/phase_test_rows.h"
 #include "module/phase_object.h"
 #include "output/tests/socket_instrument.h"
+#include "simsource/output_rows.h"
+#include "simsource/sim_phases.h"
+#include "format/engine_util.h"
+#include "phase/external_sync.h"
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -370,6 +376,326 @@ TEST(MembersOverSocket, ClassPhaseVoltageRanges)
     std::string sent;
     for (const std::string& line : instrument.TakeSentBeforeMarker(driver.get())) sent += line + "; ";
     EXPECT_EQ(instrument.Source().OutputSetting(1, "MODE"), "DC") << sent;
+}
+
+
+// ---- the rest of the class against the simulated source ----
+
+using V = IIviACPwrVoltageProtection;
+using D = IIviACPwrDCGeneration;
+using Z = IIviACPwrImpedance;
+using A = IIviACPwrArbWaveform;
+using X = IIviACPwrExternalSync;
+
+template <class I>
+ComPtr<I> FaceOf(IUnknown* object)
+{
+    ComPtr<I> face;
+    EXPECT_EQ(object ? object->QueryInterface(__uuidof(I), face.put_void()) : E_POINTER, S_OK);
+    return face;
+}
+
+// Each output measured on its own: the AC voltage of the output selected, and the voltage between
+// the first and third phases from any phase object, balanced 120 V phases with the third at 240
+// degrees giving 120 x sqrt(3).
+TEST(MembersOverSocket, ClassMeasurementsPerOutput)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(Put<&P::put_PhaseAngle>(ObjectNamed(driver.get(), "OUTP3").get(), 240.0), S_OK) << TakeErrorDescription();
+    for (const char* name : {"OUTP1", "OUTP2", "OUTP3", "AllPhases"}) {
+        SCOPED_TRACE(name);
+        ComPtr<P> phase = FaceOf<P>(ObjectNamed(driver.get(), name).get());
+        double value = -1;
+        EXPECT_EQ(phase->FetchMeasurement(static_cast<IviACPwrMeasurementTypeEnum>(12), &value), S_OK) << TakeErrorDescription();
+        EXPECT_NEAR(value, 120.0 * std::sqrt(3.0), 1e-6);
+    }
+    ASSERT_EQ(Put<&P::put_VoltageLevel>(ObjectNamed(driver.get(), "OUTP2").get(), 230.0), S_OK);
+    const struct {
+        const char* name;
+        double volts;
+    } levels[] = {{"OUTP1", 120.0}, {"OUTP2", 230.0}, {"OUTP3", 120.0}, {"OUTP2", 230.0}};
+    for (const auto& l : levels) {
+        double value = -1;
+        EXPECT_EQ(FaceOf<P>(ObjectNamed(driver.get(), l.name).get())->FetchMeasurement(static_cast<IviACPwrMeasurementTypeEnum>(0), &value),
+                  S_OK);
+        EXPECT_EQ(value, l.volts) << l.name;
+    }
+}
+
+// The source's record is long enough for one cycle at 50 and 60 Hz; the answer is exactly one cycle.
+TEST(MembersOverSocket, ClassWaveformOfOneCycle)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    const struct {
+        const char* frequency;
+        long samples;
+    } cases[] = {{"50", 1919}, {"60", 1599}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frequency) + " Hz");
+        instrument.Source().SetSetting("FREQ", c.frequency);
+        for (long type : {6L, 7L}) {
+            SAFEARRAY* array = nullptr;
+            EXPECT_EQ(FaceOf<P>(ObjectNamed(driver.get(), "OUTP1").get())
+                          ->FetchMeasurementArray(static_cast<IviACPwrMeasurementTypeArrayEnum>(type), &array),
+                      S_OK) << TakeErrorDescription();
+            UniqueSafeArray owned(array);
+            long count = 0;
+            ASSERT_EQ(fmt::CheckVector(array, VT_R8, count), S_OK);
+            EXPECT_EQ(count, c.samples) << "type " << type;
+        }
+    }
+}
+
+// A ramp keeps the transient system busy for its dwell times after "INIT"; any phase's or the
+// frequency's abort ends it, and every busy query reads the one state.
+TEST(MembersOverSocket, ClassRampsBusyUntilAborted)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<P> second = FaceOf<P>(ObjectNamed(driver.get(), "OUTP2").get()), third = FaceOf<P>(ObjectNamed(driver.get(), "OUTP3").get());
+    ComPtr<S> phases = FaceOf<S>(driver.get());
+    auto busy = [&](VARIANT_BOOL expected) {
+        VARIANT_BOOL voltage = 7, frequency = 7;
+        EXPECT_EQ(third->get_VoltageRampBusy(&voltage), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(phases->get_FrequencyRampBusy(&frequency), S_OK);
+        EXPECT_EQ(voltage, expected);
+        EXPECT_EQ(frequency, expected);
+    };
+    busy(VARIANT_FALSE);
+    EXPECT_EQ(second->RampVoltage(10.0, 120.0, 30.0), S_OK) << TakeErrorDescription();
+    busy(VARIANT_TRUE);
+    EXPECT_EQ(instrument.Source().OutputSetting(2, "SOUR:LIST:VOLT"), "10,120");
+    EXPECT_EQ(instrument.Source().OutputSetting(2, "OUTP"), "1");
+    EXPECT_EQ(phases->AbortFrequencyRamp(), S_OK);
+    busy(VARIANT_FALSE);
+    EXPECT_EQ(phases->RampFrequency(50.0, 60.0, 30.0), S_OK) << TakeErrorDescription();
+    busy(VARIANT_TRUE);
+    EXPECT_EQ(third->AbortVoltageRamp(), S_OK);
+    busy(VARIANT_FALSE);
+    ComPtr<IIviDriverUtility> utility = FaceOf<IIviDriverUtility>(driver.get());
+    long code = 0;
+    UniqueBstr message;
+    EXPECT_EQ(utility->ErrorQuery(&code, message.put()), S_OK);
+    EXPECT_EQ(code, 0) << "the source took every command of both ramps: " << AFromBstr(message.get()).c_str();
+}
+
+// A ramp is one member call under the driver's lock: another thread's members land before or after
+// it, never between its steps.
+TEST(MembersOverSocket, ClassRampNotInterleaved)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    instrument.Source().SetTriggerBusyTime(1);
+    ComPtr<P> first = FaceOf<P>(ObjectNamed(driver.get(), "OUTP1").get()), third = FaceOf<P>(ObjectNamed(driver.get(), "OUTP3").get());
+    constexpr int kCalls = 6;
+    HRESULT ramps = S_OK, levels = S_OK;
+    std::thread a([&] {
+        (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (int n = 0; n < kCalls && SUCCEEDED(ramps); ++n) ramps = first->RampVoltage(10.0, 100.0 + n, 1.0);
+        CoUninitialize();
+    });
+    std::thread b([&] {
+        (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (int n = 0; n < 4 * kCalls && SUCCEEDED(levels); ++n) levels = third->put_VoltageLevel(300.0 + n);
+        CoUninitialize();
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(ramps, S_OK);
+    EXPECT_EQ(levels, S_OK);
+    const Lines sent = instrument.TakeSentBeforeMarker(driver.get());
+    int found = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] != "VOLT:MODE LIST") continue;
+        ++found;
+        ASSERT_GE(i, 2u);
+        ASSERT_LE(i + 11, sent.size());
+        // The thirteen commands of the ramp, in one run.
+        const Lines ramp(sent.begin() + static_cast<long>(i) - 2, sent.begin() + static_cast<long>(i) + 11);
+        const Lines expected = {"INST:COUP NONE", "INST:NSEL 1", "VOLT:MODE LIST", "VOLT:SLEW:MODE LIST", "SOUR:LIST:VOLT 10,",
+                                "SOUR:LIST:VOLT:SLEW 9.9e+37,", "SOUR:LIST:DWEL 0.001,1", "LIST:STEP AUTO", "LIST:COUN 1",
+                                "SOUR:LIST:MODE EOT", "TRIG:SOUR IMM", "OUTP 1", "INIT"};
+        for (size_t k = 0; k < ramp.size(); ++k) EXPECT_EQ(ramp[k].rfind(expected[k], 0), 0u) << "line " << k << ": " << ramp[k];
+    }
+    EXPECT_EQ(found, kCalls);
+}
+
+// The emulated switch follows the source's level: a reset, a write to all phases and the driver's
+// own level member all show in the next reading.
+TEST(MembersOverSocket, ClassOverVoltageFollowsTheLevel)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    instrument.Source().SetKept(sim::kMaxProtectionKey, "300");
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<IUnknown> second = ObjectNamed(driver.get(), "OUTP2"), all = ObjectNamed(driver.get(), "AllPhases");
+    Lines sent;
+    // The source's stored level once it has taken everything sent so far.
+    auto level = [&] {
+        const Lines more = instrument.TakeSentBeforeMarker(driver.get());
+        sent.insert(sent.end(), more.begin(), more.end());
+        return instrument.Source().OutputSetting(2, "VOLT:PROT");
+    };
+    auto state = [&](VARIANT_BOOL enabled, double limit, const char* step) {
+        SCOPED_TRACE(step);
+        VARIANT_BOOL on = 7;
+        double value = -1;
+        EXPECT_EQ(FaceOf<V>(second.get())->get_OverEnabled(&on), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(FaceOf<V>(second.get())->get_OverLimit(&value), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(on, enabled);
+        EXPECT_EQ(value, limit);
+    };
+    state(VARIANT_FALSE, 300.0, "at the maximum after Initialize");
+    ASSERT_EQ(FaceOf<V>(second.get())->put_OverLimit(200.0), S_OK);
+    EXPECT_EQ(level(), "") << "off: the limit waits";
+    state(VARIANT_FALSE, 200.0, "a limit kept");
+    ASSERT_EQ(FaceOf<V>(second.get())->put_OverEnabled(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(level(), "200");
+    state(VARIANT_TRUE, 200.0, "switched on");
+    ASSERT_EQ(FaceOf<V>(all.get())->put_OverEnabled(VARIANT_FALSE), S_OK);
+    state(VARIANT_FALSE, 200.0, "all phases switched off");
+    ASSERT_EQ(FaceOf<V>(second.get())->put_OverEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(FaceOf<IIviDriverUtility>(driver.get())->Reset(), S_OK);
+    state(VARIANT_FALSE, 200.0, "after a reset");
+    ASSERT_EQ(Put<&P::put_VoltageLevel>(second.get(), 100.0), S_OK);  // selects the second output
+    ASSERT_EQ(FaceOf<IZelkorACPwrOutputVoltage>(driver.get())->put_OVPLevel(250.0), S_OK);
+    state(VARIANT_TRUE, 250.0, "a level set through the driver's own member");
+    EXPECT_EQ(level(), "250");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "VOLT:PROT 200"), 2);
+}
+
+// DC generation and impedance per family against the source: the level where the mode puts it, its
+// range, the impedance in the instrument's units, and nothing at all for a model without a row.
+TEST(MembersOverSocket, ClassDcGenerationAndImpedancePerFamily)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    const struct {
+        const char* model;
+        IviACPwrDCGenerationEnum mode;
+        double level;
+        const char* header;  // where the source keeps the level
+        double rangeMax;
+        long ranges;
+    } cases[] = {
+        {"3501eY", IviACPwrDCGenerationModeDCOnly, 150.0, "VOLT:DC", 200.0, 2},
+        {"1853eY", IviACPwrDCGenerationModeACPlusDC, -250.0, "VOLT:OFFS", 400.0, 2},
+        {"KTR4630", IviACPwrDCGenerationModeDCOnly, 200.0, "VOLT:DC", 300.0, 2},
+        {"HV75-2Qm", IviACPwrDCGenerationModeACPlusDC, 10.0, "VOLT:OFFS", 200.0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        ComPtr<IUnknown> driver = instrument.Start(false, c.model);
+        ASSERT_TRUE(driver);
+        ComPtr<D> dc = FaceOf<D>(ObjectNamed(driver.get(), "OUTP2").get());
+        EXPECT_EQ(dc->Configure(c.mode, c.level), S_OK) << TakeErrorDescription();
+        (void)instrument.TakeSentBeforeMarker(driver.get());
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", c.level);
+        EXPECT_EQ(instrument.Source().OutputSetting(2, c.header), text);
+        EXPECT_EQ(instrument.Source().OutputSetting(1, c.header), "") << "the second output only";
+        double level = -1, maximum = -1;
+        long ranges = -1;
+        EXPECT_EQ(dc->get_DCVoltageLevel(&level), S_OK);
+        EXPECT_EQ(dc->get_RangeMax(&maximum), S_OK);
+        EXPECT_EQ(dc->get_NumRanges(&ranges), S_OK);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(maximum, c.rangeMax);
+        EXPECT_EQ(ranges, c.ranges);
+        EXPECT_EQ(dc->put_Mode(IviACPwrDCGenerationModeACOnly), S_OK);
+        EXPECT_EQ(dc->get_DCVoltageLevel(&level), E_UNEXPECTED);
+        EXPECT_EQ(TakeErrorDescription(), "DC Voltage Level cannot be determined while instrument is in AC only mode.");
+    }
+    {
+        ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+        ComPtr<Z> impedance = FaceOf<Z>(ObjectNamed(driver.get(), "OUTP3").get());
+        EXPECT_EQ(impedance->Configure(VARIANT_TRUE, 0.25, 0.0005), S_OK) << TakeErrorDescription();
+        (void)instrument.TakeSentBeforeMarker(driver.get());
+        EXPECT_EQ(instrument.Source().OutputSetting(3, "OUTP:IMP:REAL"), "250");
+        EXPECT_EQ(instrument.Source().OutputSetting(3, "OUTP:IMP:REAC"), "500");
+        double resistive = -1, inductive = -1;
+        EXPECT_EQ(impedance->get_Resistive(&resistive), S_OK);
+        EXPECT_EQ(impedance->get_Inductive(&inductive), S_OK);
+        EXPECT_EQ(resistive, 0.25);
+        EXPECT_EQ(inductive, 0.0005);
+    }
+    for (const char* model : {"ORV-A641", "PLV27"}) {
+        SCOPED_TRACE(model);
+        ComPtr<IUnknown> driver = instrument.Start(false, model);
+        ComPtr<IUnknown> phase = ObjectNamed(driver.get(), "OUTP1");
+        long ranges = -1;
+        EXPECT_EQ(FaceOf<D>(phase.get())->get_NumRanges(&ranges), MessageHResult(MSG_MODEL_NOT_SUPPORTED));
+        EXPECT_EQ(FaceOf<Z>(phase.get())->Configure(VARIANT_FALSE, 0.0, 0.0), S_OK);
+        EXPECT_EQ(FaceOf<Z>(phase.get())->put_Resistive(0.1), MessageHResult(MSG_MODEL_NOT_SUPPORTED));
+        EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), Lines{});
+    }
+}
+
+// The waveform memory of the source: 50 user places after the three fixed ones, the shape in use
+// kept from clearing, and the catalog's types.
+TEST(MembersOverSocket, ClassArbitraryWaveforms)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<A> arb = FaceOf<A>(driver.get());
+    UniqueSafeArray data(SafeArrayCreateVector(VT_R8, 0, 4));
+    const double samples[] = {0.0, 1.0, 0.0, -1.0};
+    std::copy(std::begin(samples), std::end(samples), static_cast<double*>(data.get()->pvData));
+    SAFEARRAY* raw = data.get();
+    for (int i = 0; i < sim::kUserWaveforms; ++i) {
+        UniqueBstr name(BstrFromA(("W" + std::to_string(i)).c_str()));
+        ASSERT_EQ(arb->Write(name.get(), &raw), S_OK) << i << ": " << TakeErrorDescription();
+    }
+    long user = -1, available = -1;
+    EXPECT_EQ(arb->get_UserWaveformCount(&user), S_OK);
+    EXPECT_EQ(arb->get_AvailableWaveformCount(&available), S_OK);
+    EXPECT_EQ(user, 50);
+    EXPECT_EQ(available, 0);
+    UniqueBstr more(BstrFromA("MORE")), w7(BstrFromA("w7")), w8(BstrFromA("W8"));
+    EXPECT_EQ(arb->Write(more.get(), &raw), MessageHResult(MSG_WAVEFORM_MEMORY_FULL));
+    EXPECT_EQ(arb->Write(w7.get(), &raw), MessageHResult(MSG_WAVEFORM_EXISTS));
+    ASSERT_EQ(Waveform(ObjectNamed(driver.get(), "OUTP1").get(), "W7"), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(arb->Clear(w7.get()), MessageHResult(MSG_WAVEFORM_IN_USE));
+    EXPECT_EQ(arb->Clear(w8.get()), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(arb->Clear(w8.get()), MessageHResult(MSG_WAVEFORM_NOT_STORED));
+    UniqueBstr catalog;
+    EXPECT_EQ(arb->QueryCatalog(IviACPwrWaveformCatalogUser, catalog.put()), S_OK);
+    const std::string users = AFromBstr(catalog.get()).c_str();
+    EXPECT_EQ(users.rfind("W0,W1,W2,W3,W4,W5,W6,W7,W9,W10,", 0), 0u) << users;
+    EXPECT_EQ(arb->Write(more.get(), &raw), S_OK) << "a place again";
+}
+
+TEST(MembersOverSocket, ClassExternalSync)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+    ASSERT_TRUE(driver);
+    ComPtr<X> sync = FaceOf<X>(driver.get());
+    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), (Lines{"FREQ:MODE?", "FREQ:MODE SENS"}));
+    EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "SENS");
+    Sleep(phases::kSyncSettlingMs + 10);
+    VARIANT_BOOL locked = 7;
+    EXPECT_EQ(sync->get_Locked(&locked), S_OK);
+    EXPECT_EQ(locked, VARIANT_TRUE);
+    EXPECT_EQ(sync->put_Enabled(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(sync->get_Locked(&locked), S_OK);
+    EXPECT_EQ(locked, VARIANT_FALSE);
+    EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), (Lines{"FREQ:MODE?", "FREQ:MODE?", "FREQ:MODE FIX", "FREQ:MODE?"}));
 }
 
 } // namespace

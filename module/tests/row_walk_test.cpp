@@ -624,8 +624,7 @@ TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
         else walked.push_back(std::move(w));
     }
     Frame::SetProbe(nullptr);
-    EXPECT_EQ(notBuilt, 54u) << "the class members not built yet: measurements, ramps, arbitrary waveforms, external "
-                                "synchronization, impedance, voltage protection, DC generation";
+    EXPECT_EQ(notBuilt, 0u) << "every class member is built";
     EXPECT_EQ(unserved, std::vector<std::string>{}) << "interfaces with members that no class serves";
     ASSERT_GT(walked.size(), 100u) << "the walk reaches the members";
 

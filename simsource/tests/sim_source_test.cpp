@@ -141,36 +141,42 @@ TEST_F(SimSourceTest, KeepsTheMeasurementSettings)
 // the faults it can be sent with.
 TEST_F(SimSourceTest, SendsSampleBlocks)
 {
+    // One sixteenth of the record: its samples as four bytes each (binary) or eight digits (ASCII).
+    constexpr size_t kSamples = zk::sim::kRecordSamples / 16;
+    const std::string binaryCount = std::to_string(kSamples * 4), asciiCount = std::to_string(kSamples * 8);
+    const std::string binaryHeader = "#" + std::to_string(binaryCount.size()) + binaryCount;
+    const std::string asciiHeader = "#" + std::to_string(asciiCount.size()) + asciiCount;
     EXPECT_EQ(client->Query("VOLT:DC 1;MEAS:ARR:MODE BIN;*OPC?"), "1");
     client->Send("FETC:ARR:VOLT:DC? 0,1\n");
-    const std::string binary = client->ReadBytes(5 + 256 + 1);
-    EXPECT_EQ(binary.substr(0, 9), "#3256" + std::string("\x3F\x80\x00\x00", 4));
+    const std::string binary = client->ReadBytes(binaryHeader.size() + kSamples * 4 + 1);
+    EXPECT_EQ(binary.substr(0, binaryHeader.size() + 4), binaryHeader + std::string("\x3F\x80\x00\x00", 4));
     EXPECT_EQ(binary.back(), '\n');
 
     EXPECT_EQ(client->Query("MEAS:ARR:MODE ASC;*OPC?"), "1");
     std::string ascii = client->Query("MEAS:ARR:VOLT:DC? 15,1;*OPC?");
-    EXPECT_EQ(ascii.size(), 5u + 512 + 2);
-    EXPECT_EQ(ascii.substr(0, 5), "#3512");
+    EXPECT_EQ(ascii.size(), asciiHeader.size() + kSamples * 8 + 2);
+    EXPECT_EQ(ascii.substr(0, asciiHeader.size()), asciiHeader);
     EXPECT_EQ(ascii.substr(ascii.size() - 2), ";1");
 
     using zk::sim::BlockFault;
-    struct Case { BlockFault fault; const char* start; size_t size; } cases[] = {
-        {BlockFault::NoHash, "35123F800000", 4 + 512},
-        {BlockFault::BadHexGroup, "#35123F800000", 5 + 512},
-        {BlockFault::HugeLength, "#99999999993F800000", 11 + 512},
-        {BlockFault::ShortBlock, "#35123F800000", 5 + 504},
+    const size_t data = kSamples * 8;
+    struct Case { BlockFault fault; std::string start; size_t size; } cases[] = {
+        {BlockFault::NoHash, asciiHeader.substr(1) + "3F800000", asciiHeader.size() - 1 + data},
+        {BlockFault::BadHexGroup, asciiHeader + "3F800000", asciiHeader.size() + data},
+        {BlockFault::HugeLength, "#99999999993F800000", 11 + data},
+        {BlockFault::ShortBlock, asciiHeader + "3F800000", asciiHeader.size() + data - 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         zk::sim::InjectBlockFault(source, c.fault);
         const std::string reply = client->Query("FETC:ARR:VOLT:DC? 0,1");
-        EXPECT_EQ(reply.substr(0, std::strlen(c.start)), c.start);
+        EXPECT_EQ(reply.substr(0, c.start.size()), c.start);
         EXPECT_EQ(reply.size(), c.size);
         if (c.fault == BlockFault::BadHexGroup) {
-            EXPECT_EQ(reply[5 + 11], 'G');
+            EXPECT_EQ(reply[asciiHeader.size() + 11], 'G');
         }
     }
-    EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 0,1").size(), 5u + 512) << "a fault spoils one block only";
+    EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 0,1").size(), asciiHeader.size() + data) << "a fault spoils one block only";
     EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 8,9;SYST:ERR?"), ";-222,\"Data out of range\"");
 }
 

@@ -1,0 +1,45 @@
+// The class's arbitrary waveforms, on the driver: class rules over the driver's own waveform members.
+// Before anything is written or deleted the rules are checked against a catalog read anew from the
+// instrument: the three built-in waveforms (and the class's "Sine") cannot be cleared, nor the one the
+// output uses; a name is written once; the memory has three fixed and 50 user places; a waveform
+// whose samples add up to more than a small share of their span (a DC offset) is refused. The driver
+// keeps no waveform state; while simulating the counts are those of an empty memory.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+#include <span>
+
+namespace zk::rows::ivi_arb_waveform {
+
+inline const MemberRow Clear = ZK_ROW(IIviACPwrArbWaveform, Clear, .params = {In("WaveformName")});
+inline const MemberRow QueryCatalog = ZK_ROW(IIviACPwrArbWaveform, QueryCatalog, .params = {In("CatalogType"), Out("Catalog")});
+// A name the instrument cannot take is refused before anything is sent, also while simulating.
+inline const MemberRow Write = ZK_ROW(IIviACPwrArbWaveform, Write, .params = {In("WaveformName"), InArray("*WaveformData")});
+inline const MemberRow GetNumWaveformsMax = ZK_ROW(IIviACPwrArbWaveform, get_NumWaveformsMax, .sim = Sim::BuiltinRead, .simDefault = Word(53));
+inline const MemberRow GetNumOptimalDataPoints = ZK_ROW(IIviACPwrArbWaveform, get_NumOptimalDataPoints, .sim = Sim::BuiltinRead,
+    .simDefault = Word(1024));
+inline const MemberRow GetFixedWaveformCount = ZK_ROW(IIviACPwrArbWaveform, get_FixedWaveformCount, .sim = Sim::BuiltinRead,
+    .simDefault = Word(3));
+inline const MemberRow GetUserWaveformCount = ZK_ROW(IIviACPwrArbWaveform, get_UserWaveformCount, .sim = Sim::BuiltinRead,
+    .simDefault = Word(0));
+inline const MemberRow GetAvailableWaveformCount = ZK_ROW(IIviACPwrArbWaveform, get_AvailableWaveformCount, .sim = Sim::BuiltinRead,
+    .simDefault = Word(50));
+
+} // namespace zk::rows::ivi_arb_waveform
+
+namespace zk::phases {
+
+// Whether the samples add up to more than a thousandth of a percent of their span (a DC offset).
+// The sum, not the mean: a waveform written twice over sums to twice as much.
+bool HasDcOffset(std::span<const double> samples);
+
+HRESULT ClearWaveformHook(CNode& node, BSTR WaveformName);
+HRESULT QueryCatalogHook(CNode& node, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog);
+HRESULT WriteWaveformHook(CNode& node, BSTR WaveformName, SAFEARRAY** WaveformData);
+HRESULT GetNumWaveformsMaxHook(CNode& node, long* val);
+HRESULT GetNumOptimalDataPointsHook(CNode& node, long* val);
+HRESULT GetFixedWaveformCountHook(CNode& node, long* val);
+HRESULT GetUserWaveformCountHook(CNode& node, long* val);
+HRESULT GetAvailableWaveformCountHook(CNode& node, long* val);
+
+} // namespace zk::phases

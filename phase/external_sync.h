@@ -1,0 +1,47 @@
+// External synchronization, on the driver: the output frequency locked to an external signal is the
+// frequency mode Sense, so enabling sets that mode, disabling sets Fixed, and the state reads back as
+// the mode being Sense. The instrument reports no lock: the output counts as locked once 50 ms have
+// passed since the driver enabled the mode, or since Initialize for a mode that was Sense already.
+// A phase offset belongs to the phases' angles, not here: its members always refuse.
+#pragma once
+#include <windows.h>
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::ivi_external_sync {
+
+inline const MemberRow Configure = ZK_ROW(IIviACPwrExternalSync, Configure, .params = {In("Enabled"), In("PhaseOffset")});
+inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrExternalSync, get_Enabled);
+inline const MemberRow PutEnabled = ZK_ROW(IIviACPwrExternalSync, put_Enabled);
+inline const MemberRow GetPhaseOffset = ZK_ROW(IIviACPwrExternalSync, get_PhaseOffset);
+inline const MemberRow PutPhaseOffset = ZK_ROW(IIviACPwrExternalSync, put_PhaseOffset);
+inline const MemberRow GetLocked = ZK_ROW(IIviACPwrExternalSync, get_Locked);
+
+} // namespace zk::rows::ivi_external_sync
+
+namespace zk::phases {
+
+// When the driver last switched external synchronization on (the multimedia timer's milliseconds);
+// Initialize starts it. Read and written under the driver's lock only.
+class ExternalSyncClock {
+public:
+    void StartExternalSyncClock() noexcept;
+    DWORD ExternalSyncEnabledTime() const noexcept { return enabledTime_; }
+
+private:
+    DWORD enabledTime_ = 0;
+};
+
+// The time a lock takes.
+inline constexpr DWORD kSyncSettlingMs = 50;
+// Locked once the settling time has passed since `enabled`, across a wrap of the timer.
+constexpr bool SettledSince(DWORD enabled, DWORD now) noexcept { return static_cast<DWORD>(now - enabled) >= kSyncSettlingMs; }
+
+HRESULT ConfigureExternalSyncHook(CNode& node, VARIANT_BOOL Enabled, double PhaseOffset);
+HRESULT GetExternalSyncEnabledHook(CNode& node, VARIANT_BOOL* val);
+HRESULT PutExternalSyncEnabledHook(CNode& node, VARIANT_BOOL val);
+HRESULT GetPhaseOffsetHook(CNode& node, double* val);
+HRESULT PutPhaseOffsetHook(CNode& node, double val);
+HRESULT GetLockedHook(CNode& node, VARIANT_BOOL* val);
+
+} // namespace zk::phases

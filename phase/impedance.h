@@ -1,0 +1,48 @@
+// The output phase's programmable impedance: the driver's own impedance members, which work in
+// milliohms and microhenries, behind the class's ohms and henries. Which models have one, and its
+// limits, come from a table (a family, or single models); a model without a row has no programmable
+// impedance: it reads disabled and zero and accepts nothing else, without asking the instrument.
+// The setters send what they are given, scaled; the instrument judges the value.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::ivi_impedance {
+
+// Enabled, resistance, inductance through this phase's own members, each with its own selection.
+inline const MemberRow Configure = ZK_ROW(IIviACPwrImpedance, Configure,
+    .params = {In("Enabled"), In("ResistiveValue"), In("InductiveValue")});
+// From the table, also while simulating.
+inline const MemberRow QueryCapabilities = ZK_ROW(IIviACPwrImpedance, QueryCapabilities,
+    .params = {Out("ResistiveMin"), Out("ResistiveMax"), Out("InductiveMin"), Out("InductiveMax")});
+inline const MemberRow GetInductive = ZK_ROW(IIviACPwrImpedance, get_Inductive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
+inline const MemberRow PutInductive = ZK_ROW(IIviACPwrImpedance, put_Inductive, .sim = Sim::CachedWrite);
+inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrImpedance, get_Enabled, .sim = Sim::CachedRead, .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutEnabled = ZK_ROW(IIviACPwrImpedance, put_Enabled, .sim = Sim::CachedWrite);
+inline const MemberRow GetResistive = ZK_ROW(IIviACPwrImpedance, get_Resistive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
+inline const MemberRow PutResistive = ZK_ROW(IIviACPwrImpedance, put_Resistive, .sim = Sim::CachedWrite);
+
+} // namespace zk::rows::ivi_impedance
+
+namespace zk::phase {
+
+struct ImpedanceRow {
+    const char* name;
+    bool family;  // a family of the model table, else one model
+    double resistiveMin, resistiveMax;  // milliohms
+    double inductiveMin, inductiveMax;  // microhenries
+};
+// The row of the session's model; null for a model without a programmable impedance.
+const ImpedanceRow* FindImpedanceRow(CNode& node);
+
+HRESULT ConfigureImpedanceHook(CNode& node, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue);
+HRESULT QueryImpedanceCapabilitiesHook(CNode& node, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
+                                       double* InductiveMax);
+HRESULT GetInductiveHook(CNode& node, double* val);
+HRESULT PutInductiveHook(CNode& node, double val);
+HRESULT GetImpedanceEnabledHook(CNode& node, VARIANT_BOOL* val);
+HRESULT PutImpedanceEnabledHook(CNode& node, VARIANT_BOOL val);
+HRESULT GetResistiveHook(CNode& node, double* val);
+HRESULT PutResistiveHook(CNode& node, double val);
+
+} // namespace zk::phase

@@ -1,0 +1,60 @@
+// The voltage ramp of an output phase and the frequency ramp of the collection: a two-point transient
+// list (the start at once, then a slew to the end over the duration) run once by the instrument's
+// transient system on an immediate trigger. Nothing of a ramp is kept: whether one runs is the
+// transient system's state (busy), and aborting one aborts that system, so every ramp, of any phase
+// or of the frequency, shares the one busy state and the one abort. Current ramps are not offered.
+//
+// A ramp runs as one member call: the frame holds the driver's lock for its whole sequence, its two
+// direct writes included, so no other thread's member comes between its steps.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::ivi_phase {
+
+inline const MemberRow RampCurrent = ZK_ROW(IIviACPwrOutputPhase, RampCurrent,
+    .params = {In("StartCurrent"), In("EndCurrent"), In("Duration")});
+// The arguments are checked before anything is sent, also while simulating.
+inline const MemberRow RampVoltage = ZK_ROW(IIviACPwrOutputPhase, RampVoltage,
+    .params = {In("StartVoltage"), In("EndVoltage"), In("Duration")});
+inline const MemberRow AbortVoltageRamp = ZK_ROW(IIviACPwrOutputPhase, AbortVoltageRamp);
+inline const MemberRow AbortCurrentRamp = ZK_ROW(IIviACPwrOutputPhase, AbortCurrentRamp);
+inline const MemberRow GetVoltageRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_VoltageRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow GetCurrentRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_CurrentRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
+
+} // namespace zk::rows::ivi_phase
+
+namespace zk::rows::ivi_phases {
+
+inline const MemberRow RampFrequency = ZK_ROW(IIviACPwrOutputPhases, RampFrequency,
+    .params = {In("StartFrequency"), In("EndFrequency"), In("Duration")});
+inline const MemberRow AbortFrequencyRamp = ZK_ROW(IIviACPwrOutputPhases, AbortFrequencyRamp);
+inline const MemberRow GetFrequencyRampBusy = ZK_ROW(IIviACPwrOutputPhases, get_FrequencyRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
+
+} // namespace zk::rows::ivi_phases
+
+namespace zk::phase {
+
+// The points of a ramp's three lists: the level (start, end), the slew (at once, the signed rate that
+// fills the duration) and the dwell (a moment, the duration).
+struct RampLists {
+    double level[2];
+    double slew[2];
+    double dwell[2];
+};
+RampLists MakeRampLists(double start, double end, double duration);
+
+HRESULT RampVoltageHook(CNode& node, double StartVoltage, double EndVoltage, double Duration);
+HRESULT RampFrequencyHook(CNode& node, double StartFrequency, double EndFrequency, double Duration);
+// On the driver or a phase: the driver's transient system, no phase selected.
+HRESULT AbortRampHook(CNode& node);
+HRESULT RampBusyHook(CNode& node, VARIANT_BOOL* val);
+// The current ramps, and under-voltage protection's switch reading: never on.
+HRESULT CurrentRampNotSupportedHook(CNode& node, double Start, double End, double Duration);
+HRESULT AbortCurrentRampHook(CNode& node);
+HRESULT NeverOnHook(CNode& node, VARIANT_BOOL* val);
+
+} // namespace zk::phase

@@ -1,0 +1,51 @@
+// The output phase's voltage protection. The instrument has an over-voltage protection level per
+// output and no switch: the protection counts as off while the level stands at the instrument's
+// maximum. Switching it on sends the limit the phase object keeps, switching it off the maximum.
+// With an instrument the members that read or keep the limit first read the level back, so a reset,
+// a write to all phases or a level set through the driver's own member never leaves a phase
+// reporting a protection that is not there: a level below the maximum is the protection on at that
+// limit; a level at the maximum is the protection off, the kept limit unchanged.
+// Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
+#pragma once
+#include "core/frame.h"
+#include "ZelkorACPwr.h"
+
+namespace zk::rows::ivi_voltage_protection {
+
+// The three settings through this phase's own members, each with its own selection; UnderLimit is
+// not used.
+inline const MemberRow Configure = ZK_ROW(IIviACPwrVoltageProtection, Configure,
+    .params = {In("UnderEnabled"), In("OverEnabled"), In("UnderLimit"), In("OverLimit")});
+// Clears every protection of the output, the current protection's too.
+inline const MemberRow Reset = ZK_ROW(IIviACPwrVoltageProtection, Reset, .phase = PhaseSelect::Phase,
+    .forward = To<&IZelkorACPwrOutput::ClearProtection>);
+inline const MemberRow GetOverEnabled = ZK_ROW(IIviACPwrVoltageProtection, get_OverEnabled, .sim = Sim::CachedRead,
+    .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow PutOverEnabled = ZK_ROW(IIviACPwrVoltageProtection, put_OverEnabled, .sim = Sim::CachedWrite);
+inline const MemberRow GetOverLimit = ZK_ROW(IIviACPwrVoltageProtection, get_OverLimit, .sim = Sim::CachedRead,
+    .simDefault = Real(600.0));
+inline const MemberRow PutOverLimit = ZK_ROW(IIviACPwrVoltageProtection, put_OverLimit, .sim = Sim::CachedWrite);
+inline const MemberRow GetUnderEnabled = ZK_ROW(IIviACPwrVoltageProtection, get_UnderEnabled);
+inline const MemberRow PutUnderEnabled = ZK_ROW(IIviACPwrVoltageProtection, put_UnderEnabled);
+inline const MemberRow GetUnderLimit = ZK_ROW(IIviACPwrVoltageProtection, get_UnderLimit);
+inline const MemberRow PutUnderLimit = ZK_ROW(IIviACPwrVoltageProtection, put_UnderLimit);
+// Simulating, never tripped.
+inline const MemberRow GetTripped = ZK_ROW(IIviACPwrVoltageProtection, get_Tripped, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE), .phase = PhaseSelect::Phase);
+
+} // namespace zk::rows::ivi_voltage_protection
+
+namespace zk::phase {
+
+HRESULT ConfigureVoltageProtectionHook(CNode& node, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit,
+                                       double OverLimit);
+HRESULT GetOverEnabledHook(CNode& node, VARIANT_BOOL* val);
+HRESULT PutOverEnabledHook(CNode& node, VARIANT_BOOL val);
+HRESULT GetOverLimitHook(CNode& node, double* val);
+HRESULT PutOverLimitHook(CNode& node, double val);
+HRESULT PutUnderEnabledHook(CNode& node, VARIANT_BOOL val);
+HRESULT GetUnderLimitHook(CNode& node, double* val);
+HRESULT PutUnderLimitHook(CNode& node, double val);
+HRESULT GetVoltageProtectionTrippedHook(CNode& node, VARIANT_BOOL* val);
+
+} // namespace zk::phase
