@@ -122,7 +122,6 @@ typedef struct {
 } AttributeRow;
 
 #define OK VI_SUCCESS
-#define NOTIMPL ((ViStatus)0x80000000) /* E_NOTIMPL of a member not built yet */
 #define NO_GET 0, NULL
 #define NO_SET NULL, 0, 0, NULL
 
@@ -130,10 +129,7 @@ typedef struct {
  * the value read first, the value set, and the value then read back, as the members answer them. A
  * read-write row is set back to its first value after its check, so that no row depends on another.
  *
- * A value ending in "..." is the start of the text. The rows marked "E_NOTIMPL today" are the members
- * of the arbitrary waveforms, external sync, output impedance, voltage protection, DC generation and
- * the ramps' busy flags, which answer E_NOTIMPL until they are built (NOTIMPL here); each row's comment
- * gives what the member answers in simulation once built, for those rows to take then. */
+ * A value ending in "..." is the start of the text. */
 static const AttributeRow kAttributes[] = {
     {1050002, BOOLV, RW, NULL, OK, "1", "0", OK, OK, "0"}, /* Operation.RangeCheck */
     {1050003, BOOLV, RW, NULL, OK, "0", "2", OK, OK, "1"}, /* Operation.QueryInstrumentStatus */
@@ -302,16 +298,16 @@ static const AttributeRow kAttributes[] = {
     {1250002, I32, R, NULL, OK, "3", NO_SET}, /* OutputPhases.NumPhases */
     {1250003, I32, R, NULL, OK, "1", NO_SET}, /* OutputPhases.NumFrequencyRanges */
     {1250004, R64, RW, NULL, OK, "819.05", "12.5", OK, OK, "819.05"}, /* OutputPhases.FrequencyRange */
-    {1250005, I32, R, NULL, NOTIMPL, "", NO_SET}, /* ArbWaveform.NumWaveformsMax: E_NOTIMPL today; once built, simulated: 53 */
-    {1250006, I32, R, NULL, NOTIMPL, "", NO_SET}, /* ArbWaveform.NumOptimalDataPoints: E_NOTIMPL today; once built, simulated: 1024 */
-    {1250007, I32, R, NULL, NOTIMPL, "", NO_SET}, /* ArbWaveform.FixedWaveformCount: E_NOTIMPL today; once built, simulated: 3 */
-    {1250008, I32, R, NULL, NOTIMPL, "", NO_SET}, /* ArbWaveform.UserWaveformCount: E_NOTIMPL today; once built, simulated: 0 */
-    {1250009, I32, R, NULL, NOTIMPL, "", NO_SET}, /* ArbWaveform.AvailableWaveformCount: E_NOTIMPL today; once built, simulated: 50 */
-    {1250010, BOOLV, RW, NULL, NOTIMPL, "", "2", NOTIMPL, NOTIMPL, ""}, /* ExternalSync.Enabled: E_NOTIMPL today; once built, simulated: 0; set 2 reads 1 */
-    {1250011, R64, RW, NULL, NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* ExternalSync.PhaseOffset: E_NOTIMPL today; once built, simulated: message 10 both ways (0xBFFA0012) */
-    {1250012, BOOLV, R, NULL, NOTIMPL, "", NO_SET}, /* ExternalSync.Locked: E_NOTIMPL today; once built, simulated: 0 */
+    {1250005, I32, R, NULL, OK, "53", NO_SET}, /* ArbWaveform.NumWaveformsMax */
+    {1250006, I32, R, NULL, OK, "1024", NO_SET}, /* ArbWaveform.NumOptimalDataPoints */
+    {1250007, I32, R, NULL, OK, "3", NO_SET}, /* ArbWaveform.FixedWaveformCount */
+    {1250008, I32, R, NULL, OK, "0", NO_SET}, /* ArbWaveform.UserWaveformCount */
+    {1250009, I32, R, NULL, OK, "50", NO_SET}, /* ArbWaveform.AvailableWaveformCount */
+    {1250010, BOOLV, RW, NULL, OK, "0", "2", OK, OK, "1"}, /* ExternalSync.Enabled */
+    {1250011, R64, RW, NULL, IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, "", "12.5", IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, ""}, /* ExternalSync.PhaseOffset (not offered: not supported both ways) */
+    {1250012, BOOLV, R, NULL, OK, "0", NO_SET}, /* ExternalSync.Locked */
     {1250036, I32, R, NULL, OK, "4", NO_SET}, /* OutputPhases.Count */
-    {1250039, BOOLV, R, NULL, NOTIMPL, "", NO_SET}, /* OutputPhases.FrequencyRampBusy: E_NOTIMPL today; once built, simulated: 0 */
+    {1250039, BOOLV, R, NULL, OK, "0", NO_SET}, /* OutputPhases.FrequencyRampBusy */
     {1250013, R64, RW, "OUTP1", OK, "0", "12.5", OK, OK, "12.5"}, /* OutputPhase.CurrentLimit */
     {1250014, BOOLV, RW, "OUTP1", OK, "1", "0", OK, OK, "0"}, /* OutputPhase.Enabled */
     {1250015, I32, R, "OUTP1", OK, "2", NO_SET}, /* OutputPhase.NumVoltageRanges */
@@ -319,25 +315,25 @@ static const AttributeRow kAttributes[] = {
     {1250017, STR, RW, "OUTP1", OK, "Sine", "ZK text", OK, OK, "ZK TEXT"}, /* OutputPhase.Waveform */
     {1250018, R64, RW, "OUTP1", OK, "150", "12.5", OK, OK, "150"}, /* OutputPhase.VoltageRange */
     {1250019, R64, RW, "OUTP1", OK, "0", "12.5", OK, OK, "12.5"}, /* OutputPhase.PhaseAngle */
-    {1250020, R64, RW, "OUTP1", NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* Impedance.Inductive: E_NOTIMPL today; once built, simulated: 0; set 12.5 reads 12.5 */
-    {1250021, BOOLV, RW, "OUTP1", NOTIMPL, "", "2", NOTIMPL, NOTIMPL, ""}, /* Impedance.Enabled: E_NOTIMPL today; once built, simulated: 0; set 2 reads 1 */
-    {1250022, R64, RW, "OUTP1", NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* Impedance.Resistive: E_NOTIMPL today; once built, simulated: 0; set 12.5 reads 12.5 */
+    {1250020, R64, RW, "OUTP1", OK, "0", "12.5", OK, OK, "12.5"}, /* Impedance.Inductive */
+    {1250021, BOOLV, RW, "OUTP1", OK, "0", "2", OK, OK, "1"}, /* Impedance.Enabled */
+    {1250022, R64, RW, "OUTP1", OK, "0", "12.5", OK, OK, "12.5"}, /* Impedance.Resistive */
     {1250023, R64, RW, "OUTP1", OK, "0.1", "12.5", OK, OK, "12.5"}, /* CurrentProtection.Delay */
     {1250024, BOOLV, RW, "OUTP1", OK, "0", "2", OK, OK, "1"}, /* CurrentProtection.Enabled */
     {1250025, R64, RW, "OUTP1", OK, "2.77", "12.5", OK, OK, "12.5"}, /* CurrentProtection.Threshold */
     {1250026, BOOLV, R, "OUTP1", OK, "0", NO_SET}, /* CurrentProtection.Tripped */
-    {1250027, BOOLV, RW, "OUTP1", NOTIMPL, "", "2", NOTIMPL, NOTIMPL, ""}, /* VoltageProtection.OverEnabled: E_NOTIMPL today; once built, simulated: 0; set 2 reads 1 */
-    {1250028, R64, RW, "OUTP1", NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* VoltageProtection.OverLimit: E_NOTIMPL today; once built, simulated: 600; set 12.5 reads 12.5 */
-    {1250029, BOOLV, RW, "OUTP1", NOTIMPL, "", "2", NOTIMPL, NOTIMPL, ""}, /* VoltageProtection.UnderEnabled: E_NOTIMPL today; once built, simulated: 0; set 2 is message 11 (0xBFFA0013) */
-    {1250030, R64, RW, "OUTP1", NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* VoltageProtection.UnderLimit: E_NOTIMPL today; once built, simulated: message 10 both ways (0xBFFA0012) */
-    {1250031, BOOLV, R, "OUTP1", NOTIMPL, "", NO_SET}, /* VoltageProtection.Tripped: E_NOTIMPL today; once built, simulated: 0 */
-    {1250032, I32, RW, "OUTP1", NOTIMPL, "", "1", NOTIMPL, NOTIMPL, ""}, /* DCGeneration.Mode: E_NOTIMPL today; once built, simulated: 0; set 1 reads 1 */
-    {1250033, R64, RW, "OUTP1", NOTIMPL, "", "12.5", NOTIMPL, NOTIMPL, ""}, /* DCGeneration.DCVoltageLevel: E_NOTIMPL today; once built, simulated: 0; set 12.5 reads 12.5 */
-    {1250035, I32, R, "OUTP1", NOTIMPL, "", NO_SET}, /* DCGeneration.NumRanges: E_NOTIMPL today; once built, simulated: 2 */
-    {1250037, BOOLV, R, "OUTP1", NOTIMPL, "", NO_SET}, /* OutputPhase.VoltageRampBusy: E_NOTIMPL today; once built, simulated: 0 */
-    {1250038, BOOLV, R, "OUTP1", NOTIMPL, "", NO_SET}, /* OutputPhase.CurrentRampBusy: E_NOTIMPL today; once built, simulated: not given */
-    {1250040, R64, R, "OUTP1", NOTIMPL, "", NO_SET}, /* DCGeneration.RangeMin: E_NOTIMPL today; once built, simulated: -200 */
-    {1250041, R64, R, "OUTP1", NOTIMPL, "", NO_SET}, /* DCGeneration.RangeMax: E_NOTIMPL today; once built, simulated: 200 */
+    {1250027, BOOLV, RW, "OUTP1", OK, "0", "2", OK, OK, "1"}, /* VoltageProtection.OverEnabled */
+    {1250028, R64, RW, "OUTP1", OK, "600", "12.5", OK, OK, "12.5"}, /* VoltageProtection.OverLimit */
+    {1250029, BOOLV, RW, "OUTP1", OK, "0", "2", IVI_ERROR_VALUE_NOT_SUPPORTED, OK, "0"}, /* VoltageProtection.UnderEnabled (under-voltage not offered: a set of true is refused) */
+    {1250030, R64, RW, "OUTP1", IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, "", "12.5", IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, ""}, /* VoltageProtection.UnderLimit (not offered: not supported both ways) */
+    {1250031, BOOLV, R, "OUTP1", OK, "0", NO_SET}, /* VoltageProtection.Tripped */
+    {1250032, I32, RW, "OUTP1", OK, "0", "1", OK, OK, "1"}, /* DCGeneration.Mode */
+    {1250033, R64, RW, "OUTP1", OK, "0", "12.5", OK, OK, "12.5"}, /* DCGeneration.DCVoltageLevel */
+    {1250035, I32, R, "OUTP1", OK, "2", NO_SET}, /* DCGeneration.NumRanges */
+    {1250037, BOOLV, R, "OUTP1", OK, "0", NO_SET}, /* OutputPhase.VoltageRampBusy */
+    {1250038, BOOLV, R, "OUTP1", OK, "0", NO_SET}, /* OutputPhase.CurrentRampBusy (no current ramps: never busy) */
+    {1250040, R64, R, "OUTP1", OK, "-200", NO_SET}, /* DCGeneration.RangeMin */
+    {1250041, R64, R, "OUTP1", OK, "200", NO_SET}, /* DCGeneration.RangeMax */
 };
 
 static void EveryAttributeThroughEveryAccessor(void)
@@ -679,7 +675,8 @@ static void PasswordKeptNowhere(void)
     whole[length] = '\0';
     fclose(file);
     CHECK(strstr(whole, "put_Password") != NULL, "no record of put_Password in the trace");
-    CHECK(strstr(whole, "4711") == NULL, "the trace shows the password");
+    /* The whole number: the records' clock counters can hold "4711" by chance, never "4711.25". */
+    CHECK(strstr(whole, "4711.25") == NULL, "the trace shows the password");
     DeleteFileA(path);
 }
 

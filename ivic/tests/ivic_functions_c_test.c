@@ -94,19 +94,14 @@ static const char* Changed(void)
 #define NEEDS_INSTRUMENT IVI_ERROR_NOT_INITIALIZED
 /* Direct I/O while simulating: the I/O error. */
 #define NO_DIRECT_IO ZELKORACPWR_ERROR_IO
-/* A member not built yet answers E_NOTIMPL, which no status of the driver's set names. */
-#define NOT_IMPLEMENTED ((ViStatus)0x80000000)
 
 /* X(name, arguments, status, VI_NULL names in order, results stored). The first table of
  * functions that take only Vi (four fan-out over a selector), the avionics steps, the driver-level
- * functions with arguments and the phase functions, in the published order.
- *
- * Members still being built answer E_NOTIMPL, so their rows expect NOT_IMPLEMENTED for now; what
- * they do in simulation once built is in the comment at the end of each such row ("built:"). */
+ * functions with arguments and the phase functions, in the published order. */
 #define FUNCTIONS(X)                                                                                        \
-    X(AbortCurrentRamp, (vi, "OUTP1-OUTP3"), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::AbortCurrentRamp; built: NOT_SUPPORTED (no current ramps) */ \
-    X(AbortVoltageRamp, (vi, "OUTP1-OUTP3"), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::AbortVoltageRamp; built: 0 */ \
-    X(AbortFrequencyRamp, (vi), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhases::AbortFrequencyRamp; built: 0 */ \
+    X(AbortCurrentRamp, (vi, "OUTP1-OUTP3"), NOT_SUPPORTED, "", "") \
+    X(AbortVoltageRamp, (vi, "OUTP1-OUTP3"), 0, "", "") \
+    X(AbortFrequencyRamp, (vi), 0, "", "") \
     X(AbortTrigger, (vi), 0, "", "")                                                                         \
     X(CalibrateCurrent, (vi), 0, "", "")                                                                     \
     X(CalibrateVoltage, (vi), 0, "", "")                                                                     \
@@ -120,7 +115,7 @@ static const char* Changed(void)
     X(InvalidateAllAttributes, (vi), 0, "", "")                                                              \
     X(PowerOnReset, (vi), 0, "", "")                                                                         \
     X(ResetCurrentProtection, (vi, "OUTP1,OUTP3"), 0, "", "")                                                \
-    X(ResetVoltageProtection, (vi, "OUTP2"), NOT_IMPLEMENTED, "", "") /* IIviACPwrVoltageProtection::Reset; built: 0 */ \
+    X(ResetVoltageProtection, (vi, "OUTP2"), 0, "", "") \
     X(ResetInterchangeCheck, (vi), NOT_SUPPORTED, "", "")                                                    \
     X(ResetPeakCurrent, (vi), 0, "", "")                                                                     \
     X(ResetWithDefaults, (vi), 0, "", "")                                                                    \
@@ -164,15 +159,15 @@ static const char* Changed(void)
     X(MIL704TransientSetVoltageHigh, (vi), 0, "", "")                                                        \
     X(MIL704TransientSetVoltageLow, (vi), 0, "", "")                                                         \
     X(CalibrateExternalInput, (vi, 115.0), NEEDS_INSTRUMENT, "", "")                                                        \
-    X(ClearArbWaveform, (vi, "WAVE1"), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::Clear; built: 0 */  \
-    X(ConfigureExternalSync, (vi, VI_TRUE, 30.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrExternalSync::Configure; built: 0 */ \
+    X(ClearArbWaveform, (vi, "WAVE1"), 0, "", "")  \
+    X(ConfigureExternalSync, (vi, VI_TRUE, 30.0), 0, "", "") \
     X(ConfigureFrequency, (vi, 400.0), 0, "", "")                                                            \
     X(ConfigureFrequencyRange, (vi, 500.0), 0, "", "")                                                       \
     X(CreateArbitraryWaveform, (vi, "WAVE1", 3, values), 0, "", "")                                          \
     X(DeleteArbitraryWaveform, (vi, "WAVE1"), 0, "", "")                                                     \
-    X(WriteArbWaveform, (vi, "WAVE1", 3, values), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::Write; built: 0 */ \
+    X(WriteArbWaveform, (vi, "WAVE1", 3, values), 0, "", "") \
     X(InitiateMeasurement, (vi, 1), 0, "", "")                                                               \
-    X(RampFrequency, (vi, 50.0, 60.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhases::RampFrequency; built: 0 */ \
+    X(RampFrequency, (vi, 50.0, 60.0, 1.0), 0, "", "") \
     X(RecallState, (vi, 3), 0, "", "")                                                                       \
     X(SaveState, (vi, 3), 0, "", "")                                                                         \
     X(WaitForOperationComplete, (vi, 1000), 0, "", "")                                                       \
@@ -217,9 +212,9 @@ static const char* Changed(void)
     X(GetNextCoercionRecord, (vi, sizeof text, text), 0, "", "text=\"\"")                                    \
     X(GetNextInterchangeWarning, (vi, sizeof text, text), NOT_SUPPORTED, "", "")                             \
     X(GetOutputPhaseName, (vi, 2, sizeof text, text), 0, "", "text=\"OUTP2\"")                               \
-    X(QueryArbWaveformCatalog, (vi, 2, sizeof text, text), NOT_IMPLEMENTED, "", "") /* IIviACPwrArbWaveform::QueryCatalog; built: 0, "text=\"SINUSOID,CSINUSOID,SQUARE\"" */ \
-    X(QueryExternalSyncLocked, (vi, P(1, &b)), NOT_IMPLEMENTED, "Locked", "") /* IIviACPwrExternalSync::get_Locked; built: 0, "b=0" */ \
-    X(QueryFrequencyRampBusy, (vi, P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhases::get_FrequencyRampBusy; built: 0, "b=0" */ \
+    X(QueryArbWaveformCatalog, (vi, 2, sizeof text, text), 0, "", "text=\"SINUSOID,CSINUSOID,SQUARE\"") \
+    X(QueryExternalSyncLocked, (vi, P(1, &b)), 0, "Locked", "b=0") \
+    X(QueryFrequencyRampBusy, (vi, P(1, &b)), 0, "Busy", "b=0") \
     X(QueryFrequencyRangeCapabilities, (vi, 0, P(1, &d[0]), P(2, &d[1])), 0, "MinFrequency MaxFrequency", "d0=16 d1=819.05") \
     X(viRead, (vi, sizeof bytes, bytes, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                     \
     X(viWrite, (vi, command, 5, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                             \
@@ -229,23 +224,23 @@ static const char* Changed(void)
     X(ConfigureVoltageLevel, (vi, "OUTP1-OUTP3", 115.0), 0, "", "")                                          \
     X(ConfigureVoltageRange, (vi, "OUTP1", 150.0), 0, "", "")                                                \
     X(ConfigureWaveform, (vi, "OUTP1-OUTP3", "SINE"), 0, "", "")                                             \
-    X(RampCurrent, (vi, "OUTP1", 1.0, 2.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::RampCurrent; built: NOT_SUPPORTED (no current ramps) */ \
-    X(RampVoltage, (vi, "OUTP1", 100.0, 120.0, 1.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrOutputPhase::RampVoltage; built: 0 */ \
+    X(RampCurrent, (vi, "OUTP1", 1.0, 2.0, 1.0), NOT_SUPPORTED, "", "") \
+    X(RampVoltage, (vi, "OUTP1", 100.0, 120.0, 1.0), 0, "", "") \
     X(ConfigureCurrentProtection, (vi, "OUTP1-OUTP3", VI_TRUE, 5.0, 0.5), 0, "", "")                         \
-    X(ConfigureVoltageProtection, (vi, "OUTP1", VI_TRUE, VI_TRUE, 90.0, 130.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrVoltageProtection::Configure; built: 0 */ \
-    X(ConfigureDC, (vi, "OUTP1", 2, 10.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrDCGeneration::Configure; built: 0 */ \
-    X(ConfigureDCRange, (vi, "OUTP1", 0.0, 100.0), NOT_IMPLEMENTED, "", "") /* IIviACPwrDCGeneration::ConfigureRange; built: 0 */ \
-    X(ConfigureOutputImpedance, (vi, "OUTP1", VI_TRUE, 0.1, 0.0001), NOT_IMPLEMENTED, "", "") /* IIviACPwrImpedance::Configure; built: 0 */ \
-    X(FetchMeasurement, (vi, "OUTP2", 0, P(1, &d[0])), NOT_IMPLEMENTED, "Measurement", "") /* IIviACPwrOutputPhase::FetchMeasurement; built: 0, "d0=0.1" */ \
-    X(FetchMeasurementArray, (vi, "OUTP2", 4, 8, da, P(1, &n)), NOT_IMPLEMENTED, "MeasurementActualSize", "") /* IIviACPwrOutputPhase::FetchMeasurementArray; built: 256 (cut), "n=8 da0=0.001 ... da7=0.008" */ \
-    X(QueryCurrentRampBusy, (vi, "OUTP1", P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhase::get_CurrentRampBusy; built: 0, "b=0" */ \
-    X(QueryVoltageRampBusy, (vi, "OUTP1", P(1, &b)), NOT_IMPLEMENTED, "Busy", "") /* IIviACPwrOutputPhase::get_VoltageRampBusy; built: 0, "b=0" */ \
+    X(ConfigureVoltageProtection, (vi, "OUTP1", VI_FALSE, VI_TRUE, 90.0, 130.0), 0, "", "") \
+    X(ConfigureDC, (vi, "OUTP1", 2, 10.0), 0, "", "") \
+    X(ConfigureDCRange, (vi, "OUTP1", 0.0, 100.0), 0, "", "") \
+    X(ConfigureOutputImpedance, (vi, "OUTP1", VI_TRUE, 0.1, 0.0001), 0, "", "") \
+    X(FetchMeasurement, (vi, "OUTP2", 0, P(1, &d[0])), 0, "Measurement", "d0=0.1") \
+    X(FetchMeasurementArray, (vi, "OUTP2", 4, 8, da, P(1, &n)), 0x100, "MeasurementActualSize", "n=8 da0=0.001 da1=0.002 da2=0.003 da3=0.004 da4=0.005 da5=0.006 da6=0.007 da7=0.008") \
+    X(QueryCurrentRampBusy, (vi, "OUTP1", P(1, &b)), 0, "Busy", "b=0") \
+    X(QueryVoltageRampBusy, (vi, "OUTP1", P(1, &b)), 0, "Busy", "b=0") \
     X(QueryVoltageRangeCapabilities, (vi, "OUTP3", 1, "SINE", P(1, &d[0]), P(2, &d[1])), 0, "MinVoltage MaxVoltage", "d0=0 d1=150") \
     X(QueryCurrentProtectionTripped, (vi, "OUTP3", P(1, &b)), 0, "Tripped", "b=0")                           \
-    X(QueryVoltageProtectionTripped, (vi, "OUTP3", P(1, &b)), NOT_IMPLEMENTED, "Tripped", "") /* IIviACPwrVoltageProtection::get_Tripped; built: 0, "b=0" */ \
-    X(QueryDCCapabilities, (vi, "OUTP1", 0, P(1, &d[0]), P(2, &d[1])), NOT_IMPLEMENTED, "Minimum Maximum", "") /* IIviACPwrDCGeneration::QueryCapabilities; built: 0, d0 d1 */ \
-    X(QueryOutputImpedanceCapabilities, (vi, "OUTP1", P(1, &d[0]), P(2, &d[1]), P(3, &d[2]), P(4, &d[3])), NOT_IMPLEMENTED, \
-      "ResistiveMin ResistiveMax InductiveMin InductiveMax", "") /* IIviACPwrImpedance::QueryCapabilities; built: 0, d0 to d3 */
+    X(QueryVoltageProtectionTripped, (vi, "OUTP3", P(1, &b)), 0, "Tripped", "b=0") \
+    X(QueryDCCapabilities, (vi, "OUTP1", 0, P(1, &d[0]), P(2, &d[1])), 0, "Minimum Maximum", "d0=-200 d1=200") \
+    X(QueryOutputImpedanceCapabilities, (vi, "OUTP1", P(1, &d[0]), P(2, &d[1]), P(3, &d[2]), P(4, &d[3])), 0, \
+      "ResistiveMin ResistiveMax InductiveMin InductiveMax", "d0=0 d1=0 d2=0 d3=0")
 
 #define DEFINE_CALL(name, args, status, nulls, results) \
     static ViStatus Call_##name(ViSession vi) { return ZelkorACPwr_##name args; }

@@ -192,7 +192,6 @@ static ViStatus StartMS704(void) { return ZelkorACPwr_MS704SteadyStateStartVolta
 /* The statuses of the rows. */
 #define CUT(n) ((ViStatus)(n))
 #define UNKNOWN_PHYSICAL ((ViStatus)0xBFFA0067)
-#define NOT_IMPLEMENTED ((ViStatus)0x80000000)
 /* The status of a failure that no status names, here a result array that cannot be copied. */
 #define UNMAPPED ((ViStatus)0x80000000)
 
@@ -226,8 +225,7 @@ static const Row kRows[] = {
     {"phase name of size bytes is cut", NameOneShort, CUT(6), "\"OUTP\"", ""},
     {"phase name size query", NameSizeQuery, CUT(6), "\"~~~~~~~~\"", ""},
     {"phase name, negative size", NameNegativeSize, 0, "\"OUTP1\"", ""},
-    /* IIviACPwrArbWaveform::QueryCatalog: built, 0 with the source's catalog. */
-    {"catalog", Catalog, NOT_IMPLEMENTED, NULL, ""},
+    {"catalog", Catalog, 0, "\"SINUSOID,CSINUSOID,SQUARE\"", "TRAC:CAT?|"},
     {"list of five", VoltageListOfFive, 0, NULL, "SOUR:LIST:VOLT 100,110,120,130,140|"},
     {"list cut to two", VoltageListCut, CUT(5), "100 110 -1 actual 2", "SOUR:LIST:VOLT:POIN?|SOUR:LIST:VOLT?|"},
     /* The member has run: its exchange stands, and the copy fails. */

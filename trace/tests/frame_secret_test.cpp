@@ -56,12 +56,13 @@ TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
     EXPECT_EQ(lines[2], "\t\t<Parameter Name=\"val\" Direction=\"In\"/>");
     EXPECT_NE(lines[3].find(" Message=\""), std::string::npos) << "the failed send has its message: " << lines[3];
     EXPECT_EQ(lines[4], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"815.5\" DataType=\"Double\"/>");
-    EXPECT_EQ(text.find("4711"), std::string::npos) << text;
+    // The clocks are blanked first: a counter can hold "4711" by chance.
+    EXPECT_EQ(test::BlankVolatile(text).find("4711"), std::string::npos) << text;
 
     const LONG events = sinks.Count(L"Recording");
     EXPECT_EQ(events, 4) << "three calls and Close";
     for (LONG i = 0; i < events; ++i)
-        EXPECT_EQ(sinks.Received(L"Recording", i).text.find(L"4711"), std::wstring::npos) << "event " << i;
+        EXPECT_EQ(test::BlankVolatile(sinks.Received(L"Recording", i).text).find(L"4711"), std::wstring::npos) << "event " << i;
     CoUninitialize();
 }
 

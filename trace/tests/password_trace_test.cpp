@@ -49,7 +49,8 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
         EXPECT_EQ(root->Close(), S_OK);
         ++calls;
         const std::string whole = ReadWholeFile(path);
-        EXPECT_EQ(whole.find("4711"), std::string::npos) << whole;
+        // The clocks are blanked first: a counter can hold "4711" by chance.
+        EXPECT_EQ(BlankVolatile(whole).find("4711"), std::string::npos) << whole;
         // The records from the password's own on (Initialize's phase start comes before it).
         const size_t own = whole.find("put_Password");
         ASSERT_NE(own, std::string::npos) << whole;
@@ -57,14 +58,14 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
         const auto records = LinesWith(text, {"<Parameter"});
         ASSERT_EQ(records.size(), 1u) << text;
         EXPECT_EQ(records[0], "\t\t<Parameter Name=\"val\" Direction=\"In\"/>");
-        EXPECT_EQ(text.find("4711"), std::string::npos) << text;
+        EXPECT_EQ(BlankVolatile(text).find("4711"), std::string::npos) << text;
         // The failed call has its record too, with its failure.
         EXPECT_EQ(LinesWith(text, {"<HRESULT Value=\"0x00000000\""}).size(), s.writeFails ? 1u : 2u) << text;
     }
     const LONG events = sinks.Count(L"Recording");
     EXPECT_GE(events, calls) << "each call and each Close";
     for (LONG i = 0; i < events; ++i)
-        EXPECT_EQ(sinks.Received(L"Recording", i).text.find(L"4711"), std::wstring::npos) << "event " << i;
+        EXPECT_EQ(BlankVolatile(sinks.Received(L"Recording", i).text).find(L"4711"), std::wstring::npos) << "event " << i;
 }
 
 } // namespace

@@ -54,23 +54,30 @@ inline std::string ReadWholeFile(const std::string& path)
     return s.str();
 }
 
-// The text with the value of each run-dependent attribute replaced by "*".
-inline std::string BlankVolatile(const std::string& text)
+// The text with the value of each run-dependent attribute replaced by "*" (file text or an event's).
+template <class Char>
+std::basic_string<Char> BlankVolatile(const std::basic_string<Char>& text)
 {
-    std::string out;
+    static const auto names = [] {
+        std::vector<std::basic_string<Char>> wide;
+        for (const char* name : {" StartTime=\"", " Thread=\"", " Timestamp=\"", " ExecutionTime=\""})
+            wide.emplace_back(name, name + strlen(name));
+        return wide;
+    }();
+    std::basic_string<Char> out;
     size_t from = 0;
     for (;;) {
-        size_t at = std::string::npos, length = 0;
-        for (const char* name : {" StartTime=\"", " Thread=\"", " Timestamp=\"", " ExecutionTime=\""}) {
+        size_t at = std::basic_string<Char>::npos, length = 0;
+        for (const auto& name : names) {
             const size_t p = text.find(name, from);
-            if (p < at) { at = p; length = strlen(name); }
+            if (p < at) { at = p; length = name.size(); }
         }
-        if (at == std::string::npos) break;
+        if (at == std::basic_string<Char>::npos) break;
         out.append(text, from, at + length - from);
-        out += '*';
-        from = text.find('"', at + length);
+        out += Char('*');
+        from = text.find(Char('"'), at + length);
     }
-    out.append(text, from, std::string::npos);
+    if (from != std::basic_string<Char>::npos) out.append(text, from, std::basic_string<Char>::npos);
     return out;
 }
 
