@@ -1,6 +1,7 @@
 #include "ivic/session.h"
 #include "ivic/status.h"
 #include "ivicshared/IviCShared.h"
+#include <atomic>
 #include <cstdint>
 
 namespace zk::ivic {
@@ -12,10 +13,27 @@ constexpr DWORD kAnyContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLS
 // Set once CoInitializeEx gave this thread its own count; never reset (the layer never uninitializes).
 thread_local bool t_comInitialized = false;
 
+// The process has one global interface table, usable from any apartment: it is created on first
+// need and kept, since creating it again on every call was most of a C function's cost. Its one
+// reference is held for the process's life (the layer never uninitializes COM); a failed creation is
+// tried again on the next call.
 HRESULT GetGit(ComPtr<IGlobalInterfaceTable>& git)
 {
-    return CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, kAnyContext, IID_IGlobalInterfaceTable,
-                            git.put_void());
+    static std::atomic<IGlobalInterfaceTable*> kept{nullptr};
+    IGlobalInterfaceTable* table = kept.load(std::memory_order_acquire);
+    if (!table) {
+        IGlobalInterfaceTable* created = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, kAnyContext,
+                                            IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&created));
+        if (FAILED(hr)) return hr;
+        if (kept.compare_exchange_strong(table, created, std::memory_order_acq_rel)) {
+            table = created;
+        } else {
+            created->Release();  // another thread kept its own first
+        }
+    }
+    git = table;  // a reference of the caller's own
+    return S_OK;
 }
 
 DWORD CookieOf(ViAddr data) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(data)); }
