@@ -76,7 +76,7 @@ void CStrA::MakeUnique(size_t capacity)
     rep_ = fresh;
 }
 
-CStrA& CStrA::Append(const char* text, size_t length)
+CStrA& CStrA::AppendGrowing(const char* text, size_t length)
 {
     if (length == 0) return *this;
     const size_t old = size();
@@ -100,7 +100,6 @@ void CStrA::Truncate(size_t length)
     rep_->data[length] = '\0';
 }
 
-void CStrA::Reserve(size_t capacity) { MakeUnique(capacity); }
 
 char* CStrA::GetBufferSetLength(size_t length)
 {

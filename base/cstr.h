@@ -18,7 +18,10 @@ public:
     CStrA(std::string_view text) : CStrA(text.data(), text.size()) {}
     CStrA(const CStrA& other) noexcept;
     CStrA(CStrA&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
-    ~CStrA() { Release(); }
+    ~CStrA()
+    {
+        if (rep_) Release();
+    }
     CStrA& operator=(const CStrA& other) noexcept;
     CStrA& operator=(CStrA&& other) noexcept;
     CStrA& operator=(std::string_view text) { return *this = CStrA(text); }
@@ -32,12 +35,41 @@ public:
     operator std::string_view() const noexcept { return view(); }
     char operator[](size_t i) const noexcept { return c_str()[i]; }
 
-    CStrA& Append(const char* text, size_t length);
+    // Text that fits a private buffer is copied in place (the command step appends a few pieces to
+    // a kept string on every member call); anything else goes the long way.
+    CStrA& Append(const char* text, size_t length)
+    {
+        if (rep_ && length <= rep_->capacity - rep_->length && rep_->refs.load(std::memory_order_acquire) == 1) {
+            // The text may lie in this very buffer, but only before its end, where nothing is written.
+            char* end = rep_->data + rep_->length;
+            for (size_t i = 0; i < length; ++i) end[i] = text[i];
+            rep_->length += length;
+            end[length] = '\0';
+            return *this;
+        }
+        return AppendGrowing(text, length);
+    }
     CStrA& operator+=(std::string_view text) { return Append(text.data(), text.size()); }
     CStrA& operator+=(char c) { return Append(&c, 1); }
     void Clear() noexcept { Release(); }
+    // Empty, keeping the buffer when it is private, so text written again reuses it; a buffer shared
+    // with copies is let go instead and the copies keep their text.
+    void ClearKeepingBuffer() noexcept
+    {
+        if (rep_ && rep_->refs.load(std::memory_order_acquire) == 1) {
+            rep_->length = 0;
+            rep_->data[0] = '\0';
+            return;
+        }
+        Clear();
+    }
     void Truncate(size_t length);    // keeps the first length bytes
-    void Reserve(size_t capacity);   // makes the buffer private with room for capacity bytes
+    // Makes the buffer private with room for capacity bytes.
+    void Reserve(size_t capacity)
+    {
+        if (rep_ && rep_->capacity >= capacity && rep_->refs.load(std::memory_order_acquire) == 1) return;
+        MakeUnique(capacity);
+    }
     // A private, writable buffer of exactly length bytes (contents kept up to the old length).
     char* GetBufferSetLength(size_t length);
 
@@ -57,6 +89,7 @@ private:
     };
     static Rep* Allocate(size_t capacity);
     void Release() noexcept;
+    CStrA& AppendGrowing(const char* text, size_t length);
     void MakeUnique(size_t capacity);
 
     Rep* rep_ = nullptr;

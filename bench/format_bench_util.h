@@ -157,7 +157,7 @@ Rounds TakingTurnsRounds(Ours&& ours, Reference&& reference, int calls, int roun
 inline void ReportRounds(const char* what, const Rounds& r, const char* referenceName, double goal)
 {
     const double ratio = MedianOf(r.ratio);
-    std::printf("%-36s min %9.1f med %9.1f ns | %-24s min %9.1f med %9.1f ns | ratio min %5.2f med %5.2f "
+    std::printf("%-42s min %9.1f med %9.1f ns | %-24s min %9.1f med %9.1f ns | ratio min %5.2f med %5.2f "
                 "(goal <= %.2f) %s\n",
                 what, MinOf(r.ours), MedianOf(r.ours), referenceName, MinOf(r.reference), MedianOf(r.reference),
                 MinOf(r.ratio), ratio, goal, ratio <= goal ? "ok" : "MISSED");

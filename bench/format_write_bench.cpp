@@ -1,8 +1,10 @@
 // The write engine against snprintf producing the same text in the same run: a real, an enum item
-// and a list of 100 reals, each built into a command string as the members do. The enum item is timed
-// over a formatter that only indexes a word table, and over the driver's own formatter (type name,
-// member and model lookups, as a member call makes them) for a member with one table for every model
-// and for one whose table is chosen by the model's family.
+// and a list of 100 reals. The goal figures format as the member frame does, into the node's kept
+// command string (emptied, its buffer reused), against snprintf into the caller's buffer; the lines
+// marked "fresh string" give each side a new string per command, as the frame did before it kept one.
+// The enum item is timed over a formatter that only indexes a word table, and over the driver's own
+// formatter (type name, member and model lookups, as a member call makes them) for a member with one
+// table for every model and for one whose table is chosen by the model's family.
 #include "format/formatted_io.h"
 #include "format_bench_util.h"
 #include "models/enum_formatter.h"
@@ -78,6 +80,35 @@ int main()
 
     std::printf("formatted write engine vs snprintf (the same text, the same run; the two take turns in each of\n"
                 "25 rounds of 20000 calls; minimum and median of the rounds)\n");
+    CStrA kept;  // the member frame's kept command string
+    {
+        const bench::Rounds rounds = bench::TakingTurnsRounds(
+            [&](int i) {
+                kept.ClearKeepingBuffer();
+                (void)CFormattedIo::Sprintf(kept, &enums, "VOLT %0.15lg", values[i % 100]);
+                g_sink = kept.size();
+            },
+            [&](int i) {
+                char buf[64];
+                g_sink = static_cast<size_t>(std::snprintf(buf, sizeof buf, "VOLT %.15g", values[i % 100]));
+            },
+            20000, 25);
+        bench::ReportRounds("real \"VOLT %0.15lg\", kept string", rounds, "snprintf into a buffer", 1.0);
+    }
+    {
+        const bench::Rounds rounds = bench::TakingTurnsRounds(
+            [&](int i) {
+                kept.ClearKeepingBuffer();
+                (void)CFormattedIo::Sprintf(kept, &enums, "DISP:MODE %{ZelkorACPwrDisplayModeEnum}s", i & 3);
+                g_sink = kept.size();
+            },
+            [&](int i) {
+                char buf[64];
+                g_sink = static_cast<size_t>(std::snprintf(buf, sizeof buf, "DISP:MODE %s", TableFormatter::kWords[i & 3]));
+            },
+            20000, 25);
+        bench::ReportRounds("enum item, word table, kept string", rounds, "snprintf into a buffer", 1.0);
+    }
     {
         const auto [ours, ref] = bench::NanosPerCallTaking(
             [&](int i) {
@@ -91,7 +122,7 @@ int main()
                 CStrA out(buf, static_cast<size_t>(n));
                 g_sink = out.size();
             });
-        bench::Report("real \"VOLT %0.15lg\"", ours, ref, "snprintf + string", 1.0);
+        bench::Report("real, fresh string", ours, ref, "snprintf + string", 1.0);
     }
     {
         const bench::Rounds rounds = bench::TakingTurnsRounds(
@@ -107,7 +138,7 @@ int main()
                 g_sink = out.size();
             },
             20000, 25);
-        bench::ReportRounds("enum item, word table", rounds, "snprintf + string", 1.0);
+        bench::ReportRounds("enum item, word table, fresh string", rounds, "snprintf + string", 1.0);
     }
     bool wrong = false;
     for (const EnumCase& c : kRealFormatterCases) {
@@ -127,6 +158,15 @@ int main()
                 wrong = true;
             }
         }
+        auto oursKept = [&](int i) {
+            kept.ClearKeepingBuffer();
+            (void)CFormattedIo::Sprintf(kept, &formatter, c.format, i % c.valueCount);
+            g_sink = kept.size();
+        };
+        auto referenceIntoBuffer = [&](int i) {
+            char buf[64];
+            g_sink = static_cast<size_t>(std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]));
+        };
         auto oursCall = [&](int i) {
             CStrA out;
             (void)CFormattedIo::Sprintf(out, &formatter, c.format, i % c.valueCount);
@@ -138,6 +178,7 @@ int main()
             CStrA out(buf, static_cast<size_t>(n));
             g_sink = out.size();
         };
+        const bench::Rounds goal = bench::TakingTurnsRounds(oursKept, referenceIntoBuffer, 20000, 25);
         const bench::Rounds rounds = bench::TakingTurnsRounds(oursCall, referenceCall, 20000, 25);
         // The pieces: the formatter's word lookup alone, the string the command goes into, the
         // engine over a formatter that only indexes a table.
@@ -156,16 +197,16 @@ int main()
             out.Reserve(64);
             g_sink = out.size();
         };
-        auto snprintfOnly = [&](int i) {
-            char buf[64];
-            g_sink = static_cast<size_t>(std::snprintf(buf, sizeof buf, c.reference, c.words[i % c.valueCount]));
-        };
         const bench::Rounds word = bench::TakingTurnsRounds(wordOnly, nothing, 20000, 25);
         const bench::Rounds string = bench::TakingTurnsRounds(stringOnly, nothing, 20000, 25);
-        const bench::Rounds printfOnly = bench::TakingTurnsRounds(snprintfOnly, nothing, 20000, 25);
-        bench::ReportRounds(c.what, rounds, "snprintf + string", 1.0);
+        const bench::Rounds engine = bench::TakingTurnsRounds(oursKept, nothing, 20000, 25);
+        const bench::Rounds printfOnly = bench::TakingTurnsRounds(referenceIntoBuffer, nothing, 20000, 25);
+        std::string what = c.what;
+        bench::ReportRounds((what + ", kept string").c_str(), goal, "snprintf into a buffer", 1.0);
+        bench::ReportRounds((what + ", fresh string").c_str(), rounds, "snprintf + string", 1.0);
+        bench::ReportPiece("the driver's formatting into the kept string", engine, "nothing");
         bench::ReportPiece("of it the formatter's word lookup", word, "nothing");
-        bench::ReportPiece("of it the command string (allocation)", string, "nothing");
+        bench::ReportPiece("a fresh command string (allocation)", string, "nothing");
         bench::ReportPiece("the reference's snprintf alone", printfOnly, "nothing");
     }
     {
@@ -184,7 +225,7 @@ int main()
                 g_sink = out.size();
             },
             2000);
-        bench::Report("list of 100 reals", ours, ref, "snprintf + string", 2.0);
+        bench::Report("list of 100 reals, fresh string", ours, ref, "snprintf + string", 2.0);
     }
     {
         // Proof that both sides made the same text.

@@ -109,7 +109,11 @@ int main(int argc, char** argv)
     auto getThroughCom = [&](int) {
         ++queries;
         double v = 0;
-        if (FAILED(voltage->get_ACLevel(&v)) || v != 230.5) wrong = true;
+        const HRESULT hr = voltage->get_ACLevel(&v);
+        if ((FAILED(hr) || v != 230.5) && !wrong) {
+            std::fprintf(stderr, "get_ACLevel: 0x%08lx, %.15g\n", static_cast<unsigned long>(hr), v);
+            wrong = true;
+        }
     };
     // The layers underneath, each cut off where the next one starts.
     auto putVisaKeptArray = [&](int) {

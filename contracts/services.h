@@ -119,7 +119,10 @@ protected:
 // What the enum formatter needs of the session it serves: the current member, the model, the reporter.
 class ISessionContext : public ICallContextProvider {
 public:
-    virtual CStrA GetModel() = 0;                  // empty while not initialized
+    // Empty while not initialized. A reference to the session's own string, valid while the caller
+    // holds the session's lock: the formatter asks for it on every enum item, and a copy each time
+    // would cost two atomic operations on the shared buffer.
+    virtual const CStrA& GetModel() = 0;
     virtual IErrorReporter& GetErrorReporter() = 0;
 protected:
     ~ISessionContext() = default;

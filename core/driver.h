@@ -150,7 +150,11 @@ private:
     public:
         explicit SessionContext(CDriver& d) noexcept : d_(d) {}
         const CallContextEntry& GetCurrentCallContext() override { return d_.calls_.Head(); }
-        CStrA GetModel() override { return d_.Model(); }
+        const CStrA& GetModel() override
+        {
+            static const CStrA none;
+            return d_.initialized_ ? d_.model_ : none;
+        }
         IErrorReporter& GetErrorReporter() override { return d_.Reporter(); }
     private:
         CDriver& d_;

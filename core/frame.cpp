@@ -1,8 +1,12 @@
 #include "core/frame.h"
 #include "ZelkorACPwr.h"
+#include "format/read_only_text.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace zk::frame_detail {
 
@@ -57,6 +61,49 @@ HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** 
     }
     *val = nullptr;
     return node.QueryInterface(iid, val);
+}
+
+namespace {
+
+constexpr size_t kKeptFormatSlots = 1024;  // well above the driver's distinct response formats
+constexpr size_t kKeptFormatProbes = 16;
+
+struct KeptFormat {
+    const char* address;
+    CStrA text;
+};
+
+struct KeptFormatTable {
+    std::atomic<const KeptFormat*> slots[kKeptFormatSlots] = {};
+    ~KeptFormatTable()
+    {
+        for (auto& slot : slots) delete slot.load(std::memory_order_relaxed);
+    }
+};
+
+} // namespace
+
+// Entries are published once and never change, so lookups take no lock. Read-only text at a kept
+// address is the kept text for as long as the image is loaded.
+CStrA KeptResponseFormat(const char* response)
+{
+    static KeptFormatTable table;
+    const size_t first = (reinterpret_cast<uintptr_t>(response) >> 3) * 0x9E3779B97F4A7C15ull >> 54;
+    for (size_t probe = 0; probe < kKeptFormatProbes; ++probe) {
+        std::atomic<const KeptFormat*>& slot = table.slots[(first + probe) % kKeptFormatSlots];
+        const KeptFormat* entry = slot.load(std::memory_order_acquire);
+        if (!entry) {
+            const size_t length = std::strlen(response);
+            if (!IsReadOnlyImageText(response, length + 1)) return CStrA(response, length);
+            auto fresh = std::make_unique<KeptFormat>(KeptFormat{response, CStrA(response, length)});
+            const KeptFormat* expected = nullptr;
+            if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+                return fresh.release()->text;
+            entry = expected;  // another thread filled the slot first
+        }
+        if (entry->address == response) return entry->text;
+    }
+    return CStrA(response);  // the neighbourhood is full
 }
 
 HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating)
@@ -273,8 +320,6 @@ HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCal
     return S_OK;
 }
 
-// Steps 8 to 10: the simulation step, the phase selection, then the forward or the command step and
-// the hook. The caller holds the locks, the call context and the trace record.
 // A caller's text that the write engine refused for a line end or NUL inside it (it would end the
 // command early or add one): the invalid-value message naming the parameter, with the refused
 // characters shown escaped. Any other refusal stays as the engine gave it.
@@ -301,6 +346,19 @@ HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCal
     return formatted;
 }
 
+// The node's command buffer for one command step, handed back on every way out.
+struct KeptCommand {
+    explicit KeptCommand(CNode& node) noexcept : node(node), text(node.TakeCommandBuffer()) {}
+    ~KeptCommand() { node.KeepCommandBuffer(std::move(text)); }
+    KeptCommand(const KeptCommand&) = delete;
+    KeptCommand& operator=(const KeptCommand&) = delete;
+
+    CNode& node;
+    CStrA text;
+};
+
+// Steps 8 to 10: the simulation step, the phase selection, then the forward or the command step and
+// the hook. The caller holds the locks, the call context and the trace record.
 HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
 {
     if (row.sim != Sim::None && call.count > 0 && node.GetSimulateOption()) {
@@ -315,9 +373,10 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
     if (row.forward) return row.forward.call(driver, call.args, call.count);
     const char* format = CommandFor(node, row);
     if (!format) return RunHook(node, driver, row, call, params);
-    CStrA command;
-    const HRESULT formatted = call.format(command, &driver, format, call.args);
-    frame_detail::StackScope stacks(node, command, row.response);
+    // Declared before the stacks, so it takes the buffer back after they have let go of it.
+    KeptCommand command(node);
+    const HRESULT formatted = call.format(command.text, &driver, format, call.args);
+    frame_detail::StackScope stacks(node, command.text, row.response);
     if (FAILED(formatted)) return ReportRefusedText(driver, row, call, params, formatted);
     return RunHook(node, driver, row, call, params);
 }

@@ -344,13 +344,18 @@ HRESULT ReportDetached(const MemberRow& row);
 // A child getter on such a phase: its null-pointer report from the same reporter, else the interface.
 HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** val);
 
+// A row's response format as the string the node's stack holds: kept once per process for a
+// format in the image's read-only text (every row's), so a query pushes it without an allocation
+// and the read engine finds its cut form by the same address each time; any other text is copied.
+CStrA KeptResponseFormat(const char* response);
+
 // Pops the node's stacks on every way out of the command step.
 class StackScope {
 public:
     StackScope(CNode& node, const CStrA& command, const char* response) : node_(node), response_(response != nullptr)
     {
         node_.PushCommand(command);
-        if (response_) node_.PushResponseFormat(CStrA(response));
+        if (response_) node_.PushResponseFormat(KeptResponseFormat(response));
     }
     ~StackScope()
     {

@@ -143,6 +143,20 @@ CStrA CNode::PopCommand()
     return head;
 }
 
+CStrA CNode::TakeCommandBuffer() noexcept
+{
+    CStrA text = std::move(commandBuffer_);
+    text.ClearKeepingBuffer();
+    return text;
+}
+
+void CNode::KeepCommandBuffer(CStrA&& text) noexcept
+{
+    // Room for any ordinary command; a long list's buffer goes rather than staying with the node.
+    constexpr size_t kKeptCommandBytes = 1024;
+    if (text.size() <= kKeptCommandBytes) commandBuffer_ = std::move(text);
+}
+
 CStrA CNode::PopResponseFormat()
 {
     if (responses_.empty()) ThrowHr(E_FAIL);

@@ -118,6 +118,12 @@ public:
     CStrA CommandHead() const { return commands_.empty() ? CStrA() : commands_.back(); }
     CStrA ResponseFormatHead() const { return responses_.empty() ? CStrA() : responses_.back(); }
     size_t CommandDepth() const noexcept { return commands_.size(); }
+    // The string the command step formats into, emptied, and its return once the step is over: one
+    // buffer serves the node's commands one after another instead of an allocation per command. A
+    // step nested in another on the same node finds it taken and starts a string of its own; a long
+    // command's buffer is not kept. Caller holds the node's lock.
+    CStrA TakeCommandBuffer() noexcept;
+    void KeepCommandBuffer(CStrA&& text) noexcept;
 
     CAttributeCache& Cache() noexcept { return cache_; }
     // Invalidates this node's entries and those of every child, recursively.
@@ -141,6 +147,7 @@ protected:
 private:
     std::vector<CStrA> commands_;
     std::vector<CStrA> responses_;
+    CStrA commandBuffer_;
     CAttributeCache cache_;
     // Capability name -> its nodes in physical-name order; each holds one reference.
     std::vector<std::pair<CStrA, std::vector<CRepCap*>>> children_;

@@ -23,6 +23,10 @@ constexpr size_t kProbes = 32;
 struct Entry {
     Dir dir;
     bool terminable;  // no NUL inside the text, so a NUL-terminated format can match it
+    // The caller's text, with a NUL after it, was read-only text of this image: at that address it
+    // is the kept text, terminated, for as long as the image is loaded, so the address alone finds
+    // it for a NUL-terminated format.
+    bool readOnlyTerminated;
     const char* address;
     std::string text;
     std::vector<FormatSpec> specs;
@@ -74,6 +78,8 @@ std::unique_ptr<Entry> Compile(Dir dir, std::string_view format)
     entry->address = format.data();
     entry->text.assign(format.data(), format.size());
     entry->terminable = format.find('\0') == std::string_view::npos;
+    entry->readOnlyTerminated = entry->terminable && IsReadOnlyImageText(format.data(), format.size() + 1) &&
+                                format.data()[format.size()] == '\0';
     SpecList specs;
     if (FAILED(SplitFormat(dir, entry->text, specs))) return nullptr;
     entry->specs.reserve(specs.size());
@@ -105,7 +111,8 @@ const std::vector<FormatSpec>* CachedSpecs(Dir dir, const char* format, size_t* 
     for (size_t probe = 0; probe < kProbes; ++probe) {
         const Entry* entry = table.slots[(first + probe) % kSlots].load(std::memory_order_acquire);
         if (!entry) return nullptr;  // not seen yet: the caller measures it and cuts it through the other form
-        if (entry->address == format && SameTerminated(*entry, dir, format)) {
+        if (entry->address == format &&
+            (entry->readOnlyTerminated ? entry->dir == dir : SameTerminated(*entry, dir, format))) {
             *length = entry->text.size();
             return &entry->specs;
         }

@@ -5,11 +5,6 @@
 
 namespace zk {
 
-namespace {
-// One allocation up front: a command is about as long as its template plus this.
-constexpr size_t kCommandSlack = 48;
-} // namespace
-
 // The NUL-terminated forms look the format up in the cache before measuring it: members pass the
 // same templates on every call, and then the text is read only once, to confirm it.
 HRESULT CFormattedIo::Printf(IIoBuffer* buffer, IEnumFormatter* formatter, const char* format, ...)
@@ -32,31 +27,6 @@ HRESULT CFormattedIo::Scanf(IIoBuffer* buffer, IEnumFormatter* formatter, const 
     const HRESULT hr = VScanf(buffer, formatter, format, &args);
     va_end(args);
     return hr;
-}
-
-HRESULT CFormattedIo::Sprintf(CStrA& out, IEnumFormatter* formatter, const char* format, ...)
-{
-    RETURN_HR_IF_NULL(E_INVALIDARG, format);
-    va_list args;
-    va_start(args, format);
-    size_t length = 0;
-    HRESULT hr;
-    if (const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length)) {
-        out.Reserve(out.size() + length + kCommandSlack);
-        CCStringWriter writer(&out);
-        hr = fmt::PrintfSpecs(&writer, formatter, *specs, args, &out);
-    } else {
-        hr = VSprintf(out, formatter, format, args);
-    }
-    va_end(args);
-    return hr;
-}
-
-HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::string_view format, va_list args)
-{
-    out.Reserve(out.size() + format.size() + kCommandSlack);
-    CCStringWriter writer(&out);
-    return fmt::PrintfFormat(&writer, formatter, format, args, &out);
 }
 
 bool IsValidInstrumentName(std::string_view name) noexcept

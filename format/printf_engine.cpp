@@ -115,6 +115,8 @@ public:
 
     HRESULT on_text(std::string_view text)
     {
+        // Command text has no messages to end: the literal goes in whole.
+        if (text_) return Put(text.data(), text.size(), false);
         // A line feed ends a message on the instrument buffer: everything up to it goes out with END.
         while (!text.empty()) {
             size_t n = 0;
@@ -129,6 +131,8 @@ public:
 
     HRESULT on_spec(const FormatSpec& token)
     {
+        // The enum item, the commonest token of the members' templates, without the general switch.
+        if (token.kind == kWEnum && !token.widthArg && !token.precisionArg && !token.countArg) return WriteEnum(token);
         if (!token.widthArg && !token.precisionArg && !token.countArg) return WriteToken(token);
         FormatSpec s = token;
         RETURN_IF_FAILED(TakeStarArguments(s));
@@ -558,6 +562,38 @@ HRESULT PrintfFormat(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_v
 HRESULT CFormattedIo::VPrintf(IIoBuffer* buffer, IEnumFormatter* formatter, std::string_view format, va_list args)
 {
     return fmt::PrintfFormat(buffer, formatter, format, args, nullptr);
+}
+
+namespace {
+// One allocation up front: a command is about as long as its template plus this.
+constexpr size_t kCommandSlack = 48;
+} // namespace
+
+// The command text forms live beside the engine, so that a member's command, formatted on every
+// call, runs the engine in line instead of through three calls.
+HRESULT CFormattedIo::Sprintf(CStrA& out, IEnumFormatter* formatter, const char* format, ...)
+{
+    RETURN_HR_IF_NULL(E_INVALIDARG, format);
+    va_list args;
+    va_start(args, format);
+    size_t length = 0;
+    HRESULT hr;
+    if (const std::vector<fmt::FormatSpec>* specs = fmt::CachedSpecs(fmt::Dir::Write, format, &length)) {
+        out.Reserve(out.size() + length + kCommandSlack);
+        CCStringWriter writer(&out);
+        hr = fmt::PrintfSpecs(&writer, formatter, *specs, args, &out);
+    } else {
+        hr = VSprintf(out, formatter, format, args);
+    }
+    va_end(args);
+    return hr;
+}
+
+HRESULT CFormattedIo::VSprintf(CStrA& out, IEnumFormatter* formatter, std::string_view format, va_list args)
+{
+    out.Reserve(out.size() + format.size() + kCommandSlack);
+    CCStringWriter writer(&out);
+    return fmt::PrintfFormat(&writer, formatter, format, args, &out);
 }
 
 } // namespace zk

@@ -48,6 +48,50 @@ struct EnumCommandEntry {
     std::vector<CStrA> words;
 };
 
+// The words a table writes, by value, worked out once when the table is built: an enumeration's
+// values lie close together, so the word of a value is one index into an array; values too far
+// apart for one are found by a scan of the pairs. A 16-bit table keys on the value's low 16 bits.
+class EnumWordTable {
+public:
+    const CStrA* Find(long value) const noexcept
+    {
+        if (int16_) value = static_cast<short>(value);
+        if (!dense_.empty()) {
+            const unsigned long at = static_cast<unsigned long>(value) - static_cast<unsigned long>(base_);
+            return at < dense_.size() ? dense_[at] : nullptr;
+        }
+        for (const auto& [known, word] : *pairs_)
+            if (known == value) return &word;
+        return nullptr;
+    }
+
+private:
+    template <typename>
+    friend class CEnumCommand;
+    static constexpr long kMaxDenseSpan = 256;
+
+    void Build(const std::vector<std::pair<long, CStrA>>& pairs, bool int16)
+    {
+        pairs_ = &pairs;
+        int16_ = int16;
+        if (pairs.empty()) return;
+        long low = pairs.front().first, high = low;
+        for (const auto& [value, word] : pairs) {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        if (static_cast<long long>(high) - low >= kMaxDenseSpan) return;  // no overflow at the type's ends
+        base_ = low;
+        dense_.assign(static_cast<size_t>(high - low + 1), nullptr);
+        for (const auto& [value, word] : pairs) dense_[static_cast<size_t>(value - low)] = &word;
+    }
+
+    const std::vector<std::pair<long, CStrA>>* pairs_ = nullptr;
+    std::vector<const CStrA*> dense_;
+    long base_ = 0;
+    bool int16_ = false;
+};
+
 template <typename T>
 class CEnumCommand : public CModelBasedType {
 public:
@@ -67,7 +111,10 @@ public:
             else wordOf_.emplace_back(value, entry.GetPrimaryCommand());
             for (const CStrA& word : entry.words) valueOf_.insert_or_assign(word, entry.value);
         }
+        words_.Build(wordOf_, sizeof(T) == 2);
     }
+    CEnumCommand(const CEnumCommand&) = delete;
+    CEnumCommand& operator=(const CEnumCommand&) = delete;
 
     // Longest accepted word, alternates included; 0 for a table without words.
     long GetLongestCommandLength() const noexcept
@@ -77,12 +124,8 @@ public:
         return static_cast<long>(longest);
     }
     // Keyed by the number, not by T: a caller's value outside the enumeration is no valid T.
-    const CStrA* WordOf(long value) const noexcept
-    {
-        for (const auto& [known, word] : wordOf_)
-            if (known == value) return &word;
-        return nullptr;
-    }
+    const CStrA* WordOf(long value) const noexcept { return words_.Find(value); }
+    const EnumWordTable& Words() const noexcept { return words_; }
     const T* ValueOf(std::string_view word) const noexcept
     {
         auto it = valueOf_.find(word);
@@ -92,6 +135,7 @@ public:
 private:
     // A table has a handful of values, written on every command: a scan of them beats hashing.
     std::vector<std::pair<long, CStrA>> wordOf_;
+    EnumWordTable words_;  // over wordOf_
     ExactMap<T> valueOf_;
 };
 
@@ -105,6 +149,9 @@ public:
     // The stored word that ToCommand shares; null when it would return false. Valid as long as the
     // converter.
     virtual const CStrA* FindCommand(const CStrA& model, long value) const noexcept = 0;
+    // The words of the model's table, as FindCommand finds them; null when the model has no table.
+    // Valid as long as the converter.
+    virtual const EnumWordTable* FindWords(const CStrA& model) const noexcept = 0;
     // The value of the trimmed response; false (value untouched) when it is no accepted word.
     [[nodiscard]] virtual bool FromCommand(const CStrA& model, const CStrA& response, long* value) const = 0;
     virtual long GetMaxCommandLength() const noexcept = 0;
@@ -147,7 +194,13 @@ public:
     {
         const Table* table = FindEnumCommand(model);
         // The 16-bit form keys on the low 16 bits, so 65535 and -1 both select VARIANT_TRUE.
-        return table ? table->WordOf(sizeof(T) == 2 ? static_cast<short>(value) : value) : nullptr;
+        return table ? table->WordOf(value) : nullptr;
+    }
+
+    const EnumWordTable* FindWords(const CStrA& model) const noexcept override
+    {
+        const Table* table = FindEnumCommand(model);
+        return table ? &table->Words() : nullptr;
     }
 
     bool FromCommand(const CStrA& model, const CStrA& response, long* value) const override

@@ -108,18 +108,40 @@ IEnumCommandConverter* CurrentConverter(ISessionContext& session, const CStrA& t
 
 } // namespace
 
-CStrA CEnumFormatter::ModelFor(const IEnumCommandConverter& converter)
+const CStrA& CEnumFormatter::ModelFor(const IEnumCommandConverter& converter)
 {
     // Tables for every model give every model the same words, so only converters with tables for
-    // particular models ask the session (the model is copied on each request).
-    return converter.HasModelTables() ? session_.GetModel() : CStrA();
+    // particular models ask the session.
+    static const CStrA none;
+    return converter.HasModelTables() ? session_.GetModel() : none;
+}
+
+const EnumWordTable* CEnumFormatter::LastWords(const CStrA& typeName, const char* member)
+{
+    if (!last_.words || last_.type.c_str() != typeName.c_str() || last_.member != member) return nullptr;
+    if (last_.byModel && last_.model.c_str() != session_.GetModel().c_str()) return nullptr;
+    return last_.words;
 }
 
 HRESULT CEnumFormatter::FindWord(const CStrA& typeName, long value, const CStrA*& word)
 {
-    const IEnumCommandConverter* converter = CurrentConverter(session_, typeName);
-    if (!converter) return session_.GetErrorReporter().ReportCannotRecover(UnrecognizedEnumDetail(typeName));
-    word = converter->FindCommand(ModelFor(*converter), value);
+    const char* called = session_.GetCurrentCallContext().fullName;
+    const char* member = called ? called : "";
+    const EnumWordTable* words = LastWords(typeName, member);
+    if (!words) {
+        const IEnumCommandConverter* converter = FindConverter(typeName, member);
+        if (!converter) return session_.GetErrorReporter().ReportCannotRecover(UnrecognizedEnumDetail(typeName));
+        const CStrA& model = ModelFor(*converter);
+        words = converter->FindWords(model);
+        if (words && IsReadOnlyImageText(member, std::char_traits<char>::length(member) + 1)) {
+            last_.type = typeName;
+            last_.member = member;
+            last_.byModel = converter->HasModelTables();
+            last_.model = model;
+            last_.words = words;
+        }
+    }
+    word = words ? words->Find(value) : nullptr;
     if (word) return S_OK;
     return session_.GetErrorReporter().ReportCurrentInvalidLong("nVal", value, "%d", CStrA());
 }
@@ -134,6 +156,15 @@ HRESULT CEnumFormatter::FormatEnum(const CStrA& typeName, long value, CStrA& com
 
 HRESULT CEnumFormatter::FormatEnumWord(const CStrA& typeName, long value, CStrA&, std::string_view& word)
 {
+    // The word of the last table found, in line; anything else (another table, a value without a
+    // word, which is reported) goes through the whole lookup.
+    const char* called = session_.GetCurrentCallContext().fullName;
+    if (const EnumWordTable* words = LastWords(typeName, called ? called : "")) {
+        if (const CStrA* stored = words->Find(value)) {
+            word = stored->view();
+            return S_OK;
+        }
+    }
     const CStrA* stored = nullptr;
     RETURN_IF_FAILED(FindWord(typeName, value, stored));
     word = stored->view();

@@ -149,7 +149,7 @@ public:
         if (calls.empty()) ThrowHr(E_FAIL);
         return calls.back();
     }
-    CStrA GetModel() override { return model; }
+    const CStrA& GetModel() override { return model; }
     IErrorReporter& GetErrorReporter() override { return reporter; }
 };
 

@@ -44,6 +44,32 @@ TEST(CStrA, GetBufferSetLengthKeepsPrefixAndZeroFills)
     EXPECT_EQ(shared, "xy");
 }
 
+// The member frame formats every command into one kept string: a private buffer is written again in
+// place, while a copy still held elsewhere (a command a hook kept) must keep its text.
+TEST(CStrA, ClearKeepingBufferReusesOnlyAPrivateBuffer)
+{
+    CStrA s("VOLT 230.5");
+    const char* buffer = s.c_str();
+    s.ClearKeepingBuffer();
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.c_str()[0], '\0');
+    s += "FREQ 50";
+    EXPECT_EQ(s.c_str(), buffer) << "a private buffer is reused";
+    EXPECT_EQ(s, "FREQ 50");
+
+    CStrA kept(s);
+    s.ClearKeepingBuffer();
+    EXPECT_TRUE(s.empty());
+    EXPECT_FALSE(s.SharesBufferWith(kept));
+    s += "OUTP ON";
+    EXPECT_EQ(kept, "FREQ 50") << "the copy's text is its own";
+    EXPECT_EQ(s, "OUTP ON");
+
+    CStrA none;
+    none.ClearKeepingBuffer();
+    EXPECT_STREQ(none.c_str(), "");
+}
+
 TEST(Hash, ExactHashIs33TimesPlusSignedByte)
 {
     struct { const char* text; uint32_t expected; } cases[] = {

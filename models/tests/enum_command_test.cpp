@@ -1,5 +1,8 @@
 #include "models/enum_command.h"
 #include <gtest/gtest.h>
+#include <climits>
+#include <span>
+#include <vector>
 #include <windows.h>
 #include <oleauto.h>
 
@@ -98,6 +101,38 @@ TEST(EnumCommand, LaterEntriesWin)
         EXPECT_EQ(value, r.value) << r.word;
     }
     EXPECT_EQ(converter.GetMaxCommandLength(), 2);
+}
+
+// Values close together are looked up by index, values far apart by a scan: both find every value's
+// word, and no value between or beside them finds one.
+TEST(EnumCommand, WordsOfCloseAndOfFarApartValues)
+{
+    struct Case {
+        const char* what;
+        std::vector<EnumCommandEntry<long>> entries;
+        std::vector<long> without;  // values that have no word
+    };
+    const Case cases[] = {
+        {"close", {{-2, {"M2"}}, {0, {"Z"}}, {3, {"P3"}}}, {-3, -1, 1, 2, 4, LONG_MIN, LONG_MAX}},
+        {"far apart", {{-100000, {"LOW"}}, {0, {"Z"}}, {100000, {"HIGH"}}}, {-99999, 1, 99999, 100001, LONG_MIN}},
+        {"ends of the range", {{LONG_MIN, {"MIN"}}, {LONG_MAX, {"MAX"}}}, {0, LONG_MIN + 1, LONG_MAX - 1}},
+    };
+    for (const Case& c : cases) {
+        const CEnumCommandConverter<long> converter(
+            Tables(std::make_unique<LongTable>("", std::span<const EnumCommandEntry<long>>(c.entries))));
+        for (const EnumCommandEntry<long>& e : c.entries) {
+            CStrA word;
+            EXPECT_TRUE(converter.ToCommand("", e.value, word)) << c.what << " " << e.value;
+            EXPECT_EQ(word, e.GetPrimaryCommand()) << c.what << " " << e.value;
+            ASSERT_NE(converter.FindWords(""), nullptr) << c.what;
+            EXPECT_EQ(converter.FindWords("")->Find(e.value), converter.FindCommand("", e.value)) << c.what;
+        }
+        for (long v : c.without) {
+            CStrA word("untouched");
+            EXPECT_FALSE(converter.ToCommand("", v, word)) << c.what << " " << v;
+            EXPECT_EQ(word, "untouched") << c.what << " " << v;
+        }
+    }
 }
 
 TEST(EnumCommand, EntriesWithoutWordsAndPaddedWords)

@@ -77,6 +77,41 @@ TEST(EnumFormatter, FormatsTheMembersWordForTheModel)
     }
 }
 
+// One formatter keeps the table it found last: going through every case with the same session, each
+// change of member, type or model must still give that case's word, and a value without a word after
+// a found one must still be reported. A model set again is a new string each time, which the kept
+// table must not take for the model before it.
+TEST(EnumFormatter, OneFormatterFollowsEveryChangeOfMemberTypeAndModel)
+{
+    FakeSession session;
+    CEnumFormatter formatter(session);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t row = 0; row < std::size(kFormatCases); ++row) {
+            const FormatCase& c = kFormatCases[row];
+            session.model = c.model;
+            ScopedCall call(session, c.member.called, c.member.fullName);
+            for (int again = 0; again < 2; ++again) {
+                CStrA holder;
+                std::string_view viewed;
+                EXPECT_EQ(formatter.FormatEnumWord(c.type, c.value, holder, viewed), S_OK) << "row " << row;
+                EXPECT_EQ(viewed, c.word) << "row " << row << " " << c.member.fullName << " " << c.type
+                                          << " model " << c.model << " pass " << pass;
+            }
+        }
+    }
+    EXPECT_TRUE(session.reporter.reports.empty());
+
+    session.model = "4101e";
+    ScopedCall call(session, kDisplayPutMode.called, kDisplayPutMode.fullName);
+    CStrA holder;
+    std::string_view viewed;
+    ASSERT_EQ(formatter.FormatEnumWord("DisplayMode", 1, holder, viewed), S_OK);
+    EXPECT_EQ(formatter.FormatEnumWord("DisplayMode", 7, holder, viewed), static_cast<HRESULT>(0x80047010));
+    ASSERT_EQ(session.reporter.reports.size(), 1u);
+    EXPECT_EQ(session.reporter.last().id, 8u);
+    EXPECT_EQ(session.reporter.last().inserts, (std::vector<std::string>{"7", "put_Mode", "nVal"}));
+}
+
 struct ParseCase {
     Member member;
     const char* model;
