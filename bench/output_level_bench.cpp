@@ -109,9 +109,11 @@ int main(int argc, char** argv)
     auto getThroughCom = [&](int) {
         ++queries;
         double v = 0;
+        const ULONGLONG start = GetTickCount64();
         const HRESULT hr = voltage->get_ACLevel(&v);
         if ((FAILED(hr) || v != 230.5) && !wrong) {
-            std::fprintf(stderr, "get_ACLevel: 0x%08lx, %.15g\n", static_cast<unsigned long>(hr), v);
+            std::fprintf(stderr, "get_ACLevel: 0x%08lx, %.15g after %llu ms (query %zu)\n", static_cast<unsigned long>(hr), v,
+                         GetTickCount64() - start, queries);
             wrong = true;
         }
     };
@@ -163,9 +165,20 @@ int main(int argc, char** argv)
     };
     const Rounds arrays = zk::bench::TakingTurnsRounds(arrayPerCall, arrayKept, 20000, kRounds);
 
+    // Sets are not answered, so a round of them can leave the source working through a backlog longer
+    // than a query's timeout: one query on each link, with time enough, waits it out before the gets.
+    auto drain = [&] {
+        long timeout = 0;
+        message->get_Timeout(&timeout);
+        message->put_Timeout(120000);
+        getVisa(0);
+        message->put_Timeout(timeout);
+        getRaw(0);
+    };
     const size_t repliesBefore = source.RepliesSent();
     const Rounds put = AlternatingRounds(putThroughCom, putRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "put";
+    drain();
     const Rounds get = AlternatingRounds(getThroughCom, getRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "get";
     const Rounds putKept = AlternatingRounds(putVisaKeptArray, putRaw, kCalls, kRounds);
@@ -176,6 +189,7 @@ int main(int argc, char** argv)
     if (wrong && !firstWrong) firstWrong = "putIo";
     const Rounds rawPair = AlternatingRounds(putRaw, putRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "rawPair";
+    drain();
     const Rounds getV = AlternatingRounds(getVisa, getRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "getV";
     const Rounds getIo = AlternatingRounds(getSession, getRaw, kCalls, kRounds);
