@@ -2,10 +2,6 @@
 // interface (over the class D that implements it), every member of the interface declared in its
 // published order, so the object's vtable for the interface is the one a client compiled against
 // the published definitions calls through, and the object may answer QueryInterface for it.
-//
-// A member that no layer builds yet answers E_NOTIMPL (NotBuilt), with the thread's error object
-// cleared so that no earlier call's description is read as its own. The layer that builds a member
-// replaces its line here with the body that hands its row to the frame.
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
@@ -21,12 +17,6 @@
 #include "ZelkorACPwr.h"
 
 namespace zk {
-
-inline HRESULT NotBuilt() noexcept
-{
-    ::SetErrorInfo(0, nullptr);
-    return E_NOTIMPL;
-}
 
 // The members of IIviACPwrOutputPhases for the driver class D.
 template <class D>
