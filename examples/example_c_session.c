@@ -34,15 +34,20 @@ static void AttributeReadsAndWrites(ViSession vi, ViReal64 level, ViReal64 frequ
     printf("  Frequency          %g Hz\n", value);
 }
 
+/* The description may run over several lines; one line reads better here. */
+static void OnOneLine(char* text)
+{
+    for (; *text; ++text)
+        if (*text == '\r' || *text == '\n') *text = ' ';
+}
+
 /* The session's error description on one line. */
 static void ShowDescription(ViSession vi)
 {
     char description[256] = "";
     ViStatus code = 0;
-    char* c;
     ZelkorACPwr_GetError(vi, &code, sizeof description, description);
-    for (c = description; *c; ++c)
-        if (*c == '\r' || *c == '\n') *c = ' ';
+    OnOneLine(description);
     printf("  Description: %s\n", description);
 }
 
@@ -92,12 +97,7 @@ int main(int argc, char** argv)
         status = ZelkorACPwr_init("NOT::A::RESOURCE", VI_FALSE, VI_FALSE, &failed);
         Show("Init (bogus resource)", status);
         ZelkorACPwr_GetError(VI_NULL, &code, sizeof description, description);
-        {
-            /* The description may run over several lines; one line reads better here. */
-            char* c;
-            for (c = description; *c; ++c)
-                if (*c == '\r' || *c == '\n') *c = ' ';
-        }
+        OnOneLine(description);
         printf("  GetError on handle 0: 0x%08lX %s\n", (unsigned long)code, description);
     }
 
