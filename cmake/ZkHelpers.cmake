@@ -61,7 +61,7 @@ endfunction()
 # importlib()s: their folders join the include path, their type libraries the library path, and the
 # target links their GUIDs.
 function(zk_add_idl target idl)
-    cmake_parse_arguments(ARG "" "" "IMPORTS" ${ARGN})
+    cmake_parse_arguments(ARG "SPLIT" "" "IMPORTS" ${ARGN})
     get_filename_component(stem ${idl} NAME_WE)
     set(dir ${CMAKE_BINARY_DIR}/idl)
     file(MAKE_DIRECTORY ${dir})
@@ -81,18 +81,49 @@ function(zk_add_idl target idl)
     # Each output is written beside its place and copied over only when it changed: an edit that
     # leaves the header as it was (a help string) then rebuilds no C++ unit.
     set(new ${dir}/new)
+    if(ARG_SPLIT)
+        # The header split per interface (cmake/split_widl_header.py): a unit includes
+        # "<stem>/<interface>.h" for the interfaces it uses, and an edit of one interface rebuilds only
+        # the units that include it. The build declares each interface's header from the IDL's list;
+        # the split writes that list again when the interfaces change, which configures the build anew.
+        set(parts ${dir}/${stem})
+        file(STRINGS ${idl} declared REGEX "^[ \t]*interface[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*:")
+        list(TRANSFORM declared REPLACE "^[ \t]*interface[ \t]+([A-Za-z0-9_]+).*$" "\\1")
+        list(SORT declared)
+        set(list_file ${parts}/interfaces.txt)
+        list(JOIN declared "\n" listed)
+        file(MAKE_DIRECTORY ${parts})
+        if(EXISTS ${list_file})
+            file(READ ${list_file} previous)
+        endif()
+        if(NOT "${previous}" STREQUAL "${listed}\n")
+            file(WRITE ${list_file} "${listed}\n")
+        endif()
+        set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+        list(TRANSFORM declared PREPEND ${parts}/)
+        list(TRANSFORM declared APPEND .h)
+        set(header_outputs ${dir}/${stem}.h ${parts}/types.h ${parts}/classes.h ${declared})
+        set(header_step COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/split_widl_header.py
+                        ${new}/${stem}.h ${parts} ${dir}/${stem}.h ${list_file})
+        set(copied ${new}/${stem}.tlb ${new}/${stem}_i.c)
+    else()
+        set(header_outputs ${dir}/${stem}.h)
+        set(header_step)
+        set(copied ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c)
+    endif()
     add_custom_command(
-        OUTPUT ${dir}/${stem}.h ${dir}/${stem}.tlb ${dir}/${stem}_i.c
+        OUTPUT ${header_outputs} ${dir}/${stem}.tlb ${dir}/${stem}_i.c
         BYPRODUCTS ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c
         COMMAND ${CMAKE_COMMAND} -E make_directory ${new}
         COMMAND ${ZK_WIDL} ${widl_args} -h -o ${new}/${stem}.h ${idl}
         # widl writes a BSTR default as a string literal (BSTR x = L""), which C++ may not bind to a
         # non-const pointer; a null BSTR is the empty string to every COM callee.
         COMMAND sed -i "s/= L\"\"/= nullptr/g" ${new}/${stem}.h
+        ${header_step}
         COMMAND ${ZK_WIDL} ${widl_args} -t -o ${new}/${stem}.tlb ${idl}
         COMMAND ${ZK_WIDL} ${widl_args} -u -o ${new}/${stem}_i.c ${idl}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${new}/${stem}.h ${new}/${stem}.tlb ${new}/${stem}_i.c ${dir}
-        DEPENDS ${idl} ${import_files}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${copied} ${dir}
+        DEPENDS ${idl} ${import_files} $<$<BOOL:${ARG_SPLIT}>:${CMAKE_SOURCE_DIR}/cmake/split_widl_header.py>
         COMMENT "widl ${stem}.idl"
         VERBATIM)
     add_library(${target} STATIC ${dir}/${stem}_i.c ${dir}/${stem}.h)
