@@ -6,6 +6,21 @@
 #include "avionics/do160.h"
 #include "avionics/mil704.h"
 #include "avionics/ms704.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
 namespace zk {
 

@@ -7,6 +7,10 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "avionics/suite_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
 
 namespace zk::rows::do160 {
 

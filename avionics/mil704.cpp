@@ -1,6 +1,7 @@
 #include "avionics/mil704.h"
 #include "core/driver.h"
 #include "io/io_session.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk {
 

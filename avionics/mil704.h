@@ -8,6 +8,11 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "avionics/suite_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
 
 namespace zk {
 

@@ -2,6 +2,7 @@
 #include "base/textconv.h"
 #include "core/driver.h"
 #include "io/io_session.h"
+#include "ZelkorACPwr/types.h"
 #include <span>
 
 namespace zk {

@@ -15,6 +15,12 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "avionics/suite_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
 namespace zk {
 

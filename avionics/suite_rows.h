@@ -3,7 +3,7 @@
 // getter hands out another interface of the same object and works before Initialize.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 #define ZK_TEST_STEP(iface, member, text) \
     ZK_ROW(iface, member, .command = text, .hook = ::zk::Hook::SendIfNotSimulating)

@@ -7,6 +7,8 @@
 #include "base/resource.h"
 #include "core/frame.h"
 #include "format_bench_util.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <cstdio>
 #include <cstdlib>
 

@@ -4,6 +4,7 @@
 #include "base/textconv.h"
 #include "module/driver_object.h"
 #include "simsource/sim_source.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <cstdio>
 
 // Null, with the reason printed, when the driver cannot be created or initialized.

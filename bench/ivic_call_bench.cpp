@@ -8,9 +8,9 @@
 // Needs the driver registered in the prefix (the C functions create its object through COM):
 // "wine-run regsvr32 ZelkorACPwr.dll" from the build's bin folder, then wine-run bench/ivic_call_bench.exe.
 #include "c_api/ZelkorACPwr.h"
-#include "ZelkorACPwr.h"  // the type library's C++ header
 #include "base/resource.h"
 #include "format_bench_util.h"
+#include "ZelkorACPwr/classes.h"
 #include <cstdio>
 
 using zk::bench::AlternatingRounds;

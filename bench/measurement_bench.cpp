@@ -14,6 +14,10 @@
 #include "driver_on_source.h"
 #include "base/textconv.h"
 #include "core/hex.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 #include <winsock2.h>
 #include <bit>
 #include <charconv>

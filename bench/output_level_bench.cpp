@@ -15,6 +15,8 @@
 #include "driver_on_source.h"
 #include "base/textconv.h"
 #include "io/visacom_session.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/classes.h"
 #include "format/read_only_text.h"
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "ivic/attribute_map.h"
 #include "ivic/attribute_callbacks.h"
+#include "ZelkorACPwr.h"  // the rows name members of every interface
 #include "ivic/status.h"
 
 namespace zk::ivic {

@@ -2,6 +2,7 @@
 // call of the generic road (ivic/functions.h) each.
 #include "c_api/ZelkorACPwr.h"  // the generated C header: these definitions must match it
 #include "ivic/functions.h"
+#include "ZelkorACPwr.h"  // the adapters call members of every interface
 
 using namespace zk::ivic;
 

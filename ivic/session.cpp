@@ -1,6 +1,8 @@
 #include "ivic/session.h"
+#include "ZelkorACPwr.h"  // a getter for every interface
 #include "ivic/status.h"
 #include "ivicshared/IviCShared.h"
+#include "ZelkorACPwr/classes.h"
 #include <atomic>
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "base/resource.h"
 #include "ivicshared/vi_types.h"
-#include "ZelkorACPwr.h"  // the type library's C++ header
+#include "ZelkorACPwr/types.h"  // the type library's declarations; a unit includes the interfaces it calls
 
 namespace zk::ivic {
 

@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "io/io_session.h"
 #include "measure/measurement_strings.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include <bit>
 #include <cfloat>
 #include <charconv>

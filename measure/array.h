@@ -11,7 +11,7 @@
 #pragma once
 #include "core/frame.h"
 #include "measure/measurement_host.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 
 namespace zk::rows::measurement_array {
 

@@ -1,5 +1,6 @@
 #include "measure/harmonics.h"
 #include "measure/reply.h"
+#include "ZelkorACPwr/types.h"
 #include <charconv>
 
 namespace zk {

@@ -5,7 +5,7 @@
 // its exchange and the session's timeout is back afterwards.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 
 namespace zk::rows::harmonics {
 

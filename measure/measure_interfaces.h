@@ -5,6 +5,16 @@
 #pragma once
 #include "measure/status.h"
 #include "measure/trigger.h"
+#include "ZelkorACPwr/IZelkorACPwrStatus.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusOperation.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionable.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStandardEvent.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
 namespace zk {
 

@@ -1,6 +1,7 @@
 #include "measure/measurement.h"
 #include "core/options.h"
 #include "measure/reply.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk {
 

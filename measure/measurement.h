@@ -8,7 +8,9 @@
 #pragma once
 #include "core/frame.h"
 #include "measure/measurement_host.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 
 namespace zk::rows::measurement {
 

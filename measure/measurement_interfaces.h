@@ -6,6 +6,10 @@
 #include "measure/harmonics.h"
 #include "measure/measurement.h"
 #include "measure/watt_hour_meter.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
+#include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 
 namespace zk {
 

@@ -15,7 +15,12 @@
 // - The phase-specific group takes no phase: the instrument answers for the output selected on it.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrStatus.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusOperation.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionable.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStandardEvent.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 
 namespace zk::rows::status {
 

@@ -15,7 +15,10 @@
 // - The synchronizing trigger's source is the one simulated default that is not zero: Phase.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
 namespace zk::rows::trigger {
 

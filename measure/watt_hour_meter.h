@@ -7,7 +7,7 @@
 // whole exchange in its own hook and answers four zeros while simulating.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 
 namespace zk::rows::watt_hour_meter {
 

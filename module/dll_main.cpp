@@ -5,7 +5,7 @@
 #include "combase/registrar.h"
 #include "module/driver_object.h"
 #include "module/resource_ids.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/classes.h"
 #include <string>
 
 namespace {

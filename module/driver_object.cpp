@@ -2,6 +2,21 @@
 #include "module/phase_object.h"
 #include "core/serial_setup.h"
 #include "io/visacom_session.h"
+#include "ZelkorACPwr/classes.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrStatus.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 #include <mmsystem.h>
 #include <utility>
 

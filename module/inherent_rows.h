@@ -3,7 +3,7 @@
 // Initialize; so do Initialize itself and every child getter.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 
 namespace zk::rows {
 

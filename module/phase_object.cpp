@@ -3,6 +3,9 @@
 #include "contracts/message_ids.h"
 #include "core/driver.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <algorithm>
 #include <iterator>
 

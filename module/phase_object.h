@@ -7,7 +7,7 @@
 #include "core/node.h"
 #include "phase/class_interfaces.h"
 #include "phase/phase_object.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/classes.h"
 
 namespace zk {
 

@@ -3,6 +3,7 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "output/member_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 
 namespace zk::rows::output_impedance {
 

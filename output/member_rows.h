@@ -6,7 +6,7 @@
 // Also shared here: the checks of caller names and numbers that go into commands as they are.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk::rows {
 

@@ -14,6 +14,17 @@
 #include "output/voltage.h"
 #include "output/waveform.h"
 #include "output/waveform_arbitrary.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputInterharmonics.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPulse.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 
 namespace zk {
 

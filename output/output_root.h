@@ -6,6 +6,16 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "output/member_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputInterharmonics.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPulse.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 
 #define ZK_CHILD(member) ZK_ROW(IZelkorACPwrOutput, member, .checkInitialized = false)
 

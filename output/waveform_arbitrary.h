@@ -7,6 +7,7 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "output/member_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 
 namespace zk::rows::output_waveform_arbitrary {
 

@@ -4,6 +4,8 @@
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 #include <cmath>
 #include <vector>
 

@@ -6,7 +6,7 @@
 // keeps no waveform state; while simulating the counts are those of an empty memory.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 #include <span>
 
 namespace zk::rows::ivi_arb_waveform {

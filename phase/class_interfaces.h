@@ -14,7 +14,7 @@
 #include "phase/impedance.h"
 #include "phase/arb_waveform.h"
 #include "phase/external_sync.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk {
 

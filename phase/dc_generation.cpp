@@ -2,6 +2,8 @@
 #include "base/resource.h"
 #include "format/formatted_io.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
 namespace zk::phase {
 

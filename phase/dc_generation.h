@@ -4,7 +4,7 @@
 // present level asks the instrument anything.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include <span>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #include "phase/external_sync.h"
 #include "base/resource.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <mmsystem.h>
 
 namespace zk::phases {

@@ -6,7 +6,7 @@
 #pragma once
 #include <windows.h>
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk::rows::ivi_external_sync {
 

@@ -1,6 +1,7 @@
 #include "phase/impedance.h"
 #include "base/resource.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 
 namespace zk::phase {
 

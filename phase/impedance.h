@@ -5,7 +5,7 @@
 // The setters send what they are given, scaled; the instrument judges the value.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk::rows::ivi_impedance {
 

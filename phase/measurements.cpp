@@ -5,6 +5,9 @@
 #include "format/formatted_io.h"
 #include "phase/driver_face.h"
 #include "phase/phase_object.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
 #include <cmath>
 #include <cstdint>
 #include <numbers>

@@ -4,7 +4,7 @@
 // waveforms cut to one cycle of the measured frequency.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 #include <optional>
 
 namespace zk::rows::ivi_phase {

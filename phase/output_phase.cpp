@@ -4,6 +4,10 @@
 #include "base/textconv.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
 #include <cwchar>
 #include <string>
 

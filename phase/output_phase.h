@@ -12,7 +12,10 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <optional>
 #include <vector>
 

@@ -3,6 +3,9 @@
 #include "phase/driver_face.h"
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
 #include <cwchar>
 
 namespace zk::phases {

@@ -2,6 +2,12 @@
 #include "base/resource.h"
 #include "format/engine_util.h"
 #include "phase/driver_face.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 #include <cmath>
 
 namespace zk::phase {

@@ -8,7 +8,7 @@
 // direct writes included, so no other thread's member comes between its steps.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 
 namespace zk::rows::ivi_phase {
 

@@ -2,6 +2,8 @@
 #include "base/resource.h"
 #include "phase/driver_face.h"
 #include "phase/phase_object.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
 
 namespace zk::phase {
 

@@ -8,7 +8,7 @@
 // Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
 
 namespace zk::rows::ivi_voltage_protection {
 

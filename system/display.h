@@ -5,7 +5,7 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
 
 namespace zk::rows::display {
 

@@ -3,6 +3,7 @@
 #include "system/instrument.h"
 #include "base/resource.h"
 #include "contracts/message_ids.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
 #include <cmath>
 
 namespace zk {

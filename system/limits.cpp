@@ -3,6 +3,7 @@
 #include "system/limits.h"
 #include "base/resource.h"
 #include "io/io_session.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include <algorithm>
 #include <iterator>
 

@@ -6,7 +6,7 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
 
 namespace zk::rows::limits {
 

@@ -10,7 +10,8 @@
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
 namespace zk::rows::system {
 

@@ -9,6 +9,12 @@
 #include "system/limits.h"
 #include "system/power_on_setup.h"
 #include "system/system.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
 namespace zk {
 

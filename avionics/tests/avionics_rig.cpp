@@ -1,5 +1,6 @@
 #include "avionics/tests/avionics_rig.h"
 #include "testsupport/com_error_text.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <objbase.h>
 #include <cstdio>
 

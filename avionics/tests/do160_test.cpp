@@ -2,6 +2,10 @@
 // reads, and the values and replies it refuses. Rows run in order on one driver per model, so a get
 // reads what the set before it stored in the source.
 #include "avionics/tests/avionics_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
 
 namespace zk::test {
 namespace {

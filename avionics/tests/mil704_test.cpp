@@ -1,6 +1,11 @@
 // The MIL-STD-704 suite against the simulated source: the exact command of every member, the replies
 // it reads, and the values and replies it refuses. Rows run in order on one driver per model.
 #include "avionics/tests/avionics_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
 
 namespace zk::test {
 namespace {

@@ -2,6 +2,12 @@
 // eight start-test tables through the COM members, values outside each table, and the test
 // conditions' texts. Rows run in order on one driver per model.
 #include "avionics/tests/avionics_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
 namespace zk::test {
 namespace {

@@ -3,6 +3,22 @@
 // simulation branch and so find no connection. Then simulation switched on after a real Initialize:
 // only those two still reach the instrument.
 #include "avionics/tests/avionics_rig.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
 namespace zk::test {
 namespace {

@@ -2,6 +2,22 @@
 // object's interfaces; every other member fails with message 12 and leaves its out value alone. And
 // a getter handed a null pointer names itself and "val".
 #include "avionics/tests/avionics_rig.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 #include <cstring>
 #include <iterator>
 

@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "testsupport/registry.h"
 #include "testsupport/slot_calls.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
 namespace zk {

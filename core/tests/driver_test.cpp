@@ -1,6 +1,7 @@
 // The driver session's option handling seen from C++: the maps the option string fills.
 #include "module/driver_object.h"
 #include "base/resource.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
 namespace zk {

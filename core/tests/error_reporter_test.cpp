@@ -4,7 +4,8 @@
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/classes.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>

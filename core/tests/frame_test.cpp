@@ -4,6 +4,13 @@
 #include "module/driver_object.h"
 #include "module/phase_object.h"
 #include "base/resource.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrStatus.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>

@@ -8,6 +8,11 @@
 #include "format/tests/fake_io.h"
 #include "core/tests/phase_test_rows.h"
 #include "trace/tests/trace_test_util.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <gtest/gtest.h>
 #include <deque>
 #include <string>

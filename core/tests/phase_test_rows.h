@@ -2,7 +2,8 @@
 // then the driver member that does the work.
 #pragma once
 #include "core/frame.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
 namespace zk::test {
 

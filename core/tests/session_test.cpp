@@ -8,6 +8,9 @@
 #include "io/io_session.h"
 #include "simsource/sim_source.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/classes.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>

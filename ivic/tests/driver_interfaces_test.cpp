@@ -1,8 +1,10 @@
 // The driver-interface getters on the real driver object: made by the built DLL's class factory (no
 // registration needed) and parked in a session as init parks it, every interface of the list answers.
 #include "ivic/session.h"
+#include "ZelkorACPwr.h"  // a getter for every interface
 #include "ivicshared/IviCShared.h"
 #include "testsupport/registry.h"
+#include "ZelkorACPwr/classes.h"
 #include <gtest/gtest.h>
 
 namespace zk::ivic {

@@ -5,7 +5,7 @@
 // Every member the layer is not expected to call fails the test.
 #pragma once
 #include "base/resource.h"
-#include "ZelkorACPwr.h"  // the type library's C++ header
+#include "ZelkorACPwr/classes.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>

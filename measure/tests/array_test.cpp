@@ -3,6 +3,9 @@
 // new acquisition, the pause before the first block), blocks split across reads, and every bad block.
 #include "measure/tests/measurement_rig.h"
 #include "simsource/measurements.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 #include <algorithm>
 #include <clocale>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "measure/tests/measurement_rig.h"
 #include "io/io_session.h"
 #include "simsource/measurements.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 
 namespace zk::test {
 namespace {

@@ -1,5 +1,7 @@
 #include "measure/tests/measure_rig.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 #include <algorithm>
 #include <cstdio>
 

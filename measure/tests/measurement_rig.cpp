@@ -1,6 +1,7 @@
 #include "measure/tests/measurement_rig.h"
 #include "base/textconv.h"
 #include "io/io_session.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 
 namespace zk::test {
 

@@ -2,6 +2,9 @@
 // source, the scalar readings with their exact exchanges and the settling pause, the THD mode's own
 // words, and the peak-current reset's result.
 #include "measure/tests/measurement_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 #include <bit>
 #include <cstdint>
 

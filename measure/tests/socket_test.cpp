@@ -4,6 +4,14 @@
 // questionable summary of each output, the status byte, the standard event register under the
 // instrument-status poll, the transient system's states and its long reply words.
 #include "measure/tests/measure_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusOperation.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionable.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStandardEvent.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
 namespace zk::test {
 namespace {

@@ -1,6 +1,13 @@
 // The status register interfaces through COM: the enable registers' simulated values and exchanges,
 // the condition and event registers' reads, the frame's refusals and the child getters.
 #include "measure/tests/measure_rig.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrStatus.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusOperation.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionable.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStandardEvent.h"
+#include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 
 namespace zk::test {
 namespace {

@@ -1,6 +1,11 @@
 // The trigger interfaces through COM: simulated defaults and round trips, the exact commands and the
 // reply words (long forms included), the vocabulary's refusals, the methods and the child getters.
 #include "measure/tests/measure_rig.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrTrigger.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
 namespace zk::test {
 namespace {

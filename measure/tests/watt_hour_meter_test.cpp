@@ -2,6 +2,7 @@
 // simulated source's meter, the simulated answers, and GetTotalTime's pointer checks and replies.
 #include "measure/tests/measurement_rig.h"
 #include "simsource/measurements.h"
+#include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 
 namespace zk::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "models/enum_vocabulary.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>

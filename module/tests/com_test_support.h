@@ -2,7 +2,7 @@
 // regsvr32, and the thread's COM error object.
 #pragma once
 #include "testsupport/registry.h"
-#include "ZelkorACPwr.h"
+#include "ZelkorACPwr/types.h"
 #include <windows.h>
 #include <string>
 

@@ -9,6 +9,8 @@
 #include "simsource/sim_phases.h"
 #include "format/engine_util.h"
 #include "phase/external_sync.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -11,6 +11,10 @@
 #include "base/resource.h"
 #include "models/enum_vocabulary.h"
 #include "models/model_table.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <map>

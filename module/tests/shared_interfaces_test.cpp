@@ -5,6 +5,8 @@
 #include "testsupport/ivi_shared_interfaces.h"
 #include "testsupport/slot_calls.h"
 #include "base/resource.h"
+#include "ZelkorACPwr/classes.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
 namespace zk::test {

@@ -1,5 +1,6 @@
 // The output current interface through COM: the current limit and the overcurrent protection.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
 
 namespace zk::test {
 namespace {

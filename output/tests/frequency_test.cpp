@@ -1,5 +1,6 @@
 // The output frequency interface through COM.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 
 namespace zk::test {
 namespace {

@@ -1,5 +1,6 @@
 // The output impedance interface through COM. Its switch is written and read only as "0" and "1".
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 
 namespace zk::test {
 namespace {

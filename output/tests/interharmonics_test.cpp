@@ -1,6 +1,7 @@
 // The output interharmonics interface through COM. Its commands carry a leading colon, and both
 // switches are on by default while simulating.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputInterharmonics.h"
 
 namespace zk::test {
 namespace {

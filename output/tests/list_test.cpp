@@ -4,6 +4,7 @@
 // does not see).
 #include "output/tests/socket_instrument.h"
 #include "format/tests/test_arrays.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
 #include <cmath>
 #include <limits>
 

@@ -1,6 +1,7 @@
 #include "output/tests/output_rig.h"
 #include "base/textconv.h"
 #include "testsupport/com_error_text.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
 #include <objbase.h>
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,7 @@
 // The output interface's getters of the other output interfaces.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
 namespace zk::test {
 namespace {

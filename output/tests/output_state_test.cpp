@@ -1,6 +1,7 @@
 // The output interface's own members through COM: output state, DFI, power-on state, protection
 // delay, remote inhibit, the TTL trigger output and the output mode; clearing the protection.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
 
 namespace zk::test {
 namespace {

@@ -1,5 +1,6 @@
 // The output phase-angle interface through COM.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
 
 namespace zk::test {
 namespace {

@@ -1,5 +1,6 @@
 // The output pulse interface through COM.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPulse.h"
 
 namespace zk::test {
 namespace {

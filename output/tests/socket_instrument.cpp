@@ -1,5 +1,7 @@
 #include "output/tests/socket_instrument.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
 
 namespace zk::test {
 

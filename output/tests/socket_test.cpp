@@ -2,6 +2,7 @@
 // every table): the settings the simulated AC source learns, read back from it; numbers that are not
 // finite; calls from several threads.
 #include "output/tests/socket_instrument.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdio>

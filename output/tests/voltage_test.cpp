@@ -1,6 +1,7 @@
 // The output voltage interface through COM: defaults, simulated round trips, the exact commands and
 // the replies, the vocabulary's refusals.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <clocale>
 #include <cstdio>
 

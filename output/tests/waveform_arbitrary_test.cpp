@@ -3,6 +3,7 @@
 #include "output/tests/socket_instrument.h"
 #include "format/tests/test_arrays.h"
 #include "simsource/output_rows.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 #include <cstdio>
 #include <limits>
 

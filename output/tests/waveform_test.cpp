@@ -2,6 +2,8 @@
 // checked against the instrument's name syntax on the way out), the waveform mode, the clipping
 // level and the way to the arbitrary-waveform interface.
 #include "output/tests/socket_instrument.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 
 namespace zk::test {
 namespace {

@@ -3,6 +3,7 @@
 // already), and the refused phase offset.
 #include "phase/external_sync.h"
 #include "phase/tests/class_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <mmsystem.h>
 #include <functional>
 

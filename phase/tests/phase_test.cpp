@@ -2,6 +2,8 @@
 // driver's shared one), the range choice, and the current protection's exchanges on a script.
 #include "output/tests/output_rig.h"
 #include "phase/output_phase.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <cmath>
 #include <limits>
 

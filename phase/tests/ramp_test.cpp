@@ -3,6 +3,7 @@
 // ramps with nothing sent; the ramps and their busy and abort members while simulating.
 #include "phase/ramps.h"
 #include "phase/tests/class_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <limits>
 
 namespace zk::test {

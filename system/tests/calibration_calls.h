@@ -1,6 +1,7 @@
 // The calibration tables shared by the scripted and the socket runs.
 #pragma once
 #include "system/tests/system_tables.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 
 namespace zk::test {
 

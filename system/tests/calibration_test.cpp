@@ -3,6 +3,7 @@
 // hook: query, settling pause, one number; a failed write returns before the pause.
 #include "system/tests/calibration_calls.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 
 namespace zk::test {
 namespace {

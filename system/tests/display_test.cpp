@@ -3,6 +3,7 @@
 // it holds, read back whole.
 #include "system/tests/system_tables.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
 
 namespace zk::test {
 namespace {

@@ -1,6 +1,7 @@
 // The instrument interface through COM: defaults, simulated round trips, the exact commands (the
 // active phase's differ by model family) and the replies, the vocabulary's refusals.
 #include "output/tests/output_rig.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
 
 namespace zk::test {
 namespace {

@@ -2,6 +2,7 @@
 // the seventeen settings, their words (the relay state's run against its values, the output
 // configuration's long forms, the switches' "ON" and "OFF"), the vocabulary's refusals.
 #include "system/tests/system_tables.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
 namespace zk::test {
 namespace {

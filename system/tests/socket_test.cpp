@@ -6,6 +6,9 @@
 #include "output/tests/socket_instrument.h"
 #include "simsource/system_rows.h"
 #include "system/tests/calibration_calls.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
+#include "ZelkorACPwr/IZelkorACPwrDisplay.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
 namespace zk::test {
 namespace {

@@ -3,6 +3,10 @@
 // merge, the mode's fallback, the operation-complete wait, direct I/O and the quoted date.
 #include "output/tests/socket_instrument.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwrInstrument.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <cstring>
 
 namespace zk::test {

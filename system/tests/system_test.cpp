@@ -2,6 +2,9 @@
 // refusals of direct I/O and of the module queries, and the simulated voltage ranges.
 #include "output/tests/output_rig.h"
 #include "base/textconv.h"
+#include "ZelkorACPwr/IZelkorACPwrLimits.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 #include <functional>
 
 namespace zk::test {

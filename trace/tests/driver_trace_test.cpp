@@ -8,6 +8,9 @@
 #include "trace/tests/trace_test_util.h"
 #include "trace/tests/xml_dom.h"
 #include "testsupport/registry.h"
+#include "ZelkorACPwr/classes.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>

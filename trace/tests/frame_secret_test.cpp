@@ -5,6 +5,8 @@
 #include "module/driver_object.h"
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include <gtest/gtest.h>
 
 namespace zk {

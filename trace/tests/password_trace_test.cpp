@@ -4,6 +4,8 @@
 #include "output/tests/output_rig.h"
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include <gtest/gtest.h>
 
 namespace zk::test {
