@@ -1,9 +1,10 @@
 // The library's entry points: the object map, the class factory of the driver class, registration of
 // the three registry scripts and the type library, and DllInstall's per-user switch.
+#include "base/hresult.h"
 #include "combase/class_factory.h"
 #include "combase/module.h"
 #include "combase/registrar.h"
-#include "module/driver_object.h"
+#include "module/driver_factory.h"
 #include "module/resource_ids.h"
 #include "ZelkorACPwr/classes.h"
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 // The driver's AppID; the registry scripts get it as %APPID%.
 constexpr wchar_t kAppId[] = L"{248082C1-D7D0-4A18-A6F9-8955AAA94D67}";
 
-zk::com::ClassFactory g_driverFactory(&zk::ZelkorACPwr::CreateInstance);
+zk::com::ClassFactory g_driverFactory(&zk::CreateDriverObject);
 
 // The phase class has no factory: clients reach phases only through a driver.
 const zk::com::ObjectMapEntry kObjectMap[] = {

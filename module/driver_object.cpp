@@ -1,4 +1,5 @@
 #include "module/driver_object.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "core/serial_setup.h"
 #include "io/visacom_session.h"
@@ -448,6 +449,11 @@ HRESULT ZelkorACPwr::ErrorQueryHook(CNode& node, long* code, BSTR* message)
     *message = BstrFromA(text.view());
     *code = number;
     return S_OK;
+}
+
+HRESULT CreateDriverObject(IUnknown* outer, REFIID iid, void** out) noexcept
+{
+    return ZelkorACPwr::CreateInstance(outer, iid, out);
 }
 
 } // namespace zk
