@@ -2,7 +2,7 @@
 // on the simulated source's socket. Needs the VISA-COM layer registered in the prefix.
 #pragma once
 #include "base/textconv.h"
-#include "module/driver_object.h"
+#include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <cstdio>
@@ -11,7 +11,7 @@
 inline zk::ComPtr<IZelkorACPwr> StartDriverOn(zk::sim::SimSource& source, const char* options)
 {
     zk::ComPtr<IZelkorACPwr> driver;
-    if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
+    if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
         std::fprintf(stderr, "cannot create the driver object\n");
         return nullptr;
     }

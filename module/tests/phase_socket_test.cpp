@@ -3,6 +3,7 @@
 // selections never come between another member's selection and its command, since a phase member
 // holds its driver's lock for its whole call.
 #include "core/tests/phase_test_rows.h"
+#include "module/driver_object.h"
 #include "module/phase_object.h"
 #include "output/tests/socket_instrument.h"
 #include "simsource/output_rows.h"

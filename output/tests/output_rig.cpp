@@ -1,4 +1,5 @@
 #include "output/tests/output_rig.h"
+#include "module/driver_object.h"
 #include "base/textconv.h"
 #include "testsupport/com_error_text.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -11,6 +12,30 @@
 namespace zk::test {
 
 namespace {
+
+class ScriptedDriver : public ZelkorACPwr {
+public:
+    ScriptedState state;
+    IIoSession& Io() noexcept override { return state.session; }
+    bool MatchedFamilyPattern() const noexcept override
+    {
+        return state.familyPattern ? *state.familyPattern : ZelkorACPwr::MatchedFamilyPattern();
+    }
+
+protected:
+    // The session over the script opens as a session does; no VISA-COM, no serial set-up.
+    HRESULT OpenIoSession() override { return CDriver::OpenIoSession(); }
+    HRESULT IdentifyInstrument() override { return S_OK; }
+    void Pause(DWORD milliseconds) override { state.pauses.push_back(milliseconds); }
+};
+
+// The object's first interface is the driver class's own, so the cast is the one QueryInterface made.
+ScriptedDriver* ScriptedOf(IUnknown* driver)
+{
+    ComPtr<IZelkorACPwr> root;
+    EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
+    return static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
+}
 
 std::string OptionString(bool simulate, const char* model)
 {
@@ -44,6 +69,8 @@ ComPtr<IUnknown> NewDriver()
     return unknown;
 }
 
+ScriptedState& StateOf(IUnknown* driver) { return ScriptedOf(driver)->state; }
+
 HRESULT InitializeDriver(IUnknown* driver, const std::string& options)
 {
     ComPtr<IZelkorACPwr> root;
@@ -62,14 +89,11 @@ ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
 {
     ComPtr<IUnknown> driver = NewDriver();
     if (!driver) return driver;
-    // The object's first interface is the driver class's own, so the cast is the one QueryInterface made.
-    ComPtr<IZelkorACPwr> root;
-    EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
-    driver_ = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
-    if (!simulate) ScriptPhaseStart(driver_->session.device);
+    state_ = &StateOf(driver.get());
+    if (!simulate) ScriptPhaseStart(state_->session.device);
     EXPECT_EQ(InitializeDriver(driver.get(), OptionString(simulate, model)), S_OK)
         << "Initialize with " << OptionString(simulate, model) << ": " << TakeErrorDescription();
-    driver_->session.device.writes.clear();
+    state_->session.device.writes.clear();
     return driver;
 }
 
@@ -78,7 +102,7 @@ std::vector<std::string> ScriptedInstrument::TakeSent()
     // The messages as the device received them, one command each, the write terminator dropped.
     std::vector<std::string> sent;
     std::string pending;
-    for (const DeviceWrite& w : driver_->session.device.writes) {
+    for (const DeviceWrite& w : state_->session.device.writes) {
         pending += w.bytes;
         if (!w.end) continue;
         if (!pending.empty() && pending.back() == '\n') pending.pop_back();
@@ -86,11 +110,11 @@ std::vector<std::string> ScriptedInstrument::TakeSent()
         pending.clear();
     }
     if (!pending.empty()) sent.push_back(pending + " (no END)");
-    driver_->session.device.writes.clear();
+    state_->session.device.writes.clear();
     return sent;
 }
 
-void ScriptedInstrument::QueueReply(std::string reply) { driver_->session.device.Script({{std::move(reply), S_OK}}); }
+void ScriptedInstrument::QueueReply(std::string reply) { state_->session.device.Script({{std::move(reply), S_OK}}); }
 
 std::string TakeErrorDescription() { return LastErrorText(); }
 

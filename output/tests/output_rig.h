@@ -10,12 +10,13 @@
 // tables run against it unchanged. Each runner starts one driver per model of its table, not one per
 // case.
 #pragma once
-#include "module/driver_object.h"
+#include "base/resource.h"
 #include "contracts/message_ids.h"
 #include "format/formatted_io.h"
 #include "io/tests/session_rig.h"
 #include "simsource/sim_source.h"
 #include <gtest/gtest.h>
+#include <optional>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -94,21 +95,15 @@ public:
     virtual void QueueReply(std::string reply) = 0;
 };
 
-// The driver over a scripted device: its I/O session is a real one, written to and read from a
-// device whose reads are the script and whose writes are recorded, so every exchange of the driver
-// reaches it, the own hooks' too (they use the session directly, beside the send and query steps).
-class ScriptedDriver : public ZelkorACPwr {
-public:
+// What a test reaches of the driver over a scripted device (the driver class itself lives in
+// output_rig.cpp, so that no table unit compiles it again). Its I/O session is a real one, written to and
+// read from a device whose reads are the script and whose writes are recorded, so every exchange of the
+// driver reaches it, the own hooks' too (they use the session directly, beside the send and query
+// steps). The script answers the member exchanges only: the instrument is taken as identified.
+struct ScriptedState {
     TestSession session;
-    IIoSession& Io() noexcept override { return session; }
-
-protected:
-    // The session over the script opens as a session does; no VISA-COM, no serial set-up.
-    HRESULT OpenIoSession() override { return CDriver::OpenIoSession(); }
-    // The script answers the member exchanges only; the instrument is taken as identified.
-    HRESULT IdentifyInstrument() override { return S_OK; }
-    // A script answers at once: the instrument's settling waits are skipped.
-    void Pause(DWORD) override {}
+    std::vector<DWORD> pauses;          // the instrument's settling waits, recorded instead of slept
+    std::optional<bool> familyPattern;  // set: whether the model matched the family pattern, as the test says
 };
 
 class ScriptedInstrument final : public Instrument {
@@ -117,10 +112,10 @@ public:
     std::vector<std::string> TakeSent() override;
     void QueueReply(std::string reply) override;
     // The started driver's scripted device, for tests that script it byte by byte.
-    ScriptedDevice& Device() { return driver_->session.device; }
+    ScriptedDevice& Device() { return state_->session.device; }
 
 private:
-    ScriptedDriver* driver_ = nullptr;  // kept alive by the caller's reference
+    ScriptedState* state_ = nullptr;  // the started driver's, kept alive by the caller's reference
 };
 
 // The phase objects of an initialized driver ("OUTP1" to "OUTP3", "AllPhases").
@@ -129,8 +124,11 @@ inline constexpr int kPhaseObjects = 4;
 // the instrument's highest over-voltage protection level, then the phase's present one.
 void ScriptPhaseStart(ScriptedDevice& device);
 
-// Creates the driver object with no initialization (reference count 1), or fails the test.
+// Creates the driver object over a scripted device with no initialization (reference count 1), or
+// fails the test.
 ComPtr<IUnknown> NewDriver();
+// The scripted state of a driver object NewDriver made.
+ScriptedState& StateOf(IUnknown* driver);
 // Initialize with the option string; the HRESULT of Initialize.
 HRESULT InitializeDriver(IUnknown* driver, const std::string& options);
 

@@ -1,7 +1,15 @@
 // The output interface's getters of the other output interfaces.
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputInterharmonics.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputPulse.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 
 namespace zk::test {
 namespace {

@@ -1,6 +1,7 @@
 // The rig itself: own hooks, which use the driver's I/O session directly instead of the send and
 // query steps, reach the scripted device just as the default hooks do.
 #include "output/tests/output_rig.h"
+#include "IviDriverTypeLib.h"
 
 namespace zk::test {
 namespace {

@@ -1,4 +1,5 @@
 #include "output/tests/socket_instrument.h"
+#include "module/driver_factory.h"
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
@@ -76,10 +77,8 @@ void SocketInstrument::QueueReply(std::string reply)
 ComPtr<IUnknown> SocketInstrument::Create()
 {
     NewDriver();  // enters the thread's apartment
-    com::ComObject<ZelkorACPwr>* object = nullptr;
     ComPtr<IUnknown> unknown;
-    if (FAILED(com::ComObject<ZelkorACPwr>::CreateInstance(&object))) return unknown;
-    (void)object->QueryInterface(IID_IUnknown, unknown.put_void());
+    (void)CreateDriverObject(nullptr, IID_IUnknown, unknown.put_void());
     return unknown;
 }
 

@@ -2,6 +2,7 @@
 // scripted instrument's replies for a member's queries.
 #pragma once
 #include "output/tests/output_rig.h"
+#include "IviACPwrTypeLib.h"
 #include <string>
 #include <vector>
 

@@ -74,32 +74,21 @@ namespace {
 
 ScriptedInstrument instrument;
 
-// The scripted driver with its settling pauses counted and the family pattern as the test sets it.
-class CountingDriver : public ScriptedDriver {
-public:
-    std::vector<DWORD> pauses;
-    bool pattern = false;
-    bool MatchedFamilyPattern() const noexcept override { return pattern; }
-
-protected:
-    void Pause(DWORD milliseconds) override { pauses.push_back(milliseconds); }
-};
-
+// The scripted driver, its settling pauses counted and the family pattern as the test sets it.
 struct CountingBench {
     ComPtr<IUnknown> unknown;
-    CountingDriver* driver = nullptr;
+    ScriptedState* driver = nullptr;
 
     CountingBench()
     {
-        NewDriver();  // enters the thread's apartment
-        com::ComObject<CountingDriver>* object = nullptr;
-        EXPECT_EQ(com::ComObject<CountingDriver>::CreateInstance(&object), S_OK);
-        if (!object) return;
-        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
-        driver = object;
+        unknown = NewDriver();
+        if (!unknown) return;
+        driver = &StateOf(unknown.get());
+        driver->familyPattern = false;
         ScriptPhaseStart(driver->session.device);
         EXPECT_EQ(InitializeDriver(unknown.get(), "Simulate=false"), S_OK) << TakeErrorDescription();
         driver->session.device.writes.clear();
+        driver->pauses.clear();
     }
     std::vector<DeviceWrite>& Writes() { return driver->session.device.writes; }
 };
@@ -172,7 +161,7 @@ TEST(Calibration, ReadsWaitBetweenQueryAndReplyUnlessThePatternMatched)
     for (bool pattern : {false, true}) {
         CountingBench bench;
         ASSERT_TRUE(bench.driver);
-        bench.driver->pattern = pattern;
+        bench.driver->familyPattern = pattern;
         ComPtr<I> calibration = Calibration(bench.unknown.get());
         for (const CalibrationRead& r : kCalibrationReads) {
             SCOPED_TRACE(std::string(r.name) + (pattern ? ", pattern matched" : ""));

@@ -30,7 +30,7 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
         ASSERT_TRUE(driver);
         ComPtr<IZelkorACPwr> root;
         ASSERT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
-        auto* scripted = static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
+        ScriptedState* scripted = &StateOf(driver.get());
         if (!s.simulate) ScriptPhaseStart(scripted->session.device);
         ASSERT_EQ(InitializeDriver(driver.get(), std::string(s.simulate ? "Simulate=true" : "Simulate=false") +
                                                      ", DriverSetup=Trace=true, TraceName=" + path),
