@@ -224,8 +224,9 @@ private:
 
 #undef ZK_AS_BASE
 
-// The member layers' classes over the driver class are compiled once, with the driver class
-// (driver_object.cpp); a unit that derives from the driver class refers to them.
+// The member layers' classes over the driver class are compiled once, beside the driver class
+// (driver_<layer>_members.cpp, side by side); a unit that derives from the driver class refers to them
+// instead of compiling them again.
 extern template class OutputImpl<ZelkorACPwr>;
 extern template class OutputCurrentImpl<ZelkorACPwr>;
 extern template class OutputFrequencyImpl<ZelkorACPwr>;
@@ -234,9 +235,46 @@ extern template class OutputPulseImpl<ZelkorACPwr>;
 extern template class OutputVoltageImpl<ZelkorACPwr>;
 extern template class OutputImpedanceImpl<ZelkorACPwr>;
 extern template class OutputInterharmonicsImpl<ZelkorACPwr>;
+extern template class OutputListImpl<ZelkorACPwr>;
+extern template class OutputWaveformImpl<ZelkorACPwr>;
+extern template class OutputWaveformArbitraryImpl<ZelkorACPwr>;
+extern template class SystemImpl<ZelkorACPwr>;
 extern template class InstrumentImpl<ZelkorACPwr>;
+extern template class LimitsImpl<ZelkorACPwr>;
 extern template class PowerOnSetupImpl<ZelkorACPwr>;
 extern template class DisplayImpl<ZelkorACPwr>;
 extern template class CalibrationImpl<ZelkorACPwr>;
+extern template class MeasurementImpl<ZelkorACPwr>;
+extern template class MeasurementHarmonicsImpl<ZelkorACPwr>;
+extern template class MeasurementArrayImpl<ZelkorACPwr>;
+extern template class WattHourMeterImpl<ZelkorACPwr>;
+extern template class StatusImpl<ZelkorACPwr>;
+extern template class StatusOperationImpl<ZelkorACPwr>;
+extern template class StatusQuestionableImpl<ZelkorACPwr>;
+extern template class StatusQuestionablePhaseSpecificImpl<ZelkorACPwr>;
+extern template class StatusStandardEventImpl<ZelkorACPwr>;
+extern template class StatusStatusByteImpl<ZelkorACPwr>;
+extern template class TriggerImpl<ZelkorACPwr>;
+extern template class TriggerTransientImpl<ZelkorACPwr>;
+extern template class TriggerSynchronousImpl<ZelkorACPwr>;
+extern template class TriggerAcquisitionImpl<ZelkorACPwr>;
+extern template class DO160Impl<ZelkorACPwr>;
+extern template class DO160NormalImpl<ZelkorACPwr>;
+extern template class DO160EmergencyImpl<ZelkorACPwr>;
+extern template class DO160AbnormalImpl<ZelkorACPwr>;
+extern template class MIL704Impl<ZelkorACPwr>;
+extern template class MIL704SteadyStateImpl<ZelkorACPwr>;
+extern template class MIL704TransientImpl<ZelkorACPwr>;
+extern template class MIL704AbnormalImpl<ZelkorACPwr>;
+extern template class MIL704EmergencyImpl<ZelkorACPwr>;
+extern template class MS704Impl<ZelkorACPwr>;
+extern template class MS704SteadyStateImpl<ZelkorACPwr>;
+extern template class MS704AbnormalImpl<ZelkorACPwr>;
+extern template class MS704EmergencyImpl<ZelkorACPwr>;
+extern template class MS704PowerFailImpl<ZelkorACPwr>;
+extern template class MS704TransferImpl<ZelkorACPwr>;
+extern template class IviACPwrOutputPhasesImpl<ZelkorACPwr>;
+extern template class IviACPwrArbWaveformImpl<ZelkorACPwr>;
+extern template class IviACPwrExternalSyncImpl<ZelkorACPwr>;
 
 } // namespace zk
