@@ -1,5 +1,4 @@
 #include "ivic/session.h"
-#include "ZelkorACPwr.h"  // a getter for every interface
 #include "ivic/status.h"
 #include "ivicshared/IviCShared.h"
 #include "ZelkorACPwr/classes.h"
@@ -50,15 +49,6 @@ public:
 private:
     ViSession vi_;
 };
-
-template <typename I>
-ViStatus QueryDriver(ViSession vi, ComPtr<I>& out)
-{
-    out = nullptr;
-    ComPtr<IUnknown> driver;
-    if (const ViStatus status = GetDriverUnknown(vi, driver)) return status;
-    return StatusFromHResult(vi, driver.query_to(out.put()));
-}
 
 } // namespace
 
@@ -145,9 +135,12 @@ ViStatus DisposeSession(ViSession vi)
     return revoke ? revoke : disposed;
 }
 
-#define ZK_IVIC_DEFINE_GETTER(I) \
-    ViStatus GetDriverInterface(ViSession vi, ComPtr<I>& out) { return QueryDriver(vi, out); }
-ZK_IVIC_DRIVER_INTERFACES(ZK_IVIC_DEFINE_GETTER)
-#undef ZK_IVIC_DEFINE_GETTER
+ViStatus QueryDriverInterface(ViSession vi, REFIID iid, void** out)
+{
+    *out = nullptr;
+    ComPtr<IUnknown> driver;
+    if (const ViStatus status = GetDriverUnknown(vi, driver)) return status;
+    return StatusFromHResult(vi, driver->QueryInterface(iid, out));
+}
 
 } // namespace zk::ivic

@@ -22,28 +22,15 @@ ViStatus RegisterDriverSession(IUnknown* driver, ViSession* out);
 // Revokes the GIT entry and disposes of the session.
 ViStatus DisposeSession(ViSession vi);
 
-// The session's driver object as one of its interfaces, one overload per interface in this list.
-#define ZK_IVIC_DRIVER_INTERFACES(X)                                                                      \
-    X(IZelkorACPwrCalibration) X(IZelkorACPwrDO160) X(IZelkorACPwrDO160Abnormal) X(IZelkorACPwrDO160Emergency) \
-    X(IZelkorACPwrDO160Normal) X(IZelkorACPwrDisplay) X(IZelkorACPwrInstrument) X(IZelkorACPwrLimits)        \
-    X(IZelkorACPwrMIL704) X(IZelkorACPwrMIL704Abnormal) X(IZelkorACPwrMIL704Emergency)                      \
-    X(IZelkorACPwrMIL704SteadyState) X(IZelkorACPwrMIL704Transient) X(IZelkorACPwrMS704)                    \
-    X(IZelkorACPwrMS704Abnormal) X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail)                \
-    X(IZelkorACPwrMS704SteadyState) X(IZelkorACPwrMS704Transfer) X(IZelkorACPwrMeasurement)                 \
-    X(IZelkorACPwrMeasurementArray) X(IZelkorACPwrMeasurementHarmonics) X(IZelkorACPwrOutput)               \
-    X(IZelkorACPwrOutputCurrent) X(IZelkorACPwrOutputFrequency) X(IZelkorACPwrOutputInterharmonics)         \
-    X(IZelkorACPwrOutputList) X(IZelkorACPwrOutputPhase) X(IZelkorACPwrOutputPulse)                         \
-    X(IZelkorACPwrOutputVoltage) X(IZelkorACPwrOutputWaveform) X(IZelkorACPwrOutputWaveformArbitrary)       \
-    X(IZelkorACPwrStatusOperation) X(IZelkorACPwrStatusQuestionable)                                        \
-    X(IZelkorACPwrStatusQuestionablePhaseSpecific) X(IZelkorACPwrStatusStandardEvent)                       \
-    X(IZelkorACPwrStatusStatusByte) X(IZelkorACPwrSystem) X(IZelkorACPwrSystemPowerOnSetup)                 \
-    X(IZelkorACPwrTrigger) X(IZelkorACPwrTriggerAcquisition) X(IZelkorACPwrTriggerSynchronous)              \
-    X(IZelkorACPwrTriggerTransient) X(IZelkorACPwrWattHourMeter) X(IIviACPwrArbWaveform)                    \
-    X(IIviACPwrExternalSync) X(IIviACPwrOutputPhases) X(IIviDriverIdentity) X(IIviDriverOperation)          \
-    X(IIviDriverUtility)
-
-#define ZK_IVIC_DECLARE_GETTER(I) ViStatus GetDriverInterface(ViSession vi, ComPtr<I>& out);
-ZK_IVIC_DRIVER_INTERFACES(ZK_IVIC_DECLARE_GETTER)
-#undef ZK_IVIC_DECLARE_GETTER
+// The session's driver object as one of its interfaces; null, with the status, when the session or the
+// interface is missing. A template over the interface, so that this layer's units include only the
+// interfaces they call.
+ViStatus QueryDriverInterface(ViSession vi, REFIID iid, void** out);
+template <class I>
+ViStatus GetDriverInterface(ViSession vi, ComPtr<I>& out)
+{
+    out = nullptr;
+    return QueryDriverInterface(vi, __uuidof(I), out.put_void());
+}
 
 } // namespace zk::ivic

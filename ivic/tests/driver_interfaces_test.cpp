@@ -1,7 +1,7 @@
 // The driver-interface getters on the real driver object: made by the built DLL's class factory (no
 // registration needed) and parked in a session as init parks it, every interface of the list answers.
 #include "ivic/session.h"
-#include "ZelkorACPwr.h"  // a getter for every interface
+#include "ZelkorACPwr.h"  // every interface of the driver object
 #include "ivicshared/IviCShared.h"
 #include "testsupport/registry.h"
 #include "ZelkorACPwr/classes.h"
@@ -9,6 +9,26 @@
 
 namespace zk::ivic {
 namespace {
+
+// The interfaces the C layer reaches on the driver object.
+#define ZK_IVIC_DRIVER_INTERFACES(X)                                                                      \
+    X(IZelkorACPwrCalibration) X(IZelkorACPwrDO160) X(IZelkorACPwrDO160Abnormal) X(IZelkorACPwrDO160Emergency) \
+    X(IZelkorACPwrDO160Normal) X(IZelkorACPwrDisplay) X(IZelkorACPwrInstrument) X(IZelkorACPwrLimits)        \
+    X(IZelkorACPwrMIL704) X(IZelkorACPwrMIL704Abnormal) X(IZelkorACPwrMIL704Emergency)                      \
+    X(IZelkorACPwrMIL704SteadyState) X(IZelkorACPwrMIL704Transient) X(IZelkorACPwrMS704)                    \
+    X(IZelkorACPwrMS704Abnormal) X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail)                \
+    X(IZelkorACPwrMS704SteadyState) X(IZelkorACPwrMS704Transfer) X(IZelkorACPwrMeasurement)                 \
+    X(IZelkorACPwrMeasurementArray) X(IZelkorACPwrMeasurementHarmonics) X(IZelkorACPwrOutput)               \
+    X(IZelkorACPwrOutputCurrent) X(IZelkorACPwrOutputFrequency) X(IZelkorACPwrOutputInterharmonics)         \
+    X(IZelkorACPwrOutputList) X(IZelkorACPwrOutputPhase) X(IZelkorACPwrOutputPulse)                         \
+    X(IZelkorACPwrOutputVoltage) X(IZelkorACPwrOutputWaveform) X(IZelkorACPwrOutputWaveformArbitrary)       \
+    X(IZelkorACPwrStatusOperation) X(IZelkorACPwrStatusQuestionable)                                        \
+    X(IZelkorACPwrStatusQuestionablePhaseSpecific) X(IZelkorACPwrStatusStandardEvent)                       \
+    X(IZelkorACPwrStatusStatusByte) X(IZelkorACPwrSystem) X(IZelkorACPwrSystemPowerOnSetup)                 \
+    X(IZelkorACPwrTrigger) X(IZelkorACPwrTriggerAcquisition) X(IZelkorACPwrTriggerSynchronous)              \
+    X(IZelkorACPwrTriggerTransient) X(IZelkorACPwrWattHourMeter) X(IIviACPwrArbWaveform)                    \
+    X(IIviACPwrExternalSync) X(IIviACPwrOutputPhases) X(IIviDriverIdentity) X(IIviDriverOperation)          \
+    X(IIviDriverUtility)
 
 TEST(DriverInterfaces, EveryGetterAnswersOnTheDriverObject)
 {
