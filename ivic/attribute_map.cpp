@@ -1,6 +1,4 @@
 #include "ivic/attribute_map.h"
-#include "ivic/attribute_callbacks.h"
-#include "ZelkorACPwr.h"  // the rows name members of every interface
 #include "ivic/status.h"
 
 namespace zk::ivic {
@@ -82,33 +80,18 @@ const AttributeMapEntry* CIviCAttributeMap::Check(ViSession vi, ViAttr id, Attri
     return nullptr;
 }
 
-// The rows of ivic/attributes.table. A family's callbacks for one property: the get_ member for a
-// readable row, the put_ member for a writable one; the value type follows from the callbacks'
-// signatures, so a row whose type is not its member's does not compile.
-#define ZK_ATTRIBUTE_GET_Int32(F, I, P) &attributes::F<I>::template Read<&I::get_##P>
-#define ZK_ATTRIBUTE_GET_Real64(F, I, P) &attributes::F<I>::template Read<&I::get_##P>
-#define ZK_ATTRIBUTE_GET_Boolean(F, I, P) &attributes::F<I>::template Read<&I::get_##P>
-#define ZK_ATTRIBUTE_GET_String(F, I, P) &attributes::F<I>::template ReadString<&I::get_##P>
-#define ZK_ATTRIBUTE_SET_Int32(F, I, P) &attributes::F<I>::template Write<&I::put_##P>
-#define ZK_ATTRIBUTE_SET_Real64(F, I, P) &attributes::F<I>::template Write<&I::put_##P>
-#define ZK_ATTRIBUTE_SET_Boolean(F, I, P) &attributes::F<I>::template Write<&I::put_##P>
-#define ZK_ATTRIBUTE_SET_String(F, I, P) &attributes::F<I>::template WriteString<&I::put_##P>
-#define ZK_ATTRIBUTE_R(id, T, F, I, P) map.emplace(id, MakeEntry(ZK_ATTRIBUTE_GET_##T(F, I, P), nullptr));
-#define ZK_ATTRIBUTE_W(id, T, F, I, P) map.emplace(id, MakeEntry(nullptr, ZK_ATTRIBUTE_SET_##T(F, I, P)));
-#define ZK_ATTRIBUTE_RW(id, T, F, I, P) \
-    map.emplace(id, MakeEntry(ZK_ATTRIBUTE_GET_##T(F, I, P), ZK_ATTRIBUTE_SET_##T(F, I, P)));
-#define ZK_ATTRIBUTE_PREFIX(id) map.emplace(id, MakeEntry(&attributes::GetDriverPrefix, nullptr));
+// The rows of ivic/attributes.table, one unit per family of interfaces (ivic/attribute_rows.h).
+#define ZK_ATTRIBUTE_FAMILY(family) void AddAttributes_##family(CIviCAttributeMap::Map& map);
+#include "c_api/attribute_families.inc"
+#undef ZK_ATTRIBUTE_FAMILY
 
 void BuildAttributeMap(CIviCAttributeMap::Map& map)
 {
     map.reserve(256);
-#include "c_api/attribute_rows.inc"
+#define ZK_ATTRIBUTE_FAMILY(family) AddAttributes_##family(map);
+#include "c_api/attribute_families.inc"
+#undef ZK_ATTRIBUTE_FAMILY
 }
-
-#undef ZK_ATTRIBUTE_PREFIX
-#undef ZK_ATTRIBUTE_RW
-#undef ZK_ATTRIBUTE_W
-#undef ZK_ATTRIBUTE_R
 
 CIviCAttributeMap& AttributeMap()
 {

@@ -4,8 +4,10 @@
 #   ${ZK_C_API_DIR}/ZelkorACPwr.def    the DLL's export list: module/ZelkorACPwr.def's COM entry points
 #                                      and the table's functions;
 #   ${ZK_C_API_DIR}/status_rows.inc    the C layer's status texts;
-#   ${ZK_C_API_DIR}/attribute_rows.inc the C layer's attribute map, from ivic/attributes.table (whose ids
-#                                      the header carries as constants).
+#   ${ZK_C_API_DIR}/functions_*.cpp    the routed functions, one unit per family of interfaces;
+#   ${ZK_C_API_DIR}/attributes_*.cpp   the C layer's attribute map from ivic/attributes.table (whose ids
+#                                      the header carries as constants), one unit per family, and
+#   ${ZK_C_API_DIR}/attribute_families.inc their list.
 # The header has the name of the type library's widl header (build/idl/ZelkorACPwr.h): the two live in
 # separate folders, and the C layer includes this one as "c_api/ZelkorACPwr.h".
 set(ZK_C_API_DIR ${CMAKE_BINARY_DIR}/c_api)
@@ -23,7 +25,7 @@ if(NOT zk_c_api_result EQUAL 0)
     message(FATAL_ERROR "make_c_api.py failed on ivic/c_api.table")
 endif()
 execute_process(COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/ivic/make_attributes.py ${CMAKE_SOURCE_DIR}/ivic/attributes.table
-                        ${ZK_C_API_DIR}/attribute_rows.inc
+                        ${ZK_C_API_DIR}/attribute_families.inc
                 RESULT_VARIABLE zk_attributes_result)
 if(NOT zk_attributes_result EQUAL 0)
     message(FATAL_ERROR "make_attributes.py failed on ivic/attributes.table")

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Reads ivic/attributes.table, the IVI-C attribute map, and writes the C layer's map rows.
 
-Usage: make_attributes.py <attributes.table> <out attribute_rows.inc>
+Usage: make_attributes.py <attributes.table> <out attribute_families.inc>
 
-Each row becomes one macro call of ivic/attribute_map.cpp, which names the family's callbacks for the
-row's interface and property; an access of R or W names only the member that exists. make_c_api.py
+Each row becomes one macro call (ivic/attribute_rows.h), which names the family's callbacks for the
+row's interface and property; an access of R or W names only the member that exists. The rows go into
+one unit per family of interfaces beside the out file (attributes_<family>.cpp, each defining
+AddAttributes_<family>), and the out file lists the families for ivic/attribute_map.cpp. make_c_api.py
 reads the same table through read_attributes() and constant_name() for the header's id constants.
-The output is rewritten only when it changes.
+Each output is rewritten only when it changes.
 """
+import os
 import re
 import sys
 
@@ -89,10 +92,48 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def main(table, out_rows):
+# The families of interfaces the generated units are cut by: each unit includes only its interfaces'
+# headers, so an edit of one interface rebuilds one unit. make_c_api.py cuts the functions the same way.
+INTERFACE_FAMILIES = ("Output", "Measurement", "Status", "Trigger", "DO160", "MIL704", "MS704")
+
+
+def family_of(interface):
+    if interface.startswith("IIvi") or interface == "-":
+        return "ivi"
+    name = interface[len("IZelkorACPwr"):]
+    if name == "WattHourMeter":
+        return "measurement"
+    return next((f.lower() for f in INTERFACE_FAMILIES if name.startswith(f)), "system")
+
+
+def write_units(folder, prefix, units):
+    """Writes {name: text} into folder and removes the units of prefix that are not among them."""
+    for name, text in units.items():
+        write_if_changed(os.path.join(folder, name), text)
+    for name in os.listdir(folder):
+        if name.startswith(prefix) and name.endswith(".cpp") and name not in units:
+            os.remove(os.path.join(folder, name))
+
+
+def main(table, out_families):
     rows = read_attributes(table)
-    text = "// Generated from ivic/attributes.table; do not edit.\n" + "".join(row_macro(r) + "\n" for r in rows)
-    write_if_changed(out_rows, text)
+    families = {}
+    for r in rows:
+        families.setdefault(family_of(r["interface"]), []).append(r)
+    units = {}
+    for family, members in sorted(families.items()):
+        interfaces = sorted({r["interface"] for r in members if r["interface"].startswith("IZelkorACPwr")})
+        out = ["// Generated from ivic/attributes.table; do not edit. The attribute rows of one family of",
+               "// interfaces (see ivic/attribute_rows.h).",
+               '#include "ivic/attribute_rows.h"']
+        out += [f'#include "ZelkorACPwr/{i}.h"' for i in interfaces]
+        out += ["", "namespace zk::ivic {", "", f"void AddAttributes_{family}(CIviCAttributeMap::Map& map)", "{"]
+        out += ["    " + row_macro(r) for r in members]
+        out += ["}", "", "} // namespace zk::ivic"]
+        units[f"attributes_{family}.cpp"] = "\n".join(out) + "\n"
+    write_units(os.path.dirname(os.path.abspath(out_families)), "attributes_", units)
+    write_if_changed(out_families, "// Generated from ivic/attributes.table; do not edit.\n"
+                     + "".join(f"ZK_ATTRIBUTE_FAMILY({f})\n" for f in sorted(families)))
 
 
 if __name__ == "__main__":

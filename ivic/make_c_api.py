@@ -5,9 +5,9 @@ Usage: make_c_api.py <table> <vi_types.h> <COM export list .def> <out header> <o
 
 Writes the C header ZelkorACPwr.h (our VISA and IVI-C types, the status codes, the declarations),
 the DLL's export list (the COM entry points followed by the table's functions) and the C layer's
-status rows ({value, text}, included by ivic/status.cpp), and beside the header the bodies of the
-functions whose rows name their member (function_adapters.inc, included by ivic/functions.cpp). Each output is rewritten only when it
-changes, so an unchanged table rebuilds nothing.
+status rows ({value, text}, included by ivic/status.cpp), and beside the header the units of the
+functions whose rows name their member (functions_<family>.cpp, one per family of interfaces). Each
+output is rewritten only when it changes, so an unchanged table rebuilds nothing.
 """
 import os
 import re
@@ -108,14 +108,29 @@ def adapter_arguments(where, params):
     return args, nulls
 
 
-def adapter_definitions(routes):
-    out = ["// Generated from ivic/c_api.table; do not edit. One definition per routed function."]
-    for name, params, mode, interface, member, args in routes:
-        out.append(f"ViStatus _VI_FUNC {name}({params})")
-        out.append("{")
-        out.append(f"    return Export<&{interface}::{member}>({', '.join(['Vi', mode] + args)});")
-        out.append("}")
-    return "\n".join(out) + "\n"
+def adapter_units(routes):
+    """{unit file name: text}: the routed functions, one unit per family of their interfaces."""
+    from make_attributes import family_of
+    families = {}
+    for route in routes:
+        families.setdefault(family_of(route[3]), []).append(route)
+    units = {}
+    for family, members in sorted(families.items()):
+        interfaces = sorted({r[3] for r in members if not r[3].startswith("IIvi")})
+        out = ["// Generated from ivic/c_api.table; do not edit. The routed functions of one family of",
+               "// interfaces, one call of the generic road (ivic/functions.h) each.",
+               '#include "c_api/ZelkorACPwr.h"  // the generated C header: these definitions must match it',
+               '#include "ivic/functions.h"']
+        out += [f'#include "ZelkorACPwr/{i}.h"' for i in interfaces]
+        out += ["", "using namespace zk::ivic;", "", 'extern "C" {', ""]
+        for name, params, mode, interface, member, args in members:
+            out.append(f"ViStatus _VI_FUNC {name}({params})")
+            out.append("{")
+            out.append(f"    return Export<&{interface}::{member}>({', '.join(['Vi', mode] + args)});")
+            out.append("}")
+        out += ["", '} // extern "C"']
+        units[f"functions_{family}.cpp"] = "\n".join(out) + "\n"
+    return units
 
 
 def attribute_constants(table):
@@ -168,8 +183,10 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
         base = f.read().rstrip("\n")
     write_if_changed(out_def, base + "\n" + "".join(f"    {name}\n" for name, _ in functions))
 
-    # The routed functions' bodies go beside the header (included by ivic/functions.cpp).
-    write_if_changed(os.path.join(os.path.dirname(out_header), "function_adapters.inc"), adapter_definitions(routes))
+    # The routed functions' units go beside the header; a unit of a family no row names any more goes.
+    folder = os.path.dirname(out_header)
+    from make_attributes import write_units
+    write_units(folder, "functions_", adapter_units(routes))
 
     rows = [f"{{static_cast<ViStatus>(0x{value:08X}), {c_string(text)}}},  // {name}" for name, value, text in statuses]
     write_if_changed(out_rows, "// Generated from ivic/c_api.table; do not edit.\n" + "\n".join(rows) + "\n")
