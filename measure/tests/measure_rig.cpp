@@ -1,5 +1,6 @@
 #include "measure/tests/measure_rig.h"
 #include "base/textconv.h"
+#include "module/driver_factory.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 #include <algorithm>
@@ -157,13 +158,11 @@ ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
 {
     EXPECT_TRUE(started_) << "the simulated source listens";
     NewDriver();  // enters the thread's apartment
-    com::ComObject<ZelkorACPwr>* object = nullptr;
     ComPtr<IUnknown> driver;
-    if (FAILED(com::ComObject<ZelkorACPwr>::CreateInstance(&object))) {
+    if (FAILED(CreateDriverObject(nullptr, IID_IUnknown, driver.put_void())) || !driver) {
         ADD_FAILURE() << "creating the driver object";
         return driver;
     }
-    (void)object->QueryInterface(IID_IUnknown, driver.put_void());
     ComPtr<IZelkorACPwr> root;
     EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
     std::string options = std::string(simulate ? "Simulate=true" : "Simulate=false") + ", " + options_;
