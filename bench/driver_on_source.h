@@ -1,8 +1,9 @@
 // The driver object of the benchmarks that go through COM: created in this process and initialized
 // on the simulated source's socket. Needs the VISA-COM layer registered in the prefix.
 #pragma once
+#include "base/resource.h"
 #include "base/textconv.h"
-#include "module/driver_object.h"
+#include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <cstdio>
@@ -11,7 +12,7 @@
 inline zk::ComPtr<IZelkorACPwr> StartDriverOn(zk::sim::SimSource& source, const char* options)
 {
     zk::ComPtr<IZelkorACPwr> driver;
-    if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
+    if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver.put_void()))) {
         std::fprintf(stderr, "cannot create the driver object\n");
         return nullptr;
     }
