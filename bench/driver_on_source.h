@@ -1,6 +1,7 @@
 // The driver object of the benchmarks that go through COM: created in this process and initialized
 // on the simulated source's socket. Needs the VISA-COM layer registered in the prefix.
 #pragma once
+#include "base/resource.h"
 #include "base/textconv.h"
 #include "module/driver_factory.h"
 #include "simsource/sim_source.h"

@@ -7,11 +7,11 @@
 // The two sides alternate call by call and each side's median call is reported.
 // Needs the VISA-COM layer registered in the prefix (the visacom tests' fixture does it, or
 // "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
-#include "module/driver_object.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
 #include "driver_on_source.h"
+#include "base/resource.h"
 #include "base/textconv.h"
 #include "core/hex.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"

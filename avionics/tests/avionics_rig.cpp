@@ -1,4 +1,5 @@
 #include "avionics/tests/avionics_rig.h"
+#include "module/driver_factory.h"
 #include "testsupport/com_error_text.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <objbase.h>
@@ -26,13 +27,8 @@ ComPtr<IUnknown> NewDriver()
     // Each test thread enters the multithreaded apartment once; the driver is free-threaded.
     static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     (void)com;
-    com::ComObject<ZelkorACPwr>* object = nullptr;
     ComPtr<IUnknown> unknown;
-    const HRESULT hr = com::ComObject<ZelkorACPwr>::CreateInstance(&object);
-    EXPECT_EQ(hr, S_OK) << "creating the driver object";
-    if (SUCCEEDED(hr)) {
-        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
-    }
+    EXPECT_EQ(CreateDriverObject(nullptr, IID_IUnknown, unknown.put_void()), S_OK) << "creating the driver object";
     return unknown;
 }
 

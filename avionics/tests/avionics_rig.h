@@ -8,9 +8,9 @@
 // "*ESR?" before the call returns: a command the source does not know, or a parameter it refuses,
 // fails the call with message 3, and the transcript is complete when the call returns.
 #pragma once
+#include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
-#include "module/driver_object.h"
 #include "contracts/message_ids.h"
 #include "simsource/sim_source.h"
 #include <gtest/gtest.h>

@@ -61,7 +61,7 @@ TEST(MeasurementArray, SimulatedArraysHoldTheFiveValuesForAnyMeasurement)
             EXPECT_EQ(Elements(r.array.get()), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}));
         }
     }
-    EXPECT_TRUE(rig.driver().pauses.empty());
+    EXPECT_TRUE(rig.pauses().empty());
 }
 
 // A harmonic list is one query and a comma list of harmonics 0 to 50; Measure pauses before reading
@@ -82,8 +82,7 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.wire) + " " + c.identity);
         MeasurementRig rig;
-        PauseRecordingDriver* driver = rig.Start(false, c.identity, "QueryInstrStatus=true");
-        ASSERT_TRUE(driver);
+        ASSERT_TRUE(rig.Start(false, c.identity, "QueryInstrStatus=true"));
         rig.source.SetSetting("VOLT", "230");
         rig.source.SetSetting("VOLT:DC", "-5");
         ArrayResult r = Read(rig, c.measure, c.measurement);
@@ -95,10 +94,10 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
         EXPECT_EQ(v[3], static_cast<float>(sim::kThirdHarmonic * 230));
         EXPECT_EQ(v[2], 0.0f);
         EXPECT_EQ(rig.Sent(), c.wire);
-        ASSERT_EQ(driver->pauses.size(), c.pauses);
+        ASSERT_EQ(rig.pauses().size(), c.pauses);
         if (c.pauses) {
-            EXPECT_EQ(driver->pauses[0].milliseconds, 500u);
-            EXPECT_EQ(driver->pauses[0].sentBefore, Lines{c.wire[0]});
+            EXPECT_EQ(rig.pauses()[0].milliseconds, 500u);
+            EXPECT_EQ(rig.pauses()[0].sentBefore, Lines{c.wire[0]});
         }
     }
 }
@@ -181,8 +180,7 @@ TEST(MeasurementArray, SampledWaveformsAndTheirExactExchanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.wire) + " " + c.identity);
         MeasurementRig rig;
-        PauseRecordingDriver* driver = rig.Start(false, c.identity);
-        ASSERT_TRUE(driver);
+        ASSERT_TRUE(rig.Start(false, c.identity));
         rig.source.SetSetting("VOLT", "100");
         rig.source.SetSetting("VOLT:DC", "2.5");
         ArrayResult r = Read(rig, c.measure, c.measurement);
@@ -195,10 +193,10 @@ TEST(MeasurementArray, SampledWaveformsAndTheirExactExchanges)
         const float peak = *std::max_element(v.begin(), v.end());
         EXPECT_NEAR(peak, (100 * std::sqrt(2.0) * (1 + sim::kThirdHarmonic) + 2.5) * scale, 0.01 * scale * 100);
         EXPECT_EQ(rig.Sent(), c.wire);
-        ASSERT_EQ(driver->pauses.size(), c.pauses);
+        ASSERT_EQ(rig.pauses().size(), c.pauses);
         if (c.pauses) {
             // After the first half's query, before its block: the second half is not asked for yet.
-            EXPECT_EQ(driver->pauses[0].sentBefore, (Lines{c.wire[0], c.wire[1]}));
+            EXPECT_EQ(rig.pauses()[0].sentBefore, (Lines{c.wire[0], c.wire[1]}));
         }
     }
 }

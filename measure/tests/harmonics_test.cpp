@@ -74,8 +74,7 @@ TEST(Harmonics, ExactExchangesAndValues)
         {false, ZelkorACPwrHarmonicMeasurementVoltagePhaseAngle, 3, "FETC:SCAL:VOLT:HARM:PHAS? 3", 180.0},
     };
     MeasurementRig rig;
-    PauseRecordingDriver* driver = rig.Start(false, kPausingIdentity);
-    ASSERT_TRUE(driver);
+    ASSERT_TRUE(rig.Start(false, kPausingIdentity));
     ComPtr<H> h = rig.As<H>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire);
@@ -84,7 +83,7 @@ TEST(Harmonics, ExactExchangesAndValues)
         EXPECT_EQ(v, c.expected);
         EXPECT_EQ(rig.Sent(), Lines{c.wire});
     }
-    EXPECT_TRUE(driver->pauses.empty());
+    EXPECT_TRUE(rig.pauses().empty());
 }
 
 // Measure's timeout covers its exchange and the session's timeout is back afterwards; -2 keeps the
@@ -98,9 +97,8 @@ TEST(Harmonics, MeasuresTimeoutAppliesToItsExchangeOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeout);
         MeasurementRig rig;
-        PauseRecordingDriver* driver = rig.Start(false);
-        ASSERT_TRUE(driver);
-        ASSERT_EQ(driver->Io().SetTimeout(300), S_OK);
+        ASSERT_TRUE(rig.Start(false));
+        ASSERT_EQ(rig.Io().SetTimeout(300), S_OK);
         rig.source.SetReplyDelay(700);
         double v = -1;
         const HRESULT hr = rig.As<H>()->Measure(ZelkorACPwrHarmonicMeasurementVoltageAmplitude, 1, c.timeout, &v);
@@ -112,7 +110,7 @@ TEST(Harmonics, MeasuresTimeoutAppliesToItsExchangeOnly)
             EXPECT_EQ(v, 0.0);
         }
         long timeout = 0;
-        EXPECT_EQ(driver->Io().GetTimeout(&timeout), S_OK);
+        EXPECT_EQ(rig.Io().GetTimeout(&timeout), S_OK);
         EXPECT_EQ(timeout, 300);
     }
 }

@@ -1,6 +1,6 @@
 #include "measure/tests/measure_rig.h"
-#include "module/driver_factory.h"
 #include "base/textconv.h"
+#include "module/driver_factory.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 #include <algorithm>
@@ -159,7 +159,7 @@ ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
     EXPECT_TRUE(started_) << "the simulated source listens";
     NewDriver();  // enters the thread's apartment
     ComPtr<IUnknown> driver;
-    if (FAILED(CreateDriverObject(nullptr, IID_IUnknown, driver.put_void()))) {
+    if (FAILED(CreateDriverObject(nullptr, IID_IUnknown, driver.put_void())) || !driver) {
         ADD_FAILURE() << "creating the driver object";
         return driver;
     }

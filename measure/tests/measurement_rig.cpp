@@ -1,6 +1,8 @@
 #include "measure/tests/measurement_rig.h"
 #include "base/textconv.h"
+#include "combase/object.h"
 #include "io/io_session.h"
+#include "module/driver_object.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 
 namespace zk::test {
@@ -28,10 +30,18 @@ Lines SettledTranscript(sim::SimSource& source)
 
 } // namespace
 
-void PauseRecordingDriver::Pause(DWORD milliseconds)
-{
-    pauses.push_back({milliseconds, source ? SettledTranscript(*source) : Lines()});
-}
+// The driver class with its pauses recorded: the one unit of the measurement tests that sees the class.
+class PauseRecordingDriver : public ZelkorACPwr {
+public:
+    std::vector<test::Pause> pauses;
+    sim::SimSource* source = nullptr;
+
+protected:
+    void Pause(DWORD milliseconds) override
+    {
+        pauses.push_back({milliseconds, source ? SettledTranscript(*source) : Lines()});
+    }
+};
 
 MeasurementRig::MeasurementRig()
 {
@@ -45,7 +55,7 @@ MeasurementRig::~MeasurementRig()
     source.Stop();
 }
 
-PauseRecordingDriver* MeasurementRig::Start(bool simulate, const char* identity, const std::string& options)
+IUnknown* MeasurementRig::Start(bool simulate, const char* identity, const std::string& options)
 {
     source.SetIdentity(identity);
     com::ComObject<PauseRecordingDriver>* object = nullptr;
@@ -67,8 +77,12 @@ PauseRecordingDriver* MeasurementRig::Start(bool simulate, const char* identity,
     EXPECT_EQ(root->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, optionText.get()), S_OK)
         << text << ": " << TakeErrorDescription();
     source.ClearTranscript();
-    return driver_;
+    return unknown_.get();
 }
+
+std::vector<Pause>& MeasurementRig::pauses() { return driver_->pauses; }
+
+IIoSession& MeasurementRig::Io() { return driver_->Io(); }
 
 Lines MeasurementRig::Sent()
 {

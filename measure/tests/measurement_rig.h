@@ -1,4 +1,4 @@
-// The bench the measurement tests run on: the driver class in this process with its settling pauses
+// The bench the measurement tests run on: the driver object in this process with its settling pauses
 // recorded instead of slept, initialized over a loopback socket on the simulated AC source (through
 // the VISA-COM layer registered in the prefix) or in simulation.
 //
@@ -8,10 +8,17 @@
 //
 // SourceInstrument adapts the bench to the output tests' property runners (output/tests/output_rig.h):
 // a table of properties runs simulating and against the source unchanged.
+//
+// The driver class with the recording pause is defined in measurement_rig.cpp alone: the tests reach the
+// driver through its interfaces and the rig's accessors, so they compile without the class.
 #pragma once
-#include "module/driver_object.h"
+#include "base/resource.h"
+#include "io/io_session.h"
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <objbase.h>
 #include <string>
 #include <vector>
 
@@ -22,19 +29,13 @@ inline constexpr char kPausingIdentity[] = "Zelkor,1853eY,SN000001,1.00";
 
 using Lines = std::vector<std::string>;
 
-// The driver class with its pauses recorded.
-class PauseRecordingDriver : public ZelkorACPwr {
-public:
-    struct Pause {
-        DWORD milliseconds;
-        Lines sentBefore;  // the source's transcript when the pause began
-    };
-    std::vector<Pause> pauses;
-    sim::SimSource* source = nullptr;
-
-protected:
-    void Pause(DWORD milliseconds) override;
+// A settling pause the driver asked for.
+struct Pause {
+    DWORD milliseconds;
+    Lines sentBefore;  // the source's transcript when the pause began
 };
+
+class PauseRecordingDriver;  // measurement_rig.cpp
 
 class MeasurementRig {
 public:
@@ -43,8 +44,9 @@ public:
     ~MeasurementRig();
 
     // A new driver initialized on the source with this identity (or simulating); the options are
-    // added after "Simulate=...". Fails the test when Initialize fails.
-    PauseRecordingDriver* Start(bool simulate, const char* identity = kPatternIdentity, const std::string& options = "");
+    // added after "Simulate=...". Fails the test when Initialize fails. The object's IUnknown, kept by
+    // the rig until the next Start; null when the object could not be created.
+    IUnknown* Start(bool simulate, const char* identity = kPatternIdentity, const std::string& options = "");
     // Whether a driver is started, simulating or not as asked (a table's rows share it while they can).
     bool Started(bool simulate) const { return driver_ && simulating_ == simulate; }
     // Another interface of the last driver started.
@@ -55,7 +57,10 @@ public:
         EXPECT_EQ(unknown_->QueryInterface(__uuidof(I), i.put_void()), S_OK);
         return i;
     }
-    PauseRecordingDriver& driver() { return *driver_; }
+    // The pauses the last driver started asked for, in order (a test may clear them).
+    std::vector<Pause>& pauses();
+    // The last driver started's own I/O session (open once Initialize talked to the source).
+    IIoSession& Io();
 
     // The lines the source received since the last call (or since Start), in order, those of commands
     // without a reply included.

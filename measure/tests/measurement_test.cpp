@@ -150,7 +150,7 @@ TEST(Measurement, ReadingsAndTheirExactExchanges)
         EXPECT_EQ(v, c.expected);
         EXPECT_EQ(rig.Sent(), Lines{c.wire});
     }
-    EXPECT_TRUE(rig.driver().pauses.empty()) << "an instrument of the family pattern needs no pause";
+    EXPECT_TRUE(rig.pauses().empty()) << "an instrument of the family pattern needs no pause";
 }
 
 // Measure pauses between its query and the reading unless the instrument matched the family pattern;
@@ -169,14 +169,13 @@ TEST(Measurement, MeasurePausesBeforeItsReadingUnlessThePatternMatched)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.identity) + (c.measure ? ", Measure" : ", Fetch"));
         MeasurementRig rig;
-        PauseRecordingDriver* driver = rig.Start(false, c.identity);
-        ASSERT_TRUE(driver);
+        ASSERT_TRUE(rig.Start(false, c.identity));
         double v = -1;
         ComPtr<M> m = rig.As<M>();
         EXPECT_EQ(c.measure ? m->Measure(ZelkorACPwrMeasurementACVoltage, 0, &v) : m->Fetch(ZelkorACPwrMeasurementACVoltage, &v), S_OK);
         EXPECT_EQ(v, 120.0);
         std::vector<DWORD> pauses;
-        for (const auto& p : driver->pauses) {
+        for (const auto& p : rig.pauses()) {
             pauses.push_back(p.milliseconds);
             // The query is out before the pause, its reading read after it.
             EXPECT_EQ(p.sentBefore, Lines{"MEAS:SCAL:VOLT:AC?"});
@@ -210,7 +209,7 @@ TEST(Measurement, SimulatedReadingsForEveryValue)
         EXPECT_EQ(measured, 0.1);
     }
     EXPECT_EQ(m->ResetPeakCurrent(), S_OK);
-    EXPECT_TRUE(rig.driver().pauses.empty());
+    EXPECT_TRUE(rig.pauses().empty());
 }
 
 TEST(Measurement, RefusedReadingsSendNothing)

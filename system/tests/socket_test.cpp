@@ -119,23 +119,22 @@ TEST(SystemOverSocket, CalibrationReadsPauseUnlessTheIdentityMatchesThePattern)
     ASSERT_EQ(std::size(sourceValues), kCalibrationReads.size());
     for (const char* identity : {kPausingIdentity, kPatternIdentity}) {
         SCOPED_TRACE(identity);
-        PauseRecordingDriver* driver = rig.Start(false, identity);
-        ASSERT_TRUE(driver);
+        ASSERT_TRUE(rig.Start(false, identity));
         const bool pauses = identity == kPausingIdentity;
         ComPtr<IZelkorACPwrCalibration> calibration = rig.As<IZelkorACPwrCalibration>();
         for (size_t i = 0; i < kCalibrationReads.size(); ++i) {
             const CalibrationRead& r = kCalibrationReads[i];
             SCOPED_TRACE(r.name);
-            driver->pauses.clear();
+            rig.pauses().clear();
             double v = -1;
             EXPECT_EQ((calibration.get()->*r.get)(&v), S_OK) << TakeErrorDescription();
             EXPECT_EQ(v, sourceValues[i]);
             if (r.settles && pauses) {
-                ASSERT_EQ(driver->pauses.size(), 1u);
-                EXPECT_EQ(driver->pauses[0].milliseconds, 500u);
-                EXPECT_EQ(driver->pauses[0].sentBefore, Lines{r.query}) << "the pause comes after the query";
+                ASSERT_EQ(rig.pauses().size(), 1u);
+                EXPECT_EQ(rig.pauses()[0].milliseconds, 500u);
+                EXPECT_EQ(rig.pauses()[0].sentBefore, Lines{r.query}) << "the pause comes after the query";
             } else {
-                EXPECT_TRUE(driver->pauses.empty());
+                EXPECT_TRUE(rig.pauses().empty());
             }
             EXPECT_EQ(rig.Sent(), Lines{r.query});
         }
