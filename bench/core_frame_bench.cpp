@@ -3,7 +3,8 @@
 // check, finite check, the cached write or read) against the same call on a bare virtual interface
 // that only stores a double, the two taking turns within every round; minimum and median of the
 // rounds. Then the frame's steps one by one, each timed on its own against an empty call.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "base/resource.h"
 #include "core/frame.h"
 #include "format_bench_util.h"
@@ -43,13 +44,13 @@ int main(int argc, char** argv)
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
     {
         ComPtr<IZelkorACPwr> driver;
-        if (FAILED(zk::ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()))) return 1;
+        if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver.put_void()))) return 1;
         UniqueBstr resource(SysAllocString(L""));
         UniqueBstr options(SysAllocString(L"Simulate=true"));
         if (FAILED(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()))) return 1;
         ComPtr<IZelkorACPwrOutputVoltage> voltage;
         if (FAILED(driver.query_to(IID_IZelkorACPwrOutputVoltage, voltage.put_void()))) return 1;
-        CDriver& node = *static_cast<zk::ZelkorACPwr*>(driver.get());
+        CDriver& node = zk::DriverOf(driver.get());
 
         Bare bareObject;
         // Read through a volatile so the compiler cannot see the object and inline its methods.

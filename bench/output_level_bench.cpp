@@ -8,7 +8,8 @@
 // prints the minimum and the median of the rounds. The breakdown then times the same exchange cut
 // off at each layer (the VISA-COM layer's own Write and Read, the I/O session, the driver's command
 // step) against the same raw call, so each layer's share is the difference between two lines.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot connect a raw socket\n");
         return 1;
     }
-    zk::ZelkorACPwr& object = *static_cast<zk::ZelkorACPwr*>(driver.get());
+    zk::CDriver& object = zk::DriverOf(driver.get());
     zk::IIoSession& io = object.Io();
     zk::ComPtr<IMessage> message;
     if (FAILED(object.VisaSession().GetIMessagePointer(message.put())) || !message) {

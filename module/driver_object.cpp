@@ -380,4 +380,13 @@ HRESULT CreateDriverObject(IUnknown* outer, REFIID iid, void** out) noexcept
     return ZelkorACPwr::CreateInstance(outer, iid, out);
 }
 
+CDriver& DriverOf(IUnknown* driver) noexcept
+{
+    // The object's IZelkorACPwr is the class's own, so the cast from it is the one QueryInterface made;
+    // the reference it added goes again, the caller's keeps the object.
+    ComPtr<IZelkorACPwr> root;
+    (void)driver->QueryInterface(IID_IZelkorACPwr, root.put_void());
+    return *static_cast<ZelkorACPwr*>(root.get());
+}
+
 } // namespace zk

@@ -21,12 +21,13 @@ SKIP = {"build", ".git"}
 
 
 def code_of(text):
-    """The text without comments and string literals, which name things that nothing uses, and without
-    macro definitions: a list macro names interfaces for the units that expand it (a declaration of an
-    overload per interface needs only the forward declarations)."""
+    """The text without comments and string literals, which name things that nothing uses, without
+    macro definitions (a list macro names interfaces for the units that expand it) and without forward
+    declarations, which need no interface's header."""
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
     text = re.sub(r"//[^\n]*", " ", text)
     text = re.sub(r"^[ \t]*#[ \t]*define(?:[^\n]*\\\n)*[^\n]*", " ", text, flags=re.M)
+    text = re.sub(r"^[ \t]*(?:struct|class|interface)[ \t]+\w+[ \t]*;", " ", text, flags=re.M)  # forward declarations
     return re.sub(r'"(\\.|[^"\\\n])*"', '""', text)
 
 

@@ -3,7 +3,8 @@
 // runs (called with zeros and null pointers on a simulating driver, a failure carries its error
 // object), and the members no layer builds yet answer E_NOTIMPL and leave no error object. The
 // library is read from the stand-in's DLL, so the test needs no registration.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "base/resource.h"
 #include "testsupport/registry.h"
@@ -36,11 +37,11 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
         const std::wstring dll = test::DosPath(ZK_DLL_DIR "/IviACPwrTypeLib.dll");
         ASSERT_HRESULT_SUCCEEDED(LoadTypeLibEx(dll.c_str(), REGKIND_NONE, lib.put()));
         ComPtr<IZelkorACPwr> iface;
-        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, iface.put_void()));
         UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
         UniqueBstr options(SysAllocString(L"Simulate=true"));
         ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()));
-        auto* phases = static_cast<ZelkorACPwr*>(iface.get())->Children("ZelkorACPwrOutputPhase");
+        auto* phases = DriverOf(iface.get()).Children("ZelkorACPwrOutputPhase");
         ASSERT_TRUE(phases);
         ASSERT_EQ(phases->size(), 4u);
         for (CRepCap* node : *phases) {

@@ -1,5 +1,6 @@
 // The driver session's option handling seen from C++: the maps the option string fills.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "base/resource.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ TEST(DriverSession, OptionStringFillsTheOptionAndDriverSetupMaps)
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     {
         ComPtr<IZelkorACPwr> iface;
-        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
-        auto* driver = static_cast<ZelkorACPwr*>(iface.get());
+        ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        CDriver* driver = &DriverOf(iface.get());
         UniqueBstr resource(SysAllocString(L""));
         UniqueBstr options(SysAllocString(L"Simulate=true, Vendor Option = x y, DriverSetup= BaudRate = 19200 , TraceName=a.xml, NumPhases:3"));
         ASSERT_HRESULT_SUCCEEDED(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()));

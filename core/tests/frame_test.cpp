@@ -1,7 +1,8 @@
 // The member frame on real driver and phase objects (C++ side): descriptors and full names, the
 // simulated set/get through the cache, per-node caches, nested calls, the stacks on every way out,
 // exceptions at the boundary, and phases kept after Close or after their driver went.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "base/resource.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -92,8 +93,8 @@ protected:
     void SetUp() override
     {
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
-        driver = static_cast<ZelkorACPwr*>(iface.get());
+        ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        driver = &DriverOf(iface.get());
     }
     void TearDown() override
     {
@@ -113,7 +114,7 @@ protected:
         return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i]) : nullptr;
     }
     ComPtr<IZelkorACPwr> iface;
-    ZelkorACPwr* driver = nullptr;
+    CDriver* driver = nullptr;
 };
 
 TEST_F(FrameTest, TheTreeHasFourPhasesThatAnswerAsTheirDriver)
@@ -251,8 +252,8 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
         EXPECT_EQ(c.call(), c.expected) << c.what;
         EXPECT_EQ(driver->CommandDepth(), 0u) << c.what;
         EXPECT_EQ(driver->CallContexts().Depth(), 0u) << c.what;
-        EXPECT_TRUE(driver->ObjectLock().TryLock()) << c.what;
-        driver->ObjectLock().Unlock();
+        EXPECT_TRUE(driver->NodeLock().TryLock()) << c.what;
+        driver->NodeLock().Unlock();
     }
 }
 

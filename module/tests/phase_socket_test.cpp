@@ -3,7 +3,8 @@
 // selections never come between another member's selection and its command, since a phase member
 // holds its driver's lock for its whole call.
 #include "core/tests/phase_test_rows.h"
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "output/tests/socket_instrument.h"
 #include "simsource/output_rows.h"
@@ -25,7 +26,7 @@ ZelkorACPwrOutputPhase& PhaseOf(IUnknown* driver, const char* name)
 {
     ComPtr<IZelkorACPwr> root;
     EXPECT_EQ(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()), S_OK);
-    for (CRepCap* p : *static_cast<ZelkorACPwr*>(root.get())->Children("ZelkorACPwrOutputPhase"))
+    for (CRepCap* p : *DriverOf(root.get()).Children("ZelkorACPwrOutputPhase"))
         if (p->Name() == name) return static_cast<ZelkorACPwrOutputPhase&>(*p);
     ADD_FAILURE() << "no phase " << name;
     std::abort();

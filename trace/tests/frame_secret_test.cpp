@@ -2,7 +2,10 @@
 // is kWithheldVal gets a withheld record from the frame itself, in the file and in the events of the
 // test sink library (registered by the ctest fixture "trace_sink"). The calibration password's row is
 // one (password_trace_test.cpp drives it through COM).
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "core/frame.h"
+#include "base/textconv.h"
+#include "module/driver_factory.h"
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -32,8 +35,8 @@ TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
     const std::string path = folder.file("t.xml");
     {
         ComPtr<IZelkorACPwr> iface;
-        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, iface.put_void()));
-        auto* driver = static_cast<ZelkorACPwr*>(iface.get());
+        ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, iface.put_void()));
+        CDriver* driver = &DriverOf(iface.get());
         UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
         UniqueBstr options(BstrFromA("Simulate=true, DriverSetup=Trace=true, TraceName=" + path));
         ASSERT_EQ(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
