@@ -225,7 +225,7 @@ private:
 #undef ZK_AS_BASE
 
 // The member layers' classes over the driver class are compiled once, beside the driver class
-// (driver_<layer>_members.cpp, side by side); a unit that derives from the driver class refers to them
+// (driver_output_members.cpp, driver_layer_members.cpp); a unit that derives from the driver class refers to them
 // instead of compiling them again.
 extern template class OutputImpl<ZelkorACPwr>;
 extern template class OutputCurrentImpl<ZelkorACPwr>;

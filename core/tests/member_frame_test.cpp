@@ -2,10 +2,12 @@
 // the pointer checks in argument order before any record, the outputs cleared and the in-outs left,
 // only the inputs in the command template, the one output handed to the query step, and the records
 // a traced call leaves (and a refused one does not).
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "core/frame.h"
+#include "core/tests/recording_driver.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "base/resource.h"
-#include "format/tests/fake_io.h"
 #include "core/tests/phase_test_rows.h"
 #include "trace/tests/trace_test_util.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -25,32 +27,6 @@ using test::kGetPhaseAngle;
 using test::kGetVoltageLevel;
 using test::kMisfit;
 using test::kPutVoltageLevel;
-
-// The driver with its exchange steps recorded and its replies scripted; nothing is opened.
-class RecordingDriver : public ZelkorACPwr {
-public:
-    std::vector<std::string> sent;
-    std::deque<std::string> replies;
-    std::string failing;  // a command whose send fails
-
-protected:
-    HRESULT OpenIoSession() override { return S_OK; }
-    HRESULT IdentifyInstrument() override { return S_OK; }
-    HRESULT SendCommand(const CStrA& command) override
-    {
-        sent.emplace_back(command.view());
-        return command == failing.c_str() ? E_ABORT : S_OK;
-    }
-    HRESULT QueryCommand(const CStrA& command, const CStrA& format, void* out) override
-    {
-        sent.emplace_back(command.view());
-        if (replies.empty()) return E_FAIL;
-        test::FakeBuffer reply({{replies.front()}});
-        replies.pop_front();
-        const HRESULT hr = CFormattedIo::Scanf(&reply, this, format.c_str(), out);
-        return hr == kMoreData ? S_OK : hr;
-    }
-};
 
 // A method with a parameter of every direction; its hook notes what it was given.
 const MemberRow kEveryDirection = ZK_ROW(IZelkorACPwrSystem, WriteBytes,
@@ -84,10 +60,10 @@ protected:
     void SetUp() override
     {
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        com::ComObject<RecordingDriver>* object = nullptr;
-        ASSERT_HRESULT_SUCCEEDED(com::ComObject<RecordingDriver>::CreateInstance(&object));
+        ComPtr<IUnknown> object;
+        ASSERT_HRESULT_SUCCEEDED(NewRecordingDriver(object.put(), &state));
         ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IZelkorACPwr, iface.put_void()));
-        driver = static_cast<RecordingDriver*>(static_cast<ZelkorACPwr*>(iface.get()));
+        driver = &DriverOf(iface.get());
         seen = {};
     }
     void TearDown() override
@@ -100,10 +76,10 @@ protected:
         UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR"));
         UniqueBstr options(BstrFromA(std::string(simulate ? "Simulate=true" : "Simulate=false") + ", DriverSetup=Model=" + model + setup));
         // Each phase object's start reads the highest and the present over-voltage level.
-        if (!simulate) driver->replies = {"600\n", "500\n", "600\n", "500\n", "600\n", "500\n", "600\n", "500\n"};
+        if (!simulate) state->replies = {"600\n", "500\n", "600\n", "500\n", "600\n", "500\n", "600\n", "500\n"};
         ASSERT_EQ(iface->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
-        EXPECT_TRUE(driver->replies.empty()) << "every phase started";
-        driver->sent.clear();
+        EXPECT_TRUE(state->replies.empty()) << "every phase started";
+        state->sent.clear();
     }
     std::string TakeError()
     {
@@ -122,7 +98,8 @@ protected:
         return static_cast<ZelkorACPwrOutputPhase&>(*driver->Children("ZelkorACPwrOutputPhase")->front());
     }
     ComPtr<IZelkorACPwr> iface;
-    RecordingDriver* driver = nullptr;
+    CDriver* driver = nullptr;
+    RecordingState* state = nullptr;
     test::ScratchFolder folder;
 };
 
@@ -195,14 +172,14 @@ TEST_F(MemberFrame, PointersAreCheckedInArgumentOrderBeforeAnythingIsRecordedOrC
 TEST_F(MemberFrame, OnlyTheInputsFillTheTemplateAndTheOutputTakesTheReply)
 {
     Init();
-    driver->replies = {"230.5\n"};
+    state->replies = {"230.5\n"};
     double reading = -1;
     EXPECT_EQ(Frame::Member(*driver, kQueryAround, 2L, &reading, 0.5), S_OK) << TakeError();
-    EXPECT_EQ(driver->sent, std::vector<std::string>{"MEAS? 2,0.5"});
+    EXPECT_EQ(state->sent, std::vector<std::string>{"MEAS? 2,0.5"});
     EXPECT_EQ(reading, 230.5);
 
     // A reply that cannot be read leaves the cleared value.
-    driver->replies = {"none\n"};
+    state->replies = {"none\n"};
     reading = -1;
     EXPECT_EQ(Frame::Member(*driver, kQueryAround, 1L, &reading, 2.0), E_UNEXPECTED);
     EXPECT_EQ(reading, 0.0);
@@ -217,7 +194,7 @@ TEST_F(MemberFrame, RowsThatDoNotFitTheirBodyAreRefusedUnrun)
                                            .command = "*RCL %d", .hook = Hook::SendCommand);
     EXPECT_EQ(Frame::Member(*driver, twoParams, 3L), E_UNEXPECTED);
     EXPECT_EQ(Frame::Member(*driver, outForAnInput, 3L), E_UNEXPECTED);
-    EXPECT_EQ(driver->sent, std::vector<std::string>{});
+    EXPECT_EQ(state->sent, std::vector<std::string>{});
     EXPECT_EQ(driver->CallContexts().Depth(), 0u);
 }
 
@@ -242,7 +219,7 @@ TEST_F(MemberFrame, RefusedSelfTestAndErrorQueryWriteNoRecord)
         EXPECT_EQ(TakeError(), std::string("ZelkorACPwr: Null pointer passed for method '") + c.what + "', parameter '" +
                                    c.refused + "'.");
     }
-    EXPECT_EQ(driver->sent, std::vector<std::string>{}) << "a refused call sends nothing";
+    EXPECT_EQ(state->sent, std::vector<std::string>{}) << "a refused call sends nothing";
     ASSERT_EQ(iface->Close(), S_OK);
     const std::string text = test::ReadWholeFile(path);
     EXPECT_EQ(text.find("Name=\"SelfTest\""), std::string::npos) << text;
@@ -267,13 +244,13 @@ TEST_F(MemberFrame, SixteenBitIntegersFormatCacheAndTraceAsIntegersNotSwitches)
     const std::string path = folder.file("i.xml");
     Init(", Trace=true, TraceName=" + path);
     // Formatting and reading: the integer as a number, the switch as its word.
-    driver->replies = {"-7\n"};
+    state->replies = {"-7\n"};
     short modules = 0;
     EXPECT_EQ(Frame::Member(*driver, kGetModules, 2L, &modules), S_OK) << TakeError();
     EXPECT_EQ(modules, -7);
     EXPECT_EQ(Frame::Member(*driver, kPutCount, short{-32768}), S_OK) << TakeError();
     EXPECT_EQ(Frame::Member(*driver, kPutSwitch, VARIANT_TRUE), S_OK) << TakeError();
-    EXPECT_EQ(driver->sent, (std::vector<std::string>{"SYST:CMOD? 2", "CNT -32768", "OUTP 1"}));
+    EXPECT_EQ(state->sent, (std::vector<std::string>{"SYST:CMOD? 2", "CNT -32768", "OUTP 1"}));
     ASSERT_EQ(iface->Close(), S_OK);
     // Traced as Int16 (VT_I2), the switch as Boolean.
     // The last three records; the phases' start at Initialize wrote its records before.
@@ -295,7 +272,7 @@ TEST_F(MemberFrame, SixteenBitIntegersFormatCacheAndTraceAsIntegersNotSwitches)
     EXPECT_EQ(count, 1234);
     EXPECT_EQ(Frame::Member(*driver, kGetCountSwitch, &asSwitch), S_OK);
     EXPECT_EQ(asSwitch, VARIANT_TRUE) << "the switch's default, not the integer's bits";
-    EXPECT_EQ(driver->sent, std::vector<std::string>{});
+    EXPECT_EQ(state->sent, std::vector<std::string>{});
 }
 
 TEST_F(MemberFrame, PhaseRowsSelectTheirPhaseThenForwardToTheDriverMember)
@@ -327,11 +304,11 @@ TEST_F(MemberFrame, PhaseRowsSelectTheirPhaseThenForwardToTheDriverMember)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Init("", c.model);
-        if (c.reply) driver->replies = {std::string(c.reply) + "\n"};
+        if (c.reply) state->replies = {std::string(c.reply) + "\n"};
         double value = -1;
         const HRESULT hr = c.put ? Frame::Member(Phase(c.phase), c.row, 120.5) : Frame::Member(Phase(c.phase), c.row, &value);
         EXPECT_EQ(hr, c.hr) << TakeError();
-        EXPECT_EQ(driver->sent, c.sent);
+        EXPECT_EQ(state->sent, c.sent);
         if (c.reply && SUCCEEDED(c.hr)) {
             EXPECT_EQ(value, std::stod(c.reply));
         }
@@ -346,11 +323,11 @@ TEST_F(MemberFrame, AFailedSelectionEndsThePhaseMemberBeforeItsWork)
 {
     for (const char* failing : {"INST:COUP NONE", "INST:NSEL 2"}) {
         SCOPED_TRACE(failing);
-        driver->failing.clear();
+        state->failing.clear();
         Init("", "3501eY");
-        driver->failing = failing;
+        state->failing = failing;
         EXPECT_EQ(Frame::Member(Phase("OUTP2"), kPutVoltageLevel, 1.0), E_ABORT);
-        EXPECT_EQ(driver->sent.back(), failing) << "nothing is sent after the failed step";
+        EXPECT_EQ(state->sent.back(), failing) << "nothing is sent after the failed step";
         ASSERT_EQ(iface->Close(), S_OK);
     }
 }
@@ -376,7 +353,7 @@ TEST_F(MemberFrame, SimulatedPhaseRowsKeepTheirValuesPerPhaseAndSendNothing)
     ZelkorACPwrOutputPhaseEnum active{};
     EXPECT_EQ(instrument->get_ActivePhase(&active), S_OK);
     EXPECT_EQ(active, ZelkorACPwrOutputPhase2);
-    EXPECT_EQ(driver->sent, std::vector<std::string>{});
+    EXPECT_EQ(state->sent, std::vector<std::string>{});
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // I/O session through the VISA-COM layer registered in the prefix, the simulated AC source on a
 // loopback socket, and the configuration server reading store files this test writes. The source's
 // transcript shows the exact lines the driver sent; its fault injection makes each step fail.
-#include "module/driver_object.h"
+#include "core/driver.h"
+#include "core/tests/pause_recording_driver.h"
+#include "module/driver_factory.h"
 #include "module/phase_object.h"
 #include "contracts/message_ids.h"
 #include "io/io_session.h"
@@ -21,14 +23,6 @@ namespace zk {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// The driver class with its settling waits recorded instead of slept.
-class TestDriver : public ZelkorACPwr {
-public:
-    std::vector<DWORD> pauses;
-protected:
-    void Pause(DWORD milliseconds) override { pauses.push_back(milliseconds); }
-};
 
 std::string ErrorDescription()
 {
@@ -168,6 +162,7 @@ protected:
     {
         root.reset();
         driver = nullptr;
+        pauses = nullptr;
         source.reset();
         configServer.reset();
         SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", nullptr);
@@ -184,10 +179,10 @@ protected:
     void NewDriver()
     {
         root.reset();
-        com::ComObject<TestDriver>* object = nullptr;
-        ASSERT_HRESULT_SUCCEEDED(com::ComObject<TestDriver>::CreateInstance(&object));
+        ComPtr<IUnknown> object;
+        ASSERT_HRESULT_SUCCEEDED(NewPauseRecordingDriver(object.put(), &pauses));
         ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IZelkorACPwr, root.put_void()));
-        driver = object;
+        driver = &DriverOf(root.get());
     }
     HRESULT Init(const std::string& options, bool idQuery = false, bool reset = false, std::string resource = {})
     {
@@ -225,7 +220,8 @@ protected:
     std::unique_ptr<ConfigServerInProcess> configServer;
     std::unique_ptr<sim::SimSource> source;
     ComPtr<IZelkorACPwr> root;
-    TestDriver* driver = nullptr;
+    CDriver* driver = nullptr;
+    std::vector<DWORD>* pauses = nullptr;  // the driver's settling waits, recorded instead of slept
 };
 
 // ---- Initialize and Close ----
@@ -252,7 +248,7 @@ TEST_F(Session, InitializeSendsItsStepsInOrder)
         NewDriver();
         ASSERT_EQ(Init(c.options, true, c.reset), S_OK) << ErrorDescription();
         EXPECT_EQ(Sent(c.wire.size()), c.wire);
-        EXPECT_EQ(driver->pauses, c.pauses);
+        EXPECT_EQ(*pauses, c.pauses);
         EXPECT_TRUE(Initialized());
         EXPECT_TRUE(driver->IsIoOpen());
         EXPECT_EQ(root->Close(), S_OK);
@@ -350,7 +346,7 @@ TEST_F(Session, Identification)
         EXPECT_EQ(driver->ConfiguredModel(), c.model);
         EXPECT_EQ(driver->SerialNumber(), c.serial);
         EXPECT_EQ(driver->FirmwareRevision(), c.firmware);
-        EXPECT_EQ(driver->MatchedFamilyPattern(), c.pattern);
+        EXPECT_EQ(MatchedFamilyPattern(root.get()), c.pattern);
         if (SUCCEEDED(hr)) {
             auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
             EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentManufacturer, identity.get()), c.manufacturer);
@@ -652,7 +648,7 @@ TEST_F(Session, InstrumentOperations)
         NewDriver();
         ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
         Sent(1);
-        driver->pauses.clear();
+        pauses->clear();
         c.fault(*source);
         auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
         long number = 77;
@@ -666,7 +662,7 @@ TEST_F(Session, InstrumentOperations)
         }
         ExpectResult(hr, c.hr, ErrorDescription());
         EXPECT_EQ(Sent(c.wire.size()), c.wire);
-        EXPECT_EQ(driver->pauses, c.pauses);
+        EXPECT_EQ(*pauses, c.pauses);
         if (c.op == Op::SelfTest || c.op == Op::ErrorQuery) {
             EXPECT_EQ(number, c.number);
             if (c.message) {
