@@ -3,8 +3,8 @@
 // loopback socket, and the configuration server reading store files this test writes. The source's
 // transcript shows the exact lines the driver sent; its fault injection makes each step fail.
 #include "core/driver.h"
-#include "core/tests/pause_recording_driver.h"
 #include "module/driver_factory.h"
+#include "module/tests/test_drivers.h"
 #include "module/phase_object.h"
 #include "contracts/message_ids.h"
 #include "io/io_session.h"
@@ -162,7 +162,6 @@ protected:
     {
         root.reset();
         driver = nullptr;
-        pauses = nullptr;
         source.reset();
         configServer.reset();
         SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", nullptr);
@@ -180,7 +179,8 @@ protected:
     {
         root.reset();
         ComPtr<IUnknown> object;
-        ASSERT_HRESULT_SUCCEEDED(NewPauseRecordingDriver(object.put(), &pauses));
+        pauses.clear();
+        ASSERT_HRESULT_SUCCEEDED(test::NewPausingDriver([this](DWORD milliseconds) { pauses.push_back(milliseconds); }, object.put()));
         ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IZelkorACPwr, root.put_void()));
         driver = &DriverOf(root.get());
     }
@@ -221,7 +221,7 @@ protected:
     std::unique_ptr<sim::SimSource> source;
     ComPtr<IZelkorACPwr> root;
     CDriver* driver = nullptr;
-    std::vector<DWORD>* pauses = nullptr;  // the driver's settling waits, recorded instead of slept
+    std::vector<DWORD> pauses;  // the driver's settling waits, recorded instead of slept
 };
 
 // ---- Initialize and Close ----
@@ -248,7 +248,7 @@ TEST_F(Session, InitializeSendsItsStepsInOrder)
         NewDriver();
         ASSERT_EQ(Init(c.options, true, c.reset), S_OK) << ErrorDescription();
         EXPECT_EQ(Sent(c.wire.size()), c.wire);
-        EXPECT_EQ(*pauses, c.pauses);
+        EXPECT_EQ(pauses, c.pauses);
         EXPECT_TRUE(Initialized());
         EXPECT_TRUE(driver->IsIoOpen());
         EXPECT_EQ(root->Close(), S_OK);
@@ -346,7 +346,7 @@ TEST_F(Session, Identification)
         EXPECT_EQ(driver->ConfiguredModel(), c.model);
         EXPECT_EQ(driver->SerialNumber(), c.serial);
         EXPECT_EQ(driver->FirmwareRevision(), c.firmware);
-        EXPECT_EQ(MatchedFamilyPattern(root.get()), c.pattern);
+        EXPECT_EQ(test::MatchedFamilyPattern(root.get()), c.pattern);
         if (SUCCEEDED(hr)) {
             auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
             EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentManufacturer, identity.get()), c.manufacturer);
@@ -648,7 +648,7 @@ TEST_F(Session, InstrumentOperations)
         NewDriver();
         ASSERT_EQ(Init(""), S_OK) << ErrorDescription();
         Sent(1);
-        pauses->clear();
+        pauses.clear();
         c.fault(*source);
         auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
         long number = 77;
@@ -662,7 +662,7 @@ TEST_F(Session, InstrumentOperations)
         }
         ExpectResult(hr, c.hr, ErrorDescription());
         EXPECT_EQ(Sent(c.wire.size()), c.wire);
-        EXPECT_EQ(*pauses, c.pauses);
+        EXPECT_EQ(pauses, c.pauses);
         if (c.op == Op::SelfTest || c.op == Op::ErrorQuery) {
             EXPECT_EQ(number, c.number);
             if (c.message) {

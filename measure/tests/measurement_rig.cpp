@@ -1,8 +1,8 @@
 #include "measure/tests/measurement_rig.h"
 #include "base/textconv.h"
-#include "combase/object.h"
 #include "io/io_session.h"
-#include "module/driver_object.h"
+#include "module/driver_factory.h"
+#include "module/tests/test_drivers.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 
 namespace zk::test {
@@ -30,19 +30,6 @@ Lines SettledTranscript(sim::SimSource& source)
 
 } // namespace
 
-// The driver class with its pauses recorded: the one unit of the measurement tests that sees the class.
-class PauseRecordingDriver : public ZelkorACPwr {
-public:
-    std::vector<test::Pause> pauses;
-    sim::SimSource* source = nullptr;
-
-protected:
-    void Pause(DWORD milliseconds) override
-    {
-        pauses.push_back({milliseconds, source ? SettledTranscript(*source) : Lines()});
-    }
-};
-
 MeasurementRig::MeasurementRig()
 {
     NewDriver();  // enters the thread's apartment
@@ -58,16 +45,16 @@ MeasurementRig::~MeasurementRig()
 IUnknown* MeasurementRig::Start(bool simulate, const char* identity, const std::string& options)
 {
     source.SetIdentity(identity);
-    com::ComObject<PauseRecordingDriver>* object = nullptr;
     unknown_.reset();
     driver_ = nullptr;
-    if (FAILED(com::ComObject<PauseRecordingDriver>::CreateInstance(&object))) {
+    pauses_.clear();
+    // Each pause keeps the lines the source had received when it began.
+    const auto onPause = [this](DWORD milliseconds) { pauses_.push_back({milliseconds, SettledTranscript(source)}); };
+    if (FAILED(NewPausingDriver(onPause, unknown_.put()))) {
         ADD_FAILURE() << "creating the driver object";
         return nullptr;
     }
-    EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown_.put_void()), S_OK);
-    driver_ = object;
-    driver_->source = &source;
+    driver_ = &DriverOf(unknown_.get());
     simulating_ = simulate;
     ComPtr<IZelkorACPwr> root = As<IZelkorACPwr>();
     std::string text = simulate ? "Simulate=true" : "Simulate=false";
@@ -80,7 +67,7 @@ IUnknown* MeasurementRig::Start(bool simulate, const char* identity, const std::
     return unknown_.get();
 }
 
-std::vector<Pause>& MeasurementRig::pauses() { return driver_->pauses; }
+std::vector<Pause>& MeasurementRig::pauses() { return pauses_; }
 
 IIoSession& MeasurementRig::Io() { return driver_->Io(); }
 

@@ -14,6 +14,7 @@
 #pragma once
 #include "base/resource.h"
 #include "io/io_session.h"
+#include "core/driver.h"
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
 #include <gtest/gtest.h>
@@ -34,8 +35,6 @@ struct Pause {
     DWORD milliseconds;
     Lines sentBefore;  // the source's transcript when the pause began
 };
-
-class PauseRecordingDriver;  // measurement_rig.cpp
 
 class MeasurementRig {
 public:
@@ -70,7 +69,8 @@ public:
 
 private:
     ComPtr<IUnknown> unknown_;
-    PauseRecordingDriver* driver_ = nullptr;
+    CDriver* driver_ = nullptr;
+    std::vector<Pause> pauses_;  // the last started driver's
     bool simulating_ = false;
 };
 
