@@ -13,6 +13,8 @@ import os
 import re
 import sys
 
+from make_attributes import constant_name, family_of, read_attributes, write_if_changed, write_units
+
 ROW = re.compile(r"^(status|function)\s+(\S+)\s+(.*)$")
 
 
@@ -110,7 +112,6 @@ def adapter_arguments(where, params):
 
 def adapter_units(routes):
     """{unit file name: text}: the routed functions, one unit per family of their interfaces."""
-    from make_attributes import family_of
     families = {}
     for route in routes:
         families.setdefault(family_of(route[3]), []).append(route)
@@ -135,7 +136,6 @@ def adapter_units(routes):
 
 def attribute_constants(table):
     """The attribute ids of attributes.table, beside the function table, as the header's constants."""
-    from make_attributes import constant_name, read_attributes
     rows = read_attributes(os.path.join(os.path.dirname(os.path.abspath(table)), "attributes.table"))
     return ["", "/* Attribute ids (ViAttr), from ivic/attributes.table. */"] + [
         f"#define {constant_name(r)} ((ViAttr){r['id']}UL)" for r in rows]
@@ -143,17 +143,6 @@ def attribute_constants(table):
 
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8", newline="") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write(text)
 
 
 def main(table, vi_types, com_def, out_header, out_def, out_rows):
@@ -185,7 +174,6 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
 
     # The routed functions' units go beside the header; a unit of a family no row names any more goes.
     folder = os.path.dirname(out_header)
-    from make_attributes import write_units
     write_units(folder, "functions_", adapter_units(routes))
 
     rows = [f"{{static_cast<ViStatus>(0x{value:08X}), {c_string(text)}}},  // {name}" for name, value, text in statuses]
