@@ -9,8 +9,8 @@
 // SourceInstrument adapts the bench to the output tests' property runners (output/tests/output_rig.h):
 // a table of properties runs simulating and against the source unchanged.
 //
-// The driver class with the recording pause is defined in measurement_rig.cpp alone: the tests reach the
-// driver through its interfaces and the rig's accessors, so they compile without the class.
+// The driver whose pauses the rig records is made by module/tests/test_drivers.h's NewPausingDriver: the
+// tests reach it through its interfaces and the rig's accessors, so they compile without the class.
 #pragma once
 #include "base/resource.h"
 #include "io/io_session.h"

@@ -95,8 +95,8 @@ public:
     virtual void QueueReply(std::string reply) = 0;
 };
 
-// What a test reaches of the driver over a scripted device (the driver class itself lives in
-// output_rig.cpp, so that no table unit compiles it again). Its I/O session is a real one, written to and
+// What a test reaches of the driver over a scripted device (the class itself is defined with the other
+// test drivers, module/tests/test_drivers.h, so that no table unit compiles the driver class). Its I/O session is a real one, written to and
 // read from a device whose reads are the script and whose writes are recorded, so every exchange of the
 // driver reaches it, the own hooks' too (they use the session directly, beside the send and query
 // steps). The script answers the member exchanges only: the instrument is taken as identified.
