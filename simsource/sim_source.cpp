@@ -363,6 +363,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             bool send_ = false;
             size_t splitAt = 0;
             unsigned splitPause = 0;
+            std::optional<Fault> fault;
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
@@ -384,6 +385,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                             response = garbage_;
                             hasGarbage_ = false;
                         }
+                        fault = TakeFault(line);
                         send_ = true;
                         splitAt = std::exchange(splitAt_, 0);
                         splitPause = splitPauseMs_;
@@ -396,7 +398,25 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                 return;
             }
             if (!send_) continue;
+            bool cut = false;
+            if (fault) {
+                switch (fault->kind) {
+                case FaultKind::Replace: response = fault->text; break;
+                case FaultKind::Late: delay += fault->ms; break;
+                case FaultKind::ExtraLine: response += '\n' + fault->text; break;
+                case FaultKind::CutLink:
+                    response.resize(std::min(response.size(), fault->keep));
+                    cut = true;
+                    break;
+                }
+            }
             if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            if (cut) {
+                std::lock_guard sendGuard(client->sendMutex);
+                if (!response.empty()) send(client->socket, response.data(), static_cast<int>(response.size()), 0);
+                shutdown(client->socket, SD_BOTH);
+                return;
+            }
             response += '\n';
             {
                 std::lock_guard sendGuard(client->sendMutex);
@@ -537,6 +557,33 @@ std::string SimSource::SettingOr(const std::string& header, const std::string& f
 {
     auto it = settings_.find(OutputKey(header));
     return it == settings_.end() ? fallback : it->second;
+}
+
+void SimSource::ArmFault(const std::string& query, Fault fault)
+{
+    std::lock_guard guard(mutex_);
+    faults_.emplace_back(Upper(query), std::move(fault));
+}
+
+void SimSource::DisarmFaults()
+{
+    std::lock_guard guard(mutex_);
+    faults_.clear();
+}
+
+std::optional<SimSource::Fault> SimSource::TakeFault(const std::string& line)
+{
+    for (const std::string& part : SplitCommands(line)) {
+        const std::string command = Trim(part);
+        const std::string header = Upper(command.substr(0, command.find_first_of(" \t")));
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->first != header) continue;
+            Fault fault = it->second;
+            if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+            return fault;
+        }
+    }
+    return std::nullopt;
 }
 
 void SimSource::DropConnectionNow()

@@ -7,7 +7,7 @@
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
 // AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
 // test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
-// event-status bits, a dropped connection.
+// event-status bits, a dropped connection, and faults armed for the replies to one query.
 #pragma once
 #include "simsource/sim_status.h"
 #include "simsource/sim_trigger.h"
@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,25 @@ public:
     // The next reply goes out in two sends: its first `at` bytes, then after pauseMs the rest.
     void SplitNextReply(size_t at, unsigned pauseMs);
 
+    // A fault armed for the replies to one query, as a flaky instrument would answer it. The query
+    // is named by its header as sent ("SYST:TEMP?", "*ESR?"), ignoring case; a message that holds it
+    // gets the fault on its whole response. Each arming serves `times` such replies (-1: all).
+    enum class FaultKind {
+        Replace,    // the response is `text` (garbage, a word too long, a NUL inside a number)
+        Late,       // the response goes out `ms` after the query (the source reads nothing meanwhile)
+        ExtraLine,  // the response and then a line `text` nobody asked for, in one send
+        CutLink,    // the first `keep` bytes of the response, no terminator, then the link closes
+    };
+    struct Fault {
+        FaultKind kind;
+        std::string text{};
+        unsigned ms = 0;
+        size_t keep = 0;
+        int times = 1;
+    };
+    void ArmFault(const std::string& query, Fault fault);
+    void DisarmFaults();
+
     // The status register groups and the trigger systems (sim_status.cpp, sim_trigger.cpp).
     // The condition bits the test sets: the operation and questionable groups' own bits, and the
     // questionable summary of output 1 to 3 (bit 0: voltage protection tripped, bit 1: current
@@ -147,6 +167,8 @@ private:
     void ServeClient(std::shared_ptr<Client> client);
     std::string HandleMessage(const std::string& line, bool* anyQuery);
     void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
+    // The fault armed for a query of this message, counted as used (caller holds mutex_).
+    std::optional<Fault> TakeFault(const std::string& line);
     void InstallStandardRows();
     void InstallStatusRows();
     void InstallTriggerRows();
@@ -195,6 +217,7 @@ private:
     StatusModel status_;
     TriggerModel trigger_;
     size_t splitAt_ = 0;  // 0: the next reply goes out whole
+    std::vector<std::pair<std::string, Fault>> faults_;  // upper-case query header, fault
     unsigned splitPauseMs_ = 0;
 
     uintptr_t listener_ = ~uintptr_t{0};

@@ -373,9 +373,12 @@ HRESULT CSession::ReadMessage(long count, bool forceTermChar, std::string* out)
             return Done(hr);
         }
         if (hr == S_FALSE) {
-            // The device closed the link: what it sent before is a complete message, then nothing more.
+            // The device closed the link. A message it cut short is no message: its first part could
+            // pass for a whole value ("25" of "25.5").
             ops_->close(&channel_);
-            if (!out->empty()) return Done(S_OK);
+            if (!out->empty())
+                return Done(Fail(kErrorConnLost, IID_IMessage, "The device closed the connection to %s in the middle of a message.",
+                                 address_.canonical.c_str()));
             return Done(Fail(kErrorConnLost, IID_IMessage, "The device closed the connection to %s.", address_.canonical.c_str()));
         }
         input_.insert(input_.end(), chunk, chunk + got);

@@ -248,6 +248,18 @@ TEST_F(VisaComTest, DroppedConnectionFailsReadsAndLaterWrites)
     EXPECT_NE(LastErrorText().find("was lost"), std::string::npos);
 }
 
+// The link closing part-way through a message: what came of it is no message.
+TEST_F(VisaComTest, ALinkClosedPartWayThroughAMessageIsConnectionLost)
+{
+    ASSERT_EQ(session->put_TerminationCharacterEnabled(VARIANT_TRUE), S_OK);
+    source.ArmFault("SYST:TEMP?", {.kind = zk::sim::SimSource::FaultKind::CutLink, .keep = 2});
+    Send(session.get(), "SYST:TEMP?\n");
+    auto [hr, text] = ReadOnce(session.get(), 100);
+    EXPECT_EQ(Hex(hr), Hex(visa::kErrorConnLost)) << LastErrorText();
+    EXPECT_EQ(text, "");
+    EXPECT_NE(LastErrorText().find("in the middle of a message"), std::string::npos) << LastErrorText();
+}
+
 TEST_F(VisaComTest, StatusByteComesFromTheStarStbQuery)
 {
     Send(session.get(), "*ESE 32\n");
