@@ -346,8 +346,7 @@ HRESULT CDriver::PollInstrumentStatus()
     // execution (4) and command (5). Operation complete and power on are no errors.
     constexpr long kErrorBits = 0x3C;
     CStrA reply;
-    HRESULT hr = Io().WriteStringNoPoll("*ESR?", true, kKeepTimeout);
-    if (SUCCEEDED(hr)) hr = Io().ReadStringNoPoll(reply, kKeepTimeout);
+    const HRESULT hr = Io().QueryStringNoPoll("*ESR?", reply, kKeepTimeout);
     if (FAILED(hr)) {
         // The link is in an unknown state; a device clear gives the next exchange a clean start.
         (void)Io().Clear();

@@ -96,6 +96,7 @@ HRESULT CInstrBuffer::Refill()
     eom_ = hr != kMoreData;
     endedAtTerminator_ = eom_ && remaining_ > 0 && EndsAtTerminator(readStorage_[static_cast<size_t>(remaining_ - 1)]);
     inMessage_ = true;
+    NoteDeviceRead(hr);
     RecomputeAvailable();
     return hr;
 }
@@ -129,6 +130,12 @@ void CInstrBuffer::EmptyReadSide() noexcept
 void CInstrBuffer::BeginRead() noexcept
 {
     if (eom_ && available_ == 0) inMessage_ = false;
+}
+
+void CInstrBuffer::DropReadSide() noexcept
+{
+    if (inMessage_ && !eom_) replyOwed_ = true;
+    if (readStorage_) EmptyReadSide();
 }
 
 HRESULT CInstrBuffer::DiscardMessage()
@@ -262,6 +269,7 @@ HRESULT CInstrBuffer::ReadBinary(BYTE* pBuf, long count, long* actual, bool disc
             } else {
                 total = fromBuffer + std::clamp(direct, 0L, count - fromBuffer);
                 eom_ = last != kMoreData;
+                NoteDeviceRead(last);
                 endedAtTerminator_ = eom_ && total > fromBuffer && EndsAtTerminator(pBuf[total - 1]);
                 inMessage_ = true;
             }
@@ -315,6 +323,7 @@ HRESULT CInstrBuffer::ReadBlockData(BYTE* pBuf, long count, long* actual)
             got += direct;
             inMessage_ = true;
             eom_ = hr != kMoreData && !(direct > 0 && EndsAtTerminator(pBuf[got - 1]));
+            if (eom_) replyOwed_ = false;
             endedAtTerminator_ = false;
             if (direct == 0) break;  // a device that delivers nothing cannot keep this loop going
         }
@@ -338,6 +347,8 @@ HRESULT CInstrBuffer::FlushRead()
             // A device that reports more data but delivers none would keep this loop going forever.
             if (hr == kMoreData && SysStringByteLen(chunk.get()) == 0) break;
         } while (hr == kMoreData);
+        NoteDeviceRead(hr);
+        if (FAILED(hr)) replyOwed_ = true;  // the rest may still be on its way
     }
     EmptyReadSide();
     return hr;
@@ -459,6 +470,8 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
         total += t;
     }
 
+    // A new command: what is left of the last response answers nothing any more.
+    if (!messageOpen_) DropReadSide();
     long sent = 0;
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
     if (FAILED(hr)) {
@@ -477,7 +490,6 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
         } else {
             sentTailIsTerminator_ = sendEnd || textEndsWithTerminator;
             messageOpen_ = !sendEnd;
-            if (sendEnd) BeginRead();  // a new command: its response is a new message
         }
     }
     std::memset(data, 0, static_cast<size_t>(writeCapacity_ + t));

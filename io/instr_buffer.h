@@ -13,7 +13,8 @@
 // timeout): the next message is read only after FlushRead, after a command went out, or after the
 // session opened a new read with BeginRead. A definite-length block is the exception: its data is
 // read to the length its header announced, and a read that stopped at a data byte equal to the
-// read terminator (the termination character) does not end its message.
+// read terminator (the termination character) does not end its message. When a new command goes
+// out, what is left of the last message is dropped: a response answers the command before it only.
 //
 // Failures are reported through the driver's error reporter; device failures pass through unreported.
 // The buffer has no lock: its session's callers serialise access.
@@ -22,6 +23,7 @@
 #include "contracts/services.h"
 #include "format/io_interfaces.h"
 #include <memory>
+#include <utility>
 
 namespace zk {
 
@@ -82,10 +84,24 @@ public:
     // sent so that the next message starts on a line of its own.
     void DiscardWrite() noexcept;
 
+    // A query went out: its reply is owed until a device read ends a message.
+    void ExpectReply() noexcept { replyOwed_ = true; }
+    // Drops what is left of the message being read, without a device read; a message the device has
+    // not finished sending stays owed.
+    void DropReadSide() noexcept;
+    // Whether a reply (or the rest of one) may still come from the device, which nothing will read;
+    // the question clears it.
+    [[nodiscard]] bool TakeReplyOwed() noexcept { return std::exchange(replyOwed_, false); }
+
 private:
     using Storage = std::unique_ptr<BYTE[]>;
 
     [[nodiscard]] HRESULT Refill();
+    // A device read ended the message: the reply owed has come whole.
+    void NoteDeviceRead(HRESULT status) noexcept
+    {
+        if (SUCCEEDED(status) && status != kMoreData) replyOwed_ = false;
+    }
     void RecomputeAvailable() noexcept;
     void CopyOut(BYTE* dest, long n, bool limited) noexcept;
     void EmptyReadSide() noexcept;
@@ -121,6 +137,8 @@ private:
     // Bytes of the hidden terminator consumed with the last byte read, so a push-back restores the
     // state before that read.
     long consumedTerminator_ = 0;
+    // A query's reply, or the rest of a message, that the device may still send and no read has taken.
+    bool replyOwed_ = false;
 
     Storage writeStorage_;           // write capacity + terminator length bytes
     long writeCapacity_ = kDefaultCapacity;

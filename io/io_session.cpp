@@ -192,6 +192,19 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
     return PollInstrumentStatus();
 }
 
+// The wait for a reply still owed is one I/O timeout; without a timeout (reads wait for ever) a reply
+// still owed comes of a read that failed for another reason, and is waited for this long.
+constexpr long kOwedReplyWaitWithoutTimeoutMs = 10000;
+
+void CIoSession::PrepareQuery()
+{
+    buffer_->DropReadSide();
+    long wait = 0;
+    if (buffer_->TakeReplyOwed() && (FAILED(GetTimeout(&wait)) || wait < 0)) wait = kOwedReplyWaitWithoutTimeoutMs;
+    // What cannot be dropped (a link gone) fails the query's own write or read, which reports it.
+    (void)DiscardDeviceInput(wait);
+}
+
 HRESULT CIoSession::DropWriteOnFailure(HRESULT hr) noexcept
 {
     if (FAILED(hr) && buffer_) buffer_->DiscardWrite();
@@ -317,9 +330,10 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
 {
     if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
     if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
-    RETURN_IF_FAILED(buffer_->FlushRead());  // the rest of an earlier response is not this one's
+    PrepareQuery();
     RETURN_IF_FAILED(DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args)));
     RETURN_IF_FAILED(buffer_->FlushWrite(true));
+    buffer_->ExpectReply();
     return ScanfBody(readFormat, args);
 }
 
@@ -493,27 +507,36 @@ HRESULT CIoSession::ReadString(CStrA& result, long timeout)
     return PollIf(ReadStringNoPoll(result, timeout), true);
 }
 
+HRESULT CIoSession::WriteQueryNoPoll(const CStrA& command, long timeout)
+{
+    if (!buffer_) return NotInitialized();
+    PrepareQuery();
+    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    buffer_->ExpectReply();
+    return S_OK;
+}
+
 HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadStringNoPoll(pbstrResult, timeout);
 }
 
 HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadStringNoPoll(result, timeout);
 }
 
 HRESULT CIoSession::QueryString(const CStrA& command, BSTR* pbstrResult, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadString(pbstrResult, timeout);
 }
 
 HRESULT CIoSession::QueryString(const CStrA& command, CStrA& result, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadString(result, timeout);
 }
 

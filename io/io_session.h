@@ -23,6 +23,13 @@
 // what is left of its response before it polls, so the poll's own answer cannot be mixed up with
 // that rest.
 //
+// A reply answers only the query that asked for it. When a command goes out, whatever is left of
+// the last response in the buffer is dropped. Before a query goes out (Queryf, QueryString,
+// QueryNumber, QueryList, WriteQueryNoPoll), input waiting at the device is dropped too, and a reply
+// still owed (its read timed out, failed part-way or never ran) is first waited for, at most one
+// I/O timeout, and dropped: it may still be coming, and would otherwise answer this query. A session
+// whose instrument answers in time waits for nothing.
+//
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
 // written, and a write that fails part way drops what its message had in the write buffer, so the
 // next command never goes out glued to the rest of a failed one.
@@ -111,6 +118,11 @@ public:
     virtual HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
     virtual HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
     virtual HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
+
+    // A query's command alone, for a caller that reads its reply itself (after a pause, say): what is
+    // left of earlier replies is dropped first, as for every query. No polled form: the exchange ends
+    // with the caller's read, which polls.
+    virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
 
     // Command, then the whole response (without its trailing read terminator).
     virtual HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
@@ -334,6 +346,7 @@ public:
     HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
     HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
 
+    HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) override;
     HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) override;
     HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) override;
     HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) override;
@@ -441,8 +454,14 @@ protected:
     CInstrBuffer* Buffer() const noexcept { return buffer_.get(); }
     // The not-initialized failure (message 12), reported when there is a reporter to report to.
     [[nodiscard]] HRESULT NotInitialized();
+    // Reads and drops what the device holds for this session: the first message may take up to waitMs
+    // to come (0: only what has arrived already), what follows only what has arrived. A timeout ends
+    // it and is no failure.
+    [[nodiscard]] virtual HRESULT DiscardDeviceInput(long waitMs) = 0;
 
 private:
+    // A query is about to go out: nothing of an earlier reply may answer it.
+    void PrepareQuery();
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);

@@ -20,6 +20,13 @@ constexpr bool IsSpace(char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A control character that is no white space: inside a number it makes the reply garbage ("2", NUL,
+// "5.5" is no 2).
+constexpr bool IsControl(char c) noexcept
+{
+    return (static_cast<unsigned char>(c) < 0x20 && !IsSpace(c)) || c == 0x7F;
+}
+
 bool IsIn(const CStrA& set, char c) noexcept
 {
     return set.view().find(c) != std::string_view::npos;
@@ -109,8 +116,10 @@ CStrA CodeText(long code)
 // ---- numbers ----------------------------------------------------------------------------------
 
 // One real number: leading white space skipped, then sign, digits, point and exponent, at most 100
-// characters; the character that cannot continue the number is pushed back. The status is that of
-// the last character taken: more data while input remains, S_OK when the number ended the response.
+// characters (a number that goes on is refused, not cut); the character that cannot continue the
+// number is pushed back, unless it is a control character, which makes the reply garbage. The status
+// is that of the last character taken: more data while input remains, S_OK when the number ended the
+// response.
 HRESULT CIoSession::ReadReal(double* value)
 {
     enum State { Start, Sign, Int, Frac, ExpStart, ExpSign, Exp };
@@ -141,14 +150,16 @@ HRESULT CIoSession::ReadReal(double* value)
         case Exp: next = digit ? Exp : -1; break;
         }
         if (next < 0) {
+            if (IsControl(c)) return reporter_->ReportUnexpectedResponse("Number expected in the response.");
             RETURN_IF_FAILED(buffer_->UnreadChar());
             hr = kMoreData;
             break;
         }
+        if (length == 100) return reporter_->ReportUnexpectedResponse("The number in the response is longer than the driver accepts.");
         state = static_cast<State>(next);
         if (digit) digits = true;
         text[length++] = c;
-        if (hr != kMoreData || length == 100) break;
+        if (hr != kMoreData) break;
         hr = buffer_->ReadChar(&c);
         if (hr == E_UNEXPECTED) {  // a device that said "more" and then sent nothing: the number ends
             hr = S_OK;
@@ -382,14 +393,14 @@ HRESULT CIoSession::ReadList(BSTR* values, long count, long* actual, const CStrA
 HRESULT CIoSession::QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
                                     long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadListNoPoll(ppsaData, eType, separators, timeout);
 }
 
 HRESULT CIoSession::QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual,
                                     const CStrA& separators, long timeout)
 {
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
+    RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));
     return ReadListNoPoll(values, count, actual, separators, timeout);
 }
 
@@ -554,7 +565,7 @@ HRESULT CIoSession::ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToB
     }                                                                                                          \
     HRESULT CIoSession::QueryNumberNoPoll(const CStrA& command, T* value, bool flushToEnd, long timeout)       \
     {                                                                                                          \
-        RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));                                           \
+        RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));                                                  \
         return ReadNumberNoPoll(value, flushToEnd, timeout);                                                   \
     }                                                                                                          \
     HRESULT CIoSession::QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout)             \
@@ -572,7 +583,7 @@ HRESULT CIoSession::ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToB
     HRESULT CIoSession::QueryListNoPoll(const CStrA& command, T* values, long count, long* actual,             \
                                         const CStrA& separators, long timeout)                                 \
     {                                                                                                          \
-        RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));                                           \
+        RETURN_IF_FAILED(WriteQueryNoPoll(command, timeout));                                                  \
         return ReadListNoPoll(values, count, actual, separators, timeout);                                     \
     }                                                                                                          \
     HRESULT CIoSession::QueryList(const CStrA& command, T* values, long count, long* actual,                   \

@@ -14,6 +14,7 @@ namespace {
 // the read ended at the termination character.
 constexpr HRESULT kVisaMaxCount = 0x00040006;
 constexpr HRESULT kVisaTermChar = 0x00040005;
+constexpr HRESULT kVisaTimeout = static_cast<HRESULT>(0xBFFF0015);
 
 // The second class some VISA-COM installations register the global resource manager under.
 constexpr CLSID kAlternateResourceManager = {0x36F6E303, 0xA9CE, 0x11D4, {0x98, 0xE5, 0x00, 0x10, 0x83, 0x01, 0xCB, 0x39}};
@@ -342,6 +343,30 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, lo
     IoTimeoutGuard guard(*this, timeout);
     RETURN_IF_FAILED(guard.status());
     return MapReadStatus(message_->ReadString(count, pbstrBuf));
+}
+
+HRESULT CVisaComSession::DiscardDeviceInput(long waitMs)
+{
+    ZK_REQUIRE(message_);
+    IoTimeoutGuard guard(*this, std::max(waitMs, 0L));
+    RETURN_IF_FAILED(guard.status());
+    // An instrument that keeps talking is not waited out for ever: the drop stops at the largest
+    // response the session would take.
+    long long dropped = 0;
+    bool waiting = waitMs > 0;
+    while (dropped < kMaxResponseBytes) {
+        UniqueSafeArray chunk;
+        const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
+        if (hr == kVisaTimeout) return S_OK;
+        RETURN_IF_FAILED(hr);
+        dropped += chunk ? static_cast<long long>(chunk.get()->rgsabound[0].cElements) : 0;
+        // The reply waited for has come whole; what follows it is taken only as far as it is there.
+        if (waiting && MapReadStatus(hr) != kMoreData) {
+            RETURN_IF_FAILED(SetTimeout(0));
+            waiting = false;
+        }
+    }
+    return S_OK;
 }
 
 HRESULT CVisaComSession::LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout)

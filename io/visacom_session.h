@@ -221,6 +221,7 @@ public:
     HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override;
     HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) override;
     HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) override;
+    HRESULT DiscardDeviceInput(long waitMs) override;
     using CIoSession::LowLevelRead;
     using CIoSession::LowLevelReadString;
     using CIoSession::LowLevelWrite;

@@ -174,7 +174,7 @@ HRESULT QueryHexFloatArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwr
         command += ' ';
         command += half;
         if (appendOpcQuery) command += ";*OPC?";
-        RETURN_IF_FAILED(io.WriteStringNoPoll(command, true, kKeepTimeout));
+        RETURN_IF_FAILED(io.WriteQueryNoPoll(command, kKeepTimeout));
         if (first) SettlingPause(host);
         first = false;
         CStrA reply;
@@ -214,7 +214,7 @@ HRESULT ReadArray(CNode& node, bool fetch, ZelkorACPwrArrayMeasurementEnum measu
     if (fetch) {
         RETURN_IF_FAILED(io.QueryString(CStrA(row->fetch), reply, kKeepTimeout));
     } else {
-        RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
+        RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
         SettlingPause(*host);
         RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
     }

@@ -64,7 +64,7 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasur
     IIoSession& io = driver.Io();
     double reading = 0.0;
     if (acquire) {
-        RETURN_IF_FAILED(io.WriteStringNoPoll(row->measure, true, kKeepTimeout));
+        RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
         SettlingPause(*acquire);
         RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
     } else {

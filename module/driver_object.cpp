@@ -313,7 +313,7 @@ HRESULT ZelkorACPwr::SelfTestHook(CNode& node, long* result, BSTR* message)
     UniqueBstr old(std::exchange(*message, nullptr));
     *result = 0;
     if (!d.Options().simulate) {
-        RETURN_IF_FAILED(d.Io().WriteStringNoPoll("*TST?", true, d.identity_.selfTestTimeout));
+        RETURN_IF_FAILED(d.Io().WriteQueryNoPoll("*TST?", d.identity_.selfTestTimeout));
         // The instrument needs this long for its self test before it answers.
         d.Pause(10000);
         HRESULT hr = d.Io().ReadNumber(result, true, d.identity_.selfTestTimeout);

@@ -11,7 +11,7 @@ HRESULT CalibrationReadHook(CNode& node, double* val)
     auto* host = dynamic_cast<IMeasurementHost*>(&driver);
     if (!host) return E_NOINTERFACE;
     IIoSession& io = driver.Io();
-    RETURN_IF_FAILED(io.WriteStringNoPoll(node.CommandHead(), true, kKeepTimeout));
+    RETURN_IF_FAILED(io.WriteQueryNoPoll(node.CommandHead(), kKeepTimeout));
     SettlingPause(*host);
     double reading = 0.0;
     RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));

@@ -6,7 +6,8 @@ serial resource can be opened end to end without serial hardware.
     pty_instrument.py stop <dosdevices link> <state dir>    stops the one started there
 
 It answers "*IDN?", "*OPC?", the over-voltage levels ("VOLT:PROT?", "VOLT:PROT? MAX") that Initialize
-reads for each phase and "TRAC:DATA?" (a definite-length block), and appends each line it receives to <state dir>/lines.log together
+reads for each phase, "TRAC:DATA?" (a definite-length block), "SYST:CHAS?", "SYST:TEMP?" and, late,
+"SYST:VERS?", and appends each line it receives to <state dir>/lines.log together
 with the line settings the port had at that moment: speed, data bits, parity, stop bits, flow control.
 """
 import os
@@ -19,6 +20,9 @@ import time
 
 # The data of the block "TRAC:DATA?" answers: the bytes that end or split a line on a serial port.
 BLOCK = b"a\nb\r\x00c"
+
+# How late "SYST:VERS?" is answered.
+LATE_SECONDS = 0.8
 
 SPEEDS = {getattr(termios, "B%d" % b): b for b in (300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400)}
 BITS = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
@@ -63,6 +67,15 @@ def serve(link, state):
                 os.write(master, b"600\n")
             elif line == b"TRAC:DATA?":
                 os.write(master, b"#16" + BLOCK + b"\n")
+            elif line == b"SYST:CHAS?":
+                os.write(master, b"4\n")
+            elif line == b"SYST:TEMP?":
+                os.write(master, b"31.5\n")
+            elif line == b"SYST:VERS?":
+                # Answered late: after a 500 ms read has given up, before the next query has waited
+                # out one more timeout.
+                time.sleep(LATE_SECONDS)
+                os.write(master, b"1999.0\n")
 
 
 def start(link, state):

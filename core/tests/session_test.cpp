@@ -13,6 +13,7 @@
 #include "ZelkorACPwr/classes.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -596,6 +597,25 @@ TEST_F(Session, SerialBlockDataHoldingLineFeedsIsReadWhole)
     CStrA identity;
     EXPECT_EQ(io.QueryString("*IDN?", identity, kKeepTimeout), S_OK);
     EXPECT_EQ(identity, "Zelkor,1853eY,SN9,1.0");
+    EXPECT_EQ(root->Close(), S_OK);
+}
+
+// A reply that comes after its read timed out, over the serial link: the next query waits it out and
+// gets its own answer, and so does the one after it.
+TEST_F(Session, SerialLateReplyAnswersNoLaterQuery)
+{
+    ASSERT_EQ(Init("", false, false, "ASRL19::INSTR"), S_OK) << ErrorDescription();
+    ComPtr<IZelkorACPwrSystem> system;
+    ASSERT_EQ(root->QueryInterface(IID_IZelkorACPwrSystem, system.put_void()), S_OK);
+    ASSERT_EQ(system->put_IOTimeout(500), S_OK);
+    UniqueBstr version;
+    EXPECT_TRUE(FAILED(system->get_SCPIVersion(version.put()))) << "read " << AFromBstr(version.get()).c_str();
+    long chassis = 0;
+    EXPECT_EQ(system->get_ChassisCount(&chassis), S_OK) << ErrorDescription();
+    EXPECT_EQ(chassis, 4);
+    double temperature = 0;
+    EXPECT_EQ(system->get_Temperature(&temperature), S_OK) << ErrorDescription();
+    EXPECT_EQ(temperature, 31.5);
     EXPECT_EQ(root->Close(), S_OK);
 }
 

@@ -231,6 +231,33 @@ TEST(InstrBufferRead, ANewMessageIsReadAfterACommandOrAFlushOrANewSessionRead)
     }
 }
 
+// What a command leaves of the last response answers nothing: a whole message's rest is dropped at
+// once; a message whose end has not come is dropped as far as it arrived and stays owed.
+TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
+{
+    struct Case {
+        const char* name;
+        DeviceRead before;
+        bool owed;
+    } cases[] = {
+        {"the message had ended", {"12\n", S_OK}, false},
+        {"the message went on", {"12", kMoreData}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.device.Script({c.before});
+        char ch = 0;
+        ASSERT_EQ(rig.buffer.ReadChar(&ch), kMoreData);
+        EXPECT_EQ(rig.buffer.WriteText("MEAS?", nullptr, true), S_OK);
+        EXPECT_EQ(rig.buffer.TakeReplyOwed(), c.owed);
+        rig.device.Script({{"3\n", S_OK}});
+        EXPECT_EQ(rig.buffer.ReadChar(&ch), S_OK);
+        EXPECT_EQ(ch, '3');
+        EXPECT_TRUE(rig.device.Drained());
+    }
+}
+
 TEST(InstrBufferRead, BeginReadKeepsUnreadBytesOfTheCurrentMessage)
 {
     Rig rig;

@@ -379,6 +379,8 @@ TEST(IoSessionFormatted, QueryfDropsOldInputAndDiscardsItsRestBeforeThePoll)
     EXPECT_EQ(rig.session.Queryf("MEAS:VOLT? %ld", "%lf", 1L, &volts), S_OK);
     EXPECT_EQ(volts, 230.5);
     EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"MEAS:VOLT? 1\n", true}, {"*ESR?\n", true}}));
+    // The rest of the old response was still owed: waited for, one I/O timeout at most.
+    EXPECT_EQ(rig.session.discards, (std::vector<long>{2000}));
     // The poll read its own answer, not ",1.2".
     EXPECT_EQ(rig.poller.esrReplies, (std::vector<std::string>{"0"}));
     EXPECT_TRUE(rig.device().Drained());
@@ -430,6 +432,86 @@ TEST(IoSessionFormatted, AResponseThatDoesNotFitIsAnUnexpectedResponse)
     const HRESULT hr = rig.session.Scanf("%ld", &v);
     EXPECT_EQ(hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
     EXPECT_EQ(rig.poller.polls, 0);
+}
+
+// ---- a reply answers only its own query ---------------------------------------------------------
+
+// A first exchange that goes wrong in some way, then a query through each query form: it gets its own
+// answer, and waits (one I/O timeout) only for a reply still owed. The script holds what the device
+// sends; a reply still owed is its next message.
+TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
+{
+    using Query = std::function<HRESULT(CIoSession&, std::string*)>;
+    const struct Form {
+        const char* name;
+        Query query;
+    } forms[] = {
+        {"Queryf", [](CIoSession& s, std::string* v) { long n = 0; const HRESULT hr = s.Queryf("N?", "%ld", &n); *v = std::to_string(n); return hr; }},
+        {"QueryString", [](CIoSession& s, std::string* v) { CStrA t; const HRESULT hr = s.QueryString("N?", t, kKeepTimeout); *v = t.c_str(); return hr; }},
+        {"QueryNumber", [](CIoSession& s, std::string* v) { long n = 0; const HRESULT hr = s.QueryNumber("N?", &n, true, kKeepTimeout); *v = std::to_string(n); return hr; }},
+        {"QueryList", [](CIoSession& s, std::string* v) {
+             long n[2] = {}, got = 0;
+             const HRESULT hr = s.QueryList("N?", n, 2, &got, ",", kKeepTimeout);
+             *v = std::to_string(n[0]);
+             return hr;
+         }},
+        {"WriteQueryNoPoll and ReadString", [](CIoSession& s, std::string* v) {
+             CStrA t;
+             HRESULT hr = s.WriteQueryNoPoll("N?", kKeepTimeout);
+             if (SUCCEEDED(hr)) hr = s.ReadString(t, kKeepTimeout);
+             *v = t.c_str();
+             return hr;
+         }},
+    };
+    const struct Fault {
+        const char* name;
+        std::function<void(SessionRig&)> first;  // the faulted exchange, with its script
+        std::vector<long> waits;                 // the waits of the query forms' input drop
+    } faults[] = {
+        {"answered in time", [](SessionRig& r) {
+             r.device().Script({{"5\n", S_OK}});
+             long n = 0;
+             EXPECT_EQ(r.session.Queryf("A?", "%ld", &n), S_OK);
+         }, {0, 0}},
+        {"a reply that does not fit, left half read", [](SessionRig& r) {
+             r.device().Script({{"OFF,99\n", S_OK}});
+             long n = 0;
+             EXPECT_EQ(r.session.Queryf("A?", "%ld", &n), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+         }, {0, 0}},
+        {"a read that timed out", [](SessionRig& r) {
+             r.device().Script({{"", kDeviceTimeout}, {"17\n", S_OK}});  // the late reply comes after
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
+         }, {0, 2000}},
+        {"a long reply read only in part", [](SessionRig& r) {
+             r.device().Script({{"1,2,", kMoreData}, {"3,4\n", S_OK}});
+             long n = 0;
+             EXPECT_EQ(r.session.QueryfNoPoll("A?", "%ld", &n), kMoreData);
+         }, {0, 2000}},
+        {"a query that went out and was never read", [](SessionRig& r) {
+             r.device().Script({{"17\n", S_OK}});
+             EXPECT_EQ(r.session.WriteQueryNoPoll("A?", kKeepTimeout), S_OK);
+         }, {0, 2000}},
+        {"a reply half read, then a command", [](SessionRig& r) {
+             r.device().Script({{"7,8\n", S_OK}});
+             long n = 0;
+             EXPECT_EQ(r.session.QueryfNoPoll("A?", "%ld", &n), kMoreData);
+             EXPECT_EQ(r.session.WriteString("VOLT 1", true, kKeepTimeout), S_OK);
+         }, {0, 0}},
+    };
+    for (const Form& form : forms) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(form.name) + " after " + fault.name);
+            SessionRig rig;
+            fault.first(rig);
+            rig.device().Script({{"42\n", S_OK}});
+            std::string value;
+            EXPECT_EQ(form.query(rig.session, &value), S_OK);
+            EXPECT_EQ(value, "42");
+            EXPECT_EQ(rig.session.discards, fault.waits);
+            EXPECT_TRUE(rig.device().Drained());
+        }
+    }
 }
 
 } // namespace

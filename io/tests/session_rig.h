@@ -50,6 +50,19 @@ public:
     HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
     HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
+    // The device's input is dropped before each query; the wait asked for is logged. The script holds
+    // what the device will send, so only a reply still owed (a wait) is taken from it: its next message.
+    std::vector<long> discards;
+    HRESULT DiscardDeviceInput(long waitMs) override
+    {
+        discards.push_back(waitMs);
+        while (waitMs > 0 && !device.reads.empty()) {
+            const HRESULT status = device.reads.front().status;
+            device.reads.pop_front();
+            if (status != kMoreData) break;
+        }
+        return S_OK;
+    }
 
 private:
     static HRESULT Unexpected(const char* what)

@@ -42,7 +42,7 @@ HRESULT ReadTyped(CIoSession& s, Ty type, double* out, bool flushToEnd)
 // ---- numbers ------------------------------------------------------------------------------------
 
 struct NumberCase {
-    const char* reply;
+    std::string reply;
     Ty type;
     HRESULT hr;
     double expected;      // when hr succeeds
@@ -77,6 +77,14 @@ TEST(TypedReadNumber, ValuesAreParsedRangeCheckedAndConverted)
         {"1e+\n", Ty::Double, kUnexpected, 0, "Number expected in the response."},
         {"\n", Ty::Double, kUnexpected, 0, "Number expected; the response ended."},
         {"   \n", Ty::Double, kUnexpected, 0, "Number expected in the response."},
+        // A control byte inside a number makes it garbage, not the number before it.
+        {std::string("2\0" "5.5\n", 6), Ty::Double, kUnexpected, 0, "Number expected in the response."},
+        {"2\x01" "5\n", Ty::Long, kUnexpected, 0, "Number expected in the response."},
+        {"2\t5\n", Ty::Long, S_OK, 2, nullptr},
+        // A number longer than any an instrument sends is refused, not cut to its first digits.
+        {std::string(100, '1') + "\n", Ty::Double, S_OK, 1.111111111111111e99, nullptr},
+        {std::string(101, '1') + "\n", Ty::Double, kUnexpected, 0, "The number in the response is longer than the driver accepts."},
+        {"1e999\n", Ty::Double, kUnexpected, 0, "Number expected in the response."},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(Printable(c.reply));
