@@ -12,6 +12,9 @@ namespace zk::fmt {
 namespace {
 
 bool IsSpace(int c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// A control character that is no white space: where a number stops at one, the reply is garbage
+// ("2", NUL, "5.5" is no 2).
+bool IsControl(int c) noexcept { return (c >= 0 && c < 0x20 && !IsSpace(c)) || c == 0x7F; }
 bool IsDecimal(int c) noexcept { return c >= '0' && c <= '9'; }
 
 bool IsDigitOfRadix(int c, int radix) noexcept
@@ -72,9 +75,10 @@ bool Store(std::string_view text, int radix, T& value) noexcept
     }
 }
 
-// Pushes back the character that stopped a field, unless it ended the message.
-HRESULT Stop(ScanSource& src)
+// Pushes back the character c that stopped a number, unless it ended the message.
+HRESULT Stop(ScanSource& src, int c)
 {
+    if (IsControl(c)) return E_UNEXPECTED;
     RETURN_IF_FAILED(src.Unget());
     return src.Status();
 }
@@ -116,7 +120,7 @@ HRESULT ReadDecimalText(ScanSource& src, uint32_t width, NumberText& text)
             take = IsDecimal(c);
             break;
         }
-        if (!take) return Stop(src);
+        if (!take) return Stop(src, c);
         if (!text.Add(c)) return E_UNEXPECTED;
         ++taken;
         if (src.Ended()) return hr;
@@ -166,7 +170,7 @@ HRESULT ReadRadixText(ScanSource& src, int radix, uint32_t width, NumberText& te
         if (FAILED(hr)) return hr;
         if (c < 0) return hr;
     }
-    return Stop(src);
+    return Stop(src, c);
 }
 
 // "#H", "#Q", "#B": white space, "#", the letter (exact case), then digits of the radix.
@@ -185,7 +189,7 @@ HRESULT ReadPrefixedText(ScanSource& src, char letter, int radix, NumberText& te
         hr = src.Get(c);
         if (FAILED(hr)) return hr;
         if (c < 0) return hr;
-        if (!IsDigitOfRadix(c, radix)) return Stop(src);
+        if (!IsDigitOfRadix(c, radix)) return Stop(src, c);
         if (!text.Add(c)) return E_UNEXPECTED;
         if (src.Ended()) return hr;
     }

@@ -218,6 +218,13 @@ const ReadCase kLimitCases[] = {
     {"%f", {{"0.0"}}, Scalar<float>, S_OK, "0", ""},
     {"%lf", {{"1.7976931348623157e308"}}, Scalar<double>, S_OK, "1.7976931348623157e+308", ""},
     {"%lf", {{"1.8e308"}}, Scalar<double>, E_UNEXPECTED, "99", ""},
+    // A control byte where a number stops makes the reply garbage, not the number before it.
+    {"%lf", {{std::string("2\0" "5.5", 5)}}, Scalar<double>, E_UNEXPECTED, "99", "5.5"},
+    {"%d", {{"2\x01" "5"}}, Scalar<long>, E_UNEXPECTED, "99", "5"},
+    {"%x", {{"1F\x7F"}}, Scalar<long>, E_UNEXPECTED, "99", ""},
+    {"%d", {{"2\t5"}}, Scalar<long>, kMore, "2", "\t5"},
+    // A run of digits longer than any number is no number, however it would read.
+    {"%lf", {{std::string(200, '1')}}, Scalar<double>, E_UNEXPECTED, "99", std::string(71, '1')},
 };
 
 TEST(ReadEngine, NumbersOutsideTheirTypeAreRefused)
