@@ -12,6 +12,10 @@ namespace zk {
 namespace {
 
 constexpr HRESULT kDispException = static_cast<HRESULT>(0x80020009);
+// An insert (most often a caller's value) longer than this is cut, the cut marked: a description of
+// megabytes reads as nothing, and FormatMessage refuses inserts far below that.
+constexpr size_t kMaxInsertChars = 512;
+constexpr char kCutMark[] = "...";
 constexpr DWORD kDriverErrorHelpContext = 3;
 constexpr char kHelpFile[] = "ZelkorACPwr.chm";
 
@@ -99,10 +103,19 @@ HRESULT CErrorReporter::FormatMessageText(DWORD messageId, std::initializer_list
 {
     // The message table holds at most three inserts; extra slots read as empty, never as garbage.
     DWORD_PTR args[8] = {};
+    CStrA cut[8];
     size_t i = 0;
     for (const char* s : inserts) {
         if (i == 7) break;
-        args[i++] = reinterpret_cast<DWORD_PTR>(s ? s : "");
+        const std::string_view value = s ? s : "";
+        if (value.size() > kMaxInsertChars) {
+            cut[i] = CStrA(value.substr(0, kMaxInsertChars));
+            cut[i] += kCutMark;
+            args[i] = reinterpret_cast<DWORD_PTR>(cut[i].c_str());
+        } else {
+            args[i] = reinterpret_cast<DWORD_PTR>(value.data());
+        }
+        ++i;
     }
     for (; i < 8; ++i) args[i] = reinterpret_cast<DWORD_PTR>("");
     LocalText buffer;

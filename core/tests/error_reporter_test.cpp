@@ -193,6 +193,21 @@ TEST_F(ErrorReporterTest, NamedOperationsFillTheirInserts)
     }
 }
 
+// A caller's value of any length makes its report, the value cut to a readable length.
+TEST_F(ErrorReporterTest, AValueOfAnyLengthIsReportedCut)
+{
+    for (const size_t length : {512u, 513u, 40000u, 1u << 20}) {
+        const std::string value(length, 'x');
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(reporter.ReportCurrentInvalidValue("val", value.c_str(), "Not a shape."), static_cast<HRESULT>(0x80047010))
+            << length;
+        const std::string shown = length > 512 ? std::string(512, 'x') + "..." : value;
+        EXPECT_EQ(TakeError().description,
+                  "ZelkorACPwr: Invalid value '" + shown + "' for method 'put_ACLevel', parameter 'val'.\r\nNot a shape.")
+            << length;
+    }
+}
+
 TEST_F(ErrorReporterTest, IoErrorTakesTheDescriptionOfTheFailureUnderneath)
 {
     reporter.ReportError(E_FAIL, "VISA: timeout expired");

@@ -3,6 +3,8 @@
  * stale and zero handles. */
 #include "ZelkorACPwr.h"
 #include "c_check.h"
+#include <stdlib.h>
+#include <string.h>
 
 #define SIMULATE "Simulate=true, DriverSetup=Model=1853eY"
 
@@ -46,6 +48,30 @@ static void InitAndOptions(void)
                   (unsigned long)code, text);
         }
     }
+}
+
+/* A value of any length is refused with its own status and a description of a readable length. */
+static void AnOptionValueOfAnyLengthIsReported(void)
+{
+    static const char prefix[] = "Simulate=";
+    const size_t length = (size_t)1 << 20;
+    char* options = (char*)malloc(sizeof prefix + length);
+    ViSession vi = 77;
+    ViStatus code = 0;
+    char text[2048] = "";
+    if (!options) {
+        CHECK(0, "no memory for the option string");
+        return;
+    }
+    memcpy(options, prefix, sizeof prefix - 1);
+    memset(options + sizeof prefix - 1, 'x', length);
+    options[sizeof prefix - 1 + length] = '\0';
+    CHECK_STATUS(ZelkorACPwr_InitWithOptions("", VI_FALSE, VI_FALSE, options, &vi), IVI_ERROR_BAD_OPTION_VALUE);
+    free(options);
+    ThreadRecord(&code, text, sizeof text);
+    CHECK(code == IVI_ERROR_BAD_OPTION_VALUE, "handle 0 holds 0x%08lX", (unsigned long)code);
+    CHECK(strncmp(text, "ZelkorACPwr: The 'xxx", 21) == 0 && strstr(text, "...' value") != NULL && strlen(text) < 1024,
+          "description \"%.80s...\" of %u characters", text, (unsigned)strlen(text));
 }
 
 static void FailedInitReadOnHandleZero(void)
@@ -188,6 +214,7 @@ int main(void)
     ErrorMessages();
     FailedInitReadOnHandleZero();
     InitAndOptions();
+    AnOptionValueOfAnyLengthIsReported();
     UtilityCalls();
     StaleAndZeroHandles();
     return Finish("ivic_session_c_test");
