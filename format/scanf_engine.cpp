@@ -372,18 +372,43 @@ private:
     }
 
     // A word that goes on past the longest word of its type is an unexpected response, not a word
-    // cut to fit: the character after the limit decides, and is pushed back when it is no part of it
-    // (*follower then tells which it was).
+    // cut to fit: the character after the limit decides, and is pushed back when it is no part of it.
+    // *follower tells which character it was, in both cases.
     HRESULT CheckWordEnd(const TokenResult& r, HRESULT hr, bool (*continues)(int, const Delimiters&),
-                         const Delimiters& delims, int* follower = nullptr)
+                         const Delimiters& delims, int* follower)
     {
         if (!r.atLimit || hr != kMoreData) return hr;
         int c;
         RETURN_IF_FAILED(src_.Get(c));
-        if (c >= 0 && continues(c, delims)) return E_UNEXPECTED;
         if (c < 0) return src_.Status();
-        if (follower) *follower = c;
+        *follower = c;
+        if (continues(c, delims)) return E_UNEXPECTED;
         return StopAt();
+    }
+
+    // A reply that is no word of the type (too long, or junk after a word): refused as the formatter
+    // refuses any reply that names no value, showing the reply's text up to where a word would end
+    // (a blank, or the character set's delimiter), within a readable length. The rest of the reply
+    // goes with the read buffer.
+    // `taken`: the character the word check took past the limit, or -1.
+    HRESULT RefuseWord(const Prepared& p, std::string word, int taken, bool (*ends)(int, const Delimiters&),
+                       const Delimiters& delims)
+    {
+        constexpr size_t kShown = 64;
+        if (taken >= 0) word += static_cast<char>(taken);
+        int c = 0;
+        while (word.size() < kShown && !src_.Ended() && SUCCEEDED(src_.Get(c)) && c >= 0) {
+            if (ends(c, delims)) {
+                (void)src_.Unget();
+                break;
+            }
+            word += static_cast<char>(c);
+        }
+        if (p.s.suppress) return E_UNEXPECTED;
+        long value = 0;
+        CStrA fallback;
+        const HRESULT hr = formatter_->ParseEnum(TypeNameOf(p.s, fallback), CStrA(word), &value);
+        return FAILED(hr) ? hr : E_UNEXPECTED;
     }
 
     HRESULT StoreEnum(const Prepared& p, const std::string& word)
@@ -419,10 +444,13 @@ private:
         int follower = -1;
         if (limit > 0)
             hr = CheckWordEnd(r, hr, [](int c, const Delimiters&) { return IsWordChar(c); }, blank, &follower);
+        const auto blankEnds = [](int c, const Delimiters&) { return IsSpace(c); };
+        if (hr == E_UNEXPECTED) return RefuseWord(p, word, follower, blankEnds, blank);
         if (FAILED(hr)) return hr;
         // A word ends at white space, the end of the reply or the character the format's next literal
         // expects: "1.5" or "0,7" is no Boolean "1" or "0", but junk after one.
-        if (follower >= 0 && !IsSpace(follower) && follower != nextLiteral_) return E_UNEXPECTED;
+        if (follower >= 0 && !IsSpace(follower) && follower != nextLiteral_)
+            return RefuseWord(p, word, -1, blankEnds, blank);  // the follower was pushed back
         if (p.countOut && !p.s.suppress) *p.countOut = static_cast<int32_t>(r.stored);
         RETURN_IF_FAILED(StoreEnum(p, word));
         return hr;
@@ -439,8 +467,10 @@ private:
         TokenResult r;
         HRESULT hr = ReadToken(src_, limit, delims, kNulTerminate, {nullptr, &word}, r);
         if (FAILED(hr)) return hr;
+        int follower = -1;
         if (limit > 0)
-            hr = CheckWordEnd(r, hr, [](int c, const Delimiters& d) { return !d.Ends(c); }, delims);
+            hr = CheckWordEnd(r, hr, [](int c, const Delimiters& d) { return !d.Ends(c); }, delims, &follower);
+        if (hr == E_UNEXPECTED) return RefuseWord(p, word, follower, [](int c, const Delimiters& d) { return d.Ends(c); }, delims);
         if (FAILED(hr)) return hr;
         if (p.countOut && !p.s.suppress) *p.countOut = static_cast<int32_t>(r.stored);
         RETURN_IF_FAILED(StoreEnum(p, word));

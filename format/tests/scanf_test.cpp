@@ -492,8 +492,8 @@ const ReadCase kEnumAndListCases[] = {
     {"%{VARIANT_BOOL}s", {{"2"}}, Bool1, kFakeEnumError, "5", ""},
     {"%{variant_bool}s", {{"ON"}}, Bool1, S_OK, "-1", ""},
     {"%{TestModeEnum}s,%d", {{"WAVE,5"}}, ModeThenNumber, S_OK, "1|5", ""},
-    {"%{TestModeEnum}s", {{"ABCDEFG"}}, Long1, E_UNEXPECTED, "-9", "FG"},
-    {"%{TestModeEnum}s", {{"NORMAL"}}, Long1, E_UNEXPECTED, "-9", "L"},
+    {"%{TestModeEnum}s", {{"ABCDEFG"}}, Long1, kFakeEnumError, "-9", ""},
+    {"%{TestModeEnum}s", {{"NORMAL"}}, Long1, kFakeEnumError, "-9", ""},
     {"%{TestModeEnum}s", {{"ABC"}}, Long1, kFakeEnumError, "-9", ""},
     {"%{TestModeEnum}Qs", {{"\"ABCD\""}}, Long1, S_OK, "2", ""},
     {"%{TestModeEnum}s", {{""}}, Long1, kFakeEnumError, "-9", ""},
@@ -504,7 +504,7 @@ const ReadCase kEnumAndListCases[] = {
          const HRESULT hr = s(&b, &n);
          return Result{hr, Join(b, n)};
      }, S_OK, "0|7", ""},
-    {"%{TestModeEnum}[A-Z]", {{"WAVES,"}}, Long1, E_UNEXPECTED, "-9", ","},
+    {"%{TestModeEnum}[A-Z]", {{"WAVES,"}}, Long1, kFakeEnumError, "-9", ","},
     {"%{TestModeEnum}[A-Z]", {{"WAVE,"}}, Long1, kMore, "1", ","},
     {"%{TestModeEnum},3s", {{"NORM, WAVE ,ABCD"}}, EnumList3, S_OK, "0,1,2,-9", ""},
     {"%{TestModeEnum},3s", {{"NORM,WAVE,XX"}}, EnumList3, kFakeEnumError, "0,1,-9,-9", ""},
@@ -530,13 +530,14 @@ TEST(ReadEngine, EnumWordsAndTokenListsConvertTheirElements)
 }
 
 // A word is followed by white space, the end of the reply, or what the format's next literal
-// expects; anything else makes the reply no value (a Boolean "1.5" is not "1").
+// expects; anything else makes the reply no value (a Boolean "1.5" is not "1"), refused by the
+// formatter as a word it does not know, the reply's text to its next blank shown whole.
 const ReadCase kWordEndCases[] = {
-    {"%{TestModeEnum}s", {{"WAVE.5"}}, Long1, E_UNEXPECTED, "-9", ".5"},
-    {"%{TestModeEnum}s", {{"WAVE-"}}, Long1, E_UNEXPECTED, "-9", "-"},
-    {"%{TestModeEnum}s", {{"WAVE,7"}}, Long1, E_UNEXPECTED, "-9", ",7"},
-    {"%{TestModeEnum}s%d", {{"WAVE-5"}}, ModeThenNumber, E_UNEXPECTED, "-9|-9", "-5"},
-    {"%{TestModeEnum}s;%d", {{"WAVE,5"}}, ModeThenNumber, E_UNEXPECTED, "-9|-9", ",5"},
+    {"%{TestModeEnum}s", {{"WAVE.5 x"}}, Long1, kFakeEnumError, "-9", " x"},
+    {"%{TestModeEnum}s", {{"WAVE-"}}, Long1, kFakeEnumError, "-9", ""},
+    {"%{TestModeEnum}s", {{"WAVE,7"}}, Long1, kFakeEnumError, "-9", ""},
+    {"%{TestModeEnum}s%d", {{"WAVE-5"}}, ModeThenNumber, kFakeEnumError, "-9|-9", ""},
+    {"%{TestModeEnum}s;%d", {{"WAVE,5"}}, ModeThenNumber, kFakeEnumError, "-9|-9", ""},
     {"%{TestModeEnum}s ,%d", {{"WAVE,5"}}, ModeThenNumber, S_OK, "1|5", ""},
     {"%{TestModeEnum}s", {{"WAVE \n"}}, Long1, kMore, "1", " \n"},
     {"%{TestModeEnum}s", {{"WAVE"}}, Long1, S_OK, "1", ""},

@@ -84,7 +84,8 @@ TEST(Measurement, RepliesItCannotTake)
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'FUNDAMENTAL' for enum "
                         "'ZelkorACPwrTHDModeEnum'."},
         {.property = THDMode, .reply = "\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = CouplingMode, .reply = "ACDC\n", .hr = kUnexpectedResponse, .description = nullptr},
+        {.property = CouplingMode, .reply = "ACDC\n", .hr = kUnexpectedResponse,
+         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'ACDC' for enum 'ZelkorACPwrMeasurementCouplingEnum'."},
         {.property = SamplePeriod, .reply = "fast\n", .hr = kAnyFailure, .description = nullptr},
     });
 }

@@ -112,13 +112,14 @@ const std::vector<BadReplyCase> kTriggerBadReplies = {
      .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'ARMED' for enum "
                     "'ZelkorACPwrTriggerStateEnum'."},
     // A word of another member's table.
-    {.property = TranSource, .reply = "PHAS\n", .hr = kUnexpectedResponse, .description = nullptr},
+    {.property = TranSource, .reply = "PHAS\n", .hr = kUnexpectedResponse,
+     .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'PHAS' for enum 'ZelkorACPwrTransientTriggerSourceEnum'."},
     // A word longer than every word of the member's table: the long form only the transient source
-    // has, and a switch spelled out. The format engine refuses the overrun (the session reports it as
-    // message 23, "The response does not match the read format."; the script passes the engine's
-    // own failure through).
-    {.property = AcqSource, .reply = "EXTERNAL\n", .hr = kAnyFailure, .description = nullptr},
-    {.property = AcqContinuous, .reply = "TRUE\n", .hr = kAnyFailure, .description = nullptr},
+    // has, and a switch spelled out. Refused as any word the table lacks, shown whole.
+    {.property = AcqSource, .reply = "EXTERNAL\n", .hr = kUnexpectedResponse,
+     .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'EXTERNAL' for enum 'ZelkorACPwrAcquisitionTriggerSourceEnum'."},
+    {.property = AcqContinuous, .reply = "TRUE\n", .hr = kUnexpectedResponse,
+     .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'TRUE' for enum 'VARIANT_BOOL'."},
     {.property = TranDelay, .reply = "NONE\n", .hr = kAnyFailure, .description = nullptr},
 };
 

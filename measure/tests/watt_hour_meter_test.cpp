@@ -27,7 +27,8 @@ TEST(WattHourMeter, Enabled)
     RunRefusedValues(instrument, {{.property = Enabled, .value = 5,
                                    .description = "ZelkorACPwr: Invalid value '5' for method 'put_Enabled', parameter 'nVal'."}});
     // No "ON" or "OFF" in this vocabulary.
-    RunBadReplies(instrument, {{.property = Enabled, .reply = "ON\n", .hr = kUnexpectedResponse, .description = nullptr}});
+    RunBadReplies(instrument, {{.property = Enabled, .reply = "ON\n", .hr = kUnexpectedResponse,
+                                 .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'ON' for enum 'VARIANT_BOOL'."}});
 }
 
 struct Time {

@@ -117,7 +117,7 @@ TEST(OutputOverSocket, CallsFromSeveralThreadsNeverOverlap)
 }
 
 // A vocabulary word followed by anything but white space or the end is no value: "1.5", "1-" and
-// "0,7" are no Boolean "1" or "0". Over the socket the session reports the unexpected response.
+// "0,7" are no Boolean "1" or "0". Over the socket the reply is refused as a word the vocabulary lacks.
 TEST(OutputOverSocket, AWordFollowedByJunkIsNoValue)
 {
     using I = IZelkorACPwrOutputImpedance;
@@ -125,10 +125,9 @@ TEST(OutputOverSocket, AWordFollowedByJunkIsNoValue)
     SocketInstrument socket;
     ASSERT_TRUE(socket.Available()) << "Initialize opens no instrument session";
     std::vector<BadReplyCase> cases;
-    for (const char* reply : {"1.5\n", "1-\n", "0,7\n", "1 \n"})
+    for (const char* reply : {"1.5", "1-", "0,7", "1 "})
         cases.push_back({.property = enabled, .reply = reply, .hr = kUnexpectedResponse,
-                         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\n"
-                                        "The response does not match the read format."});
+                         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '"});
     cases.back().hr = S_OK;  // white space after the word is no junk
     for (const BadReplyCase& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -140,7 +139,7 @@ TEST(OutputOverSocket, AWordFollowedByJunkIsNoValue)
         double v = -1;
         EXPECT_EQ(c.property.get(driver.get(), &v), c.hr);
         if (FAILED(c.hr)) {
-            EXPECT_EQ(TakeErrorDescription(), c.description);
+            EXPECT_EQ(TakeErrorDescription(), std::string(c.description) + c.reply + "' for enum 'VARIANT_BOOL'.");
             EXPECT_EQ(v, 0) << "no value";
         } else {
             EXPECT_EQ(v, VARIANT_TRUE);

@@ -132,9 +132,11 @@ TEST(Display, RepliesItCannotTake)
     RunBadReplies(instrument, {
         {.property = Enabled, .reply = "2\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '2' for enum 'VARIANT_BOOL'."},
-        {.property = Enabled, .reply = "ON\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = Enabled, .reply = "OFF\n", .hr = kUnexpectedResponse, .description = nullptr},
-        {.property = Mode, .reply = "TXT\n", .hr = kUnexpectedResponse, .description = nullptr},
+        {.property = Enabled, .reply = "ON\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'ON' for enum 'VARIANT_BOOL'."},
+        {.property = Enabled, .reply = "OFF\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'OFF' for enum 'VARIANT_BOOL'."},
+        {.property = Enabled, .reply = "1.5\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '1.5' for enum 'VARIANT_BOOL'."},
+        {.property = Mode, .reply = "TXT\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'TXT' for enum 'ZelkorACPwrDisplayModeEnum'."},
+        {.property = Mode, .reply = "TEXTX\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'TEXTX' for enum 'ZelkorACPwrDisplayModeEnum'."},
     });
 }
 

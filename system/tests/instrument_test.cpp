@@ -55,7 +55,7 @@ TEST(Instrument, RepliesItCannotTake)
         {.property = ActivePhase, .reply = "OUTP3\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value 'OUTP3' for enum "
                         "'ZelkorACPwrOutputPhaseEnum'."},
-        {.property = OutputsCoupled, .reply = "1\n", .hr = kUnexpectedResponse, .description = nullptr},
+        {.property = OutputsCoupled, .reply = "1\n", .hr = kUnexpectedResponse, .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '1' for enum 'VARIANT_BOOL'."},
     });
     // A mode reply without a word falls back to the phase limit (tested against the simulated source).
 }

@@ -116,6 +116,8 @@ TEST(PowerOnSetup, RepliesItCannotTake)
         {.property = VoltageRange, .reply = "250\n", .hr = kUnexpectedResponse,
          .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '250' for enum "
                         "'ZelkorACPwrVoltageRangeEnum'."},
+        {.property = VoltageRange, .reply = "1500\n", .hr = kUnexpectedResponse,
+         .description = "ZelkorACPwr: Unexpected response from the instrument.\r\nUnexpected value '1500' for enum 'ZelkorACPwrVoltageRangeEnum'."},
         {.property = WaveformGroup, .reply = "two\n", .hr = kUnexpectedResponse, .description = nullptr},
     });
 }
