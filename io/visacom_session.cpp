@@ -357,7 +357,11 @@ HRESULT CVisaComSession::DiscardDeviceInput(long waitMs)
     while (dropped < kMaxResponseBytes) {
         UniqueSafeArray chunk;
         const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
-        if (hr == kVisaTimeout) return S_OK;
+        if (hr == kVisaTimeout) {
+            // The timeout that ends the drop is no failure of the caller's: its error object goes.
+            ::SetErrorInfo(0, nullptr);
+            return S_OK;
+        }
         RETURN_IF_FAILED(hr);
         dropped += chunk ? static_cast<long long>(chunk.get()->rgsabound[0].cElements) : 0;
         // The reply waited for has come whole; what follows it is taken only as far as it is there.

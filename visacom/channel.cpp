@@ -220,13 +220,9 @@ HRESULT SerialSend(Channel* c, const BYTE* data, size_t size, DWORD timeout)
     return S_OK;
 }
 
-bool SerialPending(Channel* c);
-
 HRESULT SerialReceive(Channel* c, BYTE* data, size_t size, DWORD timeout, size_t* got)
 {
     *got = 0;
-    // The port's shortest read timeout is 1 ms: an immediate read that finds nothing must not wait it.
-    if (timeout == 0 && !SerialPending(c)) return FromSystemError(WAIT_TIMEOUT, kNoInterface, "Read");
     HRESULT hr = SetReadTimeout(HandleOf(c), timeout);
     if (FAILED(hr)) return hr;
     DWORD n = 0;

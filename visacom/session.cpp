@@ -353,6 +353,11 @@ HRESULT CSession::ReadMessage(long count, bool forceTermChar, std::string* out)
         // A raw socket has no END on the wire; as in VISA, a read without a termination character
         // ends when the device has nothing more in flight (unless END is suppressed).
         if (!IsSerial() && !termEnds && !suppressEnd_ && !out->empty() && !ops_->pending(&channel_)) return Done(S_OK);
+        // An immediate read (timeout 0) takes what the layer has received and asks the system for
+        // nothing: a client that drops stale input before every query pays no system call for it.
+        if (timeout_ == 0)
+            return Done(Fail(kErrorTimeout, IID_IMessage, "Read from %s found nothing received (immediate timeout).",
+                             address_.canonical.c_str()));
         const ULONGLONG elapsed = GetTickCount64() - start;
         DWORD remaining = kInfinite;
         if (timeout_ >= 0) {
