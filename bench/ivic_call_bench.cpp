@@ -22,7 +22,7 @@ int main()
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const char* options = "Simulate=true, DriverSetup=Model=1853eY";
     ViSession vi = 0;
-    if (ZelkorACPwr_InitWithOptions(const_cast<char*>(""), VI_FALSE, VI_FALSE, options, &vi) != VI_SUCCESS) {
+    if (ZelkorACPwr_InitWithOptions("", VI_FALSE, VI_FALSE, options, &vi) != VI_SUCCESS) {
         std::fprintf(stderr, "cannot open a simulated C session (is the driver registered?)\n");
         return 1;
     }

@@ -57,7 +57,7 @@ static int DriveInstrument(const char* resource, const char* options)
     ViStatus status;
     ViReal64 measured = 0;
     printf("Resource %s\n", resource);
-    status = ZelkorACPwr_InitWithOptions((ViRsrc)resource, VI_TRUE, VI_TRUE, options, &vi);
+    status = ZelkorACPwr_InitWithOptions(resource, VI_TRUE, VI_TRUE, options, &vi);
     Show("Init", status);
     if (status < 0) return 1;
     status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1-OUTP3", 115.0);

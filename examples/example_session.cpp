@@ -1,22 +1,25 @@
 // A client session with the driver, as a user's program would hold one.
 //
-//   example_session.exe [resource [option string]]
+//   example_session.exe [--reset] [resource [option string]]
 //
 // With a resource ("TCPIP0::10.0.0.5::5025::SOCKET", "ASRL1::INSTR", a logical name of the IVI
 // configuration store), the driver is initialized on that instrument with the identification query
-// and a reset, and the session prints what Initialize was given and the settings in effect after it,
-// the instrument's identity, sets the AC voltage level to 120 V and the frequency to 60 Hz (the output
-// state is not touched), reads both back, shows the expected refusal of a null pointer and closes.
+// and, only with --reset, a reset; the session prints what Initialize was given and the settings in
+// effect after it, the instrument's identity, sets the AC voltage level to 120 V and the frequency to
+// 60 Hz (the output state is not touched), reads both back, shows the expected refusal of a null
+// pointer and closes. Before each step that talks to the instrument it prints the commands the step
+// sends, so that nothing reaches a real instrument unannounced.
 //
 // Without arguments it starts the simulated AC source on a thread of this program, runs the same
-// session on "TCPIP0::127.0.0.1::<port>::SOCKET" and lists the commands the source received; then
-// it does the same in the driver's own simulation mode, which needs no instrument at all.
+// session (with a reset) on "TCPIP0::127.0.0.1::<port>::SOCKET" and lists the commands the source
+// received; then it does the same in the driver's own simulation mode, which needs no instrument at all.
 //
 // The driver is created by its ProgID and reaches the instrument through the registered VISA-COM layer.
 #include "ZelkorACPwr.h"
 #include "simsource/sim_source.h"
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,7 @@ struct SessionSpec {
     UINT codePage;  // of resource and options: the command line's is the ANSI code page
     bool idQuery;
     bool reset;
+    bool simulated;  // the driver's simulation mode: nothing goes out
     double volts;
     double hertz;
     zk::sim::SimSource* source;
@@ -115,6 +119,42 @@ void PrintArguments(const SessionSpec& spec)
     std::printf("  %-20s %s\n", "Resource", spec.resource.c_str());
     std::printf("  %-20s %s\n", "Option string", spec.options.empty() ? "(none)" : spec.options.c_str());
     std::printf("  %-20s IdQuery=%s, Reset=%s\n", "Initialize", YesNo(spec.idQuery), YesNo(spec.reset));
+}
+
+// The commands the next step sends, printed before it sends them; each line of what is a line here.
+void PrintAboutToSend(const SessionSpec& spec, const std::string& what)
+{
+    const char* label = "About to send";
+    size_t from = 0;
+    for (bool first = true; from < what.size(); first = false) {
+        size_t eol = what.find('\n', from);
+        if (eol == std::string::npos) eol = what.size();
+        std::printf("  %-20s %s%s\n", label, what.substr(from, eol - from).c_str(),
+                    first && spec.simulated ? " (simulated: nothing goes out)" : "");
+        label = "";
+        from = eol + 1;
+    }
+}
+
+// What Initialize sends: the identity, then each output's protection limits as its phase object starts
+// (selecting the output, and coupling them for the object of all outputs), then the reset if asked.
+std::string InitializeCommands(const SessionSpec& spec)
+{
+    std::string what = "Initialize: \"*IDN?\" (the identity); for each output \"INST:COUP NONE\", its selection\n"
+                       "(\"INST:SEL OUTPn\" on the Compact e/eY Series, \"INST:NSEL n\" on the others), \"VOLT:PROT? MAX\" and\n"
+                       "\"VOLT:PROT?\" (its protection limits); then \"INST:COUP ALL\" and the same two queries.\n";
+    what += spec.reset ? "Then \"*RST\" and \"*OPC?\": the instrument is reset.\n"
+                       : "No reset: the instrument keeps its settings (--reset adds \"*RST\" and \"*OPC?\").\n";
+    return what + "With QueryInstrStatus=true also \"*CLS\" first and \"*ESR?\" after each command; with NumPhases in\n"
+                  "DriverSetup \"SYST:CONF:NOUT\" (the instrument mode).";
+}
+
+// A number as the driver writes it into a command ("%g" here is the same text for these values).
+std::string CommandNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 // The session's settings after Initialize, read back from the driver under the option string's names.
@@ -179,8 +219,9 @@ int PrintIdentity(IZelkorACPwr* driver)
 }
 
 // Sets the AC voltage level and the frequency, then reads both back from the instrument.
-int SetAndReadBack(IZelkorACPwr* driver, double volts, double hertz)
+int SetAndReadBack(IZelkorACPwr* driver, const SessionSpec& spec)
 {
+    const double volts = spec.volts, hertz = spec.hertz;
     Ref<IZelkorACPwrOutput> output;
     Ref<IZelkorACPwrOutputVoltage> voltage;
     Ref<IZelkorACPwrOutputFrequency> frequency;
@@ -188,12 +229,15 @@ int SetAndReadBack(IZelkorACPwr* driver, double volts, double hertz)
     CHECK("get_Voltage", output->get_Voltage(&voltage.p));
     CHECK("get_Frequency", output->get_Frequency(&frequency.p));
 
+    PrintAboutToSend(spec, "\"VOLT " + CommandNumber(volts) + "\" and \"FREQ " + CommandNumber(hertz) +
+                               "\" (AC level and frequency; the output state stays as it is)");
     CHECK("put_ACLevel", voltage->put_ACLevel(volts));
     std::printf("  %-20s %g V\n", "Set AC level", volts);
     CHECK("put_Value", frequency->put_Value(hertz));
     std::printf("  %-20s %g Hz\n", "Set frequency", hertz);
 
     double readVolts = 0, readHertz = 0;
+    PrintAboutToSend(spec, "\"VOLT?\" and \"FREQ?\"");
     CHECK("get_ACLevel", voltage->get_ACLevel(&readVolts));
     std::printf("  %-20s %g V\n", "Read AC level", readVolts);
     CHECK("get_Value", frequency->get_Value(&readHertz));
@@ -240,11 +284,12 @@ int RunSession(const SessionSpec& spec)
     if (int rc = Create(driver)) return rc;
 
     Text resource(spec.resource, spec.codePage), options(spec.options, spec.codePage);
+    PrintAboutToSend(spec, InitializeCommands(spec));
     CHECK("Initialize", driver->Initialize(resource.b, spec.idQuery ? VARIANT_TRUE : VARIANT_FALSE,
                                            spec.reset ? VARIANT_TRUE : VARIANT_FALSE, options.b));
     if (int rc = PrintSettings(driver.p)) return rc;
     if (int rc = PrintIdentity(driver.p)) return rc;
-    if (int rc = SetAndReadBack(driver.p, spec.volts, spec.hertz)) return rc;
+    if (int rc = SetAndReadBack(driver.p, spec)) return rc;
     if (spec.source) {
         // Every query above was answered, so every command before it has arrived.
         std::printf("  Commands the source received:\n");
@@ -269,23 +314,55 @@ int RunDemonstration()
     }
     int rc = RunSession({.title = "Socket session with the simulated source started by this program",
                          .resource = source.Resource(), .options = "", .codePage = CP_UTF8, .idQuery = true,
-                         .reset = true, .volts = 120.0, .hertz = 60.0, .source = &source});
+                         .reset = true, .simulated = false, .volts = 120.0, .hertz = 60.0, .source = &source});
     if (rc == 0) {
         std::printf("\n");
         rc = RunSession({.title = "Simulated session (no instrument)", .resource = "TCPIP0::192.168.0.10::INSTR",
                          .options = "Simulate=true, DriverSetup=Model=1853eY", .codePage = CP_UTF8,
-                         .idQuery = false, .reset = true, .volts = 230.0, .hertz = 50.0, .source = nullptr});
+                         .idQuery = false, .reset = true, .simulated = true, .volts = 230.0, .hertz = 50.0,
+                         .source = nullptr});
     }
     source.Stop();
     return rc;
 }
 
-int Usage()
+constexpr char kUsage[] =
+    "usage: example_session.exe [--reset] [resource [option string]]\n"
+    "  resource       e.g. \"TCPIP0::10.0.0.5::5025::SOCKET\", \"ASRL1::INSTR\" or a logical name\n"
+    "  option string  e.g. \"QueryInstrStatus=true, DriverSetup=Model=1853eY, BaudRate=9600\"\n"
+    "  --reset        reset the instrument at Initialize (\"*RST\"); without it the instrument keeps its settings\n"
+    "With a resource: one session on that instrument; it sets 120 V and 60 Hz and prints the commands of each\n"
+    "step before sending them. Without arguments: a session with a simulated source started here, then one in\n"
+    "simulation mode.\n";
+
+// What the command line asks for.
+struct Arguments {
+    std::vector<std::string> positional;  // resource, option string
+    bool reset = false;
+    bool help = false;
+};
+
+// 0 when the arguments are good; else the exit code, after the message.
+int ParseArguments(int argc, char** argv, Arguments* args)
 {
-    std::printf("usage: example_session.exe [resource [option string]]\n"
-                "  resource       e.g. \"TCPIP0::10.0.0.5::5025::SOCKET\", \"ASRL1::INSTR\" or a logical name\n"
-                "  option string  e.g. \"QueryInstrStatus=true, DriverSetup=Model=1853eY, BaudRate=9600\"\n"
-                "Without arguments: a session with a simulated source started here, then one in simulation mode.\n");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "/?") {
+            args->help = true;
+        } else if (arg == "--reset") {
+            args->reset = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "example_session: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else {
+            args->positional.push_back(arg);
+        }
+    }
+    const char* problem = args->positional.size() > 2             ? "more than a resource and an option string"
+                          : args->reset && args->positional.empty() ? "--reset needs a resource"
+                                                                    : nullptr;
+    if (!problem) return 0;
+    std::fprintf(stderr, "example_session: %s\n%s", problem, kUsage);
     return 2;
 }
 
@@ -293,15 +370,20 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    if (argc > 3 || (argc > 1 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help" ||
-                                  std::string(argv[1]) == "/?")))
-        return Usage();
+    Arguments args;
+    if (const int rc = ParseArguments(argc, argv, &args)) return rc;
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
-    const int rc = argc == 1 ? RunDemonstration()
-                             : RunSession({.title = "Session with the instrument given on the command line",
-                                           .resource = argv[1], .options = argc > 2 ? argv[2] : "",
-                                           .codePage = CP_ACP, .idQuery = true, .reset = true, .volts = 120.0,
-                                           .hertz = 60.0, .source = nullptr});
+    const int rc = args.positional.empty()
+                       ? RunDemonstration()
+                       : RunSession({.title = "Session with the instrument given on the command line",
+                                     .resource = args.positional[0],
+                                     .options = args.positional.size() > 1 ? args.positional[1] : "",
+                                     .codePage = CP_ACP, .idQuery = true, .reset = args.reset, .simulated = false,
+                                     .volts = 120.0, .hertz = 60.0, .source = nullptr});
     CoUninitialize();
     return rc;
 }

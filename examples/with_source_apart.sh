@@ -1,33 +1,61 @@
 #!/bin/sh
-# Runs the example session with a resource string and an option string, against the simulated source
-# started apart as its own program, as an instrument of the user's would be.
-#   with_source_apart.sh <wine wrapper> <simsource.exe> <identity> <option string> [example program]
-# Run from the folder of the example (example_session.exe unless another is named). The source prints
-# its port, then serves until its input closes: its input is a pipe that this script holds open while
-# the example runs.
+# Runs an example against the simulated source started apart, as its own program, as an instrument of
+# the user's would be, and the way the README starts it under wine: in the background with its input
+# closed, on the port --port names, until it is stopped with Ctrl-C (SIGINT, which wine turns into
+# Ctrl-C for the program).
+#   with_source_apart.sh <wine wrapper> <wine prefix> <simsource.exe> <identity> <example program>
+#                        <option string> [further arguments of the example]
+# Run from the folder of the example program, which gets the source's resource, the option string and
+# the further arguments. Then come a second source refused the same port, the lines the source received
+# ("wire: <line>") and the source's own lines ("simsource: ...").
 set -u
-wine_run=$1 simsource=$2 identity=$3 options=$4 program=${5:-example_session.exe}
+wine_run=$1 prefix=$2 simsource=$3 identity=$4 program=$5 options=$6
+shift 6
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-mkfifo "$dir/input"
-ZK_WINE_INPUT=keep "$wine_run" "$simsource" --identity "$identity" <"$dir/input" >"$dir/output" 2>&1 &
-source_pid=$!
-exec 3>"$dir/input"
+# The source writes what it receives to a file in the working folder: Windows programs get relative paths.
+wire=$(mktemp -p . source-wire.XXXXXX)
+trap 'rm -rf "$dir" "$wire"' EXIT
 
-# The port is the source's first line; it comes as soon as the source listens.
-port=
-while [ -z "$port" ] && kill -0 $source_pid 2>/dev/null; do
-    port=$(sed -n '1s/^\([0-9][0-9]*\)\r*$/\1/p' "$dir/output")
-    [ -n "$port" ] || sleep 0.1
-done
+# A free port: the system's choice of a source that stops at once, its input being empty.
+port=$("$wine_run" "$simsource" --until-input-ends | sed -n 's/^\([0-9][0-9]*\)\r*$/\1/p' | head -n 1)
 if [ -z "$port" ]; then
-    echo "The simulated source did not start:"
-    cat "$dir/output"
+    echo "The simulated source did not say its port"
     exit 1
 fi
 
-"$wine_run" "$program" "TCPIP0::127.0.0.1::$port::SOCKET" "$options" 3>&-
+# wine itself, not the wrapper, so that the signal reaches the program. wine under load sometimes fails
+# before the program starts (the wrapper says why); such a start is tried again, twice at most.
+start_source() {
+    env -u DISPLAY WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        wine "$simsource" --port "$port" --identity "$identity" --wire "$wire" </dev/null >"$dir/source" 2>&1 &
+    source_pid=$!
+    while ! grep -q "^simsource: serving" "$dir/source"; do
+        kill -0 $source_pid 2>/dev/null || return 1
+        sleep 0.1
+    done
+}
+attempt=1
+until start_source; do
+    if [ $attempt -eq 3 ]; then
+        echo "The simulated source did not start:"
+        cat "$dir/source"
+        exit 1
+    fi
+    attempt=$((attempt + 1))
+done
+
+"$wine_run" "$program" "TCPIP0::127.0.0.1::$port::SOCKET" "$options" "$@"
 status=$?
-exec 3>&-
+
+echo "A second source on port $port:"
+"$wine_run" "$simsource" --port "$port" --until-input-ends
+echo "  exit status $?"
+
+kill -INT $source_pid
 wait $source_pid
-exit $status
+source_status=$?
+sed 's/\r*$//; s/^/wire: /' "$wire"
+grep "^simsource:" "$dir/source" | tr -d '\r'
+[ $status -ne 0 ] && exit $status
+[ $source_status -ne 0 ] && echo "simsource: exit status $source_status"
+exit $source_status

@@ -3,11 +3,11 @@
 
 Usage: make_c_api.py <table> <vi_types.h> <COM export list .def> <out header> <out .def> <out status rows>
 
-Writes the C header ZelkorACPwr.h (our VISA and IVI-C types, the status codes, the declarations),
-the DLL's export list (the COM entry points followed by the table's functions) and the C layer's
-status rows ({value, text}, included by ivic/status.cpp), and beside the header the units of the
-functions whose rows name their member (functions_<family>.cpp, one per family of interfaces). Each
-output is rewritten only when it changes, so an unchanged table rebuilds nothing.
+Writes the C header ZelkorACPwr.h (our VISA and IVI-C types, unless a VISA type header came first; the
+status codes; the declarations), the DLL's export list (the COM entry points followed by the table's
+functions) and the C layer's status rows ({value, text}, included by ivic/status.cpp), and beside the
+header the units of the functions whose rows name their member (functions_<family>.cpp, one per family
+of interfaces). Each output is rewritten only when it changes, so an unchanged table rebuilds nothing.
 """
 import os
 import re
@@ -154,7 +154,11 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
         "#ifndef ZELKORACPWR_C_API_H",
         "#define ZELKORACPWR_C_API_H",
         "",
+        "/* The VISA types: a VISA type header included before this one (visatype.h, which defines",
+        " * __VISATYPE_HEADER__) has them; else they are defined here. Include visa.h before this header. */",
+        "#ifndef __VISATYPE_HEADER__",
         types.strip(),
+        "#endif",
         "",
         "/* Status codes (ViStatus). */",
     ]

@@ -1,7 +1,8 @@
 /* The VISA and IVI-C base types as this project defines them: no vendor header exists on the build
  * machines, and the sizes are those every IVI-C client on 64-bit Windows expects (32-bit integers
  * and statuses, 16-bit Booleans, 8-bit text). One copy: the public C header of the driver is
- * generated with this file pasted in, so both sides see the same definitions. */
+ * generated with this file pasted in, so both sides see the same definitions (there inside a guard
+ * that leaves the types to a VISA type header included before it). */
 #ifndef ZK_VI_TYPES_H
 #define ZK_VI_TYPES_H
 
@@ -21,7 +22,7 @@ typedef double ViReal64;
 typedef void* ViAddr;
 typedef ViChar* ViString;
 typedef const ViChar* ViConstString;
-typedef ViString ViRsrc;
+typedef ViConstString ViRsrc;  /* the driver only reads a resource name: a string literal passes as is */
 typedef ViInt32 ViStatus;
 typedef ViUInt32 ViSession;
 typedef ViUInt32 ViAttr;

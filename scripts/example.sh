@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The example session: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
-# layer, the stand-ins for the IVI shared type libraries and the example client, registers the DLLs in
-# a new private wine prefix (the shared type libraries first, as the IVI Shared Components are
-# installed before any driver) and runs the client
-# with the arguments given (examples/example_session.cpp says what it does):
+# The example sessions: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
+# layer, the stand-ins for the IVI shared type libraries and the two example clients, registers the
+# DLLs in a new private wine prefix (the shared type libraries first, as the IVI Shared Components are
+# installed before any driver), runs the COM client with the arguments given
+# (examples/example_session.cpp says what it does), then the IVI-C client in simulation
+# (examples/example_c_session.c), which sends nothing to an instrument:
 #   scripts/example.sh                                      the simulated source, then simulation mode
-#   scripts/example.sh "TCPIP0::10.0.0.5::5025::SOCKET"     an instrument on a socket
+#   scripts/example.sh "TCPIP0::10.0.0.5::5025::SOCKET"     an instrument on a socket, not reset
+#   scripts/example.sh --reset "TCPIP0::10.0.0.5::5025::SOCKET"   the same, reset at Initialize ("*RST")
 #   scripts/example.sh "ASRL1::INSTR" "DriverSetup=Model=1853eY, BaudRate=9600"
 # ZK_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
@@ -27,8 +29,9 @@ if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 fi
 rm -f "$log"
 
-step "Building ZelkorACPwr.dll, VisaComLite.dll and example_session.exe (a few minutes the first time)"
-if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session; then
+step "Building ZelkorACPwr.dll, VisaComLite.dll and the examples (a few minutes the first time)"
+if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session \
+                                    example_c_session; then
     echo "example.sh: the build failed (the compiler's messages are above)"
     exit 1
 fi
@@ -54,3 +57,6 @@ shown=""
 for arg in "$@"; do shown+=" \"$arg\""; done
 step "Running example_session.exe$shown"
 "$run" example_session.exe "$@" | tr -d '\r'
+
+step "Running example_c_session.exe (the IVI-C functions, in simulation: nothing goes to an instrument)"
+"$run" example_c_session.exe | tr -d '\r'

@@ -278,7 +278,7 @@ std::string SimSource::HandleMessage(const std::string& line, bool* anyQuery)
 
 // ---- network ----------------------------------------------------------------------------------
 
-bool SimSource::Start()
+bool SimSource::Start(uint16_t port)
 {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
@@ -290,7 +290,7 @@ bool SimSource::Start()
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     int len = sizeof addr;
     if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 8) != 0 ||
         getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {

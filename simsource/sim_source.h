@@ -59,8 +59,8 @@ public:
     SimSource(const SimSource&) = delete;
     SimSource& operator=(const SimSource&) = delete;
 
-    // Listens on 127.0.0.1 with a port the system picks and serves on a thread of its own.
-    [[nodiscard]] bool Start();
+    // Listens on 127.0.0.1 and serves on a thread of its own; port 0: a port the system picks.
+    [[nodiscard]] bool Start(uint16_t port = 0);
     void Stop();
     uint16_t Port() const { return port_; }
     std::string Resource() const;  // "TCPIP0::127.0.0.1::<port>::SOCKET"

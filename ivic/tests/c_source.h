@@ -1,5 +1,6 @@
 /* The simulated source as a program of its own for the C test programs: started with an identity
- * and further arguments, its first output line is its port; it serves until its input closes. */
+ * and further arguments, its first output line is its port; it serves until its input, a pipe of
+ * ours, closes (--until-input-ends). */
 #ifndef ZK_C_SOURCE_H
 #define ZK_C_SOURCE_H
 #include <windows.h>
@@ -29,7 +30,7 @@ static int StartSource(const char* program, const char* identity, const char* ex
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = outWrite;
-    snprintf(command, sizeof command, "\"%s\" --identity \"%s\" %s", program, identity, extra);
+    snprintf(command, sizeof command, "\"%s\" --until-input-ends --identity \"%s\" %s", program, identity, extra);
     if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &source->process)) return 0;
     CloseHandle(inRead);
     CloseHandle(outWrite);

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """The C interface's names against the published list: the instrument functions that the table routes
 to members are exactly those of the list written out in ivic_functions_c_test.c, the generated header
-declares every function of the table, and the built DLL exports every one of them.
+declares every function of the table, the built DLL exports every one of them, and each import library
+a client links names the DLL and imports exactly the table's functions (the COM entry points are not
+for C clients).
 
 Usage: function_names_test.py <c_api.table> <ivic_functions_c_test.c> <ZelkorACPwr.h> <ZelkorACPwr.dll> <objdump>
+                              <nm> <dlltool> <import library>...
 """
 import re
 import subprocess
 import sys
 
 
-def main(table, c_test, header, dll, objdump):
+def main(table, c_test, header, dll, objdump, nm, dlltool, *import_libraries):
     failures = []
     table_names, routed = [], []
     with open(table, encoding="utf-8") as f:
@@ -40,6 +43,16 @@ def main(table, c_test, header, dll, objdump):
     for name in table_names:
         if name not in exported:
             failures.append(f"{name}: not exported by {dll}")
+    for library in import_libraries:
+        named = subprocess.run([dlltool, "--identify", library], capture_output=True, text=True).stdout.strip()
+        if named != "ZelkorACPwr.dll":
+            failures.append(f"{library}: names the DLL '{named}', not ZelkorACPwr.dll")
+        symbols = subprocess.run([nm, library], capture_output=True, text=True, check=True).stdout
+        imported = set(re.findall(r"^[0-9a-f]+ I __imp_(\w+)$", symbols, re.M))
+        for name in sorted(set(table_names) - imported):
+            failures.append(f"{library}: does not import {name}")
+        for name in sorted(imported - set(table_names)):
+            failures.append(f"{library}: imports {name}, which is not in the table")
     for failure in failures:
         print(failure)
     print(f"{len(listed)} listed, {len(routed)} routed, {len(declared)} declared; {len(failures)} failure(s)")
@@ -47,6 +60,6 @@ def main(table, c_test, header, dll, objdump):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 8:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

@@ -21,7 +21,7 @@ static void AttributesOnTheSource(const char* resource)
     ViReal64 value = 0;
     ViStatus code = 0;
     char text[512];
-    CHECK_STATUS(ZelkorACPwr_InitWithOptions((ViRsrc)resource, VI_FALSE, VI_TRUE,
+    CHECK_STATUS(ZelkorACPwr_InitWithOptions(resource, VI_FALSE, VI_TRUE,
                                              "Cache=false, QueryInstrStatus=true, DriverSetup=Model=1853eY", &vi),
                  VI_SUCCESS);
     CHECK_STATUS(ZelkorACPwr_SetAttributeViReal64(vi, "OUTP1,OUTP2", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, 118.5), VI_SUCCESS);

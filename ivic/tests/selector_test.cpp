@@ -153,7 +153,7 @@ protected:
     void SetUp() override
     {
         driver.phases = {&p1, &p2, &p3};
-        ASSERT_EQ(ZelkorACPwr_InitWithOptions(const_cast<char*>("FAKE"), VI_FALSE, VI_FALSE, "", &vi), VI_SUCCESS);
+        ASSERT_EQ(ZelkorACPwr_InitWithOptions("FAKE", VI_FALSE, VI_FALSE, "", &vi), VI_SUCCESS);
         ASSERT_NE(vi, 0u);
     }
     void TearDown() override

@@ -117,7 +117,7 @@ protected:
 TEST_F(InitOnFakeDriver, PassesItsStringsAndFlagsOn)
 {
     ViSession vi = 0;
-    ASSERT_EQ(ZelkorACPwr_init(const_cast<char*>("GPIB0::1::INSTR"), VI_TRUE, VI_FALSE, &vi), VI_SUCCESS);
+    ASSERT_EQ(ZelkorACPwr_init("GPIB0::1::INSTR", VI_TRUE, VI_FALSE, &vi), VI_SUCCESS);
     EXPECT_EQ(driver.resource, L"GPIB0::1::INSTR");
     EXPECT_EQ(driver.options, L"") << "init passes an empty option string, not a null one";
     EXPECT_EQ(ZelkorACPwr_close(vi), VI_SUCCESS);
@@ -134,7 +134,7 @@ TEST_F(InitOnFakeDriver, AWarningGivesItsStatusAndAUsableSession)
     driver.initializeResult = 0x00047065;
     driver.initializeError = L"ID Query is not supported by this instrument.";
     ViSession vi = 0;
-    ASSERT_EQ(ZelkorACPwr_InitWithOptions(const_cast<char*>("X"), VI_TRUE, VI_FALSE, "", &vi), static_cast<ViStatus>(0x3FFA0065));
+    ASSERT_EQ(ZelkorACPwr_InitWithOptions("X", VI_TRUE, VI_FALSE, "", &vi), static_cast<ViStatus>(0x3FFA0065));
     ASSERT_NE(vi, 0u);
     ViStatus code = 0;
     EXPECT_EQ(Record(vi, &code), "ID Query is not supported by this instrument.");
@@ -149,13 +149,13 @@ TEST_F(InitOnFakeDriver, AFailureLeavesNoSessionAndItsTextOnHandleZero)
     driver.initializeResult = static_cast<HRESULT>(0x80047060);
     driver.initializeError = L"Unknown resource: BOGUS";
     ViSession vi = 99;
-    EXPECT_EQ(ZelkorACPwr_InitWithOptions(const_cast<char*>("BOGUS"), VI_FALSE, VI_FALSE, "", &vi), static_cast<ViStatus>(0xBFFA0060));
+    EXPECT_EQ(ZelkorACPwr_InitWithOptions("BOGUS", VI_FALSE, VI_FALSE, "", &vi), static_cast<ViStatus>(0xBFFA0060));
     EXPECT_EQ(vi, 0u);
     ViStatus code = 0;
     EXPECT_EQ(Record(0, &code), "Unknown resource: BOGUS");
     EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA0060));
     EXPECT_EQ(driver.Refs(), 1u) << "the driver object was not released";
-    EXPECT_EQ(ZelkorACPwr_init(const_cast<char*>("X"), VI_FALSE, VI_FALSE, nullptr), kStatusNullPointer);
+    EXPECT_EQ(ZelkorACPwr_init("X", VI_FALSE, VI_FALSE, nullptr), kStatusNullPointer);
     EXPECT_EQ(Record(0, &code), "Unknown resource: BOGUS") << "a null Vi records nothing";
     IviSession_ClearError(0);
 }
