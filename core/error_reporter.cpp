@@ -140,7 +140,10 @@ CStrA CZelkorACPwrErrorReporter::TakeThreadErrorDescription()
     ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
     UniqueBstr description;
     if (FAILED(info->GetDescription(description.put()))) return {};
-    return AFromBstr(description.get());
+    const CStrA whole = AFromBstr(description.get());
+    std::string_view text = Trim(whole.view());
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    return CStrA(text);
 }
 
 CStrA FormatReportValue(const CStrA& format, long value)

@@ -136,7 +136,8 @@ private:
     {
         return ReportWithDetail(id, detail.c_str(), inserts);
     }
-    // The description of the thread's error object, taken off the thread; empty when there is none.
+    // The description of the thread's error object, taken off the thread, as the insert of a message
+    // that ends the sentence itself: without its own final full stop. Empty when there is none.
     static CStrA TakeThreadErrorDescription();
 };
 

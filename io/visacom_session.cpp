@@ -135,10 +135,11 @@ try {
     if (session_) return reporter ? reporter->ReportAlreadyInitialized(CStrA()) : E_UNEXPECTED;
     RETURN_IF_FAILED(CIoSession::Initialize(resourceDescriptor, poller, reporter, formatter));
 
+    // VISA-COM's objects live in process; no other server is asked for them.
     ComPtr<IResourceManager> manager;
-    HRESULT hr = CoCreateInstance(CLSID_ResourceManager, nullptr, CLSCTX_ALL, IID_IResourceManager, manager.put_void());
+    HRESULT hr = CoCreateInstance(CLSID_ResourceManager, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceManager, manager.put_void());
     if (FAILED(hr))
-        hr = CoCreateInstance(kAlternateResourceManager, nullptr, CLSCTX_ALL, IID_IResourceManager, manager.put_void());
+        hr = CoCreateInstance(kAlternateResourceManager, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceManager, manager.put_void());
     if (FAILED(hr)) {
         SetCreationError(IID_IResourceManager, CLSID_ResourceManager,
                          L"Could not create instance of VISA-COM Global Resource Manager Component. Make sure it is "
@@ -158,7 +159,7 @@ try {
             (void)session_.query_to(register_.put());
             (void)session_.query_to(async_.put());
             (void)session_.query_to(sharedRegister_.put());
-            hr = CoCreateInstance(CLSID_FormattedIO488, nullptr, CLSCTX_ALL, IID_IFormattedIO488, formatted_.put_void());
+            hr = CoCreateInstance(CLSID_FormattedIO488, nullptr, CLSCTX_INPROC_SERVER, IID_IFormattedIO488, formatted_.put_void());
             if (FAILED(hr))
                 SetCreationError(IID_IFormattedIO488, CLSID_FormattedIO488,
                                  L"Could not create instance of VISA-COM FormattedIO488 Component. Make sure this "
