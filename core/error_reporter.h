@@ -146,4 +146,9 @@ private:
 CStrA FormatReportValue(const CStrA& format, long value);
 CStrA FormatReportValue(const CStrA& format, double value);
 
+// A caller's refused text as the invalid-value message shows it: on the message's one line and whole.
+// Line ends, tabs, NUL and the other control characters appear as backslash escapes (\n, \0, \x1B),
+// characters outside ASCII as '?'.
+CStrA ShownRefusedText(const wchar_t* text, size_t length);
+
 } // namespace zk

@@ -321,8 +321,8 @@ HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCal
 }
 
 // A caller's text that the write engine refused for a line end or NUL inside it (it would end the
-// command early or add one): the invalid-value message naming the parameter, with the refused
-// characters shown escaped. Any other refusal stays as the engine gave it.
+// command early or add one): the invalid-value message naming the parameter, with the text shown as
+// refusals show it. Any other refusal stays as the engine gave it.
 HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params,
                           HRESULT formatted)
 {
@@ -333,15 +333,8 @@ HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCal
         const UINT length = text ? SysStringLen(text) : 0;
         if (std::find_if(text, text + length, [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\0'; }) == text + length)
             continue;
-        CStrA shown;
-        for (UINT k = 0; k < length; ++k) {
-            const wchar_t c = text[k];
-            if (c == L'\r') shown += "\\r";
-            else if (c == L'\n') shown += "\\n";
-            else if (c == L'\0') shown += "\\0";
-            else shown += c < 0x80 ? static_cast<char>(c) : '?';
-        }
-        return driver.Reporter().ReportInvalidStringValue(row.call.memberName, params[i].name, shown, CStrA());
+        return driver.Reporter().ReportInvalidStringValue(row.call.memberName, params[i].name, ShownRefusedText(text, length),
+                                                          CStrA());
     }
     return formatted;
 }
