@@ -306,17 +306,29 @@ HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const Member
     return E_UNEXPECTED;
 }
 
+// The invalid-value message for an input that is a double and not finite; S_OK for any other.
+[[nodiscard]] HRESULT RefuseNotFinite(CDriver& driver, const MemberRow& row, const ParamView& param, const ArgRef& arg)
+{
+    if (arg.type != ArgType::Double || arg.pointer || param.dir != Dir::In) return S_OK;
+    const double value = Load<double>(arg.p);
+    if (std::isfinite(value)) return S_OK;
+    return driver.Reporter().ReportInvalidDouble(row.call.memberName, param.name, value, CStrA("%.15g"), CStrA());
+}
+
+bool LeftToHook(const MemberRow& row, const char* name)
+{
+    for (const char* n : row.anyNumber)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
 // A caller's NaN or infinity among the inputs by value, in argument order: the invalid-value message
-// naming the first, before any simulation step or command.
+// naming the first, before any simulation step or command. No instrument reads "nan" as a number, and
+// a simulated session refuses what a real one refuses.
 HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
 {
-    for (size_t i = 0; i < call.count; ++i) {
-        if (call.args[i].type != ArgType::Double || call.args[i].pointer || params[i].dir != Dir::In) continue;
-        // No instrument reads "nan" as a number, and a simulated session refuses what a real one refuses.
-        const double value = Load<double>(call.args[i].p);
-        if (!std::isfinite(value))
-            return driver.Reporter().ReportInvalidDouble(row.call.memberName, params[i].name, value, CStrA("%.15g"), CStrA());
-    }
+    for (size_t i = 0; i < call.count; ++i)
+        if (!LeftToHook(row, params[i].name)) RETURN_IF_FAILED(RefuseNotFinite(driver, row, params[i], call.args[i]));
     return S_OK;
 }
 
@@ -358,7 +370,11 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
         // A property's one value, or the one value of a method with a simulated read or write.
         const bool write = row.sim == Sim::CachedWrite;
         for (size_t i = 0; i < call.count; ++i) {
-            if (write && params[i].dir == Dir::In) return StoreSimulated(node, row, call.args[i]);
+            if (write && params[i].dir == Dir::In) {
+                // A number left to the hook is kept only when finite: the cache would answer it later.
+                RETURN_IF_FAILED(RefuseNotFinite(driver, row, params[i], call.args[i]));
+                return StoreSimulated(node, row, call.args[i]);
+            }
             if (!write && params[i].dir == Dir::Out) return SimulatedRead(node, row, call.args[i]);
         }
     }
