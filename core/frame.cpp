@@ -351,14 +351,20 @@ HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCal
     return formatted;
 }
 
-// The node's command buffer for one command step, handed back on every way out.
+// The node's command buffer for one command step, handed back on every way out; a secret row's
+// command is wiped from it first, whether the write went out, failed or never started.
 struct KeptCommand {
-    explicit KeptCommand(CNode& node) noexcept : node(node), text(node.TakeCommandBuffer()) {}
-    ~KeptCommand() { node.KeepCommandBuffer(std::move(text)); }
+    KeptCommand(CNode& node, bool secret) noexcept : node(node), secret(secret), text(node.TakeCommandBuffer()) {}
+    ~KeptCommand()
+    {
+        if (secret) text.Wipe();
+        node.KeepCommandBuffer(std::move(text));
+    }
     KeptCommand(const KeptCommand&) = delete;
     KeptCommand& operator=(const KeptCommand&) = delete;
 
     CNode& node;
+    bool secret;
     CStrA text;
 };
 
@@ -383,7 +389,7 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
     const char* format = CommandFor(node, row);
     if (!format) return RunHook(node, driver, row, call, params);
     // Declared before the stacks, so it takes the buffer back after they have let go of it.
-    KeptCommand command(node);
+    KeptCommand command(node, SecretRow(row));
     const HRESULT formatted = call.format(command.text, &driver, format, call.args);
     frame_detail::StackScope stacks(node, command.text, row.response);
     if (FAILED(formatted)) return ReportRefusedText(driver, row, call, params, formatted);

@@ -181,6 +181,10 @@ struct MemberRow {
     std::initializer_list<const char*> anyNumber{};
 };
 
+// A row whose value is secret (`.param = kWithheldVal`, the calibration password): its trace record
+// withholds the value, and no buffer of the driver keeps its command once the call is over.
+constexpr bool SecretRow(const MemberRow& row) noexcept { return row.param == kWithheldVal; }
+
 // The one row macro: the member's descriptor, then the row's other columns as designated initializers.
 #define ZK_ROW(iface, member, ...) ::zk::MemberRow{.call = ZK_CALL(iface, member) __VA_OPT__(,) __VA_ARGS__}
 

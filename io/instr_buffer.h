@@ -83,6 +83,8 @@ public:
     void DiscardWrite() noexcept;
 
 private:
+    // Tests read what the write storage still holds after a call.
+    friend class SessionBuffersTestAccess;
     using Storage = std::unique_ptr<BYTE[]>;
 
     [[nodiscard]] HRESULT Refill();

@@ -393,7 +393,13 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* pBuf, long count, long*
     if (FAILED(SafeArrayAccessData(array, &bytes))) return IoError("Write could not copy data to SAFEARRAY.");
     std::memcpy(bytes, pBuf, static_cast<size_t>(count));
     SafeArrayUnaccessData(array);
-    return WriteArray(array, count, actual, timeout);
+    const HRESULT hr = WriteArray(array, count, actual, timeout);
+    // The array keeps no command once the write is over, sent or not (a command may hold a secret).
+    if (SUCCEEDED(SafeArrayAccessData(array, &bytes))) {
+        SecureZeroMemory(bytes, static_cast<size_t>(count));
+        SafeArrayUnaccessData(array);
+    }
+    return hr;
 }
 
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout)
@@ -411,7 +417,10 @@ HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, l
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout)
 try {
     UniqueBstr text(BstrFromA(buf.view()));
-    return LowLevelWriteStringNoPoll(text.get(), actual, timeout);
+    const HRESULT hr = LowLevelWriteStringNoPoll(text.get(), actual, timeout);
+    // Like the write array, the text made here is emptied before it is freed.
+    if (text) SecureZeroMemory(text.get(), SysStringByteLen(text.get()));
+    return hr;
 }
 CATCH_RETURN()
 
