@@ -337,7 +337,9 @@ TEST(ClassPhases, NumbersThatAreNotFiniteWhereTheMemberGivesThemAMeaning)
         Replies(instrument, c.replies);
         EXPECT_EQ(c.call(ObjectNamed(driver.get(), c.object).get()), c.hr);
         const std::string error = TakeErrorDescription();
-        if (c.error) EXPECT_EQ(error, c.error);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
         EXPECT_EQ(instrument.TakeSent(), c.wire);
     }
     // The limit Configure stored while simulating.

@@ -193,7 +193,9 @@ TEST(SystemOverSocket, NoBufferKeepsThePasswordAfterTheCall)
         EXPECT_FALSE(array.empty());
         EXPECT_FALSE(HoldsPassword(storage)) << "the session's write buffer";
         EXPECT_FALSE(HoldsPassword(array)) << "the array handed to VISA-COM";
-        if (!c.dropLink) EXPECT_EQ(WithoutPolls(rig.Sent()), Lines{"CAL:PASS 8259.125"}) << "the instrument had it";
+        if (!c.dropLink) {
+            EXPECT_EQ(WithoutPolls(rig.Sent()), Lines{"CAL:PASS 8259.125"}) << "the instrument had it";
+        }
     }
 }
 
