@@ -17,11 +17,12 @@ inline const MemberRow Configure = ZK_ROW(IIviACPwrImpedance, Configure,
 inline const MemberRow QueryCapabilities = ZK_ROW(IIviACPwrImpedance, QueryCapabilities,
     .params = {Out("ResistiveMin"), Out("ResistiveMax"), Out("InductiveMin"), Out("InductiveMax")});
 inline const MemberRow GetInductive = ZK_ROW(IIviACPwrImpedance, get_Inductive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
-// On a model without an impedance any number but zero is refused as not supported, NaN too.
+// Like put_Resistive: on a model without an impedance any number but zero, NaN too, is not supported.
 inline const MemberRow PutInductive = ZK_ROW(IIviACPwrImpedance, put_Inductive, .sim = Sim::CachedWrite, .anyNumber = {"val"});
 inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrImpedance, get_Enabled, .sim = Sim::CachedRead, .simDefault = Word(VARIANT_FALSE));
 inline const MemberRow PutEnabled = ZK_ROW(IIviACPwrImpedance, put_Enabled, .sim = Sim::CachedWrite);
 inline const MemberRow GetResistive = ZK_ROW(IIviACPwrImpedance, get_Resistive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
+// On a model without an impedance any number but zero, NaN too, is not supported.
 inline const MemberRow PutResistive = ZK_ROW(IIviACPwrImpedance, put_Resistive, .sim = Sim::CachedWrite, .anyNumber = {"val"});
 
 } // namespace zk::rows::ivi_impedance
