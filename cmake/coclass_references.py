@@ -250,15 +250,19 @@ def main():
             break
     by_name = {name: (index, kind) for index, kind, name, _ in library.typeinfos()}
     own = {index: name for index, kind, name, _ in library.typeinfos()}
-    added = 0
     for coclass, listed in listed_in_coclasses(idl).items():
         if coclass not in by_name or by_name[coclass][1] != TKIND_COCLASS:
             fail(f"{tlb_path} has no coclass {coclass}")
         index = by_name[coclass][0]
         present = set()
+        entries = library.import_entries()
         for _, reftype, _ in library.implemented(index):
             if reftype & 3 == 0:
                 present.add(own[library.typeinfo_offsets.index(reftype)])
+            elif reftype - 1 in entries and entries[reftype - 1][0] & IMPINFO_OFFSET_IS_GUID:
+                # Listed by reference already (a library this script has seen before).
+                guid = library.guid_at(entries[reftype - 1][2])
+                present.update(name for name, details in imported.items() if details[1] == guid)
         references = []
         for name in listed:
             if name in present:
@@ -272,7 +276,6 @@ def main():
             references.append(library.add_import_entry(kind, file_offset, guid) + 1)
         if references:
             library.add_implemented(index, references)
-            added += len(references)
     library.save(tlb_path)
     return 0
 
