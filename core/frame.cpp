@@ -306,13 +306,10 @@ HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const Member
     return E_UNEXPECTED;
 }
 
-// The invalid-value message for an input that is a double and not finite; S_OK for any other.
-[[nodiscard]] HRESULT RefuseNotFinite(CDriver& driver, const MemberRow& row, const ParamView& param, const ArgRef& arg)
+// An input by value that is a double and NaN or an infinity.
+bool NotFiniteInput(const ParamView& param, const ArgRef& arg) noexcept
 {
-    if (arg.type != ArgType::Double || arg.pointer || param.dir != Dir::In) return S_OK;
-    const double value = Load<double>(arg.p);
-    if (std::isfinite(value)) return S_OK;
-    return driver.Reporter().ReportInvalidDouble(row.call.memberName, param.name, value, CStrA("%.15g"), CStrA());
+    return arg.type == ArgType::Double && !arg.pointer && param.dir == Dir::In && !std::isfinite(Load<double>(arg.p));
 }
 
 bool LeftToHook(const MemberRow& row, const char* name)
@@ -322,13 +319,19 @@ bool LeftToHook(const MemberRow& row, const char* name)
     return false;
 }
 
+[[nodiscard]] HRESULT ReportNotFinite(CDriver& driver, const MemberRow& row, const ParamView& param, const ArgRef& arg)
+{
+    return driver.Reporter().ReportInvalidDouble(row.call.memberName, param.name, Load<double>(arg.p), CStrA("%.15g"), CStrA());
+}
+
 // A caller's NaN or infinity among the inputs by value, in argument order: the invalid-value message
 // naming the first, before any simulation step or command. No instrument reads "nan" as a number, and
 // a simulated session refuses what a real one refuses.
 HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
 {
     for (size_t i = 0; i < call.count; ++i)
-        if (!LeftToHook(row, params[i].name)) RETURN_IF_FAILED(RefuseNotFinite(driver, row, params[i], call.args[i]));
+        if (NotFiniteInput(params[i], call.args[i]) && !LeftToHook(row, params[i].name))
+            return ReportNotFinite(driver, row, params[i], call.args[i]);
     return S_OK;
 }
 
@@ -378,7 +381,7 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
         for (size_t i = 0; i < call.count; ++i) {
             if (write && params[i].dir == Dir::In) {
                 // A number left to the hook is kept only when finite: the cache would answer it later.
-                RETURN_IF_FAILED(RefuseNotFinite(driver, row, params[i], call.args[i]));
+                if (NotFiniteInput(params[i], call.args[i])) return ReportNotFinite(driver, row, params[i], call.args[i]);
                 return StoreSimulated(node, row, call.args[i]);
             }
             if (!write && params[i].dir == Dir::Out) return SimulatedRead(node, row, call.args[i]);
