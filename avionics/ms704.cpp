@@ -90,13 +90,10 @@ bool IsRefusedInConditions(char c) noexcept
     return c == ';' || u < 0x20 || u == 0x7F;
 }
 
-// The reply line as the caller's text: white space around it and one pair of surrounding double
-// quotes go, and a quoted text's doubled quotes become single ones.
+// The reply line (its terminator gone already) as the caller's text: the text's own blanks stay; only
+// one pair of enclosing double quotes goes, and a quoted text's doubled quotes become single ones.
 CStrA ReplyText(std::string_view reply)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!reply.empty() && blank(reply.front())) reply.remove_prefix(1);
-    while (!reply.empty() && blank(reply.back())) reply.remove_suffix(1);
     if (reply.size() < 2 || reply.front() != '"' || reply.back() != '"') return CStrA(reply);
     reply = reply.substr(1, reply.size() - 2);
     CStrA text;
@@ -115,7 +112,8 @@ HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val)
     CDriver& driver = Frame::DriverOf(node);
     const CStrA text = AFromBstr(val);
     for (char c : text.view())
-        if (IsRefusedInConditions(c)) return driver.Reporter().ReportCurrentInvalidStringValue("val", text, CStrA());
+        if (IsRefusedInConditions(c))
+            return driver.Reporter().ReportCurrentInvalidStringValue("val", ShownRefusedText(val, SysStringLen(val)), CStrA());
     CStrA command("MS704:TEST:COND ");
     command += text.view();
     return driver.SendCommand(command);

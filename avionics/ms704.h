@@ -10,8 +10,8 @@
 //   - The test conditions are sent unquoted, as the instrument expects; a text holding ";" or a
 //     control character would add commands or end the message, so it is refused (message 8) and
 //     nothing is sent.
-//   - Test conditions and status are read as the whole reply line (surrounding quotes removed), so a
-//     text with blanks comes back whole.
+//   - Test conditions and status are read as the whole reply line: only its terminator and one pair of
+//     enclosing quotes go, so a text comes back with its blanks, outer ones included.
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "avionics/suite_rows.h"
@@ -26,7 +26,7 @@ namespace zk {
 
 // The test conditions' setter: refuses caller text that would change the command, else sends it.
 [[nodiscard]] HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val);
-// The query on the node's command stack; the reply line, without its quotes, into a new BSTR.
+// The query on the node's command stack; the reply line, without its enclosing quotes, into a new BSTR.
 [[nodiscard]] HRESULT MS704QueryTextHook(CNode& node, BSTR* val);
 
 // The start-test hooks, one per table.

@@ -61,6 +61,15 @@ void CStrA::Release() noexcept
     rep_ = nullptr;
 }
 
+void CStrA::Wipe() noexcept
+{
+    if (!rep_) return;
+    // Stores through a volatile pointer: the compiler may not drop them, whatever becomes of the buffer.
+    volatile char* text = rep_->data;
+    for (size_t i = 0; i < rep_->length; ++i) text[i] = '\0';
+    rep_->length = 0;
+}
+
 void CStrA::MakeUnique(size_t capacity)
 {
     const size_t length = size();

@@ -64,6 +64,9 @@ public:
         Clear();
     }
     void Truncate(size_t length);    // keeps the first length bytes
+    // Zeroes the text and empties the string, in this string and in every copy that shares its buffer,
+    // which stays for reuse: for text that nothing may keep once it has been used (a secret).
+    void Wipe() noexcept;
     // Makes the buffer private with room for capacity bytes.
     void Reserve(size_t capacity)
     {

@@ -59,7 +59,9 @@ endfunction()
 # holding the GUIDs whose include path reaches the header; <target>_tlb is the type library's path.
 # IMPORTS names the zk_add_idl targets whose IDL the file imports and whose type library it
 # importlib()s: their folders join the include path, their type libraries the library path, and the
-# target links their GUIDs.
+# target links their GUIDs. The type library's coclasses then list those libraries' interfaces as
+# references (cmake/coclass_references.py; the IDL keeps them out of widl's type-library pass with
+# "#ifndef ZK_TYPE_LIBRARY_PASS").
 function(zk_add_idl target idl)
     cmake_parse_arguments(ARG "SPLIT" "" "IMPORTS" ${ARGN})
     get_filename_component(stem ${idl} NAME_WE)
@@ -81,6 +83,12 @@ function(zk_add_idl target idl)
     # Each output is written beside its place and copied over only when it changed: an edit that
     # leaves the header as it was (a help string) then rebuilds no C++ unit.
     set(new ${dir}/new)
+    set(references_step)
+    set(references_script)
+    if(ARG_IMPORTS)
+        set(references_script ${CMAKE_SOURCE_DIR}/cmake/coclass_references.py)
+        set(references_step COMMAND ${ZK_PYTHON3} ${references_script} ${idl} ${new}/${stem}.tlb ${dir})
+    endif()
     if(ARG_SPLIT)
         # The header split per interface (cmake/split_widl_header.py): a unit includes
         # "<stem>/<interface>.h" for the interfaces it uses, and an edit of one interface rebuilds only
@@ -120,10 +128,12 @@ function(zk_add_idl target idl)
         # non-const pointer; a null BSTR is the empty string to every COM callee.
         COMMAND sed -i "s/= L\"\"/= nullptr/g" ${new}/${stem}.h
         ${header_step}
-        COMMAND ${ZK_WIDL} ${widl_args} -t -o ${new}/${stem}.tlb ${idl}
+        COMMAND ${ZK_WIDL} ${widl_args} -D ZK_TYPE_LIBRARY_PASS -t -o ${new}/${stem}.tlb ${idl}
+        ${references_step}
         COMMAND ${ZK_WIDL} ${widl_args} -u -o ${new}/${stem}_i.c ${idl}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${copied} ${dir}
         DEPENDS ${idl} ${import_files} $<$<BOOL:${ARG_SPLIT}>:${CMAKE_SOURCE_DIR}/cmake/split_widl_header.py>
+                ${references_script}
         COMMENT "widl ${stem}.idl"
         VERBATIM)
     add_library(${target} STATIC ${dir}/${stem}_i.c ${dir}/${stem}.h)

@@ -25,6 +25,20 @@ public:
     }
 };
 
+// Only the interfaces T lists (T::ErrorInfoInterfaces(), ended by a null) support error information:
+// a class whose published interfaces are all its members report through, beside helper interfaces
+// (class information) that report nothing.
+template <class T>
+class SupportErrorInfoListImpl : public ISupportErrorInfo {
+public:
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override
+    {
+        for (const IID* const* e = T::ErrorInfoInterfaces(); *e; ++e)
+            if (IsEqualIID(iid, **e)) return S_OK;
+        return S_FALSE;
+    }
+};
+
 // The class's type information from the module's type library; the class has no outgoing interface.
 template <const CLSID* Clsid>
 class ProvideClassInfo2Impl : public IProvideClassInfo2 {

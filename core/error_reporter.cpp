@@ -153,7 +153,10 @@ CStrA CZelkorACPwrErrorReporter::TakeThreadErrorDescription()
     ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
     UniqueBstr description;
     if (FAILED(info->GetDescription(description.put()))) return {};
-    return AFromBstr(description.get());
+    const CStrA whole = AFromBstr(description.get());
+    std::string_view text = Trim(whole.view());
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    return CStrA(text);
 }
 
 CStrA FormatReportValue(const CStrA& format, long value)
@@ -178,6 +181,26 @@ CStrA FormatReportValue(const CStrA& format, double value)
     char buf[64];
     snprintf(buf, sizeof buf, format.c_str(), value);
     return CStrA(buf);
+}
+
+CStrA ShownRefusedText(const wchar_t* text, size_t length)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    CStrA shown;
+    for (size_t k = 0; k < length; ++k) {
+        const wchar_t c = text[k];
+        if (c == L'\r') shown += "\\r";
+        else if (c == L'\n') shown += "\\n";
+        else if (c == L'\t') shown += "\\t";
+        else if (c == L'\0') shown += "\\0";
+        else if (c < 0x20 || c == 0x7F) {
+            const char escape[] = {'\\', 'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+            shown += std::string_view(escape, sizeof escape);
+        } else {
+            shown += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+    }
+    return shown;
 }
 
 // ---- the named operations -------------------------------------------------------------------------

@@ -136,7 +136,8 @@ private:
     {
         return ReportWithDetail(id, detail.c_str(), inserts);
     }
-    // The description of the thread's error object, taken off the thread; empty when there is none.
+    // The description of the thread's error object, taken off the thread, as the insert of a message
+    // that ends the sentence itself: without its own final full stop. Empty when there is none.
     static CStrA TakeThreadErrorDescription();
 };
 
@@ -144,5 +145,10 @@ private:
 // exponent quirks; any other format goes through the C runtime.
 CStrA FormatReportValue(const CStrA& format, long value);
 CStrA FormatReportValue(const CStrA& format, double value);
+
+// A caller's refused text as the invalid-value message shows it: on the message's one line and whole.
+// Line ends, tabs, NUL and the other control characters appear as backslash escapes (\n, \0, \x1B),
+// characters outside ASCII as '?'.
+CStrA ShownRefusedText(const wchar_t* text, size_t length);
 
 } // namespace zk

@@ -306,23 +306,38 @@ HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const Member
     return E_UNEXPECTED;
 }
 
+// An input by value that is a double and NaN or an infinity.
+bool NotFiniteInput(const ParamView& param, const ArgRef& arg) noexcept
+{
+    return arg.type == ArgType::Double && !arg.pointer && param.dir == Dir::In && !std::isfinite(Load<double>(arg.p));
+}
+
+bool LeftToHook(const MemberRow& row, const char* name)
+{
+    for (const char* n : row.anyNumber)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+[[nodiscard]] HRESULT ReportNotFinite(CDriver& driver, const MemberRow& row, const ParamView& param, const ArgRef& arg)
+{
+    return driver.Reporter().ReportInvalidDouble(row.call.memberName, param.name, Load<double>(arg.p), CStrA("%.15g"), CStrA());
+}
+
 // A caller's NaN or infinity among the inputs by value, in argument order: the invalid-value message
-// naming the first, before any simulation step or command.
+// naming the first, before any simulation step or command. No instrument reads "nan" as a number, and
+// a simulated session refuses what a real one refuses.
 HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
 {
-    for (size_t i = 0; i < call.count; ++i) {
-        if (call.args[i].type != ArgType::Double || call.args[i].pointer || params[i].dir != Dir::In) continue;
-        // No instrument reads "nan" as a number, and a simulated session refuses what a real one refuses.
-        const double value = Load<double>(call.args[i].p);
-        if (!std::isfinite(value))
-            return driver.Reporter().ReportInvalidDouble(row.call.memberName, params[i].name, value, CStrA("%.15g"), CStrA());
-    }
+    for (size_t i = 0; i < call.count; ++i)
+        if (NotFiniteInput(params[i], call.args[i]) && !LeftToHook(row, params[i].name))
+            return ReportNotFinite(driver, row, params[i], call.args[i]);
     return S_OK;
 }
 
 // A caller's text that the write engine refused for a line end or NUL inside it (it would end the
-// command early or add one): the invalid-value message naming the parameter, with the refused
-// characters shown escaped. Any other refusal stays as the engine gave it.
+// command early or add one): the invalid-value message naming the parameter, with the text shown as
+// refusals show it. Any other refusal stays as the engine gave it.
 HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params,
                           HRESULT formatted)
 {
@@ -333,27 +348,26 @@ HRESULT ReportRefusedText(CDriver& driver, const MemberRow& row, const MemberCal
         const UINT length = text ? SysStringLen(text) : 0;
         if (std::find_if(text, text + length, [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\0'; }) == text + length)
             continue;
-        CStrA shown;
-        for (UINT k = 0; k < length; ++k) {
-            const wchar_t c = text[k];
-            if (c == L'\r') shown += "\\r";
-            else if (c == L'\n') shown += "\\n";
-            else if (c == L'\0') shown += "\\0";
-            else shown += c < 0x80 ? static_cast<char>(c) : '?';
-        }
-        return driver.Reporter().ReportInvalidStringValue(row.call.memberName, params[i].name, shown, CStrA());
+        return driver.Reporter().ReportInvalidStringValue(row.call.memberName, params[i].name, ShownRefusedText(text, length),
+                                                          CStrA());
     }
     return formatted;
 }
 
-// The node's command buffer for one command step, handed back on every way out.
+// The node's command buffer for one command step, handed back on every way out; a secret row's
+// command is wiped from it first, whether the write went out, failed or never started.
 struct KeptCommand {
-    explicit KeptCommand(CNode& node) noexcept : node(node), text(node.TakeCommandBuffer()) {}
-    ~KeptCommand() { node.KeepCommandBuffer(std::move(text)); }
+    KeptCommand(CNode& node, bool secret) noexcept : node(node), secret(secret), text(node.TakeCommandBuffer()) {}
+    ~KeptCommand()
+    {
+        if (secret) text.Wipe();
+        node.KeepCommandBuffer(std::move(text));
+    }
     KeptCommand(const KeptCommand&) = delete;
     KeptCommand& operator=(const KeptCommand&) = delete;
 
     CNode& node;
+    bool secret;
     CStrA text;
 };
 
@@ -365,7 +379,11 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
         // A property's one value, or the one value of a method with a simulated read or write.
         const bool write = row.sim == Sim::CachedWrite;
         for (size_t i = 0; i < call.count; ++i) {
-            if (write && params[i].dir == Dir::In) return StoreSimulated(node, row, call.args[i]);
+            if (write && params[i].dir == Dir::In) {
+                // A number left to the hook is kept only when finite: the cache would answer it later.
+                if (NotFiniteInput(params[i], call.args[i])) return ReportNotFinite(driver, row, params[i], call.args[i]);
+                return StoreSimulated(node, row, call.args[i]);
+            }
             if (!write && params[i].dir == Dir::Out) return SimulatedRead(node, row, call.args[i]);
         }
     }
@@ -374,7 +392,7 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
     const char* format = CommandFor(node, row);
     if (!format) return RunHook(node, driver, row, call, params);
     // Declared before the stacks, so it takes the buffer back after they have let go of it.
-    KeptCommand command(node);
+    KeptCommand command(node, SecretRow(row));
     const HRESULT formatted = call.format(command.text, &driver, format, call.args);
     frame_detail::StackScope stacks(node, command.text, row.response);
     if (FAILED(formatted)) return ReportRefusedText(driver, row, call, params, formatted);

@@ -6,8 +6,9 @@
 // initialized check (message 12), the thread's error object cleared, every pointer argument checked
 // in argument order (message 22 naming the member and the first null parameter) and the out values
 // cleared, the trace record (none for a call refused before it), the refusal of a caller's number
-// that is not finite (message 8), then the simulation step (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a driver
-// member, or the command step (the row's template, or its model family's, formatted with the inputs
+// that is not finite (message 8; a row's `anyNumber` inputs go to its hook), then the simulation step
+// (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
+// driver member, or the command step (the row's template, or its model family's, formatted with the inputs
 // and pushed with the response format on the node's stacks) and the hook. Every way out, exceptions
 // included, pops what was pushed and leaves the locks; no exception leaves the frame.
 //
@@ -172,7 +173,17 @@ struct MemberRow {
     bool int16 = false;              // the member's 16-bit values are integers, not VARIANT_BOOL
     PhaseSelect phase = PhaseSelect::None;
     Forward forward{};
+    // Inputs (by name; "val" for a property's value) whose number the own hook judges itself, NaN and
+    // the infinities included, where the member gives such a number a meaning of its own (ignored,
+    // outside a range, not supported on the model) and no command of the row carries it. The frame
+    // refuses every other input that is not finite; a simulated write refuses a listed one as well,
+    // as its cache would hand it back.
+    std::initializer_list<const char*> anyNumber{};
 };
+
+// A row whose value is secret (`.param = kWithheldVal`, the calibration password): its trace record
+// withholds the value, and no buffer of the driver keeps its command once the call is over.
+constexpr bool SecretRow(const MemberRow& row) noexcept { return row.param == kWithheldVal; }
 
 // The one row macro: the member's descriptor, then the row's other columns as designated initializers.
 #define ZK_ROW(iface, member, ...) ::zk::MemberRow{.call = ZK_CALL(iface, member) __VA_OPT__(,) __VA_ARGS__}

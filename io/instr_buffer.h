@@ -94,6 +94,8 @@ public:
     [[nodiscard]] bool TakeReplyOwed() noexcept { return std::exchange(replyOwed_, false); }
 
 private:
+    // Tests read what the write storage still holds after a call.
+    friend class SessionBuffersTestAccess;
     using Storage = std::unique_ptr<BYTE[]>;
 
     [[nodiscard]] HRESULT Refill();

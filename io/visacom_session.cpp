@@ -136,10 +136,11 @@ try {
     if (session_) return reporter ? reporter->ReportAlreadyInitialized(CStrA()) : E_UNEXPECTED;
     RETURN_IF_FAILED(CIoSession::Initialize(resourceDescriptor, poller, reporter, formatter));
 
+    // VISA-COM's objects live in process; no other server is asked for them.
     ComPtr<IResourceManager> manager;
-    HRESULT hr = CoCreateInstance(CLSID_ResourceManager, nullptr, CLSCTX_ALL, IID_IResourceManager, manager.put_void());
+    HRESULT hr = CoCreateInstance(CLSID_ResourceManager, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceManager, manager.put_void());
     if (FAILED(hr))
-        hr = CoCreateInstance(kAlternateResourceManager, nullptr, CLSCTX_ALL, IID_IResourceManager, manager.put_void());
+        hr = CoCreateInstance(kAlternateResourceManager, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceManager, manager.put_void());
     if (FAILED(hr)) {
         SetCreationError(IID_IResourceManager, CLSID_ResourceManager,
                          L"Could not create instance of VISA-COM Global Resource Manager Component. Make sure it is "
@@ -159,7 +160,7 @@ try {
             (void)session_.query_to(register_.put());
             (void)session_.query_to(async_.put());
             (void)session_.query_to(sharedRegister_.put());
-            hr = CoCreateInstance(CLSID_FormattedIO488, nullptr, CLSCTX_ALL, IID_IFormattedIO488, formatted_.put_void());
+            hr = CoCreateInstance(CLSID_FormattedIO488, nullptr, CLSCTX_INPROC_SERVER, IID_IFormattedIO488, formatted_.put_void());
             if (FAILED(hr))
                 SetCreationError(IID_IFormattedIO488, CLSID_FormattedIO488,
                                  L"Could not create instance of VISA-COM FormattedIO488 Component. Make sure this "
@@ -421,7 +422,13 @@ HRESULT CVisaComSession::LowLevelWriteNoPoll(const BYTE* pBuf, long count, long*
     if (FAILED(SafeArrayAccessData(array, &bytes))) return IoError("Write could not copy data to SAFEARRAY.");
     std::memcpy(bytes, pBuf, static_cast<size_t>(count));
     SafeArrayUnaccessData(array);
-    return WriteArray(array, count, actual, timeout);
+    const HRESULT hr = WriteArray(array, count, actual, timeout);
+    // The array keeps no command once the write is over, sent or not (a command may hold a secret).
+    if (SUCCEEDED(SafeArrayAccessData(array, &bytes))) {
+        SecureZeroMemory(bytes, static_cast<size_t>(count));
+        SafeArrayUnaccessData(array);
+    }
+    return hr;
 }
 
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout)
@@ -439,7 +446,10 @@ HRESULT CVisaComSession::LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, l
 HRESULT CVisaComSession::LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout)
 try {
     UniqueBstr text(BstrFromA(buf.view()));
-    return LowLevelWriteStringNoPoll(text.get(), actual, timeout);
+    const HRESULT hr = LowLevelWriteStringNoPoll(text.get(), actual, timeout);
+    // Like the write array, the text made here is emptied before it is freed.
+    if (text) SecureZeroMemory(text.get(), SysStringByteLen(text.get()));
+    return hr;
 }
 CATCH_RETURN()
 

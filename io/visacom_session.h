@@ -332,6 +332,8 @@ private:
     // Tests put fakes of the optional VISA-COM interfaces (register, shared memory, asynchronous
     // messages) in place: the project's own VISA-COM layer offers none of them.
     friend class VisaComSessionTestAccess;
+    // Tests read what the write buffer and the write array still hold after a call.
+    friend class SessionBuffersTestAccess;
 
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
@@ -369,7 +371,7 @@ private:
     // The byte array the buffer's writes go out in, made once and reused: VISA-COM takes bytes only as
     // an array, and making one per command was an allocation and a free on every write. Writes
     // longer than kKeptWriteArray bytes get an array of their own, so a large block leaves no large
-    // array behind.
+    // array behind. Each write zeroes what it put in the array once VISA-COM has returned.
     static constexpr long kKeptWriteArray = 64 * 1024;
     UniqueSafeArray writeArray_;
 };

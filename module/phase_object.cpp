@@ -35,6 +35,16 @@ const com::InterfaceEntry* ZelkorACPwrOutputPhase::InterfaceMap()
 
 #undef ZK_PHASE_ENTRY
 
+#define ZK_PHASE_IID(I) &IID_##I,
+
+const IID* const* ZelkorACPwrOutputPhase::ErrorInfoInterfaces()
+{
+    static const IID* const list[] = {ZK_PHASE_INTERFACES(ZK_PHASE_IID) nullptr};
+    return list;
+}
+
+#undef ZK_PHASE_IID
+
 CRepCap* ZelkorACPwrOutputPhase::Create()
 {
     com::ComObject<ZelkorACPwrOutputPhase>* object = nullptr;

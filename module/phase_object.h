@@ -16,7 +16,7 @@ namespace zk {
     X(IIviACPwrDCGeneration)
 
 class ZelkorACPwrOutputPhase : public CRepCap,
-                               public com::SupportErrorInfoImpl<ZelkorACPwrOutputPhase>,
+                               public com::SupportErrorInfoListImpl<ZelkorACPwrOutputPhase>,
                                public com::ProvideClassInfo2Impl<&CLSID_ZelkorACPwrOutputPhase>,
                                public IviACPwrOutputPhaseImpl<ZelkorACPwrOutputPhase>,
                                public IviACPwrImpedanceImpl<ZelkorACPwrOutputPhase>,
@@ -28,6 +28,8 @@ class ZelkorACPwrOutputPhase : public CRepCap,
 public:
 
     static const com::InterfaceEntry* InterfaceMap();
+    // The five class interfaces, the only ones whose members report errors.
+    static const IID* const* ErrorInfoInterfaces();
     // The creator of the capability's nodes: a new object that nobody references yet, or null.
     static CRepCap* Create();
 

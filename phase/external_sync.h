@@ -10,11 +10,14 @@
 
 namespace zk::rows::ivi_external_sync {
 
-inline const MemberRow Configure = ZK_ROW(IIviACPwrExternalSync, Configure, .params = {In("Enabled"), In("PhaseOffset")});
+// The offset is not used, whatever number it is.
+inline const MemberRow Configure = ZK_ROW(IIviACPwrExternalSync, Configure, .params = {In("Enabled"), In("PhaseOffset")},
+    .anyNumber = {"PhaseOffset"});
 inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrExternalSync, get_Enabled);
 inline const MemberRow PutEnabled = ZK_ROW(IIviACPwrExternalSync, put_Enabled);
 inline const MemberRow GetPhaseOffset = ZK_ROW(IIviACPwrExternalSync, get_PhaseOffset);
-inline const MemberRow PutPhaseOffset = ZK_ROW(IIviACPwrExternalSync, put_PhaseOffset);
+// Refused for any number: the phases' angles are the place for an offset.
+inline const MemberRow PutPhaseOffset = ZK_ROW(IIviACPwrExternalSync, put_PhaseOffset, .anyNumber = {"val"});
 inline const MemberRow GetLocked = ZK_ROW(IIviACPwrExternalSync, get_Locked);
 
 } // namespace zk::rows::ivi_external_sync

@@ -2,6 +2,7 @@
 #include "base/resource.h"
 #include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
+#include <cmath>
 
 namespace zk::phase {
 
@@ -48,6 +49,9 @@ HRESULT GetScaled(CNode& node, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpe
 HRESULT PutScaled(CNode& node, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*put)(double), double factor, double val)
 {
     if (!FindImpedanceRow(node)) return val == 0.0 ? S_OK : ModelNotSupported(node);  // -0.0 too
+    // The value goes into the instrument's command: a number it would not read is refused first.
+    if (!std::isfinite(val))
+        return Frame::DriverOf(node).Reporter().ReportCurrentInvalidDouble("val", val, CStrA("%.15g"), CStrA());
     ComPtr<IZelkorACPwrOutputImpedance> impedance;
     RETURN_IF_FAILED(SelectedImpedance(node, impedance));
     return (impedance.get()->*put)(val * factor);

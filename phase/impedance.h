@@ -9,18 +9,21 @@
 
 namespace zk::rows::ivi_impedance {
 
-// Enabled, resistance, inductance through this phase's own members, each with its own selection.
+// Enabled, resistance, inductance through this phase's own members, each with its own selection;
+// those judge the numbers.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrImpedance, Configure,
-    .params = {In("Enabled"), In("ResistiveValue"), In("InductiveValue")});
+    .params = {In("Enabled"), In("ResistiveValue"), In("InductiveValue")}, .anyNumber = {"ResistiveValue", "InductiveValue"});
 // From the table, also while simulating.
 inline const MemberRow QueryCapabilities = ZK_ROW(IIviACPwrImpedance, QueryCapabilities,
     .params = {Out("ResistiveMin"), Out("ResistiveMax"), Out("InductiveMin"), Out("InductiveMax")});
 inline const MemberRow GetInductive = ZK_ROW(IIviACPwrImpedance, get_Inductive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
-inline const MemberRow PutInductive = ZK_ROW(IIviACPwrImpedance, put_Inductive, .sim = Sim::CachedWrite);
+// Like put_Resistive: on a model without an impedance any number but zero, NaN too, is not supported.
+inline const MemberRow PutInductive = ZK_ROW(IIviACPwrImpedance, put_Inductive, .sim = Sim::CachedWrite, .anyNumber = {"val"});
 inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrImpedance, get_Enabled, .sim = Sim::CachedRead, .simDefault = Word(VARIANT_FALSE));
 inline const MemberRow PutEnabled = ZK_ROW(IIviACPwrImpedance, put_Enabled, .sim = Sim::CachedWrite);
 inline const MemberRow GetResistive = ZK_ROW(IIviACPwrImpedance, get_Resistive, .sim = Sim::CachedRead, .simDefault = Real(0.0));
-inline const MemberRow PutResistive = ZK_ROW(IIviACPwrImpedance, put_Resistive, .sim = Sim::CachedWrite);
+// On a model without an impedance any number but zero, NaN too, is not supported.
+inline const MemberRow PutResistive = ZK_ROW(IIviACPwrImpedance, put_Resistive, .sim = Sim::CachedWrite, .anyNumber = {"val"});
 
 } // namespace zk::rows::ivi_impedance
 

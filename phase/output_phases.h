@@ -20,7 +20,8 @@ inline const MemberRow GetNumPhases = ZK_ROW(IIviACPwrOutputPhases, get_NumPhase
 inline const MemberRow GetNumFrequencyRanges = ZK_ROW(IIviACPwrOutputPhases, get_NumFrequencyRanges);
 inline const MemberRow GetFrequencyRange = ZK_ROW(IIviACPwrOutputPhases, get_FrequencyRange, .sim = Sim::BuiltinRead,
     .simDefault = Real(819.05));
-inline const MemberRow PutFrequencyRange = ZK_ROW(IIviACPwrOutputPhases, put_FrequencyRange);
+// Only a value outside the instrument's range is refused: NaN lies outside no range and passes.
+inline const MemberRow PutFrequencyRange = ZK_ROW(IIviACPwrOutputPhases, put_FrequencyRange, .anyNumber = {"val"});
 inline const MemberRow GetExternalSync = ZK_ROW(IIviACPwrOutputPhases, get_ExternalSync, .checkInitialized = false);
 // Simulating, a cache entry of its own, apart from the driver's frequency member's.
 inline const MemberRow GetFrequency = ZK_ROW(IIviACPwrOutputPhases, get_Frequency, .sim = Sim::CachedRead, .simDefault = Real(50.0));

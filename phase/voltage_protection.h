@@ -13,9 +13,9 @@
 namespace zk::rows::ivi_voltage_protection {
 
 // The three settings through this phase's own members, each with its own selection; UnderLimit is
-// not used.
+// not used, whatever number it is.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrVoltageProtection, Configure,
-    .params = {In("UnderEnabled"), In("OverEnabled"), In("UnderLimit"), In("OverLimit")});
+    .params = {In("UnderEnabled"), In("OverEnabled"), In("UnderLimit"), In("OverLimit")}, .anyNumber = {"UnderLimit"});
 // Clears every protection of the output, the current protection's too.
 inline const MemberRow Reset = ZK_ROW(IIviACPwrVoltageProtection, Reset, .phase = PhaseSelect::Phase,
     .forward = To<&IZelkorACPwrOutput::ClearProtection>);
@@ -28,7 +28,8 @@ inline const MemberRow PutOverLimit = ZK_ROW(IIviACPwrVoltageProtection, put_Ove
 inline const MemberRow GetUnderEnabled = ZK_ROW(IIviACPwrVoltageProtection, get_UnderEnabled);
 inline const MemberRow PutUnderEnabled = ZK_ROW(IIviACPwrVoltageProtection, put_UnderEnabled);
 inline const MemberRow GetUnderLimit = ZK_ROW(IIviACPwrVoltageProtection, get_UnderLimit);
-inline const MemberRow PutUnderLimit = ZK_ROW(IIviACPwrVoltageProtection, put_UnderLimit);
+// Not offered, for any number.
+inline const MemberRow PutUnderLimit = ZK_ROW(IIviACPwrVoltageProtection, put_UnderLimit, .anyNumber = {"val"});
 // Simulating, never tripped.
 inline const MemberRow GetTripped = ZK_ROW(IIviACPwrVoltageProtection, get_Tripped, .sim = Sim::BuiltinRead,
     .simDefault = Word(VARIANT_FALSE), .phase = PhaseSelect::Phase);

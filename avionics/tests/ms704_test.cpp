@@ -123,13 +123,19 @@ const std::vector<WireCase> kTestConditions = {
     {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", nullptr, S_OK, "28 V DC, 25 C", nullptr},
     {MS704(put_TestConditions), "A;*RST", "", nullptr, nullptr, kInvalidValue, nullptr,
      "ZelkorACPwr: Invalid value 'A;*RST' for method 'put_TestConditions', parameter 'val'."},
+    // The refused characters shown escaped, so the message keeps its one line.
     {MS704(put_TestConditions), "A\nB", "", nullptr, nullptr, kInvalidValue, nullptr,
-     "ZelkorACPwr: Invalid value 'A\nB' for method 'put_TestConditions', parameter 'val'."},
+     "ZelkorACPwr: Invalid value 'A\\nB' for method 'put_TestConditions', parameter 'val'."},
     {MS704(put_TestConditions), "A\tB", "", nullptr, nullptr, kInvalidValue, nullptr,
-     "ZelkorACPwr: Invalid value 'A\tB' for method 'put_TestConditions', parameter 'val'."},
+     "ZelkorACPwr: Invalid value 'A\\tB' for method 'put_TestConditions', parameter 'val'."},
+    {MS704(put_TestConditions), "A\x1b[2J;B", "", nullptr, nullptr, kInvalidValue, nullptr,
+     "ZelkorACPwr: Invalid value 'A\\x1B[2J;B' for method 'put_TestConditions', parameter 'val'."},
     {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", nullptr, S_OK, "28 V DC, 25 C", nullptr},
     {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", "\"A \"\"B\"\" C\"", S_OK, "A \"B\" C", nullptr},
-    {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", "  A B \r", S_OK, "A B", nullptr},
+    // Only the terminator and the enclosing quotes go: the text's own outer blanks stay.
+    {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", "  A B ", S_OK, "  A B ", nullptr},
+    {MS704(get_TestConditions), "", "", "MS704:TEST:COND?", "\"  A B \"", S_OK, "  A B ", nullptr},
+    {MS704(get_Status), "", "", "MS704:STAT?", " STEP 3 ", S_OK, " STEP 3 ", nullptr},
 };
 
 #undef MS704
@@ -155,6 +161,18 @@ TEST(MS704, TestConditionTexts)
 {
     SocketBench bench;
     RunWireCases(bench, kTestConditions);
+}
+
+// A NUL inside the caller's text neither cuts the refusal's message short nor lets the rest through.
+TEST(MS704, TestConditionsWithANulAreRefusedShownWhole)
+{
+    SocketBench bench;
+    ComPtr<IZelkorACPwrMS704> ms704;
+    ASSERT_EQ(bench.Driver("")->QueryInterface(IID_IZelkorACPwrMS704, ms704.put_void()), S_OK);
+    UniqueBstr text(SysAllocStringLen(L"28 V\0; *RST", 11));
+    EXPECT_EQ(ms704->put_TestConditions(text.get()), kInvalidValue);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Invalid value '28 V\\0; *RST' for method 'put_TestConditions', parameter 'val'.");
+    EXPECT_EQ(bench.TakeCommands(), std::vector<std::string>{});
 }
 
 } // namespace

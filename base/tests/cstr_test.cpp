@@ -1,6 +1,7 @@
 #include "base/cstr.h"
 #include "base/hashmap.h"
 #include <gtest/gtest.h>
+#include <string>
 
 using zk::CStrA;
 
@@ -67,6 +68,27 @@ TEST(CStrA, ClearKeepingBufferReusesOnlyAPrivateBuffer)
 
     CStrA none;
     none.ClearKeepingBuffer();
+    EXPECT_STREQ(none.c_str(), "");
+}
+
+// A secret's text goes from the buffer itself, so no copy sharing it keeps it either; the buffer
+// stays for the next text.
+TEST(CStrA, WipeZeroesTheTextForEveryCopyAndKeepsTheBuffer)
+{
+    CStrA s("CAL:PASS 8259.125");
+    const char* buffer = s.c_str();
+    const size_t length = s.size();
+    CStrA copy(s);
+    s.Wipe();
+    EXPECT_TRUE(s.empty());
+    EXPECT_TRUE(copy.empty()) << "a copy sharing the buffer is emptied too";
+    EXPECT_EQ(std::string(buffer, length + 1), std::string(length + 1, '\0')) << "every byte of the text zeroed";
+    copy = CStrA();
+    s += "FREQ 50";
+    EXPECT_EQ(s.c_str(), buffer) << "the buffer is kept";
+
+    CStrA none;
+    none.Wipe();
     EXPECT_STREQ(none.c_str(), "");
 }
 

@@ -215,6 +215,22 @@ TEST_F(ErrorReporterTest, IoErrorTakesTheDescriptionOfTheFailureUnderneath)
     ErrorObject e = TakeError();
     EXPECT_EQ(e.description, "ZelkorACPwr: I/O timeout error: VISA: timeout expired.\r\ndetail");
     EXPECT_EQ(e.helpContext, 3u);
+
+    // The message ends the sentence: a description's own full stop (and blanks around it) is not doubled.
+    const struct {
+        const char* underneath;
+        const char* expected;
+    } cases[] = {
+        {"Connection refused (10061).", "ZelkorACPwr: I/O error: Connection refused (10061).\r\nFailed to open VISA resource."},
+        {"Connection refused (10061).\r\n", "ZelkorACPwr: I/O error: Connection refused (10061).\r\nFailed to open VISA resource."},
+        {"Unknown resource...", "ZelkorACPwr: I/O error: Unknown resource...\r\nFailed to open VISA resource."},
+        {".", "ZelkorACPwr: I/O error: .\r\nFailed to open VISA resource."},
+    };
+    for (const auto& c : cases) {
+        reporter.ReportError(E_FAIL, c.underneath);
+        EXPECT_EQ(reporter.ReportIoError("Failed to open VISA resource."), static_cast<HRESULT>(0x80044214)) << c.underneath;
+        EXPECT_EQ(TakeError().description, c.expected) << "underneath: " << c.underneath;
+    }
 }
 
 TEST_F(ErrorReporterTest, PlainReportsAndReportsOutsideAMember)

@@ -137,7 +137,26 @@ TEST_F(FrameTest, TheTreeHasFourPhasesThatAnswerAsTheirDriver)
         EXPECT_HRESULT_SUCCEEDED(static_cast<IIviACPwrOutputPhase*>(p)->QueryInterface(IID_IMarshal, marshal.put_void())) << names[i] << ": free-threaded";
         ComPtr<ISupportErrorInfo> sei;
         ASSERT_HRESULT_SUCCEEDED(static_cast<IIviACPwrOutputPhase*>(p)->QueryInterface(IID_ISupportErrorInfo, sei.put_void()));
-        EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IIviACPwrOutputPhase), S_OK) << names[i];
+        // The five class interfaces report errors; the class information and the rest do not.
+        const struct {
+            const IID* iid;
+            const char* name;
+            HRESULT expected;
+        } errorInfo[] = {
+            {&IID_IIviACPwrOutputPhase, "IIviACPwrOutputPhase", S_OK},
+            {&IID_IIviACPwrImpedance, "IIviACPwrImpedance", S_OK},
+            {&IID_IIviACPwrCurrentProtection, "IIviACPwrCurrentProtection", S_OK},
+            {&IID_IIviACPwrVoltageProtection, "IIviACPwrVoltageProtection", S_OK},
+            {&IID_IIviACPwrDCGeneration, "IIviACPwrDCGeneration", S_OK},
+            {&IID_IProvideClassInfo, "IProvideClassInfo", S_FALSE},
+            {&IID_IProvideClassInfo2, "IProvideClassInfo2", S_FALSE},
+            {&IID_ISupportErrorInfo, "ISupportErrorInfo", S_FALSE},
+            {&IID_IMarshal, "IMarshal", S_FALSE},
+            {&IID_IUnknown, "IUnknown", S_FALSE},
+            {&IID_IZelkorACPwr, "IZelkorACPwr", S_FALSE},
+        };
+        for (const auto& e : errorInfo)
+            EXPECT_EQ(sei->InterfaceSupportsErrorInfo(*e.iid), e.expected) << names[i] << ": " << e.name;
     }
     // Model tests: exact and case-sensitive.
     EXPECT_TRUE(driver->IsCurrentModel("951e"));

@@ -60,6 +60,8 @@ public:
     std::vector<Pause>& pauses();
     // The last driver started's own I/O session (open once Initialize talked to the source).
     IIoSession& Io();
+    // The last driver started's session node.
+    CDriver& Driver() { return *driver_; }
 
     // The lines the source received since the last call (or since Start), in order, those of commands
     // without a reply included.

@@ -449,6 +449,17 @@ std::vector<std::string> CheckRow(const MemberShape& m, const Seen& seen)
         if (declared.dir != dir)
             out.push_back("parameter " + std::string(declared.name) + " is " + DirName(declared.dir) + ", declared " + DirName(dir));
     }
+    // A number left to the hook is an input double of the member that no template of the row carries.
+    for (const char* name : row.anyNumber) {
+        bool found = false;
+        for (size_t i = 0; i < m.params.size(); ++i) {
+            const char* declared = row.params.size() == 0 ? row.param : i < row.params.size() ? row.params.begin()[i].name : "";
+            found = found || (EqualsNoCase(declared, name) && m.params[i].kind == Kind::Double && ExpectedDir(m.params[i]) == Dir::In);
+        }
+        if (!found) out.push_back(std::string("the number left to the hook, ") + name + ", is no input double");
+        if (row.command || row.familyCommands.size() != 0)
+            out.push_back(std::string("the template carries ") + name + ", a number left to the hook");
+    }
     CheckFormats(m, row, out);
     CheckHooks(m, row, seen, out);
     CheckSimulation(m, row, out);
@@ -727,6 +738,17 @@ TEST(RowChecks, RowsThatDoNotFitAreFound)
          {ArgRef{&d, nullptr, ArgType::Double, false}}, "is no family of the model table"},
         {"an own-hook row with no hook", get("get_ACLevel", outDouble), ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel),
          {doubleOut}, "passes no hook"},
+        {"a number left to the hook that the template carries",
+         MemberShape{.interfaceName = "IZelkorACPwrOutputVoltage", .iid = IID_IZelkorACPwrOutputVoltage, .member = "put_ACLevel",
+                     .invoke = INVOKE_PROPERTYPUT, .params = {inDouble}},
+         ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .command = "VOLT %0.15lg", .hook = Hook::SendCommand, .anyNumber = {"val"}),
+         {ArgRef{&d, nullptr, ArgType::Double, false}}, "the template carries val"},
+        {"a number left to the hook that is no double",
+         MemberShape{.interfaceName = "IZelkorACPwrSystem", .iid = IID_IZelkorACPwrSystem, .member = "GetModulesPresent",
+                     .params = {inAddress, outShort}},
+         ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")}, .int16 = true,
+                .anyNumber = {"Address"}),
+         {longIn, shortOut}, "the number left to the hook, Address, is no input double"},
     };
     for (const Case& c : cases) {
         Seen seen{.row = &c.row, .args = c.args, .ownHook = false, .calls = 1};

@@ -1,6 +1,6 @@
 // The IVI shared interfaces as a client of the driver finds them: described by the shared type
-// libraries (the driver's library refers to them and holds no copy), and served by the driver object
-// in every slot their published definitions declare.
+// libraries (the driver's library refers to them and holds no copy, its classes list them by
+// reference), and served by the driver object in every slot their published definitions declare.
 #include "com_test_support.h"
 #include "testsupport/ivi_shared_interfaces.h"
 #include "testsupport/slot_calls.h"
@@ -8,6 +8,8 @@
 #include "ZelkorACPwr/classes.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace zk::test {
 namespace {
@@ -73,6 +75,106 @@ TEST_F(SharedInterfaces, DriverServesEverySlotOfTheClassInterfaces)
             }
         }
     }
+}
+
+// What a type-library walker finds from an object: its class through IProvideClassInfo, and there
+// the interfaces the object answers, each described by the library that owns it.
+struct Listed {
+    GUID iid;
+    GUID library;
+    int flags;
+};
+std::vector<Listed> ClassListing(IUnknown* object)
+{
+    std::vector<Listed> out;
+    ComPtr<IProvideClassInfo> provider;
+    EXPECT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, provider.put_void()));
+    ComPtr<ITypeInfo> coclass;
+    if (!provider || FAILED(provider->GetClassInfo(coclass.put()))) {
+        ADD_FAILURE() << "no class information";
+        return out;
+    }
+    TYPEATTR* attr = nullptr;
+    if (FAILED(coclass->GetTypeAttr(&attr))) return out;
+    const UINT count = attr->cImplTypes;
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    coclass->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < count; ++i) {
+        HREFTYPE ref = 0;
+        INT flags = 0;
+        ComPtr<ITypeInfo> info;
+        EXPECT_HRESULT_SUCCEEDED(coclass->GetImplTypeFlags(i, &flags));
+        if (FAILED(coclass->GetRefTypeOfImplType(i, &ref)) || FAILED(coclass->GetRefTypeInfo(ref, info.put()))) {
+            ADD_FAILURE() << "implemented interface " << i << " cannot be loaded";
+            continue;
+        }
+        out.push_back({TypeGuid(info.get()), ContainingLibrary(info.get()), flags});
+    }
+    return out;
+}
+
+// Every interface of the driver's library and of the shared ones: the driver's own first.
+std::vector<std::pair<GUID, GUID>> EveryInterface(ITypeLib* driverLib)
+{
+    std::vector<std::pair<GUID, GUID>> out;
+    for (UINT i = 0; i < driverLib->GetTypeInfoCount(); ++i) {
+        TYPEKIND kind;
+        ComPtr<ITypeInfo> info;
+        if (SUCCEEDED(driverLib->GetTypeInfoType(i, &kind)) && kind == TKIND_INTERFACE && SUCCEEDED(driverLib->GetTypeInfo(i, info.put())))
+            out.push_back({TypeGuid(info.get()), LIBID_ZelkorACPwrLib});
+    }
+    for (const SharedInterface& i : kSharedInterfaces) out.push_back({*i.iid, *i.library});
+    return out;
+}
+
+// Each class lists exactly the interfaces its objects answer (of its library and the shared ones), a
+// shared interface by reference to the library that owns it, and its first one as the default.
+TEST_F(SharedInterfaces, EachClassListsWhatItsObjectsAnswerTheSharedOnesByReference)
+{
+    ComPtr<ITypeLib> driverLib = Registered(LIBID_ZelkorACPwrLib);
+    ASSERT_TRUE(driverLib);
+    ComPtr<IZelkorACPwr> driver;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IZelkorACPwr, driver.put_void()));
+    UniqueBstr resource(SysAllocString(L"GPIB0::5::INSTR")), options(SysAllocString(L"Simulate=true"));
+    ASSERT_HRESULT_SUCCEEDED(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()));
+    ComPtr<IIviACPwr> root;
+    ComPtr<IIviACPwrOutputPhases> phases;
+    ComPtr<IIviACPwrOutputPhase> phase;
+    ASSERT_HRESULT_SUCCEEDED(driver.query_to(IID_IIviACPwr, root.put_void()));
+    ASSERT_HRESULT_SUCCEEDED(root->get_OutputPhases(phases.put()));
+    UniqueBstr name(SysAllocString(L"OUTP2"));
+    ASSERT_HRESULT_SUCCEEDED(phases->get_Item(name.get(), phase.put()));
+
+    const struct {
+        const char* what;
+        IUnknown* object;
+        GUID defaultIid;
+        size_t count;
+    } classes[] = {
+        {"driver", driver.get(), IID_IZelkorACPwr, 56},
+        {"phase", phase.get(), IID_IIviACPwrOutputPhase, 5},
+    };
+    const std::vector<std::pair<GUID, GUID>> candidates = EveryInterface(driverLib.get());
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Listed> listed = ClassListing(c.object);
+        EXPECT_EQ(listed.size(), c.count);
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(GuidText(listed[0].iid), GuidText(c.defaultIid));
+        EXPECT_EQ(listed[0].flags, IMPLTYPEFLAG_FDEFAULT);
+        for (const auto& [iid, library] : candidates) {
+            ComPtr<IUnknown> answered;
+            const bool answers = SUCCEEDED(c.object->QueryInterface(iid, answered.put_void()));
+            const Listed* entry = nullptr;
+            for (const Listed& l : listed)
+                if (IsEqualGUID(l.iid, iid)) entry = &l;
+            EXPECT_EQ(entry != nullptr, answers) << GuidText(iid) << (answers ? " answered, not listed" : " listed, not answered");
+            if (entry) {
+                EXPECT_EQ(GuidText(entry->library), GuidText(library)) << GuidText(iid) << ": described by its own library";
+            }
+        }
+    }
+    EXPECT_HRESULT_SUCCEEDED(driver->Close());
 }
 
 } // namespace

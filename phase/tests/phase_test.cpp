@@ -1,10 +1,12 @@
 // The IVI class's phases through COM: simulated values (each phase object's own cache beside the
 // driver's shared one), the range choice, and the current protection's exchanges on a script.
 #include "output/tests/output_rig.h"
+#include "phase/tests/class_rig.h"
 #include "phase/output_phase.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace zk::test {
@@ -268,6 +270,84 @@ TEST(ClassPhases, PhaseKeptAfterClose)
     double level = -1;
     EXPECT_EQ(phase->get_VoltageLevel(&level), kNotInitialized);
     EXPECT_EQ(protection->put_Threshold(1.0), kNotInitialized);
+}
+
+// A caller's NaN or infinity where the member gives such a number a meaning of its own and no command
+// carries it: ignored, outside no range, not supported. A number that would go into a command, or
+// into the simulation's cache, is still refused before anything is sent.
+TEST(ClassPhases, NumbersThatAreNotFiniteWhereTheMemberGivesThemAMeaning)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using X = IIviACPwrExternalSync;
+    using V = IIviACPwrVoltageProtection;
+    using Z = IIviACPwrImpedance;
+    const struct {
+        const char* label;
+        const char* model;
+        bool simulate;
+        const char* object;  // a phase, or "" for the driver
+        std::function<HRESULT(IUnknown*)> call;
+        Lines replies;
+        HRESULT hr;
+        const char* error;   // the error text; null: none checked
+        Lines wire;
+    } cases[] = {
+        {"frequency range: NaN lies outside no range", "3501eY", false, "", [&](IUnknown* o) { return Face<S>(o)->put_FrequencyRange(nan); },
+         {"16", "819.05"}, S_OK, nullptr, {"FREQ? min", "FREQ? max"}},
+        {"frequency range: infinity lies outside it", "3501eY", false, "", [&](IUnknown* o) { return Face<S>(o)->put_FrequencyRange(inf); },
+         {"16", "819.05"}, kInvalidValue, "ZelkorACPwr: Invalid value 'inf' for method 'put_FrequencyRange', parameter 'val'.",
+         {"FREQ? min", "FREQ? max"}},
+        {"frequency range simulated: nothing at all", "3501eY", true, "", [&](IUnknown* o) { return Face<S>(o)->put_FrequencyRange(nan); },
+         {}, S_OK, nullptr, {}},
+        {"external sync: the offset is not used", "3501eY", false, "", [&](IUnknown* o) { return Face<X>(o)->Configure(VARIANT_TRUE, nan); },
+         {"FIX"}, S_OK, nullptr, {"FREQ:MODE?", "FREQ:MODE SENS"}},
+        {"external sync: an offset is not supported", "3501eY", false, "", [&](IUnknown* o) { return Face<X>(o)->put_PhaseOffset(-inf); },
+         {}, MessageHResult(MSG_PROPERTY_NOT_SUPPORTED),
+         "ZelkorACPwr: Does not support this class-compliant feature: property 'put_PhaseOffset'.\r\n"
+         "Phase offset should be controlled via the appropriate repeated capability instance.", {}},
+        {"voltage protection: UnderLimit is not used", "3501eY", true, "OUTP2",
+         [&](IUnknown* o) { return Face<V>(o)->Configure(VARIANT_FALSE, VARIANT_TRUE, nan, 200.0); }, {}, S_OK, nullptr, {}},
+        {"voltage protection: an under limit is not supported", "3501eY", false, "OUTP2",
+         [&](IUnknown* o) { return Face<V>(o)->put_UnderLimit(nan); }, {}, MessageHResult(MSG_PROPERTY_NOT_SUPPORTED),
+         "ZelkorACPwr: Does not support this class-compliant feature: property 'put_UnderLimit'.", {}},
+        {"voltage protection: OverLimit goes to the instrument", "3501eY", false, "OUTP2",
+         [&](IUnknown* o) { return Face<V>(o)->Configure(VARIANT_FALSE, VARIANT_TRUE, 10.0, nan); }, {}, kInvalidValue,
+         "ZelkorACPwr: Invalid value 'nan' for method 'Configure', parameter 'OverLimit'.", {}},
+        {"impedance, model without one: not supported", "ORV-A641", false, "OUTP2",
+         [&](IUnknown* o) { return Face<Z>(o)->put_Resistive(nan); }, {}, MessageHResult(MSG_MODEL_NOT_SUPPORTED),
+         "ZelkorACPwr: Instrument model does not support this feature: ORV-A641.", {}},
+        {"impedance, model without one: through Configure", "ORV-A641", false, "OUTP2",
+         [&](IUnknown* o) { return Face<Z>(o)->Configure(VARIANT_FALSE, 0.0, inf); }, {}, MessageHResult(MSG_MODEL_NOT_SUPPORTED),
+         "ZelkorACPwr: Instrument model does not support this feature: ORV-A641.", {}},
+        {"impedance, model with one: refused before the selection", "3501eY", false, "OUTP2",
+         [&](IUnknown* o) { return Face<Z>(o)->put_Inductive(-inf); }, {}, kInvalidValue,
+         "ZelkorACPwr: Invalid value '-inf' for method 'put_Inductive', parameter 'val'.", {}},
+        {"impedance, model with one: Configure stops at the resistance", "3501eY", false, "OUTP2",
+         [&](IUnknown* o) { return Face<Z>(o)->Configure(VARIANT_FALSE, nan, 0.0); }, {}, kInvalidValue,
+         "ZelkorACPwr: Invalid value 'nan' for method 'put_Resistive', parameter 'val'.", Lines{"INST:COUP NONE", "INST:NSEL 2", "OUTP:IMP 0"}},
+        {"impedance simulated: the cache keeps no NaN", "ORV-A641", true, "OUTP2",
+         [&](IUnknown* o) { return Face<Z>(o)->put_Resistive(nan); }, {}, kInvalidValue,
+         "ZelkorACPwr: Invalid value 'nan' for method 'put_Resistive', parameter 'val'.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " (" + c.model + (c.simulate ? ", simulating)" : ")"));
+        ComPtr<IUnknown> driver = instrument.Start(c.simulate, c.model);
+        ASSERT_TRUE(driver);
+        Replies(instrument, c.replies);
+        EXPECT_EQ(c.call(ObjectNamed(driver.get(), c.object).get()), c.hr);
+        const std::string error = TakeErrorDescription();
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(instrument.TakeSent(), c.wire);
+    }
+    // The limit Configure stored while simulating.
+    ComPtr<IUnknown> driver = instrument.Start(true, "3501eY");
+    ASSERT_EQ(Face<V>(PhaseNamed(driver.get(), "OUTP2").get())->Configure(VARIANT_FALSE, VARIANT_TRUE, nan, 200.0), S_OK);
+    double limit = -1;
+    EXPECT_EQ(Face<V>(PhaseNamed(driver.get(), "OUTP2").get())->get_OverLimit(&limit), S_OK);
+    EXPECT_EQ(limit, 200.0);
 }
 
 } // namespace

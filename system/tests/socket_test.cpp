@@ -6,6 +6,8 @@
 #include "output/tests/socket_instrument.h"
 #include "simsource/system_rows.h"
 #include "system/tests/calibration_calls.h"
+#include "io/tests/session_buffers_access.h"
+#include "testsupport/com_error_text.h"
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include "ZelkorACPwr/IZelkorACPwrDisplay.h"
 #include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
@@ -137,6 +139,62 @@ TEST(SystemOverSocket, CalibrationReadsPauseUnlessTheIdentityMatchesThePattern)
                 EXPECT_TRUE(rig.pauses().empty());
             }
             EXPECT_EQ(rig.Sent(), Lines{r.query});
+        }
+    }
+}
+
+// The password's text in a buffer: the number as sent, and its first digits alone.
+bool HoldsPassword(std::string_view bytes) { return bytes.find("8259") != std::string_view::npos; }
+
+// Once put_Password returns, sent or refused or failed, no buffer of the driver holds the password:
+// not the node's kept command string, not the session's write buffer, not the byte array the session
+// hands to VISA-COM.
+TEST(SystemOverSocket, NoBufferKeepsThePasswordAfterTheCall)
+{
+    constexpr double kSecret = 8259.125;
+    const struct {
+        const char* label;
+        bool simulate;
+        const char* sourcePassword;  // the source's own; null: none set
+        bool dropLink;               // the source goes away before the call
+        HRESULT hr;                  // S_FALSE: any failure
+    } cases[] = {
+        {"accepted", false, "8259.125", false, S_OK},
+        {"refused by the instrument", false, "1234", false, MessageHResult(MSG_INSTRUMENT_STATUS)},
+        {"the link gone", false, "8259.125", true, S_FALSE},
+        {"simulated: formatted, never sent", true, nullptr, false, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeasurementRig rig;
+        ASSERT_TRUE(rig.Start(c.simulate, kPatternIdentity, "QueryInstrStatus=true"));
+        if (c.sourcePassword) sim::SetCalibrationPassword(rig.source, c.sourcePassword);
+        if (c.dropLink) rig.source.DropConnectionNow();
+        const HRESULT hr = rig.As<IZelkorACPwrCalibration>()->put_Password(kSecret);
+        if (c.hr == S_FALSE) {
+            EXPECT_TRUE(FAILED(hr)) << Hex(hr);
+        } else {
+            EXPECT_EQ(hr, c.hr) << TakeErrorDescription();
+        }
+        (void)TakeErrorDescription();
+
+        // The node's command string, as the next command step takes it: every byte the command had.
+        CDriver& driver = rig.Driver();
+        CStrA kept = driver.TakeCommandBuffer();
+        kept.Reserve(32);  // the room the command had, so the bytes below are the buffer's own
+        EXPECT_FALSE(HoldsPassword(std::string_view(kept.c_str(), 32))) << "the node's kept command";
+        driver.KeepCommandBuffer(std::move(kept));
+        if (c.simulate) continue;
+        auto* session = dynamic_cast<CVisaComSession*>(&driver.Io());
+        ASSERT_NE(session, nullptr);
+        const std::string storage = SessionBuffersTestAccess::WriteStorage(*session);
+        const std::string array = SessionBuffersTestAccess::WriteArray(*session);
+        EXPECT_FALSE(storage.empty());
+        EXPECT_FALSE(array.empty());
+        EXPECT_FALSE(HoldsPassword(storage)) << "the session's write buffer";
+        EXPECT_FALSE(HoldsPassword(array)) << "the array handed to VISA-COM";
+        if (!c.dropLink) {
+            EXPECT_EQ(WithoutPolls(rig.Sent()), Lines{"CAL:PASS 8259.125"}) << "the instrument had it";
         }
     }
 }
