@@ -100,10 +100,12 @@ private:
     std::unordered_map<ViSession, ComPtr<IUnknown>> drivers_;
 };
 
+// Made once and never destroyed, like the GIT: a session still open when the process ends keeps its
+// object, rather than having it released while the process's DLLs unload.
 AgileDrivers& Agile()
 {
-    static AgileDrivers drivers;
-    return drivers;
+    static AgileDrivers* const drivers = new AgileDrivers;
+    return *drivers;
 }
 
 // The class that unmarshals what the free-threaded marshaler writes in process. Ours, because

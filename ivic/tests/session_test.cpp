@@ -23,7 +23,7 @@ void OnThread(DWORD apartment, bool initialize, Fn fn)
     }).join();
 }
 
-TEST(DriverSession, EachApartmentGetsAPointerValidThere)
+TEST(IviCSession, EachApartmentGetsAPointerValidThere)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     struct Row { bool freeThreaded; bool sameInSta; } rows[] = {
