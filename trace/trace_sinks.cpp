@@ -1,5 +1,6 @@
-// The event-sink side of TraceWriter: the classes of the trace-sink category, created once per writer
-// and called late-bound with the text of every record that reached the file.
+// The event-sink side of TraceWriter: the classes of the trace-sink category, listed once per process
+// until the registered classes change, created once per writer and called late-bound with the text
+// of every record that reached the file.
 #include "trace/trace_writer.h"
 #include "base/hresult.h"
 #include "base/textconv.h"
@@ -69,7 +70,11 @@ private:
             const size_t separator = path.rfind(L'\\');
             path.resize(separator == std::wstring::npos ? 0 : separator);
         }
-        return RegNotifyChangeKeyValue(key.get(), TRUE, REG_NOTIFY_CHANGE_NAME, changed_.get(), TRUE) == ERROR_SUCCESS;
+        // A notice that outlives the thread that armed it (an Initialize on a thread that then ends);
+        // where that cannot be asked for, one that the thread's end sets, which only costs a listing.
+        return RegNotifyChangeKeyValue(key.get(), TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_THREAD_AGNOSTIC,
+                                       changed_.get(), TRUE) == ERROR_SUCCESS
+               || RegNotifyChangeKeyValue(key.get(), TRUE, REG_NOTIFY_CHANGE_NAME, changed_.get(), TRUE) == ERROR_SUCCESS;
     }
 
     // The manager's listing; an enumerator that fails part way gives the classes it gave before,
