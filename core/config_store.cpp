@@ -412,7 +412,9 @@ HRESULT LoadStoreConfiguration(BSTR resourceName, std::string_view moduleName, I
 
 CStrA ResolveVirtualName(const StoreConfiguration& config, std::string_view name)
 {
-    const CStrA* mapped = Find(config.virtualNames, Lower(name).view());
+    // Without virtual names (no logical name, or none defined) the lowered copy is not made: every
+    // IVI-C phase call resolves its name here.
+    const CStrA* mapped = config.virtualNames.empty() ? nullptr : Find(config.virtualNames, Lower(name).view());
     std::string_view result = mapped ? mapped->view() : name;
     const size_t separator = result.find("!!");
     if (separator != std::string_view::npos) result.remove_prefix(separator + 2);

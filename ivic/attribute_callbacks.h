@@ -113,7 +113,7 @@ struct PhaseProperty {
     template <auto Get>
     static ViStatus ReadString(ViSession vi, ViConstString channelName, ViInt32 size, ViChar value[])
     {
-        std::vector<ComPtr<I>> phases;
+        PhaseList<I> phases;
         if (const ViStatus status = GetPhaseInterfaces(vi, channelName, false, phases)) return status;
         UniqueBstr local;
         const ViStatus status = StatusFromHResult(vi, (phases.front().get()->*Get)(local.put()));

@@ -67,10 +67,10 @@ ViStatus CallOnDriver(ViSession vi, Call call)
 template <typename I, typename Call>
 ViStatus CallOnPhases(ViSession vi, const char* channelName, Call call)
 {
-    std::vector<ComPtr<I>> phases;
+    PhaseList<I> phases;
     if (const ViStatus status = GetPhaseInterfaces(vi, channelName, true, phases)) return status;
-    for (const ComPtr<I>& phase : phases)
-        if (const ViStatus status = StatusFromHResult(vi, call(phase.get()))) return status;
+    for (size_t i = 0; i < phases.size(); ++i)
+        if (const ViStatus status = StatusFromHResult(vi, call(phases[i].get()))) return status;
     return VI_SUCCESS;
 }
 
@@ -78,7 +78,7 @@ ViStatus CallOnPhases(ViSession vi, const char* channelName, Call call)
 template <typename I, typename Call, typename Results>
 ViStatus CallOnFirstPhase(ViSession vi, const char* channelName, Call call, Results results)
 {
-    std::vector<ComPtr<I>> phases;
+    PhaseList<I> phases;
     if (const ViStatus status = GetPhaseInterfaces(vi, channelName, false, phases)) return status;
     const ViStatus status = StatusFromHResult(vi, call(phases.front().get()));
     return status < 0 ? status : CombineStatus(status, results());

@@ -1,9 +1,10 @@
 #include "ivic/selector.h"
-#include "ivic/conversions.h"
 #include "ivic/session.h"
 #include "ivic/status.h"
 #include "ivicshared/IviCShared.h"
+#include "base/hresult.h"
 #include <type_traits>
+#include <utility>
 
 namespace zk::ivic {
 namespace {
@@ -114,6 +115,15 @@ ViStatus CIviCSelector::Parse(ViSession vi, bool allowMany)
         rows_.assign(1, Row{std::string()});
         return VI_SUCCESS;
     }
+    // One plain name, the common selector: one level of one item, whose parse below would give one
+    // row of that name; taken here without building the levels and rows.
+    if (text_.find_first_of(":,[") == std::string::npos) {
+        const ItemMatch m = MatchItem(Trim(text_));
+        if (m.kind == ItemMatch::Name) {
+            single_ = m.name;
+            return VI_SUCCESS;
+        }
+    }
     Path path;
     for (std::string_view token : Split(text_, ':')) {
         path.emplace_back();
@@ -143,6 +153,12 @@ ViStatus CIviCSelector::Parse(ViSession vi, bool allowMany)
         keys.push_back(std::move(key));
     }
     return VI_SUCCESS;
+}
+
+const std::vector<CIviCSelector::Row>& CIviCSelector::Rows()
+{
+    if (!single_.empty()) rows_.assign(1, Row{std::string(std::exchange(single_, {}))});
+    return rows_;
 }
 
 ViStatus CIviCSelector::ParseItem(ViSession vi, std::string_view item, bool bracketed, int index, Path& path, bool allowMany)
@@ -194,18 +210,29 @@ ViStatus CIviCSelector::ExpandRows(ViSession vi, const Path& path, size_t level,
 
 namespace {
 
-template <typename I>
-ViStatus PhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, std::vector<ComPtr<I>>& out)
+// A name of the selector as get_Item takes it. Names are made of ASCII letters, digits, '_' and '!'
+// (the item pattern and the range's decimal numbers), which every ANSI code page maps to the same
+// characters: the thread's code page need not be asked.
+UniqueBstr NameToBstr(std::string_view name)
 {
-    out.clear();
+    UniqueBstr out(SysAllocStringLen(nullptr, static_cast<UINT>(name.size())));
+    if (!out) ThrowHr(E_OUTOFMEMORY);
+    for (size_t i = 0; i < name.size(); ++i) out.get()[i] = static_cast<unsigned char>(name[i]);
+    return out;
+}
+
+template <typename I>
+ViStatus PhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, PhaseList<I>& out)
+{
+    out = PhaseList<I>();
     CIviCSelector selector(channelName);
     if (const ViStatus status = selector.Parse(vi, allowMany)) return status;
-    std::vector<ComPtr<I>> phases;
+    PhaseList<I> phases;
     // One look-up of the driver object (the costly step of a call) for all the selector's names.
     ComPtr<IIviACPwrOutputPhases> collection;
     if (const ViStatus status = GetDriverInterface(vi, collection)) return status;
-    for (const CIviCSelector::Row& row : selector.Rows()) {
-        const UniqueBstr name = IviCStringToBstr(row.front().c_str());
+    for (size_t row = 0; row < selector.RowCount(); ++row) {
+        const UniqueBstr name = NameToBstr(selector.FirstName(row));
         ComPtr<IIviACPwrOutputPhase> phase;
         if (const ViStatus status = StatusFromHResult(vi, collection->get_Item(name.get(), phase.put()))) return status;
         ComPtr<I> wanted;
@@ -221,7 +248,7 @@ ViStatus PhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, 
 } // namespace
 
 #define ZK_IVIC_DEFINE_PHASE_GETTER(I)                                                                          \
-    ViStatus GetPhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, std::vector<ComPtr<I>>& out) \
+    ViStatus GetPhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, PhaseList<I>& out)           \
     {                                                                                                           \
         return PhaseInterfaces(vi, channelName, allowMany, out);                                                \
     }

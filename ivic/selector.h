@@ -39,7 +39,13 @@ public:
     // Fills the rows once; a second call returns 0. Errors are recorded on Vi. A selector that yields
     // no row (blanks only, "[]", ':' only) is badly formed: there is no phase to act on.
     ViStatus Parse(ViSession vi, bool allowMany);
-    const std::vector<Row>& Rows() const noexcept { return rows_; }
+    // The rows; for a selector of one plain name, built at this first request (the parse of the
+    // common selector allocates nothing).
+    const std::vector<Row>& Rows();
+    // The number of rows and each row's first name, the name this driver resolves (it has no
+    // further levels), without building the rows.
+    size_t RowCount() const noexcept { return single_.empty() ? rows_.size() : 1; }
+    std::string_view FirstName(size_t row) const noexcept { return single_.empty() ? rows_[row].front() : single_; }
 
 private:
     ViStatus ParseItem(ViSession vi, std::string_view item, bool bracketed, int index, Path& path, bool allowMany);
@@ -49,17 +55,39 @@ private:
 
     std::string text_;
     bool parsed_ = false;
+    std::string_view single_;  // the one plain name, in text_, while its row is not built
     std::vector<Row> rows_;
 };
 
-// The selected phases as one of their interfaces, one referenced pointer per row in row order; a
-// single-phase caller (allowMany false) refuses ranges. On a failure the list is empty.
+// The selected phases as one interface, one referenced pointer per row in row order. The common
+// selector names one phase: that one is held in place, so a call on it takes nothing from the heap.
+template <typename I>
+class PhaseList {
+public:
+    size_t size() const noexcept { return first_ ? 1 + more_.size() : 0; }
+    bool empty() const noexcept { return !first_; }
+    const ComPtr<I>& operator[](size_t i) const noexcept { return i == 0 ? first_ : more_[i - 1]; }
+    const ComPtr<I>& front() const noexcept { return first_; }
+    // Pointers are appended in row order, none of them null.
+    void push_back(ComPtr<I> phase)
+    {
+        if (!first_) first_ = std::move(phase);
+        else more_.push_back(std::move(phase));
+    }
+
+private:
+    ComPtr<I> first_;
+    std::vector<ComPtr<I>> more_;
+};
+
+// The selected phases as one of their interfaces; a single-phase caller (allowMany false) refuses
+// ranges. On a failure the list is empty.
 #define ZK_IVIC_PHASE_INTERFACES(X) \
     X(IIviACPwrCurrentProtection) X(IIviACPwrDCGeneration) X(IIviACPwrImpedance) X(IIviACPwrOutputPhase) \
     X(IIviACPwrVoltageProtection)
 
 #define ZK_IVIC_DECLARE_PHASE_GETTER(I) \
-    ViStatus GetPhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, std::vector<ComPtr<I>>& out);
+    ViStatus GetPhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, PhaseList<I>& out);
 ZK_IVIC_PHASE_INTERFACES(ZK_IVIC_DECLARE_PHASE_GETTER)
 #undef ZK_IVIC_DECLARE_PHASE_GETTER
 

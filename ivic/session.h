@@ -1,7 +1,9 @@
 // The IVI-C session over the driver's COM object: each session's driver object lives in the process's
 // Global Interface Table, its cookie in the session's data pointer, so any thread, in any apartment,
-// gets a pointer valid where it runs. The C layer reaches the driver only as a client would: through
-// the type library's interfaces and CoCreateInstance of the driver class.
+// gets a pointer valid where it runs. An object that aggregates the free-threaded marshaler (the
+// driver does) is valid in every apartment as it is: the session keeps it beside its GIT entry and
+// hands it out without asking the GIT. The C layer reaches the driver only as a client would: through
+// the type library's interfaces and CoCreateInstance of the driver class, in process.
 #pragma once
 #include "base/resource.h"
 #include "ivicshared/vi_types.h"
@@ -10,7 +12,7 @@
 namespace zk::ivic {
 
 // Joins the calling thread to the multithreaded apartment once; a thread that is in an apartment of
-// its own already is served there (S_OK), and the next call asks again.
+// its own already is served there (S_OK) with its COM count unchanged, and the next call asks again.
 HRESULT EnsureComInitialized();
 HRESULT CreateDriverObject(IUnknown** out);
 // The session's driver object, under the session's lock only until the table look-up is done.
@@ -19,7 +21,7 @@ ViStatus GetDriverUnknown(ViSession vi, ComPtr<IUnknown>& out);
 // was made, the GIT entry is revoked, the session disposed, *out is 0 and the status and text stand
 // on the calling thread's record (handle 0).
 ViStatus RegisterDriverSession(IUnknown* driver, ViSession* out);
-// Revokes the GIT entry and disposes of the session.
+// Revokes the GIT entry, drops the kept pointer and disposes of the session.
 ViStatus DisposeSession(ViSession vi);
 
 // The session's driver object as one of its interfaces; null, with the status, when the session or the

@@ -21,6 +21,22 @@ std::string_view Trimmed(std::string_view s)
     return s;
 }
 
+// The name as far as its first null character, in the thread's code page: in the caller's buffer when
+// it fits (a phase name always does, and the IVI-C layer resolves one on every phase call), else in
+// spill.
+std::string_view NarrowName(BSTR name, char (&buffer)[64], CStrA& spill)
+{
+    const size_t length = name ? std::wcslen(name) : 0;
+    if (length == 0) return {};
+    if (length < sizeof buffer) {
+        const int n = WideCharToMultiByte(CP_THREAD_ACP, 0, name, static_cast<int>(length), buffer, sizeof buffer,
+                                          nullptr, nullptr);
+        if (n > 0) return {buffer, static_cast<size_t>(n)};
+    }
+    spill = AFromWide(name, length);
+    return spill.view();
+}
+
 } // namespace
 
 HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* MinFrequency, double* MaxFrequency)
@@ -50,9 +66,10 @@ HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val)
 {
     const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
-    // The name as far as its first null character, trimmed, then through the session's virtual names.
-    const CStrA text = Name ? AFromWide(Name, std::wcslen(Name)) : CStrA();
-    const std::string_view trimmed = Trimmed(text.view());
+    // The name trimmed, then through the session's virtual names.
+    char buffer[64];
+    CStrA spill;
+    const std::string_view trimmed = Trimmed(NarrowName(Name, buffer, spill));
     if (phases->size() == 1 && trimmed.empty()) return phases->front()->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
     const CStrA physical = Frame::DriverOf(node).ResolveVirtualName(trimmed);
     for (CRepCap* phase : *phases)

@@ -974,6 +974,9 @@ TEST_F(Session, PhaseNamesThroughTheStore)
     xml.insert(xml.find("</Prefix>") + strlen("</Prefix>"), physical);
     const std::wstring path = WriteStore(xml);
     ASSERT_FALSE(path.empty());
+    // Names longer than the hook's own buffer take the long way.
+    const std::string longBlanks = std::string(70, ' ') + "PhaseB";
+    const std::string longName = "OUTP1" + std::string(70, 'X');
     const struct {
         const char* name;  // null: a null BSTR
         const char* plain;  // the phase found without the store's names; null: message 36
@@ -982,7 +985,7 @@ TEST_F(Session, PhaseNamesThroughTheStore)
         {" outp2 ", "OUTP2", "OUTP2"},       {"\tOUTP1\r\n", "OUTP1", "OUTP1"}, {"ALLPHASES", "AllPhases", "AllPhases"},
         {"PhaseB", nullptr, "OUTP2"},        {"phaseb", nullptr, "OUTP2"},       {"PhaseA", nullptr, nullptr},
         {"", nullptr, nullptr},              {nullptr, nullptr, nullptr},        {"!!", nullptr, nullptr},
-        {"OUTP4", nullptr, nullptr},
+        {"OUTP4", nullptr, nullptr},         {longBlanks.c_str(), nullptr, "OUTP2"}, {longName.c_str(), nullptr, nullptr},
     };
     const struct {
         long index;

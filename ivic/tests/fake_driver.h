@@ -88,6 +88,8 @@ private:
 class FakeDriver : public IIviDriver, public IIviACPwrOutputPhases, public FakeObject {
 public:
     FakeDriver() { outer_ = static_cast<IIviDriver*>(this); }
+    // Off: the object has no marshaler of its own, so COM marshals it between apartments (proxies).
+    bool freeThreaded = true;
     HRESULT initializeResult = S_OK;
     const wchar_t* initializeError = nullptr;
     std::wstring resource, options;
@@ -101,7 +103,7 @@ public:
         *out = nullptr;
         if (iid == IID_IUnknown || iid == IID_IIviDriver) *out = static_cast<IIviDriver*>(this);
         else if (iid == IID_IIviACPwrOutputPhases) *out = static_cast<IIviACPwrOutputPhases*>(this);
-        else if (iid == IID_IMarshal) return QueryFtm(iid, out);
+        else if (iid == IID_IMarshal && freeThreaded) return QueryFtm(iid, out);
         else return E_NOINTERFACE;
         AddRef();
         return S_OK;

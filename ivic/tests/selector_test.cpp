@@ -71,6 +71,8 @@ TEST(SelectorParse, RowsAndRefusals)
         {"OUTP1,OUTP2", true, 0, "OUTP1 OUTP2"},
         {"[OUTP1,OUTP2]", true, 0, "OUTP1 OUTP2"},
         {" OUTP2 ", false, 0, "OUTP2"},
+        {"\tOUTP2\r\n", false, 0, "OUTP2"},
+        {"Ph_2!", false, 0, "Ph_2!"},
         {"OUTP1-OUTP3", true, 0, "OUTP1 OUTP2 OUTP3"},
         {"OUTP1-OUTP3", false, kStatusBadlyFormedSelector, ""},
         {"OUTP3-OUTP1", true, kStatusInvalidRange, ""},
@@ -112,6 +114,12 @@ TEST(SelectorParse, RowsAndRefusals)
         SCOPED_TRACE(testing::Message() << "selector '" << row.text << "'" << (row.allowMany ? " many" : " single"));
         CIviCSelector selector(row.text);
         EXPECT_EQ(selector.Parse(0, row.allowMany), row.status);
+        // The names resolved, read before the rows are asked for (a plain name's are built then).
+        std::vector<std::string> firstNames;
+        for (size_t i = 0; i < selector.RowCount(); ++i) firstNames.emplace_back(selector.FirstName(i));
+        std::vector<std::string> fromRows;
+        for (const CIviCSelector::Row& r : selector.Rows()) fromRows.push_back(r.front());
+        EXPECT_EQ(firstNames, fromRows) << "each row's first name";
         if (row.rows) {
             EXPECT_EQ(Joined(selector.Rows()), row.rows);
         }
@@ -183,17 +191,17 @@ protected:
 
 TEST_F(PhaseSelection, GettersGiveEachSelectedPhaseInRowOrder)
 {
-    std::vector<ComPtr<IIviACPwrCurrentProtection>> protections;
+    PhaseList<IIviACPwrCurrentProtection> protections;
     ASSERT_EQ(GetPhaseInterfaces(vi, "OUTP3,outp1", true, protections), VI_SUCCESS);
     ASSERT_EQ(protections.size(), 2u);
     EXPECT_EQ(protections[0].get(), static_cast<IIviACPwrCurrentProtection*>(&p3));
     EXPECT_EQ(protections[1].get(), static_cast<IIviACPwrCurrentProtection*>(&p1));
-    std::vector<ComPtr<IIviACPwrOutputPhase>> phases;
+    PhaseList<IIviACPwrOutputPhase> phases;
     ASSERT_EQ(GetPhaseInterfaces(vi, " OUTP2 ", false, phases), VI_SUCCESS);
     ASSERT_EQ(phases.size(), 1u);
     EXPECT_EQ(phases[0].get(), p2.AsOutputPhase()) << "get_Item's own answer";
     // An interface the phase does not have: no text, nothing handed out.
-    std::vector<ComPtr<IIviACPwrDCGeneration>> dc;
+    PhaseList<IIviACPwrDCGeneration> dc;
     EXPECT_EQ(GetPhaseInterfaces(vi, "OUTP1", true, dc), kStatusUnmapped);
     EXPECT_TRUE(dc.empty());
 }

@@ -55,6 +55,58 @@ void Call(TraceWriter& w, BSTR text, bool nested)
 using SinkRegistered = SinkTest;
 using SinkUnregistered = SinkTest;
 
+// The sink classes leave the sink category and join it again from this process while writers start:
+// the classes found are kept for the process, and each change must be seen by the next start all the
+// same. The classes stay creatable throughout, so only the category decides. Whatever the case does,
+// the library is registered again in full at its end, as the other cases of the fixture expect.
+class SinkCategoryChange : public SinkTest {
+public:
+    HRESULT Leave() { return Categories([&](ICatRegister* r, CLSID c, CATID* id) { return r->UnRegisterClassImplCategories(c, 1, id); }); }
+    HRESULT Join() { return Categories([&](ICatRegister* r, CLSID c, CATID* id) { return r->RegisterClassImplCategories(c, 1, id); }); }
+
+protected:
+    void SetUp() override
+    {
+        SinkTest::SetUp();
+        zk::ComPtr<IEnumGUID> listed;
+        ASSERT_EQ(TraceWriter::EnumEventSinkClasses(listed.put()), S_OK);
+        CLSID id;
+        while (listed->Next(1, &id, nullptr) == S_OK) classes.push_back(id);
+        ASSERT_EQ(classes.size(), 3u) << "the sink library's classes in the category";
+    }
+    void TearDown() override
+    {
+        const auto registerServer = zk::test::SinkExport<HRESULT(WINAPI*)()>(sinks.module, "DllRegisterServer");
+        EXPECT_EQ(registerServer(), S_OK) << "registering the sink library again";
+        SinkTest::TearDown();
+    }
+
+    // The sinks a new writer creates.
+    size_t SinksOfANewWriter()
+    {
+        TraceWriter w;
+        Start(w, false);
+        return w.SinkCount();
+    }
+
+    std::vector<CLSID> classes;
+
+private:
+    template <typename Change>
+    HRESULT Categories(Change change)
+    {
+        zk::ComPtr<ICatRegister> registrar;
+        HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER, IID_ICatRegister,
+                                      registrar.put_void());
+        for (const CLSID& cls : classes) {
+            if (FAILED(hr)) break;
+            CATID category = zk::CATID_TraceEventSinks;
+            hr = change(registrar.get(), cls, &category);
+        }
+        return hr;
+    }
+};
+
 } // namespace
 
 TEST_F(SinkRegistered, EachOutermostRecordIsOneEventWithTheFileText)
@@ -123,6 +175,23 @@ TEST_F(SinkRegistered, ARecordLeftOutOfTheFileIsNoEvent)
     w.CloseTrace();
     EXPECT_EQ(static_cast<size_t>(sinks.Count(L"Recording")), FileRecords().size());
     EXPECT_GT(sinks.Count(L"Recording"), 0);
+}
+
+TEST_F(SinkCategoryChange, EachStartFindsTheClassesOfTheCategoryThen)
+{
+    struct Step { const char* what; HRESULT (SinkCategoryChange::*change)(); size_t sinks; } steps[] = {
+        {"registered", nullptr, 2},
+        {"nothing changed since", nullptr, 2},
+        {"the classes left the category", &SinkCategoryChange::Leave, 0},
+        {"still out of it", nullptr, 0},
+        {"the classes back in the category", &SinkCategoryChange::Join, 2},
+    };
+    for (const Step& step : steps) {
+        if (step.change) {
+            ASSERT_EQ((this->*step.change)(), S_OK) << step.what;
+        }
+        EXPECT_EQ(SinksOfANewWriter(), step.sinks) << step.what;
+    }
 }
 
 TEST_F(SinkUnregistered, NoSinkIsCreatedOrCalled)
