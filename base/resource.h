@@ -63,6 +63,18 @@ inline void InitVariant(VARIANT* v) noexcept { VariantInit(v); }
 
 using UniqueBstr = UniqueAny<BSTR, detail::FreeBstr>;
 using UniqueSafeArray = UniqueAny<SAFEARRAY*, detail::DestroySafeArray>;
+
+// Destroys the array a caller's out pointer holds and clears the pointer, before a new array goes
+// there. A failed destroy leaves the pointer as it was and is the result, which an owner's reset
+// would drop.
+[[nodiscard]] inline HRESULT ReleaseCallerArray(SAFEARRAY** array) noexcept
+{
+    if (!*array) return S_OK;
+    const HRESULT hr = SafeArrayDestroy(*array);
+    if (FAILED(hr)) return hr;
+    *array = nullptr;
+    return S_OK;
+}
 using UniqueVariant = UniqueStruct<VARIANT, detail::InitVariant, detail::ClearVariant>;
 
 // A COM interface pointer that it Releases. query_to returns an HRESULT (no throwing form here).

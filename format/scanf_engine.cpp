@@ -87,10 +87,10 @@ HRESULT NewVector(VARTYPE vt, size_t count, const void* bytes, size_t size, Uniq
 }
 
 // Hands a new array to the caller's pointer, destroying what it held; a failed destroy keeps the old
-// and is the result, so the destroy is called here rather than through the owner (which drops it).
+// and is the result.
 HRESULT ReplaceCallerArray(SAFEARRAY** target, UniqueSafeArray& fresh)
 {
-    if (*target) RETURN_IF_FAILED(SafeArrayDestroy(*target));
+    RETURN_IF_FAILED(ReleaseCallerArray(target));
     *target = fresh.release();
     return S_OK;
 }

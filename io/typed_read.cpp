@@ -94,16 +94,6 @@ HRESULT Resize(SAFEARRAY* psa, long n) noexcept
     return SafeArrayRedim(psa, &bound);
 }
 
-// Destroys the array a caller's out pointer holds, before a new one goes there.
-HRESULT ReleaseCallerArray(SAFEARRAY** ppsa) noexcept
-{
-    if (*ppsa) {
-        RETURN_IF_FAILED(SafeArrayDestroy(*ppsa));
-        *ppsa = nullptr;
-    }
-    return S_OK;
-}
-
 CStrA CodeText(long code)
 {
     char text[24];

@@ -23,7 +23,7 @@ CStrA ListCommand(const char* keyword, std::string_view tail)
 template <typename Read>
 HRESULT ReadList(CDriver& driver, const char* keyword, VARTYPE vt, SAFEARRAY** list, Read&& read)
 {
-    RETURN_IF_FAILED(ReleaseOutArray(list));
+    RETURN_IF_FAILED(ReleaseCallerArray(list));
     UniqueSafeArray empty(SafeArrayCreateVector(vt, 0, 0));
     RETURN_IF_NULL_ALLOC(empty.get());
     if (driver.GetSimulateOption()) {

@@ -22,14 +22,6 @@ HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name)
     return driver.SendCommand(command);
 }
 
-HRESULT ReleaseOutArray(SAFEARRAY** array)
-{
-    if (!*array) return S_OK;
-    RETURN_IF_FAILED(SafeArrayDestroy(*array));
-    *array = nullptr;
-    return S_OK;
-}
-
 HRESULT CheckRealArray(CDriver& driver, SAFEARRAY* values, const char* parameter)
 {
     long count = 0;

@@ -31,10 +31,6 @@ namespace zk {
 // control character in the name with a bare E_INVALIDARG instead of the invalid-value message.
 [[nodiscard]] HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name);
 
-// Destroys the array an out argument holds and sets it to null. The frame hands own hooks a null
-// one; a hook called from another member's hook may not get one.
-[[nodiscard]] HRESULT ReleaseOutArray(SAFEARRAY** array);
-
 // A caller's array of numbers for a command: E_INVALIDARG unless it is present, one-dimensional,
 // zero-based and of VT_R8 (the write engine's own rule, checked here before anything is sent);
 // the invalid-value message for an element that is not a finite number, which no instrument reads.

@@ -33,7 +33,7 @@ HRESULT OutputWaveformArbitraryDeleteAllHook(CNode& node)
 HRESULT OutputWaveformArbitraryGetCatalogHook(CNode& node, SAFEARRAY** catalog)
 {
     CDriver& driver = Frame::DriverOf(node);
-    RETURN_IF_FAILED(ReleaseOutArray(catalog));
+    RETURN_IF_FAILED(ReleaseCallerArray(catalog));
     // The split throws E_OUTOFMEMORY when it cannot allocate; the frame returns it.
     if (driver.GetSimulateOption()) {
         *catalog = SplitToSafeArray<BSTR>(CStrA("UNITTEST"), CStrA(", "));

@@ -147,10 +147,7 @@ HRESULT FetchMeasurementHook(CNode& node, IviACPwrMeasurementTypeEnum Measuremen
 
 HRESULT FetchMeasurementArrayHook(CNode& node, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement)
 {
-    if (*Measurement) {
-        RETURN_IF_FAILED(SafeArrayDestroy(*Measurement));
-        *Measurement = nullptr;
-    }
+    RETURN_IF_FAILED(ReleaseCallerArray(Measurement));
     if (node.GetSimulateOption()) return NewDoubles(kSimulatedSamples, nullptr, Measurement);
     const ArrayRow* row = nullptr;
     for (const ArrayRow& r : kArrays)

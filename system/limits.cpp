@@ -45,10 +45,7 @@ HRESULT Merge(const RangeList& low, const RangeList& high, SAFEARRAY** ranges)
 
 HRESULT LimitsGetVoltageRangesHook(CNode& node, SAFEARRAY** Ranges)
 {
-    if (*Ranges) {
-        RETURN_IF_FAILED(SafeArrayDestroy(*Ranges));
-        *Ranges = nullptr;
-    }
+    RETURN_IF_FAILED(ReleaseCallerArray(Ranges));
     CDriver& driver = Frame::DriverOf(node);
     if (driver.GetSimulateOption()) {
         const RangeList none, simulated{.values = {150.0, 300.0}, .count = 2};
