@@ -4,6 +4,7 @@
 #include "io/visacom_session.h"
 #include "models/enum_formatter.h"
 #include "models/model_table.h"
+#include <mmsystem.h>
 
 namespace zk {
 
@@ -70,6 +71,8 @@ CDriver::~CDriver()
     ReleaseChildren();
     link_->Release();
 }
+
+void CDriver::StartExternalSyncClock() noexcept { externalSyncEnabled_ = timeGetTime(); }
 
 void CDriver::ShutDown() noexcept
 {

@@ -123,6 +123,23 @@ public:
     CVisaComSession& VisaSession() noexcept { return *io_; }
     bool IsIoOpen() const noexcept { return ioOpen_; }
 
+    // ---- what hooks ask of the driver beyond its session ----
+    // Whether the identified instrument is one of the family whose readings are ready at once; the
+    // driver class knows the pattern.
+    virtual bool MatchedFamilyPattern() const noexcept { return false; }
+    // The instrument's settling waits (after "*RST", during the self test, before a measurement's
+    // reading); tests count them instead of sleeping.
+    virtual void Pause(DWORD milliseconds) { Sleep(milliseconds); }
+    // The wait between a measurement query and its reading, which the family's instruments skip.
+    void SettlingPause()
+    {
+        if (!MatchedFamilyPattern()) Pause(500);
+    }
+    // When the driver last switched external synchronization on (the multimedia timer's
+    // milliseconds); Initialize starts it. Read and written under the driver's lock only.
+    void StartExternalSyncClock() noexcept;
+    DWORD ExternalSyncEnabledTime() const noexcept { return externalSyncEnabled_; }
+
 protected:
     ~CDriver();
     DriverIdentityRecord identity_;
@@ -187,6 +204,7 @@ private:
     std::unique_ptr<class CEnumFormatter> enumFormatter_;
     std::unique_ptr<TraceWriter> trace_;
     DriverLink* link_;
+    DWORD externalSyncEnabled_ = 0;
 };
 
 } // namespace zk

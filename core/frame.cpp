@@ -106,17 +106,6 @@ CStrA KeptResponseFormat(const char* response)
     return CStrA(response);  // the neighbourhood is full
 }
 
-HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating)
-{
-    if (unlessSimulating && node.GetSimulateOption()) return S_OK;
-    return driver.SendCommand(node.CommandHead());
-}
-
-HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out)
-{
-    return driver.QueryCommand(node.CommandHead(), node.ResponseFormatHead(), out);
-}
-
 } // namespace zk::frame_detail
 
 namespace zk {
@@ -294,14 +283,22 @@ const char* CommandFor(CNode& node, const MemberRow& row)
     return row.command;
 }
 
-HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+// The hook with what it is given: the command step's command and response format as the node's
+// stacks hold them (none when the row has no command: the stacks' heads are then another step's).
+HRESULT RunHook(CNode& node, CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params,
+                bool commandStep)
 {
+    HookCall hook{node, driver, {}, {}, node.AsPhaseObject()};
+    if (commandStep) {
+        hook.command = node.CommandHead();
+        if (row.response) hook.response = node.ResponseFormatHead();
+    }
     switch (row.hook) {
-    case Hook::Own: return call.own.call ? call.own.call(call.own.hook, node, call.args) : S_OK;
-    case Hook::SendIfNotSimulating: return frame_detail::DefaultSend(node, driver, true);
-    case Hook::SendCommand: return frame_detail::DefaultSend(node, driver, false);
+    case Hook::Own: return call.own.call ? call.own.call(call.own.hook, hook, call.args) : S_OK;
+    case Hook::SendIfNotSimulating: return node.GetSimulateOption() ? S_OK : hook.Send();
+    case Hook::SendCommand: return hook.Send();
     case Hook::QueryCommand:
-    case Hook::QueryCommandWithInput: return frame_detail::DefaultQuery(node, driver, QueryTarget(call, params));
+    case Hook::QueryCommandWithInput: return hook.Query(QueryTarget(call, params));
     }
     return E_UNEXPECTED;
 }
@@ -390,13 +387,13 @@ HRESULT Work(CNode& node, CDriver& driver, const MemberRow& row, const MemberCal
     if (row.phase != PhaseSelect::None) RETURN_IF_FAILED(node.SelectOwnPhase(row.phase == PhaseSelect::SinglePhase));
     if (row.forward) return row.forward.call(driver, call.args, call.count);
     const char* format = CommandFor(node, row);
-    if (!format) return RunHook(node, driver, row, call, params);
+    if (!format) return RunHook(node, driver, row, call, params, false);
     // Declared before the stacks, so it takes the buffer back after they have let go of it.
     KeptCommand command(node, SecretRow(row));
     const HRESULT formatted = call.format(command.text, &driver, format, call.args);
     frame_detail::StackScope stacks(node, command.text, row.response);
     if (FAILED(formatted)) return ReportRefusedText(driver, row, call, params, formatted);
-    return RunHook(node, driver, row, call, params);
+    return RunHook(node, driver, row, call, params, true);
 }
 
 } // namespace
@@ -437,16 +434,6 @@ CDriver& Frame::DriverOf(CNode& node) noexcept
 {
     if (CDriver* driver = node.AsDriverNode()) return *driver;
     return *node.GetDriver();
-}
-
-HRESULT Frame::SendCommand(CNode& node)
-{
-    return frame_detail::DefaultSend(node, DriverOf(node), false);
-}
-
-HRESULT Frame::QueryCommand(CNode& node, void* out)
-{
-    return frame_detail::DefaultQuery(node, DriverOf(node), out);
 }
 
 } // namespace zk

@@ -39,11 +39,20 @@
 //     STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
 //     { return Frame::Member(Node(), rows::Create, &waveform::CreateHook, Name, Values); }
 //
-//   An own hook: a named function of the node and the member's arguments (OwnHook), defined in the
+//   An own hook: a named function of the call (HookCall: the node, its driver, the formatted command,
+//   the response format, the phase's face) and the member's arguments (OwnHook), defined in the
 //   subsystem's source file; the frame has checked and cleared the outputs before it runs.
-//     HRESULT SelfTestHook(CNode& node, long* TestResult, BSTR* TestMessage);   // declared in the header
+//     HRESULT IviDriverUtilitySelfTestHook(const HookCall& call, long* TestResult, BSTR* TestMessage);
 //     STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override
-//     { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
+//     { return Frame::Member(*this, rows::SelfTest, &IviDriverUtilitySelfTestHook, TestResult, TestMessage); }
+//
+//   Hooks are named by one rule, everywhere: `<Interface><Member>Hook` in namespace zk, where
+//   <Interface> is the interface's name without its leading "I" and without "ZelkorACPwr" or "ACPwr"
+//   (IZelkorACPwrSystem: System; IIviACPwrOutputPhase: IviOutputPhase; IIviDriverUtility:
+//   IviDriverUtility) and <Member> is the member's, with get_/put_ written Get/Put
+//   (SystemGetIOTimeoutHook, IviOutputPhasePutWaveformHook). A hook that serves several members of one
+//   interface, or of one family of interfaces, says what it does after that prefix (IviRampBusyHook,
+//   MS704QueryTextHook, CalibrationReadHook).
 //
 //   A phase member: the selection (the node's phase, or a single phase only) and the driver member
 //   that does the work; the simulation step, when the row has one, answers first.
@@ -188,10 +197,38 @@ constexpr bool SecretRow(const MemberRow& row) noexcept { return row.param == kW
 // The one row macro: the member's descriptor, then the row's other columns as designated initializers.
 #define ZK_ROW(iface, member, ...) ::zk::MemberRow{.call = ZK_CALL(iface, member) __VA_OPT__(,) __VA_ARGS__}
 
-// An own hook: a named function of the node the member runs on and the member's arguments as the
-// body received them.
+// What an own hook is given before the member's arguments: the node the member runs on, its driver,
+// the command step's text (the row's template formatted with the inputs) and the row's response
+// format, both as the node's stacks hold them and empty for a row without a command, and the phase
+// node's own face (null for any other node). The driver's services are asked of `driver`: its
+// session (Io), the settling pause, the family pattern, the external-sync clock.
+struct HookCall {
+    CNode& node;
+    CDriver& driver;
+    CStrA command;
+    CStrA response;
+    PhaseObject* phase = nullptr;
+
+    // A member of the driver's own interface I, run with its whole frame nested in this one (the
+    // driver's lock re-entered, its own trace record and simulation step), so an error it reports
+    // names that member: the way a hook asks the driver for a value it then converts, or has the
+    // driver do a step.
+    template <class I, class... P, class... A>
+    [[nodiscard]] HRESULT AskDriver(HRESULT (STDMETHODCALLTYPE I::*member)(P...), A&&... args) const
+    {
+        ComPtr<I> face;
+        RETURN_IF_FAILED(static_cast<IUnknown&>(driver).QueryInterface(__uuidof(I), face.put_void()));
+        return (face.get()->*member)(std::forward<A>(args)...);
+    }
+    // The default hooks' exchanges: the command as it is; for a query, the response read into out
+    // with the row's format.
+    [[nodiscard]] HRESULT Send() const { return driver.SendCommand(command); }
+    [[nodiscard]] HRESULT Query(void* out) const { return driver.QueryCommand(command, response, out); }
+};
+
+// An own hook: a named function of the call and the member's arguments as the body received them.
 template <typename... A>
-using OwnHook = HRESULT (*)(CNode& node, A... args);
+using OwnHook = HRESULT (*)(const HookCall& call, A... args);
 
 // What a member body hands to the row walk's probe instead of running (see Frame::SetProbe).
 struct MemberProbe {
@@ -277,18 +314,18 @@ using FormatFn = HRESULT (*)(CStrA& out, IEnumFormatter* formatter, const char* 
 
 // An own hook behind one pointer: the typed function and the thunk that calls it with the arguments.
 struct HookRef {
-    HRESULT (*call)(const void* hook, CNode& node, const ArgRef* refs) = nullptr;
+    HRESULT (*call)(const void* hook, const HookCall& call, const ArgRef* refs) = nullptr;
     const void* hook = nullptr;
 };
 template <typename... A, size_t... I>
-HRESULT CallOwnAt(const void* hook, CNode& node, const ArgRef* refs, std::index_sequence<I...>)
+HRESULT CallOwnAt(const void* hook, const HookCall& call, const ArgRef* refs, std::index_sequence<I...>)
 {
-    return (*static_cast<const OwnHook<A...>*>(hook))(node, *static_cast<A*>(refs[I].p)...);
+    return (*static_cast<const OwnHook<A...>*>(hook))(call, *static_cast<A*>(refs[I].p)...);
 }
 template <typename... A>
-HRESULT CallOwn(const void* hook, CNode& node, const ArgRef* refs)
+HRESULT CallOwn(const void* hook, const HookCall& call, const ArgRef* refs)
 {
-    return CallOwnAt<A...>(hook, node, refs, std::index_sequence_for<A...>{});
+    return CallOwnAt<A...>(hook, call, refs, std::index_sequence_for<A...>{});
 }
 // A member call handed to the frame's shared steps.
 struct MemberCall {
@@ -395,8 +432,6 @@ inline bool PropertyTraced(CDriver& driver) noexcept
     return writer && (writer->IsOpen() || writer->CloseRequested());
 }
 
-HRESULT DefaultSend(CNode& node, CDriver& driver, bool unlessSimulating);
-HRESULT DefaultQuery(CNode& node, CDriver& driver, void* out);
 
 // The row walk's probe; null outside the walk.
 extern MemberProbeFn memberProbe;
@@ -465,11 +500,9 @@ public:
     // types to the probe and returns the probe's answer, running nothing else. Tests only.
     static void SetProbe(MemberProbeFn probe) noexcept { frame_detail::memberProbe = probe; }
 
-    // For own hooks, which run inside the frame: the driver (the node itself for a driver member),
-    // and the default hooks' exchanges with the command and response format the frame pushed.
+    // The driver a node belongs to (the node itself for the driver node), for code that runs inside
+    // a member's frame without being its hook (hooks are given it).
     static CDriver& DriverOf(CNode& node) noexcept;
-    [[nodiscard]] static HRESULT SendCommand(CNode& node);
-    [[nodiscard]] static HRESULT QueryCommand(CNode& node, void* out);
 
 private:
     // Steps 1-11 of a member of the row form.

@@ -20,6 +20,7 @@ namespace zk {
 
 class CDriver;
 class CRepCap;
+class PhaseObject;  // a phase node's own face, defined with the phase hooks (phase/phase_object.h)
 
 // One repeated capability a node class declares: its name, the creator of its nodes (a new COM
 // object nobody references yet, or null) and its physical names.
@@ -81,6 +82,9 @@ public:
     // `singleOnly` asks for one phase. Nodes that stand for no phase have nothing to select.
     virtual HRESULT SelectOwnPhase(bool singleOnly) { (void)singleOnly; return E_UNEXPECTED; }
     virtual CRepCap* AsRepCap() noexcept { return nullptr; }
+    // The output phase's face that its hooks are given (its phase, its selection, its emulated
+    // over-voltage state); null for every other node.
+    virtual PhaseObject* AsPhaseObject() noexcept { return nullptr; }
 
     // Session questions, answered through the driver; empty without one.
     CStrA GetModel();

@@ -71,6 +71,8 @@ inline constexpr long kMaxResponseBytes = 64L * 1024 * 1024;
 // (catalogs, queues) and short; many elements each below kMaxResponseBytes must not add up to any size.
 inline constexpr long kMaxListTextBytes = 1L * 1024 * 1024;
 
+class IVisaComDirectIo;
+
 class IIoSession {
 public:
     virtual HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
@@ -279,6 +281,10 @@ public:
                                                              bool flushToEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
+
+    // The VISA-COM session's direct face (the system interface's direct I/O beside the driver's
+    // buffers); no reference is counted. Null for any other session.
+    virtual IVisaComDirectIo* DirectIo() noexcept { return nullptr; }
 
 protected:
     virtual ~IIoSession() = default;

@@ -297,6 +297,8 @@ public:
     IVisaComMemoryIo* GetMemoryIo() override { return this; }
     IVisaComDirectIo* GetDirectIo() override { return this; }
     IVisaComEventManager* GetEventManager() override { return this; }
+    // IIoSession
+    IVisaComDirectIo* DirectIo() noexcept override { return this; }
     virtual HRESULT GetLastStatus(HRESULT* pStatus);
 
     // IVisaComDirectIo

@@ -10,7 +10,6 @@
 // read the instrument's format is ASCII, whatever the client set.
 #pragma once
 #include "core/frame.h"
-#include "measure/measurement_host.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 
 namespace zk::rows::measurement_array {
@@ -32,7 +31,7 @@ namespace zk {
 [[nodiscard]] HRESULT MeasurementArrayMeasureHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout,
                                                   SAFEARRAY** Val);
 
-// The members of IZelkorACPwrMeasurementArray for the driver class D (a CDriver and an IMeasurementHost).
+// The members of IZelkorACPwrMeasurementArray for the driver class D (a CDriver).
 template <class D>
 class MeasurementArrayImpl : public IZelkorACPwrMeasurementArray {
 public:

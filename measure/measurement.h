@@ -7,7 +7,6 @@
 // seconds (the class capabilities size a cycle with it).
 #pragma once
 #include "core/frame.h"
-#include "measure/measurement_host.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
@@ -52,7 +51,7 @@ namespace zk {
 [[nodiscard]] HRESULT MeasurementGetTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum* val);
 [[nodiscard]] HRESULT MeasurementPutTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum val);
 
-// The members of IZelkorACPwrMeasurement for the driver class D (a CDriver and an IMeasurementHost).
+// The members of IZelkorACPwrMeasurement for the driver class D (a CDriver).
 template <class D>
 class MeasurementImpl : public IZelkorACPwrMeasurement {
 public:

@@ -65,7 +65,6 @@ class ZelkorACPwr : public CDriver,
                     public IviACPwrOutputPhasesImpl<ZelkorACPwr>,
                     public IviACPwrArbWaveformImpl<ZelkorACPwr>,
                     public IviACPwrExternalSyncImpl<ZelkorACPwr>,
-                    public IMeasurementHost,
                     ZK_INSTRUMENT_INTERFACES(ZK_AS_BASE)
                     public com::ObjectRoot {
 public:
@@ -166,9 +165,6 @@ protected:
     // The framework's open, then the serial set-up of a serial resource; a failed set-up closes the
     // session again.
     HRESULT OpenIoSession() override;
-    // The instrument's settling waits (after "*RST", during the self test, before a measurement's
-    // reading); tests count them instead.
-    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
     // The inherent members' own hooks (driver_object.cpp), each called by the frame with the driver

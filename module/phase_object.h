@@ -51,6 +51,7 @@ public:
     // `refuseAllPhases` refuses (message 63) before anything is sent.
     HRESULT SelectPhaseOrAll(bool refuseAllPhases);
 
+    PhaseObject* AsPhaseObject() noexcept override { return this; }
     long Phase() const noexcept override { return allPhases_ ? kAllPhases : phaseIndex_; }
     // The over-voltage emulation's state: Initialize gives it its first values.
     phase::OvpState& Ovp() noexcept override { return ovp_; }

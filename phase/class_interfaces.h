@@ -73,7 +73,7 @@ private:
 
 // The members of IIviACPwrExternalSync for the driver class D.
 template <class D>
-class IviACPwrExternalSyncImpl : public IIviACPwrExternalSync, public phases::ExternalSyncClock {
+class IviACPwrExternalSyncImpl : public IIviACPwrExternalSync {
 public:
     STDMETHODIMP Configure(VARIANT_BOOL Enabled, double PhaseOffset) override
     { return Frame::Member(Node(), rows::ivi_external_sync::Configure, &phases::ConfigureExternalSyncHook, Enabled, PhaseOffset); }

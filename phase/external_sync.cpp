@@ -28,8 +28,6 @@ HRESULT PhaseOffsetRefused(CNode& node)
 
 } // namespace
 
-void ExternalSyncClock::StartExternalSyncClock() noexcept { enabledTime_ = timeGetTime(); }
-
 HRESULT ConfigureExternalSyncHook(CNode& node, VARIANT_BOOL Enabled, double)
 {
     // The offset is the phases' angles' business: not used, not sent.

@@ -24,17 +24,6 @@ inline const MemberRow GetLocked = ZK_ROW(IIviACPwrExternalSync, get_Locked);
 
 namespace zk::phases {
 
-// When the driver last switched external synchronization on (the multimedia timer's milliseconds);
-// Initialize starts it. Read and written under the driver's lock only.
-class ExternalSyncClock {
-public:
-    void StartExternalSyncClock() noexcept;
-    DWORD ExternalSyncEnabledTime() const noexcept { return enabledTime_; }
-
-private:
-    DWORD enabledTime_ = 0;
-};
-
 // The time a lock takes.
 inline constexpr DWORD kSyncSettlingMs = 50;
 // Locked once the settling time has passed since `enabled`, across a wrap of the timer.

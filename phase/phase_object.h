@@ -1,6 +1,7 @@
 // What the class hooks of a phase need of the phase object beyond its node: which phase it stands
 // for, the selection of any one phase (the phase-to-phase voltage selects the others), and the state
-// of the over-voltage emulation, which only the phase object keeps.
+// of the over-voltage emulation, which only the phase object keeps. The frame hands it to them with
+// the call (HookCall::phase), from the node's own typed face (CNode::AsPhaseObject).
 #pragma once
 #include <windows.h>
 #include "core/node.h"
@@ -28,8 +29,5 @@ public:
 protected:
     ~PhaseObject() = default;
 };
-
-// The phase object a class hook runs on; null for any other node.
-inline PhaseObject* PhaseObjectOf(CNode& node) noexcept { return dynamic_cast<PhaseObject*>(&node); }
 
 } // namespace zk::phase

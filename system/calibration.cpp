@@ -1,6 +1,5 @@
 #include "system/calibration.h"
 #include "io/io_session.h"
-#include "measure/measurement_host.h"
 
 namespace zk {
 
