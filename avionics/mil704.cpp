@@ -22,9 +22,9 @@ constexpr FrequencyText kFrequencyTexts[] = {
 
 } // namespace
 
-HRESULT MIL704GetFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum* val)
+HRESULT MIL704GetFrequencyHook(const HookCall& call, ZelkorACPwrMIL704TestFrequencyEnum* val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     // A failed exchange or an unknown reply leaves the 400 Hz the instrument starts with.
     *val = ZelkorACPwrMIL704TestFrequency400Hz;
     CStrA reply;
@@ -38,9 +38,9 @@ HRESULT MIL704GetFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum* 
     return driver.Reporter().ReportCurrentInvalidStringValue("strFreq", reply, CStrA());
 }
 
-HRESULT MIL704PutFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum val)
+HRESULT MIL704PutFrequencyHook(const HookCall& call, ZelkorACPwrMIL704TestFrequencyEnum val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     for (const FrequencyText& f : kFrequencyTexts)
         if (f.value == val) return driver.SendCommand(CStrA(f.command));
     return driver.Reporter().ReportCurrentInvalidLong("val", static_cast<long>(val), CStrA("%d"), CStrA());

@@ -18,8 +18,8 @@ namespace zk {
 
 // The test frequency's hooks: the reply's known prefix ("60", "400", "VFR", tested in that order),
 // and the fixed text of each value.
-[[nodiscard]] HRESULT MIL704GetFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum* val);
-[[nodiscard]] HRESULT MIL704PutFrequencyHook(CNode& node, ZelkorACPwrMIL704TestFrequencyEnum val);
+[[nodiscard]] HRESULT MIL704GetFrequencyHook(const HookCall& call, ZelkorACPwrMIL704TestFrequencyEnum* val);
+[[nodiscard]] HRESULT MIL704PutFrequencyHook(const HookCall& call, ZelkorACPwrMIL704TestFrequencyEnum val);
 
 } // namespace zk
 

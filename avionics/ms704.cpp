@@ -33,9 +33,9 @@ CStrA ReplyText(std::string_view reply)
 
 } // namespace
 
-HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val)
+HRESULT MS704PutTestConditionsHook(const HookCall& call, BSTR val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     const CStrA text = AFromBstr(val);
     for (char c : text.view())
         if (IsRefusedInConditions(c))
@@ -45,31 +45,31 @@ HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val)
     return driver.SendCommand(command);
 }
 
-HRESULT MS704QueryTextHook(CNode& node, BSTR* val)
+HRESULT MS704QueryTextHook(const HookCall& call, BSTR* val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     CStrA reply;
-    RETURN_IF_FAILED(driver.Io().QueryString(node.CommandHead(), reply, kKeepTimeout));
+    RETURN_IF_FAILED(driver.Io().QueryString(call.command, reply, kKeepTimeout));
     return BstrFromA(ReplyText(reply.view()).view(), val);
 }
 
 // While simulating nothing is started, so the value is not examined at all.
 template <const auto& table>
-HRESULT MS704StartTestHook(CNode& node, decltype(table[0].test) Test)
+HRESULT MS704StartTestHook(const HookCall& call, decltype(table[0].test) Test)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     for (const auto& row : table)
         if (row.test == Test) return driver.SendCommand(CStrA(row.command));
     return driver.Reporter().ReportCurrentInvalidLong("Test", Test, CStrA("%d"), CStrA());
 }
-template HRESULT MS704StartTestHook<kMS704SteadyStateLimitTests>(CNode&, ZelkorACPwrMS704SteadyStateLimitTestEnum);
-template HRESULT MS704StartTestHook<kMS704SteadyStateVoltageTests>(CNode&, ZelkorACPwrMS704SteadyStateVoltageTestEnum);
-template HRESULT MS704StartTestHook<kMS704SteadyStateFrequencyTests>(CNode&, ZelkorACPwrMS704SteadyStateFrequencyTestEnum);
-template HRESULT MS704StartTestHook<kMS704AbnormalFrequencyTests>(CNode&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
-template HRESULT MS704StartTestHook<kMS704AbnormalLimitTests>(CNode&, ZelkorACPwrMS704AbnormalLimitTestEnum);
-template HRESULT MS704StartTestHook<kMS704AbnormalVoltageTests>(CNode&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
-template HRESULT MS704StartTestHook<kMS704EmergencyLimitTests>(CNode&, ZelkorACPwrMS704EmergencyLimitTestEnum);
-template HRESULT MS704StartTestHook<kMS704PowerFailTests>(CNode&, ZelkorACPwrMS704PowerFailTestEnum);
+template HRESULT MS704StartTestHook<kMS704SteadyStateLimitTests>(const HookCall&, ZelkorACPwrMS704SteadyStateLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704SteadyStateVoltageTests>(const HookCall&, ZelkorACPwrMS704SteadyStateVoltageTestEnum);
+template HRESULT MS704StartTestHook<kMS704SteadyStateFrequencyTests>(const HookCall&, ZelkorACPwrMS704SteadyStateFrequencyTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalFrequencyTests>(const HookCall&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalLimitTests>(const HookCall&, ZelkorACPwrMS704AbnormalLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalVoltageTests>(const HookCall&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
+template HRESULT MS704StartTestHook<kMS704EmergencyLimitTests>(const HookCall&, ZelkorACPwrMS704EmergencyLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704PowerFailTests>(const HookCall&, ZelkorACPwrMS704PowerFailTestEnum);
 
 } // namespace zk

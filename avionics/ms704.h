@@ -25,9 +25,9 @@
 namespace zk {
 
 // The test conditions' setter: refuses caller text that would change the command, else sends it.
-[[nodiscard]] HRESULT MS704PutTestConditionsHook(CNode& node, BSTR val);
+[[nodiscard]] HRESULT MS704PutTestConditionsHook(const HookCall& call, BSTR val);
 // The query on the node's command stack; the reply line, without its enclosing quotes, into a new BSTR.
-[[nodiscard]] HRESULT MS704QueryTextHook(CNode& node, BSTR* val);
+[[nodiscard]] HRESULT MS704QueryTextHook(const HookCall& call, BSTR* val);
 
 // One row of a start-test table: a test value of the member's enumeration and the command that
 // starts that test.
@@ -98,7 +98,7 @@ inline constexpr MS704TestCommand<ZelkorACPwrMS704PowerFailTestEnum> kMS704Power
 // The start members' hook, given the member's table: the test's command is sent; a value the table
 // does not hold is refused (message 8). Defined for each table above.
 template <const auto& table>
-[[nodiscard]] HRESULT MS704StartTestHook(CNode& node, decltype(table[0].test) Test);
+[[nodiscard]] HRESULT MS704StartTestHook(const HookCall& call, decltype(table[0].test) Test);
 
 // Each start member's hook: the one above, given the member's table.
 inline constexpr auto& MS704SteadyStateStartLimitTestHook = MS704StartTestHook<kMS704SteadyStateLimitTests>;

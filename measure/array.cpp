@@ -196,10 +196,10 @@ HRESULT CreateSimulatedMeasurementArray(UINT id, SAFEARRAY** out)
     return S_OK;
 }
 
-HRESULT ReadArray(CNode& node, bool fetch, ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
+HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
 {
-    CDriver& driver = Frame::DriverOf(node);
-    IMeasurementHost* host = MeasurementHostOf(node);
+    CDriver& driver = call.driver;
+    IMeasurementHost* host = MeasurementHostOf(call.node);
     auto* self = dynamic_cast<IZelkorACPwrMeasurementArray*>(&driver);
     if (!host || !self) return E_UNEXPECTED;  // a driver class without the array interface or the pause
     *val = nullptr;
@@ -225,15 +225,15 @@ HRESULT ReadArray(CNode& node, bool fetch, ZelkorACPwrArrayMeasurementEnum measu
 
 } // namespace
 
-HRESULT MeasurementArrayFetchHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val)
+HRESULT MeasurementArrayFetchHook(const HookCall& call, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val)
 {
-    return ReadArray(node, true, Measurement, Val);
+    return ReadArray(call, true, Measurement, Val);
 }
 
-HRESULT MeasurementArrayMeasureHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val)
+HRESULT MeasurementArrayMeasureHook(const HookCall& call, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val)
 {
     (void)Timeout;
-    return ReadArray(node, false, Measurement, Val);
+    return ReadArray(call, false, Measurement, Val);
 }
 
 } // namespace zk

@@ -27,8 +27,8 @@ namespace zk {
 
 // The own hooks (measure/array.cpp). The sampled-waveform reads call the same object's put_DataFormat
 // as a member of their own. Measure's timeout is not used: the reading follows the settling pause.
-[[nodiscard]] HRESULT MeasurementArrayFetchHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val);
-[[nodiscard]] HRESULT MeasurementArrayMeasureHook(CNode& node, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout,
+[[nodiscard]] HRESULT MeasurementArrayFetchHook(const HookCall& call, ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val);
+[[nodiscard]] HRESULT MeasurementArrayMeasureHook(const HookCall& call, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout,
                                                   SAFEARRAY** Val);
 
 // The members of IZelkorACPwrMeasurementArray for the driver class D (a CDriver).

@@ -63,15 +63,15 @@ HRESULT ReadHarmonic(CDriver& driver, bool fetch, ZelkorACPwrHarmonicMeasurement
 
 } // namespace
 
-HRESULT MeasurementHarmonicsFetchHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val)
+HRESULT MeasurementHarmonicsFetchHook(const HookCall& call, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val)
 {
-    return ReadHarmonic(Frame::DriverOf(node), true, Measurement, HarmonicNumber, kKeepTimeout, Val);
+    return ReadHarmonic(call.driver, true, Measurement, HarmonicNumber, kKeepTimeout, Val);
 }
 
-HRESULT MeasurementHarmonicsMeasureHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout,
+HRESULT MeasurementHarmonicsMeasureHook(const HookCall& call, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout,
                                         double* Val)
 {
-    return ReadHarmonic(Frame::DriverOf(node), false, Measurement, HarmonicNumber, Timeout, Val);
+    return ReadHarmonic(call.driver, false, Measurement, HarmonicNumber, Timeout, Val);
 }
 
 } // namespace zk

@@ -18,9 +18,9 @@ inline const MemberRow Measure = ZK_ROW(IZelkorACPwrMeasurementHarmonics, Measur
 namespace zk {
 
 // The own hooks (measure/harmonics.cpp).
-[[nodiscard]] HRESULT MeasurementHarmonicsFetchHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
+[[nodiscard]] HRESULT MeasurementHarmonicsFetchHook(const HookCall& call, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
                                                     double* Val);
-[[nodiscard]] HRESULT MeasurementHarmonicsMeasureHook(CNode& node, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
+[[nodiscard]] HRESULT MeasurementHarmonicsMeasureHook(const HookCall& call, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
                                                       long Timeout, double* Val);
 
 // The members of IZelkorACPwrMeasurementHarmonics for the driver class D (a CDriver).

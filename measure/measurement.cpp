@@ -76,32 +76,32 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasur
 
 } // namespace
 
-IMeasurementHost* MeasurementHostOf(CNode& node) noexcept { return dynamic_cast<IMeasurementHost*>(&Frame::DriverOf(node)); }
+IMeasurementHost* MeasurementHostOf(const HookCall& call) noexcept { return dynamic_cast<IMeasurementHost*>(&call.driver); }
 
-HRESULT MeasurementMeasureHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val)
+HRESULT MeasurementMeasureHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val)
 {
     (void)Timeout;
-    IMeasurementHost* host = MeasurementHostOf(node);
+    IMeasurementHost* host = MeasurementHostOf(call);
     if (!host) return E_UNEXPECTED;  // a driver class that cannot pause
-    return ReadScalar(Frame::DriverOf(node), host, Measurement, Val);
+    return ReadScalar(call.driver, host, Measurement, Val);
 }
 
-HRESULT MeasurementFetchHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, double* Val)
+HRESULT MeasurementFetchHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, double* Val)
 {
-    return ReadScalar(Frame::DriverOf(node), nullptr, Measurement, Val);
+    return ReadScalar(call.driver, nullptr, Measurement, Val);
 }
 
-HRESULT MeasurementResetPeakCurrentHook(CNode& node)
+HRESULT MeasurementResetPeakCurrentHook(const HookCall& call)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     // A reset that did not reach the instrument, or that it refused, is reported as such.
     return driver.Io().WriteString("MEAS:SCAL:CURR:AMPL:RES", true, kKeepTimeout);
 }
 
-HRESULT MeasurementGetTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum* val)
+HRESULT MeasurementGetTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum* val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     CStrA reply;
     RETURN_IF_FAILED(driver.Io().QueryString(CStrA("MEAS:SCAL:THD:MODE?"), reply, kKeepTimeout));
     const std::string_view word = TrimBlanks(reply.view());
@@ -120,9 +120,9 @@ HRESULT MeasurementGetTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum* val)
     return driver.Reporter().ReportUnexpectedResponse(detail);
 }
 
-HRESULT MeasurementPutTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum val)
+HRESULT MeasurementPutTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     const char* command = nullptr;
     switch (static_cast<long>(val)) {
     case ZelkorACPwrTHDModeRMSquare: command = "MEAS:SCAL:THD:MODE RMSQ"; break;

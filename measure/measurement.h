@@ -45,11 +45,11 @@ namespace zk {
 
 // The own hooks (measure/measurement.cpp). Each answers from the simulation or does the whole
 // exchange. Measure's timeout is not used: the reading follows the settling pause.
-[[nodiscard]] HRESULT MeasurementMeasureHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val);
-[[nodiscard]] HRESULT MeasurementFetchHook(CNode& node, ZelkorACPwrMeasurementEnum Measurement, double* Val);
-[[nodiscard]] HRESULT MeasurementResetPeakCurrentHook(CNode& node);
-[[nodiscard]] HRESULT MeasurementGetTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum* val);
-[[nodiscard]] HRESULT MeasurementPutTHDModeHook(CNode& node, ZelkorACPwrTHDModeEnum val);
+[[nodiscard]] HRESULT MeasurementMeasureHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val);
+[[nodiscard]] HRESULT MeasurementFetchHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, double* Val);
+[[nodiscard]] HRESULT MeasurementResetPeakCurrentHook(const HookCall& call);
+[[nodiscard]] HRESULT MeasurementGetTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum* val);
+[[nodiscard]] HRESULT MeasurementPutTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum val);
 
 // The members of IZelkorACPwrMeasurement for the driver class D (a CDriver).
 template <class D>

@@ -5,9 +5,9 @@
 
 namespace zk {
 
-HRESULT WattHourMeterGetTotalTimeHook(CNode& node, double* hours, double* minutes, double* seconds, double* milliseconds)
+HRESULT WattHourMeterGetTotalTimeHook(const HookCall& call, double* hours, double* minutes, double* seconds, double* milliseconds)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     // In-out by declaration, but nothing of what the caller passed in is read.
     *hours = *minutes = *seconds = *milliseconds = 0.0;
     if (driver.GetSimulateOption()) return S_OK;

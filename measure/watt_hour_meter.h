@@ -25,7 +25,7 @@ inline const MemberRow GetKilowattHours = ZK_ROW(IZelkorACPwrWattHourMeter, get_
 namespace zk {
 
 // The own hook (measure/watt_hour_meter.cpp).
-[[nodiscard]] HRESULT WattHourMeterGetTotalTimeHook(CNode& node, double* Hours, double* Minutes, double* Seconds,
+[[nodiscard]] HRESULT WattHourMeterGetTotalTimeHook(const HookCall& call, double* Hours, double* Minutes, double* Seconds,
                                                     double* Milliseconds);
 
 // The members of IZelkorACPwrWattHourMeter for the driver class D (a CDriver).

@@ -23,9 +23,9 @@ namespace zk {
 STDMETHODIMP ZelkorACPwr::get_DriverOperation(IIviDriverOperation** val) { return Frame::Child(*this, rows::DriverOperation, IID_IIviDriverOperation, val); }
 STDMETHODIMP ZelkorACPwr::get_Identity(IIviDriverIdentity** val) { return Frame::Child(*this, rows::Identity, IID_IIviDriverIdentity, val); }
 STDMETHODIMP ZelkorACPwr::get_Utility(IIviDriverUtility** val) { return Frame::Child(*this, rows::Utility, IID_IIviDriverUtility, val); }
-STDMETHODIMP ZelkorACPwr::Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) { return Frame::Member(*this, rows::Initialize, &InitializeHook, ResourceName, IdQuery, Reset, OptionString); }
-STDMETHODIMP ZelkorACPwr::get_Initialized(VARIANT_BOOL* val) { return Frame::Member(*this, rows::Initialized, &InitializedHook, val); }
-STDMETHODIMP ZelkorACPwr::Close() { return Frame::Member(*this, rows::Close, &CloseHook); }
+STDMETHODIMP ZelkorACPwr::Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString) { return Frame::Member(*this, rows::Initialize, &IviDriverInitializeHook, ResourceName, IdQuery, Reset, OptionString); }
+STDMETHODIMP ZelkorACPwr::get_Initialized(VARIANT_BOOL* val) { return Frame::Member(*this, rows::Initialized, &IviDriverGetInitializedHook, val); }
+STDMETHODIMP ZelkorACPwr::Close() { return Frame::Member(*this, rows::Close, &IviDriverCloseHook); }
 STDMETHODIMP ZelkorACPwr::get_Display(IZelkorACPwrDisplay** val) { return Frame::Child(*this, rows::Display, IID_IZelkorACPwrDisplay, val); }
 STDMETHODIMP ZelkorACPwr::get_System(IZelkorACPwrSystem** val) { return Frame::Child(*this, rows::System, IID_IZelkorACPwrSystem, val); }
 STDMETHODIMP ZelkorACPwr::get_Instrument(IZelkorACPwrInstrument** val) { return Frame::Child(*this, rows::Instrument, IID_IZelkorACPwrInstrument, val); }
@@ -41,43 +41,43 @@ STDMETHODIMP ZelkorACPwr::get_MIL704(IZelkorACPwrMIL704** val) { return Frame::C
 STDMETHODIMP ZelkorACPwr::get_MS704(IZelkorACPwrMS704** val) { return Frame::Child(*this, rows::MS704, IID_IZelkorACPwrMS704, val); }
 STDMETHODIMP ZelkorACPwr::get_OutputPhases(IIviACPwrOutputPhases** val) { return Frame::Child(*this, rows::OutputPhases, IID_IIviACPwrOutputPhases, val); }
 STDMETHODIMP ZelkorACPwr::get_ArbWaveform(IIviACPwrArbWaveform** val) { return Frame::Child(*this, rows::ArbWaveform, IID_IIviACPwrArbWaveform, val); }
-STDMETHODIMP ZelkorACPwr::get_LogicalName(BSTR* val) { return Frame::Member(*this, rows::LogicalName, &LogicalNameHook, val); }
-STDMETHODIMP ZelkorACPwr::get_IoResourceDescriptor(BSTR* val) { return Frame::Member(*this, rows::IoResourceDescriptor, &IoResourceDescriptorHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Cache(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetCache, &GetCacheHook, val); }
-STDMETHODIMP ZelkorACPwr::put_Cache(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutCache, &PutCacheHook, val); }
-STDMETHODIMP ZelkorACPwr::get_InterchangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetInterchangeCheck, &GetInterchangeCheckHook, val); }
-STDMETHODIMP ZelkorACPwr::put_InterchangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutInterchangeCheck, &PutInterchangeCheckHook, val); }
-STDMETHODIMP ZelkorACPwr::get_QueryInstrumentStatus(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetQueryInstrumentStatus, &GetQueryInstrumentStatusHook, val); }
-STDMETHODIMP ZelkorACPwr::put_QueryInstrumentStatus(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutQueryInstrumentStatus, &PutQueryInstrumentStatusHook, val); }
-STDMETHODIMP ZelkorACPwr::get_RangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRangeCheck, &GetRangeCheckHook, val); }
-STDMETHODIMP ZelkorACPwr::put_RangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRangeCheck, &PutRangeCheckHook, val); }
-STDMETHODIMP ZelkorACPwr::get_RecordCoercions(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRecordCoercions, &GetRecordCoercionsHook, val); }
-STDMETHODIMP ZelkorACPwr::put_RecordCoercions(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRecordCoercions, &PutRecordCoercionsHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Simulate(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetSimulate, &GetSimulateHook, val); }
-STDMETHODIMP ZelkorACPwr::put_Simulate(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutSimulate, &PutSimulateHook, val); }
-STDMETHODIMP ZelkorACPwr::get_DriverSetup(BSTR* val) { return Frame::Member(*this, rows::DriverSetup, &DriverSetupHook, val); }
-STDMETHODIMP ZelkorACPwr::InvalidateAllAttributes() { return Frame::Member(*this, rows::InvalidateAllAttributes, &InvalidateAllAttributesHook); }
-STDMETHODIMP ZelkorACPwr::ClearInterchangeWarnings() { return Frame::Member(*this, rows::ClearInterchangeWarnings, &NotSupportedHook); }
-STDMETHODIMP ZelkorACPwr::GetNextInterchangeWarning(BSTR* pbstrWarning) { return Frame::Member(*this, rows::GetNextInterchangeWarning, &NotSupportedTextHook, pbstrWarning); }
-STDMETHODIMP ZelkorACPwr::ResetInterchangeCheck() { return Frame::Member(*this, rows::ResetInterchangeCheck, &NotSupportedHook); }
-STDMETHODIMP ZelkorACPwr::GetNextCoercionRecord(BSTR* val) { return Frame::Member(*this, rows::GetNextCoercionRecord, &GetNextCoercionRecordHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Description(BSTR* val) { return Frame::Member(*this, rows::Description, &DescriptionHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Revision(BSTR* val) { return Frame::Member(*this, rows::Revision, &RevisionHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Vendor(BSTR* val) { return Frame::Member(*this, rows::Vendor, &VendorHook, val); }
-STDMETHODIMP ZelkorACPwr::get_InstrumentManufacturer(BSTR* val) { return Frame::Member(*this, rows::InstrumentManufacturer, &InstrumentManufacturerHook, val); }
-STDMETHODIMP ZelkorACPwr::get_InstrumentModel(BSTR* val) { return Frame::Member(*this, rows::InstrumentModel, &InstrumentModelHook, val); }
-STDMETHODIMP ZelkorACPwr::get_InstrumentFirmwareRevision(BSTR* val) { return Frame::Member(*this, rows::InstrumentFirmwareRevision, &InstrumentFirmwareRevisionHook, val); }
-STDMETHODIMP ZelkorACPwr::get_Identifier(BSTR* val) { return Frame::Member(*this, rows::Identifier, &IdentifierHook, val); }
-STDMETHODIMP ZelkorACPwr::get_SupportedInstrumentModels(BSTR* val) { return Frame::Member(*this, rows::SupportedInstrumentModels, &SupportedInstrumentModelsHook, val); }
-STDMETHODIMP ZelkorACPwr::get_SpecificationMajorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMajorVersion, &SpecificationMajorVersionHook, val); }
-STDMETHODIMP ZelkorACPwr::get_SpecificationMinorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMinorVersion, &SpecificationMinorVersionHook, val); }
-STDMETHODIMP ZelkorACPwr::get_GroupCapabilities(BSTR* val) { return Frame::Member(*this, rows::GroupCapabilities, &GroupCapabilitiesHook, val); }
-STDMETHODIMP ZelkorACPwr::Reset() { return Frame::Member(*this, rows::Reset, &ResetHook); }
-STDMETHODIMP ZelkorACPwr::ResetWithDefaults() { return Frame::Member(*this, rows::ResetWithDefaults, &ResetWithDefaultsHook); }
-STDMETHODIMP ZelkorACPwr::Disable() { return Frame::Member(*this, rows::Disable, &DisableHook); }
-STDMETHODIMP ZelkorACPwr::SelfTest(long* TestResult, BSTR* TestMessage) { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
-STDMETHODIMP ZelkorACPwr::ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) { return Frame::Member(*this, rows::ErrorQuery, &ErrorQueryHook, ErrorCode, ErrorMessage); }
-STDMETHODIMP ZelkorACPwr::LockObject() { return Frame::Member(*this, rows::LockObject, &NotSupportedHook); }
-STDMETHODIMP ZelkorACPwr::UnlockObject() { return Frame::Member(*this, rows::UnlockObject, &NotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::get_LogicalName(BSTR* val) { return Frame::Member(*this, rows::LogicalName, &IviDriverOperationGetLogicalNameHook, val); }
+STDMETHODIMP ZelkorACPwr::get_IoResourceDescriptor(BSTR* val) { return Frame::Member(*this, rows::IoResourceDescriptor, &IviDriverOperationGetIoResourceDescriptorHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Cache(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetCache, &IviDriverOperationGetCacheHook, val); }
+STDMETHODIMP ZelkorACPwr::put_Cache(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutCache, &IviDriverOperationPutCacheHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InterchangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetInterchangeCheck, &IviDriverOperationGetInterchangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::put_InterchangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutInterchangeCheck, &IviDriverOperationPutInterchangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::get_QueryInstrumentStatus(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetQueryInstrumentStatus, &IviDriverOperationGetQueryInstrumentStatusHook, val); }
+STDMETHODIMP ZelkorACPwr::put_QueryInstrumentStatus(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutQueryInstrumentStatus, &IviDriverOperationPutQueryInstrumentStatusHook, val); }
+STDMETHODIMP ZelkorACPwr::get_RangeCheck(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRangeCheck, &IviDriverOperationGetRangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::put_RangeCheck(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRangeCheck, &IviDriverOperationPutRangeCheckHook, val); }
+STDMETHODIMP ZelkorACPwr::get_RecordCoercions(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetRecordCoercions, &IviDriverOperationGetRecordCoercionsHook, val); }
+STDMETHODIMP ZelkorACPwr::put_RecordCoercions(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutRecordCoercions, &IviDriverOperationPutRecordCoercionsHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Simulate(VARIANT_BOOL* val) { return Frame::Member(*this, rows::GetSimulate, &IviDriverOperationGetSimulateHook, val); }
+STDMETHODIMP ZelkorACPwr::put_Simulate(VARIANT_BOOL val) { return Frame::Member(*this, rows::PutSimulate, &IviDriverOperationPutSimulateHook, val); }
+STDMETHODIMP ZelkorACPwr::get_DriverSetup(BSTR* val) { return Frame::Member(*this, rows::DriverSetup, &IviDriverOperationGetDriverSetupHook, val); }
+STDMETHODIMP ZelkorACPwr::InvalidateAllAttributes() { return Frame::Member(*this, rows::InvalidateAllAttributes, &IviDriverOperationInvalidateAllAttributesHook); }
+STDMETHODIMP ZelkorACPwr::ClearInterchangeWarnings() { return Frame::Member(*this, rows::ClearInterchangeWarnings, &IviDriverNotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::GetNextInterchangeWarning(BSTR* pbstrWarning) { return Frame::Member(*this, rows::GetNextInterchangeWarning, &IviDriverNotSupportedTextHook, pbstrWarning); }
+STDMETHODIMP ZelkorACPwr::ResetInterchangeCheck() { return Frame::Member(*this, rows::ResetInterchangeCheck, &IviDriverNotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::GetNextCoercionRecord(BSTR* val) { return Frame::Member(*this, rows::GetNextCoercionRecord, &IviDriverOperationGetNextCoercionRecordHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Description(BSTR* val) { return Frame::Member(*this, rows::Description, &IviComponentIdentityGetDescriptionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Revision(BSTR* val) { return Frame::Member(*this, rows::Revision, &IviComponentIdentityGetRevisionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Vendor(BSTR* val) { return Frame::Member(*this, rows::Vendor, &IviComponentIdentityGetVendorHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentManufacturer(BSTR* val) { return Frame::Member(*this, rows::InstrumentManufacturer, &IviDriverIdentityGetInstrumentManufacturerHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentModel(BSTR* val) { return Frame::Member(*this, rows::InstrumentModel, &IviDriverIdentityGetInstrumentModelHook, val); }
+STDMETHODIMP ZelkorACPwr::get_InstrumentFirmwareRevision(BSTR* val) { return Frame::Member(*this, rows::InstrumentFirmwareRevision, &IviDriverIdentityGetInstrumentFirmwareRevisionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_Identifier(BSTR* val) { return Frame::Member(*this, rows::Identifier, &IviDriverIdentityGetIdentifierHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SupportedInstrumentModels(BSTR* val) { return Frame::Member(*this, rows::SupportedInstrumentModels, &IviDriverIdentityGetSupportedInstrumentModelsHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SpecificationMajorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMajorVersion, &IviDriverIdentityGetSpecificationMajorVersionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_SpecificationMinorVersion(long* val) { return Frame::Member(*this, rows::SpecificationMinorVersion, &IviDriverIdentityGetSpecificationMinorVersionHook, val); }
+STDMETHODIMP ZelkorACPwr::get_GroupCapabilities(BSTR* val) { return Frame::Member(*this, rows::GroupCapabilities, &IviDriverIdentityGetGroupCapabilitiesHook, val); }
+STDMETHODIMP ZelkorACPwr::Reset() { return Frame::Member(*this, rows::Reset, &IviDriverUtilityResetHook); }
+STDMETHODIMP ZelkorACPwr::ResetWithDefaults() { return Frame::Member(*this, rows::ResetWithDefaults, &IviDriverUtilityResetWithDefaultsHook); }
+STDMETHODIMP ZelkorACPwr::Disable() { return Frame::Member(*this, rows::Disable, &IviDriverUtilityDisableHook); }
+STDMETHODIMP ZelkorACPwr::SelfTest(long* TestResult, BSTR* TestMessage) { return Frame::Member(*this, rows::SelfTest, &IviDriverUtilitySelfTestHook, TestResult, TestMessage); }
+STDMETHODIMP ZelkorACPwr::ErrorQuery(long* ErrorCode, BSTR* ErrorMessage) { return Frame::Member(*this, rows::ErrorQuery, &IviDriverUtilityErrorQueryHook, ErrorCode, ErrorMessage); }
+STDMETHODIMP ZelkorACPwr::LockObject() { return Frame::Member(*this, rows::LockObject, &IviDriverNotSupportedHook); }
+STDMETHODIMP ZelkorACPwr::UnlockObject() { return Frame::Member(*this, rows::UnlockObject, &IviDriverNotSupportedHook); }
 
 } // namespace zk

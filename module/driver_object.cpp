@@ -108,7 +108,7 @@ HRESULT ZelkorACPwr::OnInitialize()
 
 namespace {
 
-ZelkorACPwr& Self(CNode& node) noexcept { return static_cast<ZelkorACPwr&>(node); }
+ZelkorACPwr& Self(const HookCall& call) noexcept { return static_cast<ZelkorACPwr&>(call.node); }
 
 // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
 HRESULT Text(BSTR* val, const CStrA& text) { return BstrFromA(text.view(), val); }
@@ -120,113 +120,113 @@ HRESULT Bool(VARIANT_BOOL* val, bool b)
 
 } // namespace
 
-HRESULT ZelkorACPwr::InitializeHook(CNode& node, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString)
+HRESULT ZelkorACPwr::IviDriverInitializeHook(const HookCall& call, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString)
 {
-    return Self(node).InitializeSession(resourceName, idQuery, reset, optionString);
+    return Self(call).InitializeSession(resourceName, idQuery, reset, optionString);
 }
 
-HRESULT ZelkorACPwr::InitializedHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).IsInitialized()); }
-HRESULT ZelkorACPwr::CloseHook(CNode& node) { return Self(node).CloseSession(); }
-HRESULT ZelkorACPwr::LogicalNameHook(CNode& node, BSTR* val) { return Text(val, Self(node).LogicalName()); }
-HRESULT ZelkorACPwr::IoResourceDescriptorHook(CNode& node, BSTR* val) { return Text(val, Self(node).ResourceDescriptor()); }
-HRESULT ZelkorACPwr::DriverSetupHook(CNode& node, BSTR* val) { return Text(val, Self(node).DriverSetup()); }
-HRESULT ZelkorACPwr::GetCacheHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().cache); }
-HRESULT ZelkorACPwr::GetInterchangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().interchangeCheck); }
-HRESULT ZelkorACPwr::GetQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().queryInstrumentStatus); }
-HRESULT ZelkorACPwr::GetRangeCheckHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().rangeCheck); }
-HRESULT ZelkorACPwr::GetRecordCoercionsHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().recordCoercions); }
-HRESULT ZelkorACPwr::GetSimulateHook(CNode& node, VARIANT_BOOL* val) { return Bool(val, Self(node).Options().simulate); }
+HRESULT ZelkorACPwr::IviDriverGetInitializedHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).IsInitialized()); }
+HRESULT ZelkorACPwr::IviDriverCloseHook(const HookCall& call) { return Self(call).CloseSession(); }
+HRESULT ZelkorACPwr::IviDriverOperationGetLogicalNameHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).LogicalName()); }
+HRESULT ZelkorACPwr::IviDriverOperationGetIoResourceDescriptorHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).ResourceDescriptor()); }
+HRESULT ZelkorACPwr::IviDriverOperationGetDriverSetupHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).DriverSetup()); }
+HRESULT ZelkorACPwr::IviDriverOperationGetCacheHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().cache); }
+HRESULT ZelkorACPwr::IviDriverOperationGetInterchangeCheckHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().interchangeCheck); }
+HRESULT ZelkorACPwr::IviDriverOperationGetQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().queryInstrumentStatus); }
+HRESULT ZelkorACPwr::IviDriverOperationGetRangeCheckHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().rangeCheck); }
+HRESULT ZelkorACPwr::IviDriverOperationGetRecordCoercionsHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().recordCoercions); }
+HRESULT ZelkorACPwr::IviDriverOperationGetSimulateHook(const HookCall& call, VARIANT_BOOL* val) { return Bool(val, Self(call).Options().simulate); }
 
-HRESULT ZelkorACPwr::PutRangeCheckHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutRangeCheckHook(const HookCall& call, VARIANT_BOOL val)
 {
-    Self(node).MutableOptions().rangeCheck = val != VARIANT_FALSE;
+    Self(call).MutableOptions().rangeCheck = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutRecordCoercionsHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutRecordCoercionsHook(const HookCall& call, VARIANT_BOOL val)
 {
-    Self(node).MutableOptions().recordCoercions = val != VARIANT_FALSE;
+    Self(call).MutableOptions().recordCoercions = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutCacheHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutCacheHook(const HookCall& call, VARIANT_BOOL val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     d.MutableOptions().cache = val != VARIANT_FALSE;
     if (val == VARIANT_FALSE) d.InvalidateCacheTree();
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutInterchangeCheckHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutInterchangeCheckHook(const HookCall& call, VARIANT_BOOL val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     if (val != VARIANT_FALSE && !d.identity_.interchangeCheckSupported)
         return d.Reporter().ReportValueNotSupported("VARIANT_TRUE", "val", "put_InterchangeCheck", CStrA());
     d.MutableOptions().interchangeCheck = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutQueryInstrumentStatusHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     d.MutableOptions().queryInstrumentStatus = val != VARIANT_FALSE;
     if (val != VARIANT_FALSE && !d.Options().simulate) return d.SendCommand("*CLS");
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::PutSimulateHook(CNode& node, VARIANT_BOOL val)
+HRESULT ZelkorACPwr::IviDriverOperationPutSimulateHook(const HookCall& call, VARIANT_BOOL val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     if (d.InitialOptions().simulate && val == VARIANT_FALSE) return d.Reporter().ReportCannotChangeSimulationState(CStrA());
     d.MutableOptions().simulate = val != VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::InvalidateAllAttributesHook(CNode& node)
+HRESULT ZelkorACPwr::IviDriverOperationInvalidateAllAttributesHook(const HookCall& call)
 {
-    node.InvalidateCacheTree();
+    call.node.InvalidateCacheTree();
     return S_OK;
 }
 
 // Interchange checking and locks spanning several calls are not supported; the report names the
 // running member.
-HRESULT ZelkorACPwr::NotSupportedHook(CNode& node) { return Self(node).Reporter().ReportCurrentMethodNotSupported(CStrA()); }
-HRESULT ZelkorACPwr::NotSupportedTextHook(CNode& node, BSTR*) { return NotSupportedHook(node); }
+HRESULT ZelkorACPwr::IviDriverNotSupportedHook(const HookCall& call) { return Self(call).Reporter().ReportCurrentMethodNotSupported(CStrA()); }
+HRESULT ZelkorACPwr::IviDriverNotSupportedTextHook(const HookCall& call, BSTR*) { return IviDriverNotSupportedHook(call); }
 
 // RecordCoercions keeps no records: the driver coerces no value.
-HRESULT ZelkorACPwr::GetNextCoercionRecordHook(CNode&, BSTR* val) { return Text(val, CStrA()); }
+HRESULT ZelkorACPwr::IviDriverOperationGetNextCoercionRecordHook(const HookCall&, BSTR* val) { return Text(val, CStrA()); }
 
-HRESULT ZelkorACPwr::DescriptionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.description + " [Compiled for 64-bit.]"); }
-HRESULT ZelkorACPwr::RevisionHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.revision); }
-HRESULT ZelkorACPwr::VendorHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.vendor); }
-HRESULT ZelkorACPwr::IdentifierHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.identifier); }
-HRESULT ZelkorACPwr::SupportedInstrumentModelsHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.supportedInstrumentModels); }
-HRESULT ZelkorACPwr::GroupCapabilitiesHook(CNode& node, BSTR* val) { return Text(val, Self(node).identity_.groupCapabilities); }
-HRESULT ZelkorACPwr::InstrumentModelHook(CNode& node, BSTR* val) { return Text(val, Self(node).Model()); }
+HRESULT ZelkorACPwr::IviComponentIdentityGetDescriptionHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.description + " [Compiled for 64-bit.]"); }
+HRESULT ZelkorACPwr::IviComponentIdentityGetRevisionHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.revision); }
+HRESULT ZelkorACPwr::IviComponentIdentityGetVendorHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.vendor); }
+HRESULT ZelkorACPwr::IviDriverIdentityGetIdentifierHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.identifier); }
+HRESULT ZelkorACPwr::IviDriverIdentityGetSupportedInstrumentModelsHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.supportedInstrumentModels); }
+HRESULT ZelkorACPwr::IviDriverIdentityGetGroupCapabilitiesHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).identity_.groupCapabilities); }
+HRESULT ZelkorACPwr::IviDriverIdentityGetInstrumentModelHook(const HookCall& call, BSTR* val) { return Text(val, Self(call).Model()); }
 
-HRESULT ZelkorACPwr::SpecificationMajorVersionHook(CNode& node, long* val)
+HRESULT ZelkorACPwr::IviDriverIdentityGetSpecificationMajorVersionHook(const HookCall& call, long* val)
 {
-    *val = Self(node).identity_.specificationMajorVersion;
+    *val = Self(call).identity_.specificationMajorVersion;
     return S_OK;
 }
 
-HRESULT ZelkorACPwr::SpecificationMinorVersionHook(CNode& node, long* val)
+HRESULT ZelkorACPwr::IviDriverIdentityGetSpecificationMinorVersionHook(const HookCall& call, long* val)
 {
-    *val = Self(node).identity_.specificationMinorVersion;
+    *val = Self(call).identity_.specificationMinorVersion;
     return S_OK;
 }
 
 // While simulating the instrument is the driver's own: its manufacturer is the vendor and its
 // firmware "Sim" and the driver's revision.
-HRESULT ZelkorACPwr::InstrumentManufacturerHook(CNode& node, BSTR* val)
+HRESULT ZelkorACPwr::IviDriverIdentityGetInstrumentManufacturerHook(const HookCall& call, BSTR* val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     return Text(val, d.Options().simulate ? d.identity_.vendor : d.Manufacturer());
 }
 
-HRESULT ZelkorACPwr::InstrumentFirmwareRevisionHook(CNode& node, BSTR* val)
+HRESULT ZelkorACPwr::IviDriverIdentityGetInstrumentFirmwareRevisionHook(const HookCall& call, BSTR* val)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     return Text(val, d.Options().simulate ? CStrA("Sim") + d.identity_.revision.view() : d.FirmwareRevision());
 }
 
@@ -275,9 +275,9 @@ HRESULT ZelkorACPwr::ResetInstrument()
     return Io().QueryNumber("*OPC?", &complete, true, identity_.resetTimeout);
 }
 
-HRESULT ZelkorACPwr::ResetHook(CNode& node)
+HRESULT ZelkorACPwr::IviDriverUtilityResetHook(const HookCall& call)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     const HRESULT hr = d.Options().simulate ? S_OK : d.ResetInstrument();
     // Whatever the instrument did, the driver forgets what it knew of its settings.
     d.NotifyResetTree();
@@ -285,15 +285,15 @@ HRESULT ZelkorACPwr::ResetHook(CNode& node)
     return hr;
 }
 
-HRESULT ZelkorACPwr::DisableHook(CNode& node)
+HRESULT ZelkorACPwr::IviDriverUtilityDisableHook(const HookCall& call)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     return d.Options().simulate ? S_OK : d.ResetInstrument();
 }
 
-HRESULT ZelkorACPwr::ResetWithDefaultsHook(CNode& node)
+HRESULT ZelkorACPwr::IviDriverUtilityResetWithDefaultsHook(const HookCall& call)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     RETURN_IF_FAILED(d.Reset());
     // Back to the options of the last Initialize, each through its own member.
     const OptionFlags initial = d.InitialOptions();
@@ -307,9 +307,9 @@ HRESULT ZelkorACPwr::ResetWithDefaultsHook(CNode& node)
 }
 
 // Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
-HRESULT ZelkorACPwr::SelfTestHook(CNode& node, long* result, BSTR* message)
+HRESULT ZelkorACPwr::IviDriverUtilitySelfTestHook(const HookCall& call, long* result, BSTR* message)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     UniqueBstr old(std::exchange(*message, nullptr));
     *result = 0;
     if (!d.Options().simulate) {
@@ -350,9 +350,9 @@ bool ParseErrorReply(std::string_view reply, long* code, CStrA* text)
 } // namespace
 
 // Both values are in-out: the frame has checked the pointers; the caller's old text is freed here.
-HRESULT ZelkorACPwr::ErrorQueryHook(CNode& node, long* code, BSTR* message)
+HRESULT ZelkorACPwr::IviDriverUtilityErrorQueryHook(const HookCall& call, long* code, BSTR* message)
 {
-    ZelkorACPwr& d = Self(node);
+    ZelkorACPwr& d = Self(call);
     UniqueBstr old(std::exchange(*message, nullptr));
     *code = 0;
     if (d.Options().simulate) {

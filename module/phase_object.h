@@ -23,7 +23,7 @@ class ZelkorACPwrOutputPhase : public CRepCap,
                                public IviACPwrCurrentProtectionImpl<ZelkorACPwrOutputPhase>,
                                public IviACPwrVoltageProtectionImpl<ZelkorACPwrOutputPhase>,
                                public IviACPwrDCGenerationImpl<ZelkorACPwrOutputPhase>,
-                               public phase::PhaseObject,
+                               public PhaseObject,
                                public com::ObjectRoot {
 public:
 
@@ -54,7 +54,7 @@ public:
     PhaseObject* AsPhaseObject() noexcept override { return this; }
     long Phase() const noexcept override { return allPhases_ ? kAllPhases : phaseIndex_; }
     // The over-voltage emulation's state: Initialize gives it its first values.
-    phase::OvpState& Ovp() noexcept override { return ovp_; }
+    OvpState& Ovp() noexcept override { return ovp_; }
 
 protected:
     ZelkorACPwrOutputPhase() = default;
@@ -64,7 +64,7 @@ private:
     // Defined from construction on; Initialize gives them their values.
     bool allPhases_ = false;
     long phaseIndex_ = 0;           // the all-phases object keeps the first phase
-    phase::OvpState ovp_;
+    OvpState ovp_;
     IUnknown* marshaler_ = nullptr;
 };
 

@@ -159,29 +159,29 @@ HRESULT WriteTriggerOutputList(CDriver& driver, SAFEARRAY** list)
 
 // ---- the members' hooks ----
 
-HRESULT OutputListGetDwellTimesHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "DWEL", Val); }
-HRESULT OutputListSetDwellTimesHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "DWEL", Values); }
-HRESULT OutputListSetFrequencyListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "FREQ", Values); }
-HRESULT OutputListGetFrequencyListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "FREQ", Val); }
-HRESULT OutputListGetFrequencySlewListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "FREQ:SLEW", Val); }
-HRESULT OutputListGetPhaseListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "PHAS", Val); }
-HRESULT OutputListGetTriggerOutputListHook(CNode& node, SAFEARRAY** Val) { return QueryTriggerOutputList(Frame::DriverOf(node), Val); }
-HRESULT OutputListGetVoltageListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "VOLT", Val); }
-HRESULT OutputListGetVoltageSlewListHook(CNode& node, SAFEARRAY** Val) { return QueryRealList(Frame::DriverOf(node), "VOLT:SLEW", Val); }
-HRESULT OutputListSetFrequencySlewListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "FREQ:SLEW", Values); }
-HRESULT OutputListSetPhaseListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "PHAS", Values); }
-HRESULT OutputListSetTriggerOutputListHook(CNode& node, SAFEARRAY** Values) { return WriteTriggerOutputList(Frame::DriverOf(node), Values); }
-HRESULT OutputListSetVoltageListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "VOLT", Values); }
-HRESULT OutputListSetVoltageSlewListHook(CNode& node, SAFEARRAY** Values) { return WriteRealList(Frame::DriverOf(node), "VOLT:SLEW", Values); }
-HRESULT OutputListGetShapeListHook(CNode& node, SAFEARRAY** Val) { return QueryStringList(Frame::DriverOf(node), "SHAP", Val); }
-HRESULT OutputListSetShapeListHook(CNode& node, SAFEARRAY** Values) { return WriteStringList(Frame::DriverOf(node), "SHAP", Values); }
-HRESULT OutputListGetDwellPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "DWEL", val); }
-HRESULT OutputListGetFrequencyPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "FREQ", val); }
-HRESULT OutputListGetFrequencySlewPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "FREQ:SLEW", val); }
-HRESULT OutputListGetPhasePointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "PHAS", val); }
-HRESULT OutputListGetShapePointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "SHAP", val); }
-HRESULT OutputListGetTriggerOutputListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "TTLT", val); }
-HRESULT OutputListGetVoltageListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "VOLT", val); }
-HRESULT OutputListGetVoltageSlewListPointsCountHook(CNode& node, long* val) { return QueryListPointCount(Frame::DriverOf(node), "VOLT:SLEW", val); }
+HRESULT OutputListGetDwellTimesHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "DWEL", Val); }
+HRESULT OutputListSetDwellTimesHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "DWEL", Values); }
+HRESULT OutputListSetFrequencyListHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "FREQ", Values); }
+HRESULT OutputListGetFrequencyListHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "FREQ", Val); }
+HRESULT OutputListGetFrequencySlewListHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "FREQ:SLEW", Val); }
+HRESULT OutputListGetPhaseListHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "PHAS", Val); }
+HRESULT OutputListGetTriggerOutputListHook(const HookCall& call, SAFEARRAY** Val) { return QueryTriggerOutputList(call.driver, Val); }
+HRESULT OutputListGetVoltageListHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "VOLT", Val); }
+HRESULT OutputListGetVoltageSlewListHook(const HookCall& call, SAFEARRAY** Val) { return QueryRealList(call.driver, "VOLT:SLEW", Val); }
+HRESULT OutputListSetFrequencySlewListHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "FREQ:SLEW", Values); }
+HRESULT OutputListSetPhaseListHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "PHAS", Values); }
+HRESULT OutputListSetTriggerOutputListHook(const HookCall& call, SAFEARRAY** Values) { return WriteTriggerOutputList(call.driver, Values); }
+HRESULT OutputListSetVoltageListHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "VOLT", Values); }
+HRESULT OutputListSetVoltageSlewListHook(const HookCall& call, SAFEARRAY** Values) { return WriteRealList(call.driver, "VOLT:SLEW", Values); }
+HRESULT OutputListGetShapeListHook(const HookCall& call, SAFEARRAY** Val) { return QueryStringList(call.driver, "SHAP", Val); }
+HRESULT OutputListSetShapeListHook(const HookCall& call, SAFEARRAY** Values) { return WriteStringList(call.driver, "SHAP", Values); }
+HRESULT OutputListGetDwellPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "DWEL", val); }
+HRESULT OutputListGetFrequencyPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "FREQ", val); }
+HRESULT OutputListGetFrequencySlewPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "FREQ:SLEW", val); }
+HRESULT OutputListGetPhasePointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "PHAS", val); }
+HRESULT OutputListGetShapePointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "SHAP", val); }
+HRESULT OutputListGetTriggerOutputListPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "TTLT", val); }
+HRESULT OutputListGetVoltageListPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "VOLT", val); }
+HRESULT OutputListGetVoltageSlewListPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "VOLT:SLEW", val); }
 
 } // namespace zk

@@ -76,30 +76,30 @@ namespace zk {
 [[nodiscard]] HRESULT WriteTriggerOutputList(CDriver& driver, SAFEARRAY** list);
 
 // The own hooks (list.cpp), one per member: the list operation above on the member's keyword.
-[[nodiscard]] HRESULT OutputListGetDwellTimesHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListSetDwellTimesHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListSetFrequencyListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListGetFrequencyListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListGetFrequencySlewListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListGetPhaseListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListGetTriggerOutputListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListGetVoltageListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListGetVoltageSlewListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListSetFrequencySlewListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListSetPhaseListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListSetTriggerOutputListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListSetVoltageListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListSetVoltageSlewListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListGetShapeListHook(CNode& node, SAFEARRAY** Val);
-[[nodiscard]] HRESULT OutputListSetShapeListHook(CNode& node, SAFEARRAY** Values);
-[[nodiscard]] HRESULT OutputListGetDwellPointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetFrequencyPointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetFrequencySlewPointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetPhasePointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetShapePointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetTriggerOutputListPointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetVoltageListPointsCountHook(CNode& node, long* val);
-[[nodiscard]] HRESULT OutputListGetVoltageSlewListPointsCountHook(CNode& node, long* val);
+[[nodiscard]] HRESULT OutputListGetDwellTimesHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListSetDwellTimesHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListSetFrequencyListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListGetFrequencyListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListGetFrequencySlewListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListGetPhaseListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListGetTriggerOutputListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListGetVoltageListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListGetVoltageSlewListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListSetFrequencySlewListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListSetPhaseListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListSetTriggerOutputListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListSetVoltageListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListSetVoltageSlewListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListGetShapeListHook(const HookCall& call, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputListSetShapeListHook(const HookCall& call, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputListGetDwellPointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetFrequencyPointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetFrequencySlewPointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetPhasePointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetShapePointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetTriggerOutputListPointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetVoltageListPointsCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT OutputListGetVoltageSlewListPointsCountHook(const HookCall& call, long* val);
 
 // The members of IZelkorACPwrOutputList for the driver class D (a CDriver).
 template <class D>

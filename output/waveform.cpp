@@ -4,11 +4,11 @@
 
 namespace zk {
 
-HRESULT OutputWaveformPutShapeHook(CNode& node, BSTR val) { return SendNameCommand(Frame::DriverOf(node), "FUNC %$Bs", val); }
+HRESULT OutputWaveformPutShapeHook(const HookCall& call, BSTR val) { return SendNameCommand(call.driver, "FUNC %$Bs", val); }
 
-HRESULT OutputWaveformPutTriggeredShapeHook(CNode& node, BSTR val)
+HRESULT OutputWaveformPutTriggeredShapeHook(const HookCall& call, BSTR val)
 {
-    return SendNameCommand(Frame::DriverOf(node), "FUNC:TRIG %$Bs", val);
+    return SendNameCommand(call.driver, "FUNC:TRIG %$Bs", val);
 }
 
 } // namespace zk

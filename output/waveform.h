@@ -36,8 +36,8 @@ inline const MemberRow Arbitrary = ZK_ROW(IZelkorACPwrOutputWaveform, get_Arbitr
 namespace zk {
 
 // The shape setters' own hooks (waveform.cpp): SendNameCommand with "FUNC %$Bs" and "FUNC:TRIG %$Bs".
-[[nodiscard]] HRESULT OutputWaveformPutShapeHook(CNode& node, BSTR val);
-[[nodiscard]] HRESULT OutputWaveformPutTriggeredShapeHook(CNode& node, BSTR val);
+[[nodiscard]] HRESULT OutputWaveformPutShapeHook(const HookCall& call, BSTR val);
+[[nodiscard]] HRESULT OutputWaveformPutTriggeredShapeHook(const HookCall& call, BSTR val);
 
 // The members of IZelkorACPwrOutputWaveform for the driver class D (a CDriver).
 template <class D>

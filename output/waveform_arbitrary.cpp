@@ -5,9 +5,9 @@
 
 namespace zk {
 
-HRESULT OutputWaveformArbitraryCreateHook(CNode& node, BSTR Name, SAFEARRAY** Values)
+HRESULT OutputWaveformArbitraryCreateHook(const HookCall& call, BSTR Name, SAFEARRAY** Values)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(CheckInstrumentName(driver, Name, "Name"));
     RETURN_IF_FAILED(CheckRealArray(driver, *Values, "Values"));
@@ -15,24 +15,24 @@ HRESULT OutputWaveformArbitraryCreateHook(CNode& node, BSTR Name, SAFEARRAY** Va
     return driver.Io().Printf("TRAC:DATA %$Bs,%1.2,$Slf", Name, *Values);
 }
 
-HRESULT OutputWaveformArbitraryDeleteHook(CNode& node, BSTR Name)
+HRESULT OutputWaveformArbitraryDeleteHook(const HookCall& call, BSTR Name)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(CheckInstrumentName(driver, Name, "Name"));
     return driver.Io().Printf("TRAC:DEL %$Bs", Name);
 }
 
-HRESULT OutputWaveformArbitraryDeleteAllHook(CNode& node)
+HRESULT OutputWaveformArbitraryDeleteAllHook(const HookCall& call)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().WriteString("TRAC:DEL:ALL", true, kKeepTimeout);
 }
 
-HRESULT OutputWaveformArbitraryGetCatalogHook(CNode& node, SAFEARRAY** catalog)
+HRESULT OutputWaveformArbitraryGetCatalogHook(const HookCall& call, SAFEARRAY** catalog)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     RETURN_IF_FAILED(ReleaseCallerArray(catalog));
     // The split throws E_OUTOFMEMORY when it cannot allocate; the frame returns it.
     if (driver.GetSimulateOption()) {

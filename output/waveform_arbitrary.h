@@ -23,14 +23,14 @@ namespace zk {
 // "TRAC:DEF <name>", then "TRAC:DATA <name>,<points>" with each point as "%1.2lf" writes it. The name
 // (the instrument's name syntax) and the array (one-dimensional, zero-based VT_R8 of finite numbers)
 // are checked before the first message, so a refused call leaves no empty waveform behind.
-[[nodiscard]] HRESULT OutputWaveformArbitraryCreateHook(CNode& node, BSTR Name, SAFEARRAY** Values);
+[[nodiscard]] HRESULT OutputWaveformArbitraryCreateHook(const HookCall& call, BSTR Name, SAFEARRAY** Values);
 // "TRAC:DEL <name>", the name checked as for Create.
-[[nodiscard]] HRESULT OutputWaveformArbitraryDeleteHook(CNode& node, BSTR Name);
+[[nodiscard]] HRESULT OutputWaveformArbitraryDeleteHook(const HookCall& call, BSTR Name);
 // "TRAC:DEL:ALL".
-[[nodiscard]] HRESULT OutputWaveformArbitraryDeleteAllHook(CNode& node);
+[[nodiscard]] HRESULT OutputWaveformArbitraryDeleteAllHook(const HookCall& call);
 // "TRAC:CAT?": the names of the reply, quotes dropped, split at commas and blanks; an array also
 // when the reply names nothing (callers count its elements).
-[[nodiscard]] HRESULT OutputWaveformArbitraryGetCatalogHook(CNode& node, SAFEARRAY** Val);
+[[nodiscard]] HRESULT OutputWaveformArbitraryGetCatalogHook(const HookCall& call, SAFEARRAY** Val);
 
 // The members of IZelkorACPwrOutputWaveformArbitrary for the driver class D (a CDriver).
 template <class D>

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace zk::phases {
+namespace zk {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr long kUserPlaces = 50;
 constexpr long kOptimalDataPoints = 1024;
 constexpr double kDcOffsetShare = 0.001 / 100.0;
 
-CZelkorACPwrErrorReporter& Reporter(CNode& node) { return Frame::DriverOf(node).Reporter(); }
+CZelkorACPwrErrorReporter& Reporter(const HookCall& call) { return call.driver.Reporter(); }
 
 CStrA Text(BSTR name) { return name ? AFromBstr(name) : CStrA(); }
 
@@ -33,10 +33,10 @@ bool OneOf(std::span<const char* const> names, const CStrA& name)
 }
 
 // The instrument's catalog, read anew.
-HRESULT Catalog(CNode& node, std::vector<CStrA>& names)
+HRESULT StoredCatalog(const HookCall& call, std::vector<CStrA>& names)
 {
     ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(node, arbitrary));
+    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
     UniqueSafeArray array;
     RETURN_IF_FAILED(arbitrary->GetCatalog(array.put()));
     names.clear();
@@ -71,7 +71,7 @@ HRESULT Samples(SAFEARRAY* array, std::vector<double>& samples)
     return S_OK;
 }
 
-HRESULT ArbFace(CNode& node, ComPtr<IIviACPwrArbWaveform>& face) { return DriverFace(node, face); }
+HRESULT ArbFace(const HookCall& call, ComPtr<IIviACPwrArbWaveform>& face) { return DriverFace(call.node, face); }
 
 } // namespace
 
@@ -87,33 +87,33 @@ bool HasDcOffset(std::span<const double> samples)
     return std::fabs(sum) > std::fabs(maximum - minimum) * kDcOffsetShare;
 }
 
-HRESULT ClearWaveformHook(CNode& node, BSTR WaveformName)
+HRESULT IviArbWaveformClearHook(const HookCall& call, BSTR WaveformName)
 {
-    if (node.GetSimulateOption()) return S_OK;
+    if (call.node.GetSimulateOption()) return S_OK;
     const CStrA name = Text(WaveformName);
-    if (OneOf(kFixedNames, name)) return Reporter(node).ReportWaveformIsFixed(CStrA());
+    if (OneOf(kFixedNames, name)) return Reporter(call).ReportWaveformIsFixed(CStrA());
     ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(node, waveform));
+    RETURN_IF_FAILED(DriverFace(call.node, waveform));
     UniqueBstr shape;
     RETURN_IF_FAILED(waveform->get_Shape(shape.put()));
-    if (EqualsNoCase(Text(shape.get()).view(), name.view())) return Reporter(node).ReportWaveformInUse(CStrA());
+    if (EqualsNoCase(Text(shape.get()).view(), name.view())) return Reporter(call).ReportWaveformInUse(CStrA());
     std::vector<CStrA> names;
-    RETURN_IF_FAILED(Catalog(node, names));
-    if (!Holds(names, name)) return Reporter(node).ReportWaveformNotStored(CStrA());
+    RETURN_IF_FAILED(StoredCatalog(call, names));
+    if (!Holds(names, name)) return Reporter(call).ReportWaveformNotStored(CStrA());
     ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(node, arbitrary));
+    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
     return arbitrary->Delete(WaveformName);
 }
 
-HRESULT QueryCatalogHook(CNode& node, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog)
+HRESULT IviArbWaveformQueryCatalogHook(const HookCall& call, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog)
 {
-    if (node.GetSimulateOption()) return BstrFromA(kFixedCatalog, Catalog);
+    if (call.node.GetSimulateOption()) return BstrFromA(kFixedCatalog, Catalog);
     std::vector<CStrA> names;
-    RETURN_IF_FAILED(phases::Catalog(node, names));
+    RETURN_IF_FAILED(StoredCatalog(call, names));
     const long type = static_cast<long>(CatalogType);
     if (type == IviACPwrWaveformCatalogFixed) return BstrFromA(kFixedCatalog, Catalog);
     if (type != IviACPwrWaveformCatalogUser && type != IviACPwrWaveformCatalogAll)
-        return node.ReportInvalidLongValue("QueryCatalog", "CatalogType", type);
+        return call.node.ReportInvalidLongValue("QueryCatalog", "CatalogType", type);
     CStrA joined;
     for (const CStrA& n : names) {
         if (type == IviACPwrWaveformCatalogUser && OneOf(kBuiltIn, n)) continue;
@@ -123,76 +123,76 @@ HRESULT QueryCatalogHook(CNode& node, IviACPwrWaveformCatalogEnum CatalogType, B
     return BstrFromA(joined.view(), Catalog);
 }
 
-HRESULT WriteWaveformHook(CNode& node, BSTR WaveformName, SAFEARRAY** WaveformData)
+HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARRAY** WaveformData)
 {
     const CStrA name = Text(WaveformName);
     if (!IsValidInstrumentName(name.view())) {
         CStrA detail("The name '");
         detail += name.view();
         detail += "' is not a waveform name the instrument takes.";
-        return Reporter(node).ReportInvalidWaveformName(detail);
+        return Reporter(call).ReportInvalidWaveformName(detail);
     }
-    if (node.GetSimulateOption()) return S_OK;
+    if (call.node.GetSimulateOption()) return S_OK;
     std::vector<CStrA> names;
-    RETURN_IF_FAILED(Catalog(node, names));
-    if (Holds(names, name)) return Reporter(node).ReportWaveformExists(CStrA());
+    RETURN_IF_FAILED(StoredCatalog(call, names));
+    if (Holds(names, name)) return Reporter(call).ReportWaveformExists(CStrA());
     ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(node, self));
+    RETURN_IF_FAILED(ArbFace(call, self));
     long places = 0;
     RETURN_IF_FAILED(self->get_NumWaveformsMax(&places));
-    if (static_cast<long long>(names.size()) >= places) return Reporter(node).ReportWaveformMemoryFull(CStrA());
+    if (static_cast<long long>(names.size()) >= places) return Reporter(call).ReportWaveformMemoryFull(CStrA());
     std::vector<double> samples;
     RETURN_IF_FAILED(Samples(*WaveformData, samples));
-    if (HasDcOffset(samples)) return Reporter(node).ReportWaveformHasDcOffset(CStrA());
+    if (HasDcOffset(samples)) return Reporter(call).ReportWaveformHasDcOffset(CStrA());
     ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(node, arbitrary));
+    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
     return arbitrary->Create(WaveformName, WaveformData);
 }
 
-HRESULT GetNumWaveformsMaxHook(CNode& node, long* val)
+HRESULT IviArbWaveformGetNumWaveformsMaxHook(const HookCall& call, long* val)
 {
     ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(node, self));
+    RETURN_IF_FAILED(ArbFace(call, self));
     long fixed = 0;
     RETURN_IF_FAILED(self->get_FixedWaveformCount(&fixed));
     *val = fixed + kUserPlaces;
     return S_OK;
 }
 
-HRESULT GetNumOptimalDataPointsHook(CNode&, long* val)
+HRESULT IviArbWaveformGetNumOptimalDataPointsHook(const HookCall&, long* val)
 {
     *val = kOptimalDataPoints;
     return S_OK;
 }
 
-HRESULT GetFixedWaveformCountHook(CNode&, long* val)
+HRESULT IviArbWaveformGetFixedWaveformCountHook(const HookCall&, long* val)
 {
     *val = kFixedWaveforms;
     return S_OK;
 }
 
-HRESULT GetUserWaveformCountHook(CNode& node, long* val)
+HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val)
 {
     std::vector<CStrA> names;
-    RETURN_IF_FAILED(Catalog(node, names));
+    RETURN_IF_FAILED(StoredCatalog(call, names));
     ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(node, self));
+    RETURN_IF_FAILED(ArbFace(call, self));
     long fixed = 0;
     RETURN_IF_FAILED(self->get_FixedWaveformCount(&fixed));
     *val = static_cast<long>(names.size()) - fixed;
     return S_OK;
 }
 
-HRESULT GetAvailableWaveformCountHook(CNode& node, long* val)
+HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val)
 {
     ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(node, self));
+    RETURN_IF_FAILED(ArbFace(call, self));
     long places = 0;
     RETURN_IF_FAILED(self->get_NumWaveformsMax(&places));
     std::vector<CStrA> names;
-    RETURN_IF_FAILED(Catalog(node, names));
+    RETURN_IF_FAILED(StoredCatalog(call, names));
     *val = places - static_cast<long>(names.size());
     return S_OK;
 }
 
-} // namespace zk::phases
+} // namespace zk

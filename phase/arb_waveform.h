@@ -27,19 +27,19 @@ inline const MemberRow GetAvailableWaveformCount = ZK_ROW(IIviACPwrArbWaveform, 
 
 } // namespace zk::rows::ivi_arb_waveform
 
-namespace zk::phases {
+namespace zk {
 
 // Whether the samples add up to more than a thousandth of a percent of their span (a DC offset).
 // The sum, not the mean: a waveform written twice over sums to twice as much.
 bool HasDcOffset(std::span<const double> samples);
 
-HRESULT ClearWaveformHook(CNode& node, BSTR WaveformName);
-HRESULT QueryCatalogHook(CNode& node, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog);
-HRESULT WriteWaveformHook(CNode& node, BSTR WaveformName, SAFEARRAY** WaveformData);
-HRESULT GetNumWaveformsMaxHook(CNode& node, long* val);
-HRESULT GetNumOptimalDataPointsHook(CNode& node, long* val);
-HRESULT GetFixedWaveformCountHook(CNode& node, long* val);
-HRESULT GetUserWaveformCountHook(CNode& node, long* val);
-HRESULT GetAvailableWaveformCountHook(CNode& node, long* val);
+HRESULT IviArbWaveformClearHook(const HookCall& call, BSTR WaveformName);
+HRESULT IviArbWaveformQueryCatalogHook(const HookCall& call, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog);
+HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARRAY** WaveformData);
+HRESULT IviArbWaveformGetNumWaveformsMaxHook(const HookCall& call, long* val);
+HRESULT IviArbWaveformGetNumOptimalDataPointsHook(const HookCall& call, long* val);
+HRESULT IviArbWaveformGetFixedWaveformCountHook(const HookCall& call, long* val);
+HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val);
+HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val);
 
-} // namespace zk::phases
+} // namespace zk

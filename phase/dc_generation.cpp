@@ -5,7 +5,7 @@
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
@@ -19,24 +19,24 @@ const DcRangeRow kDcRangeTable[] = {
     {"HV Series", k200And400},           {"Tn/Tk Series", {}},         {"KTR Series", k150And300},
 };
 
-CZelkorACPwrErrorReporter& Reporter(CNode& node) { return Frame::DriverOf(node).Reporter(); }
+CZelkorACPwrErrorReporter& Reporter(const HookCall& call) { return call.driver.Reporter(); }
 
-HRESULT ModelNotSupported(CNode& node) { return Reporter(node).ReportModelNotSupported(node.GetModel(), CStrA()); }
+HRESULT ModelNotSupported(const HookCall& call) { return Reporter(call).ReportModelNotSupported(call.node.GetModel(), CStrA()); }
 
-HRESULT OutputMode(CNode& node, ZelkorACPwrOutputModeEnum* mode)
+HRESULT OutputMode(const HookCall& call, ZelkorACPwrOutputModeEnum* mode)
 {
     ComPtr<IZelkorACPwrOutput> output;
-    RETURN_IF_FAILED(DriverFace(node, output));
+    RETURN_IF_FAILED(DriverFace(call.node, output));
     return output->get_Mode(mode);
 }
 
 // The minimum or the maximum of the range that holds the present level.
-HRESULT RangeOfLevel(CNode& node, bool maximum, double* val)
+HRESULT RangeOfLevel(const HookCall& call, bool maximum, double* val)
 {
-    const DcRangeRow* row = FindDcRangeRow(node);
-    if (!row) return ModelNotSupported(node);
+    const DcRangeRow* row = FindDcRangeRow(call.node);
+    if (!row) return ModelNotSupported(call);
     ComPtr<IIviACPwrDCGeneration> generation;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrDCGeneration, generation.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrDCGeneration, generation.put_void()));
     double level = 0.0;
     RETURN_IF_FAILED(generation->get_DCVoltageLevel(&level));
     const DcRange* range = RangeHolding(row->ranges, level);
@@ -44,7 +44,7 @@ HRESULT RangeOfLevel(CNode& node, bool maximum, double* val)
         CStrA detail;
         RETURN_IF_FAILED(CFormattedIo::Sprintf(detail, nullptr,
             "Instrument returned a DC voltage level (%e) that did not lie within any known supported range.", level));
-        return Reporter(node).ReportUnexpectedResponse(detail);
+        return Reporter(call).ReportUnexpectedResponse(detail);
     }
     *val = maximum ? range->maximum : range->minimum;
     return S_OK;
@@ -73,89 +73,89 @@ bool RangeHoldsInterval(std::span<const DcRange> ranges, double minimum, double 
     return false;
 }
 
-HRESULT ConfigureDcGenerationHook(CNode& node, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel)
+HRESULT IviDCGenerationConfigureHook(const HookCall& call, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel)
 {
     // The members below select the phase again; this first selection's result tells nothing more.
-    (void)node.SelectOwnPhase(false);
+    (void)call.node.SelectOwnPhase(false);
     ComPtr<IIviACPwrDCGeneration> generation;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrDCGeneration, generation.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrDCGeneration, generation.put_void()));
     RETURN_IF_FAILED(generation->put_Mode(Mode));
     return generation->put_DCVoltageLevel(DCVoltageLevel);
 }
 
-HRESULT QueryDcCapabilitiesHook(CNode& node, long Range, double* Minimum, double* Maximum)
+HRESULT IviDCGenerationQueryCapabilitiesHook(const HookCall& call, long Range, double* Minimum, double* Maximum)
 {
-    if (node.GetSimulateOption()) {
+    if (call.node.GetSimulateOption()) {
         *Minimum = k200And400[0].minimum;
         *Maximum = k200And400[0].maximum;
         return S_OK;
     }
-    const DcRangeRow* row = FindDcRangeRow(node);
-    if (!row) return ModelNotSupported(node);
+    const DcRangeRow* row = FindDcRangeRow(call.node);
+    if (!row) return ModelNotSupported(call);
     if (Range < 1 || static_cast<size_t>(Range) > row->ranges.size())
-        return node.ReportInvalidLongValue("QueryCapabilities", "Range", Range);
+        return call.node.ReportInvalidLongValue("QueryCapabilities", "Range", Range);
     *Minimum = row->ranges[static_cast<size_t>(Range) - 1].minimum;
     *Maximum = row->ranges[static_cast<size_t>(Range) - 1].maximum;
     return S_OK;
 }
 
-HRESULT ConfigureDcRangeHook(CNode& node, double Minimum, double Maximum)
+HRESULT IviDCGenerationConfigureRangeHook(const HookCall& call, double Minimum, double Maximum)
 {
-    if (node.GetSimulateOption()) return S_OK;
-    const DcRangeRow* row = FindDcRangeRow(node);
-    if (!row) return ModelNotSupported(node);
+    if (call.node.GetSimulateOption()) return S_OK;
+    const DcRangeRow* row = FindDcRangeRow(call.node);
+    if (!row) return ModelNotSupported(call);
     if (RangeHoldsInterval(row->ranges, Minimum, Maximum)) return S_OK;  // nothing to send: the range follows the level
     CStrA value;
     RETURN_IF_FAILED(CFormattedIo::Sprintf(value, nullptr,
         "The specified Minimum (%e) and Maximum (%e) values do not lie within any of this instrument's supported rnages.",
         Minimum, Maximum));
-    return node.ReportInvalidStringValue("ConfigureRange", "Minimum|Maximum", value);
+    return call.node.ReportInvalidStringValue("ConfigureRange", "Minimum|Maximum", value);
 }
 
-HRESULT PutDcModeHook(CNode& node, IviACPwrDCGenerationEnum val)
+HRESULT IviDCGenerationPutModeHook(const HookCall& call, IviACPwrDCGenerationEnum val)
 {
     const long mode = static_cast<long>(val);
     if (mode < IviACPwrDCGenerationModeACOnly || mode > IviACPwrDCGenerationModeACPlusDC)
-        return node.ReportInvalidLongValue("put_Mode", "val", mode);
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
+        return call.node.ReportInvalidLongValue("put_Mode", "val", mode);
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     ComPtr<IZelkorACPwrOutput> output;
-    RETURN_IF_FAILED(DriverFace(node, output));
+    RETURN_IF_FAILED(DriverFace(call.node, output));
     // The class's modes are the output's, value for value.
     return output->put_Mode(static_cast<ZelkorACPwrOutputModeEnum>(mode));
 }
 
-HRESULT GetDCVoltageLevelHook(CNode& node, double* val)
+HRESULT IviDCGenerationGetDCVoltageLevelHook(const HookCall& call, double* val)
 {
     ZelkorACPwrOutputModeEnum mode = ZelkorACPwrOutputModeAC;
-    RETURN_IF_FAILED(OutputMode(node, &mode));
+    RETURN_IF_FAILED(OutputMode(call, &mode));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     if (mode == ZelkorACPwrOutputModeDC) return voltage->get_DCLevel(val);
     if (mode == ZelkorACPwrOutputModeACDC) return voltage->get_DCOffset(val);
-    return Reporter(node).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be determined while instrument is in AC only mode."));
+    return Reporter(call).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be determined while instrument is in AC only mode."));
 }
 
-HRESULT PutDCVoltageLevelHook(CNode& node, double val)
+HRESULT IviDCGenerationPutDCVoltageLevelHook(const HookCall& call, double val)
 {
     ZelkorACPwrOutputModeEnum mode = ZelkorACPwrOutputModeAC;
-    RETURN_IF_FAILED(OutputMode(node, &mode));
+    RETURN_IF_FAILED(OutputMode(call, &mode));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     if (mode == ZelkorACPwrOutputModeDC) return voltage->put_DCLevel(val);
     if (mode == ZelkorACPwrOutputModeACDC) return voltage->put_DCOffset(val);
-    return Reporter(node).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be set while instrument is in AC only mode."));
+    return Reporter(call).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be set while instrument is in AC only mode."));
 }
 
-HRESULT GetDcRangeMinHook(CNode& node, double* val) { return RangeOfLevel(node, false, val); }
+HRESULT IviDCGenerationGetRangeMinHook(const HookCall& call, double* val) { return RangeOfLevel(call, false, val); }
 
-HRESULT GetDcNumRangesHook(CNode& node, long* val)
+HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val)
 {
-    const DcRangeRow* row = FindDcRangeRow(node);
-    if (!row) return ModelNotSupported(node);
+    const DcRangeRow* row = FindDcRangeRow(call.node);
+    if (!row) return ModelNotSupported(call);
     *val = static_cast<long>(row->ranges.size());
     return S_OK;
 }
 
-HRESULT GetDcRangeMaxHook(CNode& node, double* val) { return RangeOfLevel(node, true, val); }
+HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val) { return RangeOfLevel(call, true, val); }
 
-} // namespace zk::phase
+} // namespace zk

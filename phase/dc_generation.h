@@ -31,7 +31,7 @@ inline const MemberRow GetRangeMax = ZK_ROW(IIviACPwrDCGeneration, get_RangeMax,
 
 } // namespace zk::rows::ivi_dc_generation
 
-namespace zk::phase {
+namespace zk {
 
 struct DcRange {
     double minimum;  // volts
@@ -48,14 +48,14 @@ const DcRange* RangeHolding(std::span<const DcRange> ranges, double level);
 // Whether one range holds both ends (in either order).
 bool RangeHoldsInterval(std::span<const DcRange> ranges, double minimum, double maximum);
 
-HRESULT ConfigureDcGenerationHook(CNode& node, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel);
-HRESULT QueryDcCapabilitiesHook(CNode& node, long Range, double* Minimum, double* Maximum);
-HRESULT ConfigureDcRangeHook(CNode& node, double Minimum, double Maximum);
-HRESULT PutDcModeHook(CNode& node, IviACPwrDCGenerationEnum val);
-HRESULT GetDCVoltageLevelHook(CNode& node, double* val);
-HRESULT PutDCVoltageLevelHook(CNode& node, double val);
-HRESULT GetDcRangeMinHook(CNode& node, double* val);
-HRESULT GetDcNumRangesHook(CNode& node, long* val);
-HRESULT GetDcRangeMaxHook(CNode& node, double* val);
+HRESULT IviDCGenerationConfigureHook(const HookCall& call, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel);
+HRESULT IviDCGenerationQueryCapabilitiesHook(const HookCall& call, long Range, double* Minimum, double* Maximum);
+HRESULT IviDCGenerationConfigureRangeHook(const HookCall& call, double Minimum, double Maximum);
+HRESULT IviDCGenerationPutModeHook(const HookCall& call, IviACPwrDCGenerationEnum val);
+HRESULT IviDCGenerationGetDCVoltageLevelHook(const HookCall& call, double* val);
+HRESULT IviDCGenerationPutDCVoltageLevelHook(const HookCall& call, double val);
+HRESULT IviDCGenerationGetRangeMinHook(const HookCall& call, double* val);
+HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val);
+HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val);
 
-} // namespace zk::phase
+} // namespace zk

@@ -22,18 +22,18 @@ inline const MemberRow GetLocked = ZK_ROW(IIviACPwrExternalSync, get_Locked);
 
 } // namespace zk::rows::ivi_external_sync
 
-namespace zk::phases {
+namespace zk {
 
 // The time a lock takes.
 inline constexpr DWORD kSyncSettlingMs = 50;
 // Locked once the settling time has passed since `enabled`, across a wrap of the timer.
 constexpr bool SettledSince(DWORD enabled, DWORD now) noexcept { return static_cast<DWORD>(now - enabled) >= kSyncSettlingMs; }
 
-HRESULT ConfigureExternalSyncHook(CNode& node, VARIANT_BOOL Enabled, double PhaseOffset);
-HRESULT GetExternalSyncEnabledHook(CNode& node, VARIANT_BOOL* val);
-HRESULT PutExternalSyncEnabledHook(CNode& node, VARIANT_BOOL val);
-HRESULT GetPhaseOffsetHook(CNode& node, double* val);
-HRESULT PutPhaseOffsetHook(CNode& node, double val);
-HRESULT GetLockedHook(CNode& node, VARIANT_BOOL* val);
+HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double PhaseOffset);
+HRESULT IviExternalSyncGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+HRESULT IviExternalSyncPutEnabledHook(const HookCall& call, VARIANT_BOOL val);
+HRESULT IviExternalSyncGetPhaseOffsetHook(const HookCall& call, double* val);
+HRESULT IviExternalSyncPutPhaseOffsetHook(const HookCall& call, double val);
+HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val);
 
-} // namespace zk::phases
+} // namespace zk

@@ -4,7 +4,7 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 #include <cmath>
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
@@ -23,37 +23,37 @@ constexpr ImpedanceRow kImpedanceTable[] = {
     {"ZQ24-3Qm", false, 0.0, 200.0, 0.0, 200.0},
 };
 
-HRESULT ModelNotSupported(CNode& node)
+HRESULT ModelNotSupported(const HookCall& call)
 {
-    return Frame::DriverOf(node).Reporter().ReportModelNotSupported(node.GetModel(), CStrA());
+    return call.driver.Reporter().ReportModelNotSupported(call.node.GetModel(), CStrA());
 }
 
 // The driver's impedance member, after this phase's selection.
-HRESULT SelectedImpedance(CNode& node, ComPtr<IZelkorACPwrOutputImpedance>& impedance)
+HRESULT SelectedImpedance(const HookCall& call, ComPtr<IZelkorACPwrOutputImpedance>& impedance)
 {
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
-    return DriverFace(node, impedance);
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
+    return DriverFace(call.node, impedance);
 }
 
-HRESULT GetScaled(CNode& node, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*get)(double*), double factor, double* val)
+HRESULT GetScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*get)(double*), double factor, double* val)
 {
-    if (!FindImpedanceRow(node)) return S_OK;  // none: zero
+    if (!FindImpedanceRow(call.node)) return S_OK;  // none: zero
     ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(node, impedance));
+    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
     double read = 0.0;
     RETURN_IF_FAILED((impedance.get()->*get)(&read));
     *val = read / factor;
     return S_OK;
 }
 
-HRESULT PutScaled(CNode& node, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*put)(double), double factor, double val)
+HRESULT PutScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*put)(double), double factor, double val)
 {
-    if (!FindImpedanceRow(node)) return val == 0.0 ? S_OK : ModelNotSupported(node);  // -0.0 too
+    if (!FindImpedanceRow(call.node)) return val == 0.0 ? S_OK : ModelNotSupported(call);  // -0.0 too
     // The value goes into the instrument's command: a number it would not read is refused first.
     if (!std::isfinite(val))
-        return Frame::DriverOf(node).Reporter().ReportCurrentInvalidDouble("val", val, CStrA("%.15g"), CStrA());
+        return call.driver.Reporter().ReportCurrentInvalidDouble("val", val, CStrA("%.15g"), CStrA());
     ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(node, impedance));
+    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
     return (impedance.get()->*put)(val * factor);
 }
 
@@ -66,19 +66,19 @@ const ImpedanceRow* FindImpedanceRow(CNode& node)
     return nullptr;
 }
 
-HRESULT ConfigureImpedanceHook(CNode& node, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue)
+HRESULT IviImpedanceConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue)
 {
     ComPtr<IIviACPwrImpedance> impedance;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrImpedance, impedance.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrImpedance, impedance.put_void()));
     RETURN_IF_FAILED(impedance->put_Enabled(Enabled));
     RETURN_IF_FAILED(impedance->put_Resistive(ResistiveValue));
     return impedance->put_Inductive(InductiveValue);
 }
 
-HRESULT QueryImpedanceCapabilitiesHook(CNode& node, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
+HRESULT IviImpedanceQueryCapabilitiesHook(const HookCall& call, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
                                        double* InductiveMax)
 {
-    const ImpedanceRow* row = FindImpedanceRow(node);
+    const ImpedanceRow* row = FindImpedanceRow(call.node);
     if (!row) return S_OK;  // all zero
     *ResistiveMin = row->resistiveMin / kMilliohmsPerOhm;
     *ResistiveMax = row->resistiveMax / kMilliohmsPerOhm;
@@ -87,40 +87,40 @@ HRESULT QueryImpedanceCapabilitiesHook(CNode& node, double* ResistiveMin, double
     return S_OK;
 }
 
-HRESULT GetInductiveHook(CNode& node, double* val)
+HRESULT IviImpedanceGetInductiveHook(const HookCall& call, double* val)
 {
-    return GetScaled(node, &IZelkorACPwrOutputImpedance::get_Inductive, kMicrohenriesPerHenry, val);
+    return GetScaled(call, &IZelkorACPwrOutputImpedance::get_Inductive, kMicrohenriesPerHenry, val);
 }
 
-HRESULT PutInductiveHook(CNode& node, double val)
+HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val)
 {
-    return PutScaled(node, &IZelkorACPwrOutputImpedance::put_Inductive, kMicrohenriesPerHenry, val);
+    return PutScaled(call, &IZelkorACPwrOutputImpedance::put_Inductive, kMicrohenriesPerHenry, val);
 }
 
-HRESULT GetImpedanceEnabledHook(CNode& node, VARIANT_BOOL* val)
+HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    if (!FindImpedanceRow(node)) return S_OK;  // none: disabled
+    if (!FindImpedanceRow(call.node)) return S_OK;  // none: disabled
     ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(node, impedance));
+    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
     return impedance->get_Enabled(val);
 }
 
-HRESULT PutImpedanceEnabledHook(CNode& node, VARIANT_BOOL val)
+HRESULT IviImpedancePutEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
-    if (!FindImpedanceRow(node)) return val == VARIANT_FALSE ? S_OK : ModelNotSupported(node);
+    if (!FindImpedanceRow(call.node)) return val == VARIANT_FALSE ? S_OK : ModelNotSupported(call);
     ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(node, impedance));
+    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
     return impedance->put_Enabled(val);
 }
 
-HRESULT GetResistiveHook(CNode& node, double* val)
+HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val)
 {
-    return GetScaled(node, &IZelkorACPwrOutputImpedance::get_Resistive, kMilliohmsPerOhm, val);
+    return GetScaled(call, &IZelkorACPwrOutputImpedance::get_Resistive, kMilliohmsPerOhm, val);
 }
 
-HRESULT PutResistiveHook(CNode& node, double val)
+HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val)
 {
-    return PutScaled(node, &IZelkorACPwrOutputImpedance::put_Resistive, kMilliohmsPerOhm, val);
+    return PutScaled(call, &IZelkorACPwrOutputImpedance::put_Resistive, kMilliohmsPerOhm, val);
 }
 
-} // namespace zk::phase
+} // namespace zk

@@ -27,7 +27,7 @@ inline const MemberRow PutResistive = ZK_ROW(IIviACPwrImpedance, put_Resistive, 
 
 } // namespace zk::rows::ivi_impedance
 
-namespace zk::phase {
+namespace zk {
 
 struct ImpedanceRow {
     const char* name;
@@ -38,14 +38,14 @@ struct ImpedanceRow {
 // The row of the session's model; null for a model without a programmable impedance.
 const ImpedanceRow* FindImpedanceRow(CNode& node);
 
-HRESULT ConfigureImpedanceHook(CNode& node, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue);
-HRESULT QueryImpedanceCapabilitiesHook(CNode& node, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
+HRESULT IviImpedanceConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue);
+HRESULT IviImpedanceQueryCapabilitiesHook(const HookCall& call, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
                                        double* InductiveMax);
-HRESULT GetInductiveHook(CNode& node, double* val);
-HRESULT PutInductiveHook(CNode& node, double val);
-HRESULT GetImpedanceEnabledHook(CNode& node, VARIANT_BOOL* val);
-HRESULT PutImpedanceEnabledHook(CNode& node, VARIANT_BOOL val);
-HRESULT GetResistiveHook(CNode& node, double* val);
-HRESULT PutResistiveHook(CNode& node, double val);
+HRESULT IviImpedanceGetInductiveHook(const HookCall& call, double* val);
+HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val);
+HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+HRESULT IviImpedancePutEnabledHook(const HookCall& call, VARIANT_BOOL val);
+HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val);
+HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val);
 
-} // namespace zk::phase
+} // namespace zk

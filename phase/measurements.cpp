@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
@@ -51,41 +51,41 @@ constexpr ArrayRow kArrays[] = {
 constexpr double kSimulatedValue = 0.1;
 constexpr long kSimulatedSamples = 256;
 
-CZelkorACPwrErrorReporter& Reporter(CNode& node) { return Frame::DriverOf(node).Reporter(); }
+CZelkorACPwrErrorReporter& Reporter(const HookCall& call) { return call.driver.Reporter(); }
 
-HRESULT FetchScalar(CNode& node, ZelkorACPwrMeasurementEnum measurement, double* value)
+HRESULT FetchScalar(const HookCall& call, ZelkorACPwrMeasurementEnum measurement, double* value)
 {
     ComPtr<IZelkorACPwrMeasurement> measure;
-    RETURN_IF_FAILED(DriverFace(node, measure));
+    RETURN_IF_FAILED(DriverFace(call.node, measure));
     return measure->Fetch(measurement, value);
 }
 
-HRESULT PhaseAngle(CNode& node, double* value)
+HRESULT PhaseAngle(const HookCall& call, double* value)
 {
     ComPtr<IZelkorACPwrOutputPhase> phase;
-    RETURN_IF_FAILED(DriverFace(node, phase));
+    RETURN_IF_FAILED(DriverFace(call.node, phase));
     return phase->get_Value(value);
 }
 
 // The voltage between the first and third phases from their AC voltages and the third phase's angle
 // (the law of cosines). `own` is this object's AC voltage, already fetched; the all-phases object
 // fetches both others, as the second phase does. The instrument stays with the last output selected.
-HRESULT PhaseToPhaseVoltage(CNode& node, PhaseObject& self, double own, double* result)
+HRESULT PhaseToPhaseVoltage(const HookCall& call, PhaseObject& self, double own, double* result)
 {
     const long phase = self.Phase();
     double first = own, third = own;
     if (phase != 0) {
         RETURN_IF_FAILED(self.SelectPhase(0));
-        RETURN_IF_FAILED(FetchScalar(node, ZelkorACPwrMeasurementACVoltage, &first));
+        RETURN_IF_FAILED(FetchScalar(call, ZelkorACPwrMeasurementACVoltage, &first));
     }
     if (phase != 2) {
         RETURN_IF_FAILED(self.SelectPhase(2));
-        RETURN_IF_FAILED(FetchScalar(node, ZelkorACPwrMeasurementACVoltage, &third));
+        RETURN_IF_FAILED(FetchScalar(call, ZelkorACPwrMeasurementACVoltage, &third));
     } else {
         RETURN_IF_FAILED(self.SelectPhase(2));  // the first phase was selected last
     }
     double angle = 0.0;
-    RETURN_IF_FAILED(PhaseAngle(node, &angle));
+    RETURN_IF_FAILED(PhaseAngle(call, &angle));
     const double radians = (180.0 - angle) * std::numbers::pi / 180.0;
     *result = std::sqrt(first * first + third * third + 2.0 * first * third * std::cos(radians));
     return S_OK;
@@ -118,73 +118,73 @@ std::optional<long> SamplesPerCycle(double frequency, double samplePeriod)
     return static_cast<long>(samples);
 }
 
-HRESULT FetchMeasurementHook(CNode& node, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement)
+HRESULT IviOutputPhaseFetchMeasurementHook(const HookCall& call, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement)
 {
-    if (node.GetSimulateOption()) {
+    if (call.node.GetSimulateOption()) {
         *Measurement = kSimulatedValue;
         return S_OK;
     }
-    PhaseObject* self = PhaseObjectOf(node);
+    PhaseObject* self = PhaseObjectOf(call.node);
     if (!self) return E_UNEXPECTED;
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     const long type = static_cast<long>(MeasurementType);
-    if (type == kPhaseAngle) return PhaseAngle(node, Measurement);
+    if (type == kPhaseAngle) return PhaseAngle(call, Measurement);
     const ScalarRow* row = nullptr;
     for (const ScalarRow& r : kScalars)
         if (r.classValue == type) {
             row = &r;
             break;
         }
-    if (!row) return Reporter(node).ReportMeasurementTypeNotSupported(CStrA());
+    if (!row) return Reporter(call).ReportMeasurementTypeNotSupported(CStrA());
     double value = 0.0;
-    RETURN_IF_FAILED(FetchScalar(node, row->measurement, &value));
+    RETURN_IF_FAILED(FetchScalar(call, row->measurement, &value));
     if (type != kPhaseToPhaseVoltage) {
         *Measurement = value;
         return S_OK;
     }
-    return PhaseToPhaseVoltage(node, *self, value, Measurement);
+    return PhaseToPhaseVoltage(call, *self, value, Measurement);
 }
 
-HRESULT FetchMeasurementArrayHook(CNode& node, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement)
+HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement)
 {
     RETURN_IF_FAILED(ReleaseCallerArray(Measurement));
-    if (node.GetSimulateOption()) return NewDoubles(kSimulatedSamples, nullptr, Measurement);
+    if (call.node.GetSimulateOption()) return NewDoubles(kSimulatedSamples, nullptr, Measurement);
     const ArrayRow* row = nullptr;
     for (const ArrayRow& r : kArrays)
         if (r.classValue == static_cast<long>(MeasurementType)) {
             row = &r;
             break;
         }
-    if (!row) return Reporter(node).ReportMeasurementTypeNotSupported(CStrA());
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
+    if (!row) return Reporter(call).ReportMeasurementTypeNotSupported(CStrA());
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     long cycle = 0;
     if (row->oneCycle) {
         double frequency = 0.0, period = 0.0;
-        RETURN_IF_FAILED(FetchScalar(node, ZelkorACPwrMeasurementFrequency, &frequency));
+        RETURN_IF_FAILED(FetchScalar(call, ZelkorACPwrMeasurementFrequency, &frequency));
         ComPtr<IZelkorACPwrMeasurement> measure;
-        RETURN_IF_FAILED(DriverFace(node, measure));
+        RETURN_IF_FAILED(DriverFace(call.node, measure));
         RETURN_IF_FAILED(measure->get_SamplePeriod(&period));
         const std::optional<long> samples = SamplesPerCycle(frequency, period);
         if (!samples) {
             CStrA detail;
             RETURN_IF_FAILED(CFormattedIo::Sprintf(detail, nullptr,
                 "A frequency of %lg Hz and a sample period of %lg s give no whole number of samples per cycle.", frequency, period));
-            return Reporter(node).ReportUnexpectedResponse(detail);
+            return Reporter(call).ReportUnexpectedResponse(detail);
         }
         cycle = *samples;
     }
     ComPtr<IZelkorACPwrMeasurementArray> arrays;
-    RETURN_IF_FAILED(DriverFace(node, arrays));
+    RETURN_IF_FAILED(DriverFace(call.node, arrays));
     UniqueSafeArray fetched;
     RETURN_IF_FAILED(arrays->Fetch(row->measurement, fetched.put()));
     long count = 0;
     if (fetched && FAILED(fmt::CheckVector(fetched.get(), VT_R4, count)))
-        return Reporter(node).ReportUnexpectedResponse(CStrA("The instrument's samples came in an array of another shape."));
+        return Reporter(call).ReportUnexpectedResponse(CStrA("The instrument's samples came in an array of another shape."));
     if (row->oneCycle && count < cycle) {
         CStrA detail;
         RETURN_IF_FAILED(CFormattedIo::Sprintf(detail, nullptr,
             "Instrument returned %d samples, which is fewer than are required to span a complete cycle (%d).", count, cycle));
-        return Reporter(node).ReportUnexpectedResponse(detail);
+        return Reporter(call).ReportUnexpectedResponse(detail);
     }
     const long answered = row->oneCycle ? cycle : count;
     if (answered == 0) return NewDoubles(0, nullptr, Measurement);
@@ -193,4 +193,4 @@ HRESULT FetchMeasurementArrayHook(CNode& node, IviACPwrMeasurementTypeArrayEnum 
     return NewDoubles(answered, data.As<const float>(), Measurement);
 }
 
-} // namespace zk::phase
+} // namespace zk

@@ -18,13 +18,13 @@ inline const MemberRow FetchMeasurementArray = ZK_ROW(IIviACPwrOutputPhase, Fetc
 
 } // namespace zk::rows::ivi_phase
 
-namespace zk::phase {
+namespace zk {
 
 // The samples of one cycle: (1 / frequency) / samplePeriod truncated toward zero; none when that is
 // not a finite count from 1 to the largest 32-bit one.
 std::optional<long> SamplesPerCycle(double frequency, double samplePeriod);
 
-HRESULT FetchMeasurementHook(CNode& node, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement);
-HRESULT FetchMeasurementArrayHook(CNode& node, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement);
+HRESULT IviOutputPhaseFetchMeasurementHook(const HookCall& call, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement);
+HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement);
 
-} // namespace zk::phase
+} // namespace zk

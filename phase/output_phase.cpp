@@ -11,15 +11,15 @@
 #include <cwchar>
 #include <string>
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
 // The instrument's voltage ranges in the order it lists them, through the driver's limits member.
-HRESULT VoltageRanges(CNode& node, std::vector<double>& ranges)
+HRESULT VoltageRanges(const HookCall& call, std::vector<double>& ranges)
 {
     ComPtr<IZelkorACPwrLimits> limits;
-    RETURN_IF_FAILED(DriverFace(node, limits));
+    RETURN_IF_FAILED(DriverFace(call.node, limits));
     SAFEARRAY* raw = nullptr;
     const HRESULT hr = limits->GetVoltageRanges(&raw);
     UniqueSafeArray array(raw);
@@ -45,28 +45,28 @@ std::optional<double> ChooseRange(const std::vector<double>& ranges, double valu
     return best;
 }
 
-HRESULT QueryVoltageRangeCapabilitiesHook(CNode& node, long Range, BSTR, double*, double* MaxVoltage)
+HRESULT IviOutputPhaseQueryVoltageRangeCapabilitiesHook(const HookCall& call, long Range, BSTR, double*, double* MaxVoltage)
 {
     std::vector<double> ranges;
-    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    RETURN_IF_FAILED(VoltageRanges(call, ranges));
     if (Range < 1 || static_cast<size_t>(Range) > ranges.size())
-        return node.ReportInvalidLongValue("QueryVoltageRangeCapabilities", "Range", Range);
+        return call.node.ReportInvalidLongValue("QueryVoltageRangeCapabilities", "Range", Range);
     *MaxVoltage = ranges[static_cast<size_t>(Range) - 1];  // every range starts at 0 V
     return S_OK;
 }
 
-HRESULT GetNumVoltageRangesHook(CNode& node, long* val)
+HRESULT IviOutputPhaseGetNumVoltageRangesHook(const HookCall& call, long* val)
 {
     std::vector<double> ranges;
-    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    RETURN_IF_FAILED(VoltageRanges(call, ranges));
     *val = static_cast<long>(ranges.size());
     return S_OK;
 }
 
-HRESULT GetWaveformHook(CNode& node, BSTR* val)
+HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val)
 {
     ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(node, waveform));
+    RETURN_IF_FAILED(DriverFace(call.node, waveform));
     BSTR raw = nullptr;
     const HRESULT hr = waveform->get_Shape(&raw);
     UniqueBstr shape(raw);
@@ -77,7 +77,7 @@ HRESULT GetWaveformHook(CNode& node, BSTR* val)
     return S_OK;
 }
 
-HRESULT PutWaveformHook(CNode& node, BSTR val)
+HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val)
 {
     // The instrument's names are upper case; its sine is "SINUSOID". The shape member checks the name.
     std::wstring name = val ? std::wstring(val, SysStringLen(val)) : std::wstring();
@@ -86,16 +86,16 @@ HRESULT PutWaveformHook(CNode& node, BSTR val)
     UniqueBstr shape(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));
     if (!shape) return E_OUTOFMEMORY;
     ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(node, waveform));
+    RETURN_IF_FAILED(DriverFace(call.node, waveform));
     return waveform->put_Shape(shape.get());
 }
 
-HRESULT GetVoltageRangeHook(CNode& node, double* val)
+HRESULT IviOutputPhaseGetVoltageRangeHook(const HookCall& call, double* val)
 {
     std::vector<double> ranges;
-    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    RETURN_IF_FAILED(VoltageRanges(call, ranges));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     double reported = 0.0;
     RETURN_IF_FAILED(voltage->get_Range(&reported));
     const std::optional<double> range = ChooseRange(ranges, reported);
@@ -103,44 +103,44 @@ HRESULT GetVoltageRangeHook(CNode& node, double* val)
         CStrA detail;
         RETURN_IF_FAILED(CFormattedIo::Sprintf(detail, nullptr,
             " Range value reported by instrument (%e) does not map onto one of the supported ranges.", reported));
-        return Frame::DriverOf(node).Reporter().ReportUnexpectedResponse(detail);
+        return call.driver.Reporter().ReportUnexpectedResponse(detail);
     }
     *val = *range;
     return S_OK;
 }
 
-HRESULT PutVoltageRangeHook(CNode& node, double val)
+HRESULT IviOutputPhasePutVoltageRangeHook(const HookCall& call, double val)
 {
     std::vector<double> ranges;
-    RETURN_IF_FAILED(VoltageRanges(node, ranges));
+    RETURN_IF_FAILED(VoltageRanges(call, ranges));
     const std::optional<double> range = ChooseRange(ranges, val);
-    if (!range) return node.ReportInvalidDoubleValue("put_VoltageRange", "val", val);
+    if (!range) return call.node.ReportInvalidDoubleValue("put_VoltageRange", "val", val);
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     return voltage->put_Range(*range);
 }
 
-HRESULT ConfigureCurrentProtectionHook(CNode& node, VARIANT_BOOL Enabled, double Threshold, double Delay)
+HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double Threshold, double Delay)
 {
     // This phase's own members, each with its whole frame and its own selection.
     ComPtr<IIviACPwrCurrentProtection> protection;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrCurrentProtection, protection.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrCurrentProtection, protection.put_void()));
     RETURN_IF_FAILED(protection->put_Enabled(Enabled));
     RETURN_IF_FAILED(protection->put_Threshold(Threshold));
     return protection->put_Delay(Delay);
 }
 
 template <long Bit>
-HRESULT ProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
+HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val)
 {
     ComPtr<IZelkorACPwrStatusQuestionablePhaseSpecific> status;
-    RETURN_IF_FAILED(DriverFace(node, status));
+    RETURN_IF_FAILED(DriverFace(call.node, status));
     long condition = 0;
     RETURN_IF_FAILED(status->get_ConditionRegister(&condition));
     *val = (condition & Bit) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
-template HRESULT ProtectionTrippedHook<kVoltageProtectionTripped>(CNode& node, VARIANT_BOOL* val);
-template HRESULT ProtectionTrippedHook<kCurrentProtectionTripped>(CNode& node, VARIANT_BOOL* val);
+template HRESULT IviProtectionTrippedHook<kVoltageProtectionTripped>(const HookCall& call, VARIANT_BOOL* val);
+template HRESULT IviProtectionTrippedHook<kCurrentProtectionTripped>(const HookCall& call, VARIANT_BOOL* val);
 
-} // namespace zk::phase
+} // namespace zk

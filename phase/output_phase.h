@@ -81,7 +81,7 @@ inline const MemberRow GetTripped = ZK_ROW(IIviACPwrCurrentProtection, get_Tripp
 
 } // namespace zk::rows::ivi_current_protection
 
-namespace zk::phase {
+namespace zk {
 
 // The range for a value: the smallest of the instrument's ranges at or above it, in whatever order
 // the instrument lists them; none for a value above every range, or not a number.
@@ -89,19 +89,19 @@ std::optional<double> ChooseRange(const std::vector<double>& ranges, double valu
 
 // The own hooks of the output phase and its current protection, run by the frame on the phase node
 // after its phase selection.
-HRESULT QueryVoltageRangeCapabilitiesHook(CNode& node, long Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage);
-HRESULT GetNumVoltageRangesHook(CNode& node, long* val);
-HRESULT GetWaveformHook(CNode& node, BSTR* val);
-HRESULT PutWaveformHook(CNode& node, BSTR val);
-HRESULT GetVoltageRangeHook(CNode& node, double* val);
-HRESULT PutVoltageRangeHook(CNode& node, double val);
-HRESULT ConfigureCurrentProtectionHook(CNode& node, VARIANT_BOOL Enabled, double Threshold, double Delay);
+HRESULT IviOutputPhaseQueryVoltageRangeCapabilitiesHook(const HookCall& call, long Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage);
+HRESULT IviOutputPhaseGetNumVoltageRangesHook(const HookCall& call, long* val);
+HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val);
+HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val);
+HRESULT IviOutputPhaseGetVoltageRangeHook(const HookCall& call, double* val);
+HRESULT IviOutputPhasePutVoltageRangeHook(const HookCall& call, double val);
+HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double Threshold, double Delay);
 // Whether a protection has tripped: one hook for both protections, given the protection's bit of the
 // phase's questionable condition register; defined for these two bits.
 inline constexpr long kVoltageProtectionTripped = 1 << 0;
 inline constexpr long kCurrentProtectionTripped = 1 << 1;
 template <long Bit>
-HRESULT ProtectionTrippedHook(CNode& node, VARIANT_BOOL* val);
-inline constexpr auto& GetCurrentProtectionTrippedHook = ProtectionTrippedHook<kCurrentProtectionTripped>;
+HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val);
+inline constexpr auto& IviCurrentProtectionGetTrippedHook = IviProtectionTrippedHook<kCurrentProtectionTripped>;
 
-} // namespace zk::phase
+} // namespace zk

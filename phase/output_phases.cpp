@@ -8,7 +8,7 @@
 #include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
 #include <cwchar>
 
-namespace zk::phases {
+namespace zk {
 
 namespace {
 
@@ -39,14 +39,14 @@ std::string_view NarrowName(BSTR name, char (&buffer)[64], CStrA& spill)
 
 } // namespace
 
-HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* MinFrequency, double* MaxFrequency)
+HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call, long Range, double* MinFrequency, double* MaxFrequency)
 {
-    if (node.GetSimulateOption()) {
+    if (call.node.GetSimulateOption()) {
         *MinFrequency = 16.0;
         *MaxFrequency = 819.05;
         return S_OK;
     }
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (Range != 1)
         return driver.Reporter().ReportInvalidLong("QueryFrequencyRangeCapabilities", "Range", Range, CStrA("%d"),
                                                    CStrA("Only one frequency range is supported."));
@@ -54,43 +54,43 @@ HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* Min
     return driver.QueryCommand(CStrA("FREQ? max"), CStrA("%lg"), MaxFrequency);
 }
 
-HRESULT InitiateMeasurementHook(CNode& node, IviACPwrMeasurementGroupEnum)
+HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMeasurementGroupEnum)
 {
     // The instrument measures every group at once.
     ComPtr<IZelkorACPwrTriggerAcquisition> acquisition;
-    RETURN_IF_FAILED(DriverFace(node, acquisition));
+    RETURN_IF_FAILED(DriverFace(call.node, acquisition));
     return acquisition->Initiate();
 }
 
-HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val)
+HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     // The name trimmed, then through the session's virtual names.
     char buffer[64];
     CStrA spill;
     const std::string_view trimmed = Trimmed(NarrowName(Name, buffer, spill));
     if (phases->size() == 1 && trimmed.empty()) return phases->front()->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
-    const CStrA physical = Frame::DriverOf(node).ResolveVirtualName(trimmed);
+    const CStrA physical = call.driver.ResolveVirtualName(trimmed);
     for (CRepCap* phase : *phases)
         if (EqualsNoCase(phase->Name().view(), physical.view()))
             return phase->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
-    return node.ReportError(MSG_UNKNOWN_PHYSICAL_NAME);
+    return call.node.ReportError(MSG_UNKNOWN_PHYSICAL_NAME);
 }
 
-HRESULT GetNameHook(CNode& node, long Index, BSTR* val)
+HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
-    if (Index < 1 || static_cast<size_t>(Index) > phases->size()) return node.ReportInvalidLongValue("get_Name", "Index", Index);
+    if (Index < 1 || static_cast<size_t>(Index) > phases->size()) return call.node.ReportInvalidLongValue("get_Name", "Index", Index);
     const CStrA& physical = (*phases)[static_cast<size_t>(Index) - 1]->Name();
-    return BstrFromA(Frame::DriverOf(node).ResolveRepCapName(kRepCapName, physical.view(), physical).view(), val);
+    return BstrFromA(call.driver.ResolveRepCapName(kRepCapName, physical.view(), physical).view(), val);
 }
 
-HRESULT GetNumPhasesHook(CNode& node, long* val)
+HRESULT IviOutputPhasesGetNumPhasesHook(const HookCall& call, long* val)
 {
     ComPtr<IZelkorACPwrInstrument> instrument;
-    RETURN_IF_FAILED(DriverFace(node, instrument));
+    RETURN_IF_FAILED(DriverFace(call.node, instrument));
     ZelkorACPwrInstrumentModeEnum mode{};
     RETURN_IF_FAILED(instrument->get_Mode(&mode));
     switch (mode) {
@@ -98,58 +98,58 @@ HRESULT GetNumPhasesHook(CNode& node, long* val)
     case ZelkorACPwrInstrumentModeTwoPhase: *val = 2; return S_OK;
     case ZelkorACPwrInstrumentModeThreePhase: *val = 3; return S_OK;
     }
-    return Frame::DriverOf(node).Reporter().ReportUnexpectedResponse(CStrA("The number of phases could not be determined."));
+    return call.driver.Reporter().ReportUnexpectedResponse(CStrA("The number of phases could not be determined."));
 }
 
-HRESULT GetNumFrequencyRangesHook(CNode&, long* val)
+HRESULT IviOutputPhasesGetNumFrequencyRangesHook(const HookCall&, long* val)
 {
     *val = 1;
     return S_OK;
 }
 
-HRESULT GetFrequencyRangeHook(CNode& node, double* val)
+HRESULT IviOutputPhasesGetFrequencyRangeHook(const HookCall& call, double* val)
 {
     // The whole capabilities member, with its own frame and trace record.
     ComPtr<IIviACPwrOutputPhases> phases;
-    RETURN_IF_FAILED(DriverFace(node, phases));
+    RETURN_IF_FAILED(DriverFace(call.node, phases));
     double minimum = 0.0, maximum = 0.0;
     RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
     *val = maximum;
     return S_OK;
 }
 
-HRESULT PutFrequencyRangeHook(CNode& node, double val)
+HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val)
 {
     // The instrument has the one range: a value inside it is accepted and nothing is sent.
-    if (node.GetSimulateOption()) return S_OK;
+    if (call.node.GetSimulateOption()) return S_OK;
     ComPtr<IIviACPwrOutputPhases> phases;
-    RETURN_IF_FAILED(DriverFace(node, phases));
+    RETURN_IF_FAILED(DriverFace(call.node, phases));
     double minimum = 0.0, maximum = 0.0;
     RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
-    if (minimum > val || val > maximum) return node.ReportInvalidDoubleValue("put_FrequencyRange", "val", val);
+    if (minimum > val || val > maximum) return call.node.ReportInvalidDoubleValue("put_FrequencyRange", "val", val);
     return S_OK;
 }
 
-HRESULT GetFrequencyHook(CNode& node, double* val)
+HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val)
 {
     ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(node, frequency));
+    RETURN_IF_FAILED(DriverFace(call.node, frequency));
     return frequency->get_Value(val);
 }
 
-HRESULT PutFrequencyHook(CNode& node, double val)
+HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val)
 {
     ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(node, frequency));
+    RETURN_IF_FAILED(DriverFace(call.node, frequency));
     return frequency->put_Value(val);
 }
 
-HRESULT GetCountHook(CNode& node, long* val)
+HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     *val = static_cast<long>(phases->size());
     return S_OK;
 }
 
-} // namespace zk::phases
+} // namespace zk

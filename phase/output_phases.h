@@ -30,7 +30,7 @@ inline const MemberRow GetCount = ZK_ROW(IIviACPwrOutputPhases, get_Count);
 
 } // namespace zk::rows::ivi_phases
 
-namespace zk::phases {
+namespace zk {
 
 // The repeated capability's name in the configuration store's physical-name keys.
 inline constexpr const char* kRepCapName = "OutputPhase";
@@ -38,16 +38,16 @@ inline constexpr const char* kRepCapName = "OutputPhase";
 inline constexpr const char* kPhaseTypeName = "ZelkorACPwrOutputPhase";
 
 // The own hooks of the collection, run by the frame on the driver node.
-HRESULT QueryFrequencyRangeCapabilitiesHook(CNode& node, long Range, double* MinFrequency, double* MaxFrequency);
-HRESULT InitiateMeasurementHook(CNode& node, IviACPwrMeasurementGroupEnum Group);
-HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val);
-HRESULT GetNameHook(CNode& node, long Index, BSTR* val);
-HRESULT GetNumPhasesHook(CNode& node, long* val);
-HRESULT GetNumFrequencyRangesHook(CNode& node, long* val);
-HRESULT GetFrequencyRangeHook(CNode& node, double* val);
-HRESULT PutFrequencyRangeHook(CNode& node, double val);
-HRESULT GetFrequencyHook(CNode& node, double* val);
-HRESULT PutFrequencyHook(CNode& node, double val);
-HRESULT GetCountHook(CNode& node, long* val);
+HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call, long Range, double* MinFrequency, double* MaxFrequency);
+HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMeasurementGroupEnum Group);
+HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val);
+HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val);
+HRESULT IviOutputPhasesGetNumPhasesHook(const HookCall& call, long* val);
+HRESULT IviOutputPhasesGetNumFrequencyRangesHook(const HookCall& call, long* val);
+HRESULT IviOutputPhasesGetFrequencyRangeHook(const HookCall& call, double* val);
+HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val);
+HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val);
+HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val);
+HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val);
 
-} // namespace zk::phases
+} // namespace zk

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include "core/node.h"
 
-namespace zk::phase {
+namespace zk {
 
 // The emulated over-voltage switch: the protection counts as off while the instrument's level stands
 // at its maximum; the limit is the level it gets when switched on.
@@ -30,4 +30,4 @@ protected:
     ~PhaseObject() = default;
 };
 
-} // namespace zk::phase
+} // namespace zk

@@ -10,7 +10,7 @@
 #include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 #include <cmath>
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
@@ -32,10 +32,10 @@ HRESULT NewPoints(const double (&points)[2], UniqueSafeArray& array)
 
 // The refusals before anything is sent: a duration that is not positive (the frame has refused
 // every value that is not finite).
-HRESULT CheckDuration(CNode& node, const char* member, double duration)
+HRESULT CheckDuration(const HookCall& call, const char* member, double duration)
 {
     if (duration > 0.0) return S_OK;
-    return node.ReportInvalidDoubleValue(member, "Duration", duration);
+    return call.node.ReportInvalidDoubleValue(member, "Duration", duration);
 }
 
 using SetList = HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputList::*)(SAFEARRAY**);
@@ -49,19 +49,19 @@ HRESULT SendList(IZelkorACPwrOutputList& list, SetList set, const double (&point
 }
 
 // Steps 7 to 11 and 13 shared by both ramps; `outputOn` adds the voltage ramp's step 12.
-HRESULT RunList(CNode& node, IZelkorACPwrOutputList& list, const RampLists& lists, bool outputOn)
+HRESULT RunList(const HookCall& call, IZelkorACPwrOutputList& list, const RampLists& lists, bool outputOn)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     RETURN_IF_FAILED(SendList(list, &IZelkorACPwrOutputList::SetDwellTimes, lists.dwell));
     RETURN_IF_FAILED(list.put_StepMode(ZelkorACPwrListStepModeAuto));
     RETURN_IF_FAILED(list.put_Count(1));
     RETURN_IF_FAILED(driver.SendCommand(CStrA("SOUR:LIST:MODE EOT")));
     ComPtr<IZelkorACPwrTriggerTransient> transient;
-    RETURN_IF_FAILED(DriverFace(node, transient));
+    RETURN_IF_FAILED(DriverFace(call.node, transient));
     RETURN_IF_FAILED(transient->put_Source(ZelkorACPwrTransientTriggerSourceImmediate));
     if (outputOn) {
         ComPtr<IZelkorACPwrOutput> output;
-        RETURN_IF_FAILED(DriverFace(node, output));
+        RETURN_IF_FAILED(DriverFace(call.node, output));
         RETURN_IF_FAILED(output->put_Enabled(VARIANT_TRUE));
     }
     return driver.SendCommand(CStrA("INIT"));
@@ -74,71 +74,71 @@ RampLists MakeRampLists(double start, double end, double duration)
     return RampLists{{start, end}, {kAtOnce, (end - start) / duration}, {kFirstDwell, duration}};
 }
 
-HRESULT RampVoltageHook(CNode& node, double StartVoltage, double EndVoltage, double Duration)
+HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage, double EndVoltage, double Duration)
 {
-    RETURN_IF_FAILED(CheckDuration(node, "RampVoltage", Duration));
-    if (node.GetSimulateOption()) return S_OK;
+    RETURN_IF_FAILED(CheckDuration(call, "RampVoltage", Duration));
+    if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartVoltage, EndVoltage, Duration);
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     RETURN_IF_FAILED(voltage->put_Mode(ZelkorACPwrOutputVoltageModeList));
     RETURN_IF_FAILED(voltage->put_SlewMode(ZelkorACPwrOutputVoltageModeList));
     ComPtr<IZelkorACPwrOutputList> list;
-    RETURN_IF_FAILED(DriverFace(node, list));
+    RETURN_IF_FAILED(DriverFace(call.node, list));
     RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetVoltageList, lists.level));
     RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetVoltageSlewList, lists.slew));
-    return RunList(node, *list.get(), lists, true);
+    return RunList(call, *list.get(), lists, true);
 }
 
-HRESULT RampFrequencyHook(CNode& node, double StartFrequency, double EndFrequency, double Duration)
+HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration)
 {
-    RETURN_IF_FAILED(CheckDuration(node, "RampFrequency", Duration));
-    if (node.GetSimulateOption()) return S_OK;
+    RETURN_IF_FAILED(CheckDuration(call, "RampFrequency", Duration));
+    if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartFrequency, EndFrequency, Duration);
     ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(node, frequency));
+    RETURN_IF_FAILED(DriverFace(call.node, frequency));
     RETURN_IF_FAILED(frequency->put_Mode(ZelkorACPwrOuputFrequencyModeList));
     RETURN_IF_FAILED(frequency->put_SlewMode(ZelkorACPwrOutputFrequencySlewModeList));
     ComPtr<IZelkorACPwrOutputList> list;
-    RETURN_IF_FAILED(DriverFace(node, list));
+    RETURN_IF_FAILED(DriverFace(call.node, list));
     RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetFrequencyList, lists.level));
     RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetFrequencySlewList, lists.slew));
-    return RunList(node, *list.get(), lists, false);
+    return RunList(call, *list.get(), lists, false);
 }
 
-HRESULT AbortRampHook(CNode& node)
+HRESULT IviAbortRampHook(const HookCall& call)
 {
-    if (node.GetSimulateOption()) return S_OK;
+    if (call.node.GetSimulateOption()) return S_OK;
     ComPtr<IZelkorACPwrTrigger> trigger;
-    RETURN_IF_FAILED(DriverFace(node, trigger));
+    RETURN_IF_FAILED(DriverFace(call.node, trigger));
     return trigger->Abort();
 }
 
-HRESULT RampBusyHook(CNode& node, VARIANT_BOOL* val)
+HRESULT IviRampBusyHook(const HookCall& call, VARIANT_BOOL* val)
 {
     ComPtr<IZelkorACPwrTrigger> trigger;
-    RETURN_IF_FAILED(DriverFace(node, trigger));
+    RETURN_IF_FAILED(DriverFace(call.node, trigger));
     ZelkorACPwrTriggerStateEnum state = ZelkorACPwrTriggerStateIdle;
     RETURN_IF_FAILED(trigger->get_State(&state));
     *val = state == ZelkorACPwrTriggerStateBusy ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT CurrentRampNotSupportedHook(CNode& node, double, double, double)
+HRESULT IviOutputPhaseRampCurrentHook(const HookCall& call, double, double, double)
 {
-    return Frame::DriverOf(node).Reporter().ReportCurrentMethodNotSupported(CStrA());
+    return call.driver.Reporter().ReportCurrentMethodNotSupported(CStrA());
 }
 
-HRESULT AbortCurrentRampHook(CNode& node)
+HRESULT IviOutputPhaseAbortCurrentRampHook(const HookCall& call)
 {
-    return Frame::DriverOf(node).Reporter().ReportCurrentMethodNotSupported(CStrA());
+    return call.driver.Reporter().ReportCurrentMethodNotSupported(CStrA());
 }
 
-HRESULT NeverOnHook(CNode&, VARIANT_BOOL* val)
+HRESULT IviNeverOnHook(const HookCall&, VARIANT_BOOL* val)
 {
     *val = VARIANT_FALSE;
     return S_OK;
 }
 
-} // namespace zk::phase
+} // namespace zk

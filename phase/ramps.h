@@ -36,7 +36,7 @@ inline const MemberRow GetFrequencyRampBusy = ZK_ROW(IIviACPwrOutputPhases, get_
 
 } // namespace zk::rows::ivi_phases
 
-namespace zk::phase {
+namespace zk {
 
 // The points of a ramp's three lists: the level (start, end), the slew (at once, the signed rate that
 // fills the duration) and the dwell (a moment, the duration).
@@ -47,14 +47,14 @@ struct RampLists {
 };
 RampLists MakeRampLists(double start, double end, double duration);
 
-HRESULT RampVoltageHook(CNode& node, double StartVoltage, double EndVoltage, double Duration);
-HRESULT RampFrequencyHook(CNode& node, double StartFrequency, double EndFrequency, double Duration);
+HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage, double EndVoltage, double Duration);
+HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration);
 // On the driver or a phase: the driver's transient system, no phase selected.
-HRESULT AbortRampHook(CNode& node);
-HRESULT RampBusyHook(CNode& node, VARIANT_BOOL* val);
+HRESULT IviAbortRampHook(const HookCall& call);
+HRESULT IviRampBusyHook(const HookCall& call, VARIANT_BOOL* val);
 // The current ramps, and under-voltage protection's switch reading: never on.
-HRESULT CurrentRampNotSupportedHook(CNode& node, double Start, double End, double Duration);
-HRESULT AbortCurrentRampHook(CNode& node);
-HRESULT NeverOnHook(CNode& node, VARIANT_BOOL* val);
+HRESULT IviOutputPhaseRampCurrentHook(const HookCall& call, double Start, double End, double Duration);
+HRESULT IviOutputPhaseAbortCurrentRampHook(const HookCall& call);
+HRESULT IviNeverOnHook(const HookCall& call, VARIANT_BOOL* val);
 
-} // namespace zk::phase
+} // namespace zk

@@ -4,15 +4,15 @@
 #include "phase/phase_object.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
-namespace zk::phase {
+namespace zk {
 
 namespace {
 
 // This phase selected, its level read back and the emulation's state brought in line with it.
-HRESULT ReadProtection(CNode& node, PhaseObject& self, ComPtr<IZelkorACPwrOutputVoltage>& voltage)
+HRESULT ReadProtection(const HookCall& call, PhaseObject& self, ComPtr<IZelkorACPwrOutputVoltage>& voltage)
 {
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     double level = 0.0;
     RETURN_IF_FAILED(voltage->get_OVPLevel(&level));
     OvpState& ovp = self.Ovp();
@@ -23,33 +23,33 @@ HRESULT ReadProtection(CNode& node, PhaseObject& self, ComPtr<IZelkorACPwrOutput
 
 } // namespace
 
-HRESULT ConfigureVoltageProtectionHook(CNode& node, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double, double OverLimit)
+HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double, double OverLimit)
 {
     // The switch acts before the new limit: switching on sends the limit kept so far, then the new one.
     ComPtr<IIviACPwrVoltageProtection> protection;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IIviACPwrVoltageProtection, protection.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrVoltageProtection, protection.put_void()));
     RETURN_IF_FAILED(protection->put_OverEnabled(OverEnabled));
     RETURN_IF_FAILED(protection->put_OverLimit(OverLimit));
     return protection->put_UnderEnabled(UnderEnabled);
 }
 
-HRESULT GetOverEnabledHook(CNode& node, VARIANT_BOOL* val)
+HRESULT IviVoltageProtectionGetOverEnabledHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    PhaseObject* self = PhaseObjectOf(node);
+    PhaseObject* self = PhaseObjectOf(call.node);
     if (!self) return E_UNEXPECTED;
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(node, *self, voltage));
+    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
     *val = self->Ovp().enabled ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT PutOverEnabledHook(CNode& node, VARIANT_BOOL val)
+HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
-    PhaseObject* self = PhaseObjectOf(node);
+    PhaseObject* self = PhaseObjectOf(call.node);
     if (!self) return E_UNEXPECTED;
-    RETURN_IF_FAILED(node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(node, voltage));
+    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     OvpState& ovp = self->Ovp();
     const bool on = val != VARIANT_FALSE;
     RETURN_IF_FAILED(voltage->put_OVPLevel(on ? ovp.limit : ovp.maxLevel));
@@ -57,22 +57,22 @@ HRESULT PutOverEnabledHook(CNode& node, VARIANT_BOOL val)
     return S_OK;
 }
 
-HRESULT GetOverLimitHook(CNode& node, double* val)
+HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val)
 {
-    PhaseObject* self = PhaseObjectOf(node);
+    PhaseObject* self = PhaseObjectOf(call.node);
     if (!self) return E_UNEXPECTED;
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(node, *self, voltage));
+    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
     *val = self->Ovp().limit;
     return S_OK;
 }
 
-HRESULT PutOverLimitHook(CNode& node, double val)
+HRESULT IviVoltageProtectionPutOverLimitHook(const HookCall& call, double val)
 {
-    PhaseObject* self = PhaseObjectOf(node);
+    PhaseObject* self = PhaseObjectOf(call.node);
     if (!self) return E_UNEXPECTED;
     ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(node, *self, voltage));
+    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
     OvpState& ovp = self->Ovp();
     // Switched off, the limit waits for the protection to be switched on.
     if (ovp.enabled) RETURN_IF_FAILED(voltage->put_OVPLevel(val));
@@ -80,20 +80,20 @@ HRESULT PutOverLimitHook(CNode& node, double val)
     return S_OK;
 }
 
-HRESULT PutUnderEnabledHook(CNode& node, VARIANT_BOOL val)
+HRESULT IviVoltageProtectionPutUnderEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
     if (val == VARIANT_FALSE) return S_OK;
-    return Frame::DriverOf(node).Reporter().ReportCurrentValueNotSupported("True", "val", CStrA());
+    return call.driver.Reporter().ReportCurrentValueNotSupported("True", "val", CStrA());
 }
 
-HRESULT GetUnderLimitHook(CNode& node, double*)
+HRESULT IviVoltageProtectionGetUnderLimitHook(const HookCall& call, double*)
 {
-    return Frame::DriverOf(node).Reporter().ReportCurrentPropertyNotSupported(CStrA());
+    return call.driver.Reporter().ReportCurrentPropertyNotSupported(CStrA());
 }
 
-HRESULT PutUnderLimitHook(CNode& node, double)
+HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double)
 {
-    return Frame::DriverOf(node).Reporter().ReportCurrentPropertyNotSupported(CStrA());
+    return call.driver.Reporter().ReportCurrentPropertyNotSupported(CStrA());
 }
 
-} // namespace zk::phase
+} // namespace zk

@@ -37,18 +37,18 @@ inline const MemberRow GetTripped = ZK_ROW(IIviACPwrVoltageProtection, get_Tripp
 
 } // namespace zk::rows::ivi_voltage_protection
 
-namespace zk::phase {
+namespace zk {
 
-HRESULT ConfigureVoltageProtectionHook(CNode& node, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit,
+HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit,
                                        double OverLimit);
-HRESULT GetOverEnabledHook(CNode& node, VARIANT_BOOL* val);
-HRESULT PutOverEnabledHook(CNode& node, VARIANT_BOOL val);
-HRESULT GetOverLimitHook(CNode& node, double* val);
-HRESULT PutOverLimitHook(CNode& node, double val);
-HRESULT PutUnderEnabledHook(CNode& node, VARIANT_BOOL val);
-HRESULT GetUnderLimitHook(CNode& node, double* val);
-HRESULT PutUnderLimitHook(CNode& node, double val);
+HRESULT IviVoltageProtectionGetOverEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOOL val);
+HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val);
+HRESULT IviVoltageProtectionPutOverLimitHook(const HookCall& call, double val);
+HRESULT IviVoltageProtectionPutUnderEnabledHook(const HookCall& call, VARIANT_BOOL val);
+HRESULT IviVoltageProtectionGetUnderLimitHook(const HookCall& call, double* val);
+HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double val);
 // The protection hook of output_phase.h given the voltage protection's bit.
-inline constexpr auto& GetVoltageProtectionTrippedHook = ProtectionTrippedHook<kVoltageProtectionTripped>;
+inline constexpr auto& IviVoltageProtectionGetTrippedHook = IviProtectionTrippedHook<kVoltageProtectionTripped>;
 
-} // namespace zk::phase
+} // namespace zk

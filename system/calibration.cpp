@@ -3,14 +3,14 @@
 
 namespace zk {
 
-HRESULT CalibrationReadHook(CNode& node, double* val)
+HRESULT CalibrationReadHook(const HookCall& call, double* val)
 {
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     // The settling pause and the family pattern are the driver object's, beside its session node.
     auto* host = dynamic_cast<IMeasurementHost*>(&driver);
     if (!host) return E_NOINTERFACE;
     IIoSession& io = driver.Io();
-    RETURN_IF_FAILED(io.WriteQueryNoPoll(node.CommandHead(), kKeepTimeout));
+    RETURN_IF_FAILED(io.WriteQueryNoPoll(call.command, kKeepTimeout));
     SettlingPause(*host);
     double reading = 0.0;
     RETURN_IF_FAILED(io.ReadNumber(&reading, true, kKeepTimeout));

@@ -20,7 +20,7 @@ namespace zk {
 // without a status poll, the settling pause unless the instrument matched the family pattern, then
 // one number read, the rest of the reply dropped, and the status polled. A failed write returns at
 // once; a failed read leaves the value at 0.
-[[nodiscard]] HRESULT CalibrationReadHook(CNode& node, double* val);
+[[nodiscard]] HRESULT CalibrationReadHook(const HookCall& call, double* val);
 
 } // namespace zk
 

@@ -8,17 +8,17 @@
 
 namespace zk {
 
-HRESULT InstrumentGetModeHook(CNode& node, ZelkorACPwrInstrumentModeEnum* val)
+HRESULT InstrumentGetModeHook(const HookCall& call, ZelkorACPwrInstrumentModeEnum* val)
 {
-    const HRESULT hr = Frame::QueryCommand(node, val);
+    const HRESULT hr = call.Query(val);
     if (hr != MessageHResult(MSG_UNEXPECTED_RESPONSE)) return hr;
     ComPtr<IZelkorACPwrLimits> limits;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IZelkorACPwrLimits, limits.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IZelkorACPwrLimits, limits.put_void()));
     double phases = 0.0;
     RETURN_IF_FAILED(limits->get_PhaseMode(&phases));
     // An overflow marker (9.91E37) or any number beyond a 32-bit integer names no configuration.
     if (!(phases > -2147483649.0 && phases < 2147483648.0))
-        return Frame::DriverOf(node).Reporter().ReportUnexpectedResponse(CStrA("LIM:PHAS? returned no phase configuration."));
+        return call.driver.Reporter().ReportUnexpectedResponse(CStrA("LIM:PHAS? returned no phase configuration."));
     const long whole = static_cast<long>(std::trunc(phases));
     *val = whole == 0 ? ZelkorACPwrInstrumentModeSinglePhase
          : whole == 120 ? ZelkorACPwrInstrumentModeThreePhase : ZelkorACPwrInstrumentModeTwoPhase;

@@ -33,7 +33,7 @@ namespace zk {
 // The mode query; a reply without a word of the table (message 23) falls back to
 // IZelkorACPwrLimits::get_PhaseMode: 0 is single phase, 120 three phase, any other whole part of the
 // number two phase, and a number no 32-bit integer holds is an unexpected response.
-[[nodiscard]] HRESULT InstrumentGetModeHook(CNode& node, ZelkorACPwrInstrumentModeEnum* val);
+[[nodiscard]] HRESULT InstrumentGetModeHook(const HookCall& call, ZelkorACPwrInstrumentModeEnum* val);
 
 // The members of IZelkorACPwrInstrument for the driver class D (a CNode).
 template <class D>

@@ -43,23 +43,23 @@ HRESULT Merge(const RangeList& low, const RangeList& high, SAFEARRAY** ranges)
 
 } // namespace
 
-HRESULT LimitsGetVoltageRangesHook(CNode& node, SAFEARRAY** Ranges)
+HRESULT LimitsGetVoltageRangesHook(const HookCall& call, SAFEARRAY** Ranges)
 {
     RETURN_IF_FAILED(ReleaseCallerArray(Ranges));
-    CDriver& driver = Frame::DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) {
         const RangeList none, simulated{.values = {150.0, 300.0}, .count = 2};
         return Merge(none, simulated, Ranges);
     }
     // The limits are those of the AC mode; the caller's mode is set back afterwards.
     ComPtr<IZelkorACPwrOutput> output;
-    RETURN_IF_FAILED(node.QueryInterface(IID_IZelkorACPwrOutput, output.put_void()));
+    RETURN_IF_FAILED(call.node.QueryInterface(IID_IZelkorACPwrOutput, output.put_void()));
     ZelkorACPwrOutputModeEnum mode = ZelkorACPwrOutputModeAC;
     RETURN_IF_FAILED(output->get_Mode(&mode));
     RETURN_IF_FAILED(output->put_Mode(ZelkorACPwrOutputModeAC));
     RangeList low, high;
     const bool single = std::any_of(std::begin(kSingleRangeListFamilies), std::end(kSingleRangeListFamilies),
-                                    [&](const char* family) { return node.IsFamily(family); });
+                                    [&](const char* family) { return call.node.IsFamily(family); });
     HRESULT hr = single ? S_OK : Query(driver, "LIM:VOLT:LOW?", low);
     if (SUCCEEDED(hr)) hr = Query(driver, "LIM:VOLT:HIGH?", high);
     if (mode != ZelkorACPwrOutputModeAC) {

@@ -33,7 +33,7 @@ inline constexpr const char* kSingleRangeListFamilies[] = {"Tn/Tk Series", "PLV 
 // are queried ("LIM:VOLT:LOW?" then "LIM:VOLT:HIGH?", or only the latter), the mode is set back when
 // it was not AC (also after a failed query), and the values are merged in reply order, LOW first,
 // zeros and repeats dropped. The first failure is returned, the caller's array then null.
-[[nodiscard]] HRESULT LimitsGetVoltageRangesHook(CNode& node, SAFEARRAY** Ranges);
+[[nodiscard]] HRESULT LimitsGetVoltageRangesHook(const HookCall& call, SAFEARRAY** Ranges);
 
 // The members of IZelkorACPwrLimits for the driver class D (a CNode).
 template <class D>

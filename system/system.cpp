@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char kNoDirectIoSimulating[] = "Direct I/O operations are not available in simulation mode.";
 
-CDriver& DriverOf(CNode& node) noexcept { return Frame::DriverOf(node); }
+CDriver& DriverOf(const HookCall& call) noexcept { return call.driver; }
 
 // The refusal of direct I/O and of the I/O timeout while simulating (message 42).
 HRESULT RefuseSimulated(CDriver& driver) { return driver.Reporter().ReportIoError(CStrA(kNoDirectIoSimulating)); }
@@ -28,46 +28,46 @@ HRESULT Succeeded(HRESULT hr) noexcept { return SUCCEEDED(hr) ? S_OK : hr; }
 
 } // namespace
 
-HRESULT SystemClearHook(CNode& node)
+HRESULT SystemClearHook(const HookCall& call)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     // No status poll: its "*ESR?" would read the registers this command has just cleared.
     return driver.Io().WriteStringNoPoll("*CLS\n", true, kKeepTimeout);
 }
 
-HRESULT SystemGetAccumulatedTimeHook(CNode& node, long* Hours, long* Minutes, long* Seconds)
+HRESULT SystemGetAccumulatedTimeHook(const HookCall& call, long* Hours, long* Minutes, long* Seconds)
 {
     *Seconds = *Minutes = *Hours = 0;
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().Queryf("SYST:ETIM?", "%d,%d,%d", Hours, Minutes, Seconds);
 }
 
-HRESULT SystemSaveStateHook(CNode& node, long Location)
+HRESULT SystemSaveStateHook(const HookCall& call, long Location)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().Printf("*SAV %d", Location);
 }
 
-HRESULT SystemRecallStateHook(CNode& node, long Location)
+HRESULT SystemRecallStateHook(const HookCall& call, long Location)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().Printf("*RCL %d", Location);
 }
 
-HRESULT SystemPowerOnResetHook(CNode& node)
+HRESULT SystemPowerOnResetHook(const HookCall& call)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     return driver.Io().WriteString("DIAG:RES", true, kKeepTimeout);
 }
 
-HRESULT SystemWaitForOperationCompleteHook(CNode& node, long Timeout)
+HRESULT SystemWaitForOperationCompleteHook(const HookCall& call, long Timeout)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     // The session sets the caller's timeout for this one exchange and its poll, then its own again.
     long code = 0;
@@ -77,27 +77,27 @@ HRESULT SystemWaitForOperationCompleteHook(CNode& node, long Timeout)
         CStrA("*OPC? returned unexpected completion code (") + std::to_string(code) + ").  Expecting 1.");
 }
 
-HRESULT SystemReadBytesHook(CNode& node, SAFEARRAY** val)
+HRESULT SystemReadBytesHook(const HookCall& call, SAFEARRAY** val)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     IVisaComDirectIo* direct = DirectIo(driver);
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return Succeeded(direct->ReadBytes(val));
 }
 
-HRESULT SystemReadStringHook(CNode& node, BSTR* val)
+HRESULT SystemReadStringHook(const HookCall& call, BSTR* val)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     IVisaComDirectIo* direct = DirectIo(driver);
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return Succeeded(direct->ReadString(val));
 }
 
-HRESULT SystemWriteBytesHook(CNode& node, SAFEARRAY** Buffer, LONGLONG* val)
+HRESULT SystemWriteBytesHook(const HookCall& call, SAFEARRAY** Buffer, LONGLONG* val)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     // The frame refused a null pointer; a null array behind it is as good as none.
     if (!*Buffer) return driver.Reporter().ReportNullPointer("WriteBytes", "Buffer", CStrA());
@@ -106,9 +106,9 @@ HRESULT SystemWriteBytesHook(CNode& node, SAFEARRAY** Buffer, LONGLONG* val)
     return direct->WriteBytes(Buffer, val);
 }
 
-HRESULT SystemWriteStringHook(CNode& node, BSTR Data)
+HRESULT SystemWriteStringHook(const HookCall& call, BSTR Data)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     if (!Data) return driver.Reporter().ReportNullPointer("WriteString", "bstrData", CStrA());
     IVisaComDirectIo* direct = DirectIo(driver);
@@ -116,22 +116,22 @@ HRESULT SystemWriteStringHook(CNode& node, BSTR Data)
     return direct->WriteString(Data);
 }
 
-HRESULT SystemGetDirectIOHook(CNode& node, IFormattedIO488** val)
+HRESULT SystemGetDirectIOHook(const HookCall& call, IFormattedIO488** val)
 {
-    IVisaComDirectIo* direct = DirectIo(DriverOf(node));
+    IVisaComDirectIo* direct = DirectIo(call.driver);
     return direct ? direct->GetIFormattedIO488Pointer(val) : S_FALSE;
 }
 
-HRESULT SystemGetIOTimeoutHook(CNode& node, long* val)
+HRESULT SystemGetIOTimeoutHook(const HookCall& call, long* val)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     return driver.Io().GetTimeout(val);
 }
 
-HRESULT SystemPutIOTimeoutHook(CNode& node, long val)
+HRESULT SystemPutIOTimeoutHook(const HookCall& call, long val)
 {
-    CDriver& driver = DriverOf(node);
+    CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     return driver.Io().SetTimeout(val);
 }

@@ -72,19 +72,19 @@ inline const MemberRow PowerOnSetup = ZK_ROW(IZelkorACPwrSystem, get_PowerOnSetu
 namespace zk {
 
 // The own hooks (system.cpp).
-[[nodiscard]] HRESULT SystemClearHook(CNode& node);
-[[nodiscard]] HRESULT SystemGetAccumulatedTimeHook(CNode& node, long* Hours, long* Minutes, long* Seconds);
-[[nodiscard]] HRESULT SystemSaveStateHook(CNode& node, long Location);
-[[nodiscard]] HRESULT SystemRecallStateHook(CNode& node, long Location);
-[[nodiscard]] HRESULT SystemPowerOnResetHook(CNode& node);
-[[nodiscard]] HRESULT SystemWaitForOperationCompleteHook(CNode& node, long Timeout);
-[[nodiscard]] HRESULT SystemReadBytesHook(CNode& node, SAFEARRAY** val);
-[[nodiscard]] HRESULT SystemReadStringHook(CNode& node, BSTR* val);
-[[nodiscard]] HRESULT SystemWriteBytesHook(CNode& node, SAFEARRAY** Buffer, LONGLONG* val);
-[[nodiscard]] HRESULT SystemWriteStringHook(CNode& node, BSTR Data);
-[[nodiscard]] HRESULT SystemGetDirectIOHook(CNode& node, IFormattedIO488** val);
-[[nodiscard]] HRESULT SystemGetIOTimeoutHook(CNode& node, long* val);
-[[nodiscard]] HRESULT SystemPutIOTimeoutHook(CNode& node, long val);
+[[nodiscard]] HRESULT SystemClearHook(const HookCall& call);
+[[nodiscard]] HRESULT SystemGetAccumulatedTimeHook(const HookCall& call, long* Hours, long* Minutes, long* Seconds);
+[[nodiscard]] HRESULT SystemSaveStateHook(const HookCall& call, long Location);
+[[nodiscard]] HRESULT SystemRecallStateHook(const HookCall& call, long Location);
+[[nodiscard]] HRESULT SystemPowerOnResetHook(const HookCall& call);
+[[nodiscard]] HRESULT SystemWaitForOperationCompleteHook(const HookCall& call, long Timeout);
+[[nodiscard]] HRESULT SystemReadBytesHook(const HookCall& call, SAFEARRAY** val);
+[[nodiscard]] HRESULT SystemReadStringHook(const HookCall& call, BSTR* val);
+[[nodiscard]] HRESULT SystemWriteBytesHook(const HookCall& call, SAFEARRAY** Buffer, LONGLONG* val);
+[[nodiscard]] HRESULT SystemWriteStringHook(const HookCall& call, BSTR Data);
+[[nodiscard]] HRESULT SystemGetDirectIOHook(const HookCall& call, IFormattedIO488** val);
+[[nodiscard]] HRESULT SystemGetIOTimeoutHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT SystemPutIOTimeoutHook(const HookCall& call, long val);
 
 // The members of IZelkorACPwrSystem for the driver class D (a CNode).
 template <class D>

@@ -51,27 +51,27 @@ struct HookState {
     std::function<HRESULT(CNode&)> report;
 } state;
 
-HRESULT InnerHook(CNode& node, long)
+HRESULT InnerHook(const HookCall& call, long)
 {
-    state.seenInside = Frame::DriverOf(node).GetCurrentCallContext().fullName;
-    state.depthInside = Frame::DriverOf(node).CallContexts().Depth();
+    state.seenInside = call.driver.GetCurrentCallContext().fullName;
+    state.depthInside = call.driver.CallContexts().Depth();
     return S_OK;
 }
 
-HRESULT OuterHook(CNode& node, long)
+HRESULT OuterHook(const HookCall& call, long)
 {
-    state.commandInside = node.CommandHead().c_str();
-    const HRESULT inner = Frame::Member(node, kInner, &InnerHook, 2L);
-    state.seenAfter = Frame::DriverOf(node).GetCurrentCallContext().fullName;
-    state.commandAfter = node.CommandHead().c_str();
+    state.commandInside = call.command.c_str();
+    const HRESULT inner = Frame::Member(call.node, kInner, &InnerHook, 2L);
+    state.seenAfter = call.driver.GetCurrentCallContext().fullName;
+    state.commandAfter = call.command.c_str();
     return inner;
 }
 
-HRESULT AbortHook(CNode&, long) { return E_ABORT; }
-HRESULT AbortNameHook(CNode&, BSTR) { return E_ABORT; }
-HRESULT ThrowHrHook(CNode&, long) { ThrowHr(E_INVALIDARG); }
-HRESULT ThrowBadAllocHook(CNode&, long) { throw std::bad_alloc(); }
-HRESULT ReportHook(CNode& node, long) { return state.report(node); }
+HRESULT AbortHook(const HookCall&, long) { return E_ABORT; }
+HRESULT AbortNameHook(const HookCall&, BSTR) { return E_ABORT; }
+HRESULT ThrowHrHook(const HookCall&, long) { ThrowHr(E_INVALIDARG); }
+HRESULT ThrowBadAllocHook(const HookCall&, long) { throw std::bad_alloc(); }
+HRESULT ReportHook(const HookCall& call, long) { return state.report(call.node); }
 
 TEST(Descriptor, FullNamesDropOnlyAnExactPropertyPrefix)
 {

@@ -40,7 +40,7 @@ struct Seen {
     SAFEARRAY* values = nullptr;
 } seen;
 
-HRESULT EveryDirectionHook(CNode&, long address, double* first, BSTR* second, SAFEARRAY** values)
+HRESULT EveryDirectionHook(const HookCall&, long address, double* first, BSTR* second, SAFEARRAY** values)
 {
     ++seen.calls;
     seen.address = address;

@@ -692,7 +692,7 @@ TEST(MembersOverSocket, ClassExternalSync)
     EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), S_OK) << TakeErrorDescription();
     EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), (Lines{"FREQ:MODE?", "FREQ:MODE SENS"}));
     EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "SENS");
-    Sleep(phases::kSyncSettlingMs + 10);
+    Sleep(kSyncSettlingMs + 10);
     VARIANT_BOOL locked = 7;
     EXPECT_EQ(sync->get_Locked(&locked), S_OK);
     EXPECT_EQ(locked, VARIANT_TRUE);

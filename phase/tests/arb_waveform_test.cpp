@@ -43,7 +43,7 @@ TEST(ClassArbWaveform, DcOffset)
         std::string text;
         for (double s : c.samples) text += std::to_string(s) + " ";
         SCOPED_TRACE(text);
-        EXPECT_EQ(phases::HasDcOffset(c.samples), c.offset);
+        EXPECT_EQ(HasDcOffset(c.samples), c.offset);
     }
 }
 

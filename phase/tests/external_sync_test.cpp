@@ -49,10 +49,10 @@ TEST(ClassExternalSync, EnableAndDisableOnTheWire)
 
 TEST(ClassExternalSync, SettlingAcrossTheTimersWrap)
 {
-    EXPECT_FALSE(phases::SettledSince(1000, 1049));
-    EXPECT_TRUE(phases::SettledSince(1000, 1050));
-    EXPECT_TRUE(phases::SettledSince(0xFFFFFFF0u, 40));
-    EXPECT_FALSE(phases::SettledSince(0xFFFFFFF0u, 20));
+    EXPECT_FALSE(SettledSince(1000, 1049));
+    EXPECT_TRUE(SettledSince(1000, 1050));
+    EXPECT_TRUE(SettledSince(0xFFFFFFF0u, 40));
+    EXPECT_FALSE(SettledSince(0xFFFFFFF0u, 20));
 }
 
 // Not locked within 50 ms of the start (the call is repeated until one runs within the time, so a
@@ -66,13 +66,13 @@ void ExpectSettling(const std::function<void()>& start, const std::function<VARI
         start();
         started = timeGetTime();
         const VARIANT_BOOL early = locked();
-        if (timeGetTime() - began < phases::kSyncSettlingMs) {
+        if (timeGetTime() - began < kSyncSettlingMs) {
             EXPECT_EQ(early, VARIANT_FALSE) << "locked before the settling time";
             checkedEarly = true;
         }
     }
     EXPECT_TRUE(checkedEarly) << "no attempt ran within the settling time";
-    while (timeGetTime() - started <= phases::kSyncSettlingMs) Sleep(5);
+    while (timeGetTime() - started <= kSyncSettlingMs) Sleep(5);
     EXPECT_EQ(locked(), VARIANT_TRUE);
 }
 
@@ -105,10 +105,10 @@ TEST(ClassExternalSync, LockedAfterTheSettlingTime)
     driver = instrument.Start(false, "3501eY");
     const DWORD started = timeGetTime();
     const VARIANT_BOOL early = locked("SENS");
-    if (timeGetTime() - began < phases::kSyncSettlingMs) {
+    if (timeGetTime() - began < kSyncSettlingMs) {
         EXPECT_EQ(early, VARIANT_FALSE);
     }
-    while (timeGetTime() - started <= phases::kSyncSettlingMs) Sleep(5);
+    while (timeGetTime() - started <= kSyncSettlingMs) Sleep(5);
     EXPECT_EQ(locked("SENS"), VARIANT_TRUE);
 }
 

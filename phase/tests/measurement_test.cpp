@@ -126,7 +126,7 @@ TEST(ClassMeasurements, SamplesPerCycle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frequency) + " Hz at " + std::to_string(c.period) + " s");
-        const std::optional<long> n = phase::SamplesPerCycle(c.frequency, c.period);
+        const std::optional<long> n = SamplesPerCycle(c.frequency, c.period);
         EXPECT_EQ(n.value_or(0), c.expected);
     }
 }

@@ -192,7 +192,7 @@ TEST(ClassPhases, RangeChoice)
         std::string list;
         for (double r : c.ranges) list += std::to_string(r) + " ";
         SCOPED_TRACE("ranges " + list + "value " + std::to_string(c.value));
-        const std::optional<double> chosen = phase::ChooseRange(c.ranges, c.value);
+        const std::optional<double> chosen = ChooseRange(c.ranges, c.value);
         if (std::isnan(c.expected)) {
             EXPECT_FALSE(chosen.has_value());
         } else {

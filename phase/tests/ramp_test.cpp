@@ -171,10 +171,10 @@ TEST(ClassRamps, Simulated)
 
 TEST(ClassRamps, Lists)
 {
-    const phase::RampLists rising = phase::MakeRampLists(10.0, 120.0, 2.0);
+    const RampLists rising = MakeRampLists(10.0, 120.0, 2.0);
     EXPECT_EQ((std::vector<double>{rising.level[0], rising.level[1], rising.slew[0], rising.slew[1], rising.dwell[0], rising.dwell[1]}),
               (std::vector<double>{10.0, 120.0, 9.9e+37, 55.0, 0.001, 2.0}));
-    const phase::RampLists falling = phase::MakeRampLists(120.0, 10.0, 4.0);
+    const RampLists falling = MakeRampLists(120.0, 10.0, 4.0);
     EXPECT_EQ(falling.slew[1], -27.5) << "signed, not the magnitude";
 }
 
