@@ -162,10 +162,10 @@ HRESULT ToFloatArray(const std::vector<float>& samples, SAFEARRAY** out)
 // A sampled waveform in its two halves ("0,8" and "8,8"), each a query (with ";*OPC?" for a new
 // acquisition) and one block; the settling pause comes before the first block only. The instrument
 // sends the blocks as hexadecimal text only in the ASCII data format, so that is set first.
-HRESULT QueryHexFloatArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwrMeasurementArray& self, const char* query,
-                           bool appendOpcQuery, SAFEARRAY** out, long timeout)
+HRESULT QueryHexFloatArray(const HookCall& call, const char* query, bool appendOpcQuery, SAFEARRAY** out, long timeout)
 {
-    RETURN_IF_FAILED(self.put_DataFormat(ZelkorACPwrMeasurementDataFormatASCII));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrMeasurementArray::put_DataFormat, ZelkorACPwrMeasurementDataFormatASCII));
+    CDriver& driver = call.driver;
     IIoSession& io = driver.Io();
     std::vector<float> samples;
     bool first = true;
@@ -175,7 +175,7 @@ HRESULT QueryHexFloatArray(CDriver& driver, IMeasurementHost& host, IZelkorACPwr
         command += half;
         if (appendOpcQuery) command += ";*OPC?";
         RETURN_IF_FAILED(io.WriteQueryNoPoll(command, kKeepTimeout));
-        if (first) SettlingPause(host);
+        if (first) driver.SettlingPause();
         first = false;
         CStrA reply;
         std::string_view data;
@@ -199,15 +199,12 @@ HRESULT CreateSimulatedMeasurementArray(UINT id, SAFEARRAY** out)
 HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementEnum measurement, SAFEARRAY** val)
 {
     CDriver& driver = call.driver;
-    IMeasurementHost* host = MeasurementHostOf(call.node);
-    auto* self = dynamic_cast<IZelkorACPwrMeasurementArray*>(&driver);
-    if (!host || !self) return E_UNEXPECTED;  // a driver class without the array interface or the pause
     *val = nullptr;
     if (driver.GetSimulateOption())
         return CreateSimulatedMeasurementArray(fetch ? IDS_SIMULATED_FETCH_ARRAY : IDS_SIMULATED_MEASURE_ARRAY, val);
     const ArrayQuery* row = FindArrayQuery(measurement);
     if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
-    if (row->sampled) return QueryHexFloatArray(driver, *host, *self, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
+    if (row->sampled) return QueryHexFloatArray(call, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
     // A harmonic list: the whole reply, read and polled, then taken apart.
     IIoSession& io = driver.Io();
     CStrA reply;
@@ -215,7 +212,7 @@ HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementE
         RETURN_IF_FAILED(io.QueryString(CStrA(row->fetch), reply, kKeepTimeout));
     } else {
         RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
-        SettlingPause(*host);
+        driver.SettlingPause();
         RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
     }
     std::vector<float> values;

@@ -50,9 +50,9 @@ const ScalarQuery* FindScalarQuery(ZelkorACPwrMeasurementEnum measurement) noexc
 }
 
 // Both readings: the simulated value, or the row's query and one number read from its reply. A new
-// acquisition (a host given) is written first and read after the settling pause; a fetch is one query.
-// Only a reading read whole, with the instrument's status clean, is handed out.
-HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasurementEnum measurement, double* val)
+// acquisition is written first and read after the settling pause; a fetch is one query. Only a
+// reading read whole, with the instrument's status clean, is handed out.
+HRESULT ReadScalar(CDriver& driver, bool acquire, ZelkorACPwrMeasurementEnum measurement, double* val)
 {
     *val = 0.0;
     if (driver.GetSimulateOption()) {
@@ -65,7 +65,7 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasur
     double reading = 0.0;
     if (acquire) {
         RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
-        SettlingPause(*acquire);
+        driver.SettlingPause();
         RETURN_IF_FAILED(io.ReadNumber(&reading, true, kKeepTimeout));
     } else {
         RETURN_IF_FAILED(io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout));
@@ -76,19 +76,15 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasur
 
 } // namespace
 
-IMeasurementHost* MeasurementHostOf(const HookCall& call) noexcept { return dynamic_cast<IMeasurementHost*>(&call.driver); }
-
 HRESULT MeasurementMeasureHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val)
 {
     (void)Timeout;
-    IMeasurementHost* host = MeasurementHostOf(call);
-    if (!host) return E_UNEXPECTED;  // a driver class that cannot pause
-    return ReadScalar(call.driver, host, Measurement, Val);
+    return ReadScalar(call.driver, true, Measurement, Val);
 }
 
 HRESULT MeasurementFetchHook(const HookCall& call, ZelkorACPwrMeasurementEnum Measurement, double* Val)
 {
-    return ReadScalar(call.driver, nullptr, Measurement, Val);
+    return ReadScalar(call.driver, false, Measurement, Val);
 }
 
 HRESULT MeasurementResetPeakCurrentHook(const HookCall& call)

@@ -108,7 +108,7 @@ HRESULT ZelkorACPwr::OnInitialize()
 
 namespace {
 
-ZelkorACPwr& Self(const HookCall& call) noexcept { return static_cast<ZelkorACPwr&>(call.node); }
+ZelkorACPwr& Self(const HookCall& call) noexcept { return static_cast<ZelkorACPwr&>(call.driver); }
 
 // A new BSTR of the text; a string that cannot be allocated gives E_OUTOFMEMORY.
 HRESULT Text(BSTR* val, const CStrA& text) { return BstrFromA(text.view(), val); }

@@ -167,8 +167,8 @@ protected:
     HRESULT OpenIoSession() override;
 
 private:
-    // The inherent members' own hooks (driver_object.cpp), each called by the frame with the driver
-    // node and the member's arguments.
+    // The inherent members' own hooks (driver_object.cpp), each called by the frame with the call on
+    // the driver node and the member's arguments.
     static HRESULT IviDriverInitializeHook(const HookCall& call, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString);
     static HRESULT IviDriverGetInitializedHook(const HookCall& call, VARIANT_BOOL* val);
     static HRESULT IviDriverCloseHook(const HookCall& call);

@@ -3,7 +3,6 @@
 #include "base/textconv.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
-#include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 #include <cmath>
@@ -35,10 +34,8 @@ bool OneOf(std::span<const char* const> names, const CStrA& name)
 // The instrument's catalog, read anew.
 HRESULT StoredCatalog(const HookCall& call, std::vector<CStrA>& names)
 {
-    ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
     UniqueSafeArray array;
-    RETURN_IF_FAILED(arbitrary->GetCatalog(array.put()));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputWaveformArbitrary::GetCatalog, array.put()));
     names.clear();
     if (!array) return S_OK;
     long count = 0;
@@ -71,8 +68,6 @@ HRESULT Samples(SAFEARRAY* array, std::vector<double>& samples)
     return S_OK;
 }
 
-HRESULT ArbFace(const HookCall& call, ComPtr<IIviACPwrArbWaveform>& face) { return DriverFace(call.node, face); }
-
 } // namespace
 
 bool HasDcOffset(std::span<const double> samples)
@@ -92,17 +87,13 @@ HRESULT IviArbWaveformClearHook(const HookCall& call, BSTR WaveformName)
     if (call.node.GetSimulateOption()) return S_OK;
     const CStrA name = Text(WaveformName);
     if (OneOf(kFixedNames, name)) return Reporter(call).ReportWaveformIsFixed(CStrA());
-    ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(call.node, waveform));
     UniqueBstr shape;
-    RETURN_IF_FAILED(waveform->get_Shape(shape.put()));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputWaveform::get_Shape, shape.put()));
     if (EqualsNoCase(Text(shape.get()).view(), name.view())) return Reporter(call).ReportWaveformInUse(CStrA());
     std::vector<CStrA> names;
     RETURN_IF_FAILED(StoredCatalog(call, names));
     if (!Holds(names, name)) return Reporter(call).ReportWaveformNotStored(CStrA());
-    ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
-    return arbitrary->Delete(WaveformName);
+    return call.AskDriver(&IZelkorACPwrOutputWaveformArbitrary::Delete, WaveformName);
 }
 
 HRESULT IviArbWaveformQueryCatalogHook(const HookCall& call, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog)
@@ -136,25 +127,19 @@ HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARR
     std::vector<CStrA> names;
     RETURN_IF_FAILED(StoredCatalog(call, names));
     if (Holds(names, name)) return Reporter(call).ReportWaveformExists(CStrA());
-    ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(call, self));
     long places = 0;
-    RETURN_IF_FAILED(self->get_NumWaveformsMax(&places));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrArbWaveform::get_NumWaveformsMax, &places));
     if (static_cast<long long>(names.size()) >= places) return Reporter(call).ReportWaveformMemoryFull(CStrA());
     std::vector<double> samples;
     RETURN_IF_FAILED(Samples(*WaveformData, samples));
     if (HasDcOffset(samples)) return Reporter(call).ReportWaveformHasDcOffset(CStrA());
-    ComPtr<IZelkorACPwrOutputWaveformArbitrary> arbitrary;
-    RETURN_IF_FAILED(DriverFace(call.node, arbitrary));
-    return arbitrary->Create(WaveformName, WaveformData);
+    return call.AskDriver(&IZelkorACPwrOutputWaveformArbitrary::Create, WaveformName, WaveformData);
 }
 
 HRESULT IviArbWaveformGetNumWaveformsMaxHook(const HookCall& call, long* val)
 {
-    ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(call, self));
     long fixed = 0;
-    RETURN_IF_FAILED(self->get_FixedWaveformCount(&fixed));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrArbWaveform::get_FixedWaveformCount, &fixed));
     *val = fixed + kUserPlaces;
     return S_OK;
 }
@@ -175,20 +160,16 @@ HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val)
 {
     std::vector<CStrA> names;
     RETURN_IF_FAILED(StoredCatalog(call, names));
-    ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(call, self));
     long fixed = 0;
-    RETURN_IF_FAILED(self->get_FixedWaveformCount(&fixed));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrArbWaveform::get_FixedWaveformCount, &fixed));
     *val = static_cast<long>(names.size()) - fixed;
     return S_OK;
 }
 
 HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val)
 {
-    ComPtr<IIviACPwrArbWaveform> self;
-    RETURN_IF_FAILED(ArbFace(call, self));
     long places = 0;
-    RETURN_IF_FAILED(self->get_NumWaveformsMax(&places));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrArbWaveform::get_NumWaveformsMax, &places));
     std::vector<CStrA> names;
     RETURN_IF_FAILED(StoredCatalog(call, names));
     *val = places - static_cast<long>(names.size());

@@ -1,7 +1,6 @@
 #include "phase/dc_generation.h"
 #include "base/resource.h"
 #include "format/formatted_io.h"
-#include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
@@ -25,9 +24,7 @@ HRESULT ModelNotSupported(const HookCall& call) { return Reporter(call).ReportMo
 
 HRESULT OutputMode(const HookCall& call, ZelkorACPwrOutputModeEnum* mode)
 {
-    ComPtr<IZelkorACPwrOutput> output;
-    RETURN_IF_FAILED(DriverFace(call.node, output));
-    return output->get_Mode(mode);
+    return call.AskDriver(&IZelkorACPwrOutput::get_Mode, mode);
 }
 
 // The minimum or the maximum of the range that holds the present level.
@@ -118,20 +115,16 @@ HRESULT IviDCGenerationPutModeHook(const HookCall& call, IviACPwrDCGenerationEnu
     if (mode < IviACPwrDCGenerationModeACOnly || mode > IviACPwrDCGenerationModeACPlusDC)
         return call.node.ReportInvalidLongValue("put_Mode", "val", mode);
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    ComPtr<IZelkorACPwrOutput> output;
-    RETURN_IF_FAILED(DriverFace(call.node, output));
     // The class's modes are the output's, value for value.
-    return output->put_Mode(static_cast<ZelkorACPwrOutputModeEnum>(mode));
+    return call.AskDriver(&IZelkorACPwrOutput::put_Mode, static_cast<ZelkorACPwrOutputModeEnum>(mode));
 }
 
 HRESULT IviDCGenerationGetDCVoltageLevelHook(const HookCall& call, double* val)
 {
     ZelkorACPwrOutputModeEnum mode = ZelkorACPwrOutputModeAC;
     RETURN_IF_FAILED(OutputMode(call, &mode));
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
-    if (mode == ZelkorACPwrOutputModeDC) return voltage->get_DCLevel(val);
-    if (mode == ZelkorACPwrOutputModeACDC) return voltage->get_DCOffset(val);
+    if (mode == ZelkorACPwrOutputModeDC) return call.AskDriver(&IZelkorACPwrOutputVoltage::get_DCLevel, val);
+    if (mode == ZelkorACPwrOutputModeACDC) return call.AskDriver(&IZelkorACPwrOutputVoltage::get_DCOffset, val);
     return Reporter(call).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be determined while instrument is in AC only mode."));
 }
 
@@ -139,10 +132,8 @@ HRESULT IviDCGenerationPutDCVoltageLevelHook(const HookCall& call, double val)
 {
     ZelkorACPwrOutputModeEnum mode = ZelkorACPwrOutputModeAC;
     RETURN_IF_FAILED(OutputMode(call, &mode));
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
-    if (mode == ZelkorACPwrOutputModeDC) return voltage->put_DCLevel(val);
-    if (mode == ZelkorACPwrOutputModeACDC) return voltage->put_DCOffset(val);
+    if (mode == ZelkorACPwrOutputModeDC) return call.AskDriver(&IZelkorACPwrOutputVoltage::put_DCLevel, val);
+    if (mode == ZelkorACPwrOutputModeACDC) return call.AskDriver(&IZelkorACPwrOutputVoltage::put_DCOffset, val);
     return Reporter(call).ReportError(E_UNEXPECTED, CStrA("DC Voltage Level cannot be set while instrument is in AC only mode."));
 }
 

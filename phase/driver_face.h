@@ -1,6 +1,7 @@
-// The driver's interface for a class hook's nested member: each call through it runs that member's
-// whole frame on the driver (its lock re-entered, its own trace record, its own simulation step), so
-// an error it reports names that member.
+// The driver's interface for the phase object's own steps outside any hook (its selection, the levels
+// Initialize reads): each call through it runs that member's whole frame on the driver (its lock
+// re-entered, its own trace record, its own simulation step), so an error it reports names that
+// member. Hooks are given the same through HookCall::AskDriver.
 #pragma once
 #include "base/resource.h"
 #include "core/frame.h"

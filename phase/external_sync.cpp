@@ -1,6 +1,5 @@
 #include "phase/external_sync.h"
 #include "base/resource.h"
-#include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <mmsystem.h>
 
@@ -8,14 +7,10 @@ namespace zk {
 
 namespace {
 
-ExternalSyncClock* ClockOf(const HookCall& call) noexcept { return dynamic_cast<ExternalSyncClock*>(&call.driver); }
-
 HRESULT Enabled(const HookCall& call, bool* enabled)
 {
-    ComPtr<IIviACPwrExternalSync> sync;
-    RETURN_IF_FAILED(DriverFace(call.node, sync));
     VARIANT_BOOL on = VARIANT_FALSE;
-    RETURN_IF_FAILED(sync->get_Enabled(&on));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrExternalSync::get_Enabled, &on));
     *enabled = on != VARIANT_FALSE;
     return S_OK;
 }
@@ -31,33 +26,25 @@ HRESULT PhaseOffsetRefused(const HookCall& call)
 HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double)
 {
     // The offset is the phases' angles' business: not used, not sent.
-    ComPtr<IIviACPwrExternalSync> sync;
-    RETURN_IF_FAILED(DriverFace(call.node, sync));
-    return sync->put_Enabled(Enabled);
+    return call.AskDriver(&IIviACPwrExternalSync::put_Enabled, Enabled);
 }
 
 HRESULT IviExternalSyncGetEnabledHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(call.node, frequency));
     ZelkorACPwrOuputFrequencyModeEnum mode = ZelkorACPwrOuputFrequencyModeFixed;
-    RETURN_IF_FAILED(frequency->get_Mode(&mode));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::get_Mode, &mode));
     *val = mode == ZelkorACPwrOuputFrequencyModeSense ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT IviExternalSyncPutEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
-    ExternalSyncClock* clock = ClockOf(call);
-    if (!clock) return E_UNEXPECTED;
     bool enabled = false;
     RETURN_IF_FAILED(Enabled(call, &enabled));
     const bool on = val != VARIANT_FALSE;
     if (on == enabled) return S_OK;  // the settling time runs on from the earlier enabling
-    ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(call.node, frequency));
-    RETURN_IF_FAILED(frequency->put_Mode(on ? ZelkorACPwrOuputFrequencyModeSense : ZelkorACPwrOuputFrequencyModeFixed));
-    if (on) clock->StartExternalSyncClock();
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::put_Mode, on ? ZelkorACPwrOuputFrequencyModeSense : ZelkorACPwrOuputFrequencyModeFixed));
+    if (on) call.driver.StartExternalSyncClock();
     return S_OK;
 }
 
@@ -67,11 +54,9 @@ HRESULT IviExternalSyncPutPhaseOffsetHook(const HookCall& call, double) { return
 
 HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    ExternalSyncClock* clock = ClockOf(call);
-    if (!clock) return E_UNEXPECTED;
     bool enabled = false;
     RETURN_IF_FAILED(Enabled(call, &enabled));
-    if (enabled && SettledSince(clock->ExternalSyncEnabledTime(), timeGetTime())) *val = VARIANT_TRUE;
+    if (enabled && SettledSince(call.driver.ExternalSyncEnabledTime(), timeGetTime())) *val = VARIANT_TRUE;
     return S_OK;
 }
 

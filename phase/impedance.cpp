@@ -1,6 +1,5 @@
 #include "phase/impedance.h"
 #include "base/resource.h"
-#include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 #include <cmath>
 
@@ -28,20 +27,19 @@ HRESULT ModelNotSupported(const HookCall& call)
     return call.driver.Reporter().ReportModelNotSupported(call.node.GetModel(), CStrA());
 }
 
-// The driver's impedance member, after this phase's selection.
-HRESULT SelectedImpedance(const HookCall& call, ComPtr<IZelkorACPwrOutputImpedance>& impedance)
+// A member of the driver's impedance interface, after this phase's selection.
+template <class... P, class... A>
+HRESULT AskSelectedImpedance(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*member)(P...), A... args)
 {
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    return DriverFace(call.node, impedance);
+    return call.AskDriver(member, args...);
 }
 
 HRESULT GetScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*get)(double*), double factor, double* val)
 {
     if (!FindImpedanceRow(call.node)) return S_OK;  // none: zero
-    ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
     double read = 0.0;
-    RETURN_IF_FAILED((impedance.get()->*get)(&read));
+    RETURN_IF_FAILED(AskSelectedImpedance(call, get, &read));
     *val = read / factor;
     return S_OK;
 }
@@ -52,9 +50,7 @@ HRESULT PutScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrO
     // The value goes into the instrument's command: a number it would not read is refused first.
     if (!std::isfinite(val))
         return call.driver.Reporter().ReportCurrentInvalidDouble("val", val, CStrA("%.15g"), CStrA());
-    ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
-    return (impedance.get()->*put)(val * factor);
+    return AskSelectedImpedance(call, put, val * factor);
 }
 
 } // namespace
@@ -100,17 +96,13 @@ HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val)
 HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val)
 {
     if (!FindImpedanceRow(call.node)) return S_OK;  // none: disabled
-    ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
-    return impedance->get_Enabled(val);
+    return AskSelectedImpedance(call, &IZelkorACPwrOutputImpedance::get_Enabled, val);
 }
 
 HRESULT IviImpedancePutEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
     if (!FindImpedanceRow(call.node)) return val == VARIANT_FALSE ? S_OK : ModelNotSupported(call);
-    ComPtr<IZelkorACPwrOutputImpedance> impedance;
-    RETURN_IF_FAILED(SelectedImpedance(call, impedance));
-    return impedance->put_Enabled(val);
+    return AskSelectedImpedance(call, &IZelkorACPwrOutputImpedance::put_Enabled, val);
 }
 
 HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val)

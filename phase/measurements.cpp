@@ -3,7 +3,6 @@
 #include "contracts/message_ids.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
-#include "phase/driver_face.h"
 #include "phase/phase_object.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
@@ -55,16 +54,12 @@ CZelkorACPwrErrorReporter& Reporter(const HookCall& call) { return call.driver.R
 
 HRESULT FetchScalar(const HookCall& call, ZelkorACPwrMeasurementEnum measurement, double* value)
 {
-    ComPtr<IZelkorACPwrMeasurement> measure;
-    RETURN_IF_FAILED(DriverFace(call.node, measure));
-    return measure->Fetch(measurement, value);
+    return call.AskDriver(&IZelkorACPwrMeasurement::Fetch, measurement, value);
 }
 
 HRESULT PhaseAngle(const HookCall& call, double* value)
 {
-    ComPtr<IZelkorACPwrOutputPhase> phase;
-    RETURN_IF_FAILED(DriverFace(call.node, phase));
-    return phase->get_Value(value);
+    return call.AskDriver(&IZelkorACPwrOutputPhase::get_Value, value);
 }
 
 // The voltage between the first and third phases from their AC voltages and the third phase's angle
@@ -124,8 +119,8 @@ HRESULT IviOutputPhaseFetchMeasurementHook(const HookCall& call, IviACPwrMeasure
         *Measurement = kSimulatedValue;
         return S_OK;
     }
-    PhaseObject* self = PhaseObjectOf(call.node);
-    if (!self) return E_UNEXPECTED;
+    PhaseObject* self = call.phase;
+    if (!self) return E_UNEXPECTED;  // the phase rows run on a phase node
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     const long type = static_cast<long>(MeasurementType);
     if (type == kPhaseAngle) return PhaseAngle(call, Measurement);
@@ -161,9 +156,7 @@ HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMe
     if (row->oneCycle) {
         double frequency = 0.0, period = 0.0;
         RETURN_IF_FAILED(FetchScalar(call, ZelkorACPwrMeasurementFrequency, &frequency));
-        ComPtr<IZelkorACPwrMeasurement> measure;
-        RETURN_IF_FAILED(DriverFace(call.node, measure));
-        RETURN_IF_FAILED(measure->get_SamplePeriod(&period));
+        RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrMeasurement::get_SamplePeriod, &period));
         const std::optional<long> samples = SamplesPerCycle(frequency, period);
         if (!samples) {
             CStrA detail;
@@ -173,10 +166,8 @@ HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMe
         }
         cycle = *samples;
     }
-    ComPtr<IZelkorACPwrMeasurementArray> arrays;
-    RETURN_IF_FAILED(DriverFace(call.node, arrays));
     UniqueSafeArray fetched;
-    RETURN_IF_FAILED(arrays->Fetch(row->measurement, fetched.put()));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrMeasurementArray::Fetch, row->measurement, fetched.put()));
     long count = 0;
     if (fetched && FAILED(fmt::CheckVector(fetched.get(), VT_R4, count)))
         return Reporter(call).ReportUnexpectedResponse(CStrA("The instrument's samples came in an array of another shape."));

@@ -1,6 +1,5 @@
 #include "phase/output_phase.h"
 #include "base/resource.h"
-#include "phase/driver_face.h"
 #include "base/textconv.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
@@ -18,10 +17,8 @@ namespace {
 // The instrument's voltage ranges in the order it lists them, through the driver's limits member.
 HRESULT VoltageRanges(const HookCall& call, std::vector<double>& ranges)
 {
-    ComPtr<IZelkorACPwrLimits> limits;
-    RETURN_IF_FAILED(DriverFace(call.node, limits));
     SAFEARRAY* raw = nullptr;
-    const HRESULT hr = limits->GetVoltageRanges(&raw);
+    const HRESULT hr = call.AskDriver(&IZelkorACPwrLimits::GetVoltageRanges, &raw);
     UniqueSafeArray array(raw);
     RETURN_IF_FAILED(hr);
     ranges.clear();
@@ -65,10 +62,8 @@ HRESULT IviOutputPhaseGetNumVoltageRangesHook(const HookCall& call, long* val)
 
 HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val)
 {
-    ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(call.node, waveform));
     BSTR raw = nullptr;
-    const HRESULT hr = waveform->get_Shape(&raw);
+    const HRESULT hr = call.AskDriver(&IZelkorACPwrOutputWaveform::get_Shape, &raw);
     UniqueBstr shape(raw);
     RETURN_IF_FAILED(hr);
     // Only the instrument's own spelling is the IVI "Sine".
@@ -85,19 +80,15 @@ HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val)
     if (name == L"SINE") name = L"SINUSOID";
     UniqueBstr shape(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));
     if (!shape) return E_OUTOFMEMORY;
-    ComPtr<IZelkorACPwrOutputWaveform> waveform;
-    RETURN_IF_FAILED(DriverFace(call.node, waveform));
-    return waveform->put_Shape(shape.get());
+    return call.AskDriver(&IZelkorACPwrOutputWaveform::put_Shape, shape.get());
 }
 
 HRESULT IviOutputPhaseGetVoltageRangeHook(const HookCall& call, double* val)
 {
     std::vector<double> ranges;
     RETURN_IF_FAILED(VoltageRanges(call, ranges));
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     double reported = 0.0;
-    RETURN_IF_FAILED(voltage->get_Range(&reported));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_Range, &reported));
     const std::optional<double> range = ChooseRange(ranges, reported);
     if (!range) {
         CStrA detail;
@@ -115,9 +106,7 @@ HRESULT IviOutputPhasePutVoltageRangeHook(const HookCall& call, double val)
     RETURN_IF_FAILED(VoltageRanges(call, ranges));
     const std::optional<double> range = ChooseRange(ranges, val);
     if (!range) return call.node.ReportInvalidDoubleValue("put_VoltageRange", "val", val);
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
-    return voltage->put_Range(*range);
+    return call.AskDriver(&IZelkorACPwrOutputVoltage::put_Range, *range);
 }
 
 HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double Threshold, double Delay)
@@ -133,10 +122,8 @@ HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Ena
 template <long Bit>
 HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    ComPtr<IZelkorACPwrStatusQuestionablePhaseSpecific> status;
-    RETURN_IF_FAILED(DriverFace(call.node, status));
     long condition = 0;
-    RETURN_IF_FAILED(status->get_ConditionRegister(&condition));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrStatusQuestionablePhaseSpecific::get_ConditionRegister, &condition));
     *val = (condition & Bit) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

@@ -1,6 +1,5 @@
 #include "phase/output_phases.h"
 #include "base/resource.h"
-#include "phase/driver_face.h"
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
@@ -57,9 +56,7 @@ HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call,
 HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMeasurementGroupEnum)
 {
     // The instrument measures every group at once.
-    ComPtr<IZelkorACPwrTriggerAcquisition> acquisition;
-    RETURN_IF_FAILED(DriverFace(call.node, acquisition));
-    return acquisition->Initiate();
+    return call.AskDriver(&IZelkorACPwrTriggerAcquisition::Initiate);
 }
 
 HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val)
@@ -89,10 +86,8 @@ HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val)
 
 HRESULT IviOutputPhasesGetNumPhasesHook(const HookCall& call, long* val)
 {
-    ComPtr<IZelkorACPwrInstrument> instrument;
-    RETURN_IF_FAILED(DriverFace(call.node, instrument));
     ZelkorACPwrInstrumentModeEnum mode{};
-    RETURN_IF_FAILED(instrument->get_Mode(&mode));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrInstrument::get_Mode, &mode));
     switch (mode) {
     case ZelkorACPwrInstrumentModeSinglePhase: *val = 1; return S_OK;
     case ZelkorACPwrInstrumentModeTwoPhase: *val = 2; return S_OK;
@@ -110,10 +105,8 @@ HRESULT IviOutputPhasesGetNumFrequencyRangesHook(const HookCall&, long* val)
 HRESULT IviOutputPhasesGetFrequencyRangeHook(const HookCall& call, double* val)
 {
     // The whole capabilities member, with its own frame and trace record.
-    ComPtr<IIviACPwrOutputPhases> phases;
-    RETURN_IF_FAILED(DriverFace(call.node, phases));
     double minimum = 0.0, maximum = 0.0;
-    RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrOutputPhases::QueryFrequencyRangeCapabilities, 1, &minimum, &maximum));
     *val = maximum;
     return S_OK;
 }
@@ -122,26 +115,20 @@ HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val)
 {
     // The instrument has the one range: a value inside it is accepted and nothing is sent.
     if (call.node.GetSimulateOption()) return S_OK;
-    ComPtr<IIviACPwrOutputPhases> phases;
-    RETURN_IF_FAILED(DriverFace(call.node, phases));
     double minimum = 0.0, maximum = 0.0;
-    RETURN_IF_FAILED(phases->QueryFrequencyRangeCapabilities(1, &minimum, &maximum));
+    RETURN_IF_FAILED(call.AskDriver(&IIviACPwrOutputPhases::QueryFrequencyRangeCapabilities, 1, &minimum, &maximum));
     if (minimum > val || val > maximum) return call.node.ReportInvalidDoubleValue("put_FrequencyRange", "val", val);
     return S_OK;
 }
 
 HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val)
 {
-    ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(call.node, frequency));
-    return frequency->get_Value(val);
+    return call.AskDriver(&IZelkorACPwrOutputFrequency::get_Value, val);
 }
 
 HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val)
 {
-    ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(call.node, frequency));
-    return frequency->put_Value(val);
+    return call.AskDriver(&IZelkorACPwrOutputFrequency::put_Value, val);
 }
 
 HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val)

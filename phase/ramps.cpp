@@ -1,7 +1,6 @@
 #include "phase/ramps.h"
 #include "base/resource.h"
 #include "format/engine_util.h"
-#include "phase/driver_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputList.h"
@@ -40,29 +39,25 @@ HRESULT CheckDuration(const HookCall& call, const char* member, double duration)
 
 using SetList = HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputList::*)(SAFEARRAY**);
 
-HRESULT SendList(IZelkorACPwrOutputList& list, SetList set, const double (&points)[2])
+HRESULT SendList(const HookCall& call, SetList set, const double (&points)[2])
 {
     UniqueSafeArray array;
     RETURN_IF_FAILED(NewPoints(points, array));
     SAFEARRAY* raw = array.get();
-    return (list.*set)(&raw);
+    return call.AskDriver(set, &raw);
 }
 
 // Steps 7 to 11 and 13 shared by both ramps; `outputOn` adds the voltage ramp's step 12.
-HRESULT RunList(const HookCall& call, IZelkorACPwrOutputList& list, const RampLists& lists, bool outputOn)
+HRESULT RunList(const HookCall& call, const RampLists& lists, bool outputOn)
 {
     CDriver& driver = call.driver;
-    RETURN_IF_FAILED(SendList(list, &IZelkorACPwrOutputList::SetDwellTimes, lists.dwell));
-    RETURN_IF_FAILED(list.put_StepMode(ZelkorACPwrListStepModeAuto));
-    RETURN_IF_FAILED(list.put_Count(1));
+    RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetDwellTimes, lists.dwell));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputList::put_StepMode, ZelkorACPwrListStepModeAuto));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputList::put_Count, 1));
     RETURN_IF_FAILED(driver.SendCommand(CStrA("SOUR:LIST:MODE EOT")));
-    ComPtr<IZelkorACPwrTriggerTransient> transient;
-    RETURN_IF_FAILED(DriverFace(call.node, transient));
-    RETURN_IF_FAILED(transient->put_Source(ZelkorACPwrTransientTriggerSourceImmediate));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrTriggerTransient::put_Source, ZelkorACPwrTransientTriggerSourceImmediate));
     if (outputOn) {
-        ComPtr<IZelkorACPwrOutput> output;
-        RETURN_IF_FAILED(DriverFace(call.node, output));
-        RETURN_IF_FAILED(output->put_Enabled(VARIANT_TRUE));
+        RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutput::put_Enabled, VARIANT_TRUE));
     }
     return driver.SendCommand(CStrA("INIT"));
 }
@@ -80,15 +75,11 @@ HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage,
     if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartVoltage, EndVoltage, Duration);
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
-    RETURN_IF_FAILED(voltage->put_Mode(ZelkorACPwrOutputVoltageModeList));
-    RETURN_IF_FAILED(voltage->put_SlewMode(ZelkorACPwrOutputVoltageModeList));
-    ComPtr<IZelkorACPwrOutputList> list;
-    RETURN_IF_FAILED(DriverFace(call.node, list));
-    RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetVoltageList, lists.level));
-    RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetVoltageSlewList, lists.slew));
-    return RunList(call, *list.get(), lists, true);
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_Mode, ZelkorACPwrOutputVoltageModeList));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_SlewMode, ZelkorACPwrOutputVoltageModeList));
+    RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetVoltageList, lists.level));
+    RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetVoltageSlewList, lists.slew));
+    return RunList(call, lists, true);
 }
 
 HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration)
@@ -96,31 +87,23 @@ HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequ
     RETURN_IF_FAILED(CheckDuration(call, "RampFrequency", Duration));
     if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartFrequency, EndFrequency, Duration);
-    ComPtr<IZelkorACPwrOutputFrequency> frequency;
-    RETURN_IF_FAILED(DriverFace(call.node, frequency));
-    RETURN_IF_FAILED(frequency->put_Mode(ZelkorACPwrOuputFrequencyModeList));
-    RETURN_IF_FAILED(frequency->put_SlewMode(ZelkorACPwrOutputFrequencySlewModeList));
-    ComPtr<IZelkorACPwrOutputList> list;
-    RETURN_IF_FAILED(DriverFace(call.node, list));
-    RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetFrequencyList, lists.level));
-    RETURN_IF_FAILED(SendList(*list.get(), &IZelkorACPwrOutputList::SetFrequencySlewList, lists.slew));
-    return RunList(call, *list.get(), lists, false);
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::put_Mode, ZelkorACPwrOuputFrequencyModeList));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::put_SlewMode, ZelkorACPwrOutputFrequencySlewModeList));
+    RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetFrequencyList, lists.level));
+    RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetFrequencySlewList, lists.slew));
+    return RunList(call, lists, false);
 }
 
 HRESULT IviAbortRampHook(const HookCall& call)
 {
     if (call.node.GetSimulateOption()) return S_OK;
-    ComPtr<IZelkorACPwrTrigger> trigger;
-    RETURN_IF_FAILED(DriverFace(call.node, trigger));
-    return trigger->Abort();
+    return call.AskDriver(&IZelkorACPwrTrigger::Abort);
 }
 
 HRESULT IviRampBusyHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    ComPtr<IZelkorACPwrTrigger> trigger;
-    RETURN_IF_FAILED(DriverFace(call.node, trigger));
     ZelkorACPwrTriggerStateEnum state = ZelkorACPwrTriggerStateIdle;
-    RETURN_IF_FAILED(trigger->get_State(&state));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrTrigger::get_State, &state));
     *val = state == ZelkorACPwrTriggerStateBusy ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

@@ -1,6 +1,5 @@
 #include "phase/voltage_protection.h"
 #include "base/resource.h"
-#include "phase/driver_face.h"
 #include "phase/phase_object.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
@@ -9,13 +8,11 @@ namespace zk {
 namespace {
 
 // This phase selected, its level read back and the emulation's state brought in line with it.
-HRESULT ReadProtection(const HookCall& call, PhaseObject& self, ComPtr<IZelkorACPwrOutputVoltage>& voltage)
+HRESULT ReadProtection(const HookCall& call, OvpState& ovp)
 {
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
     double level = 0.0;
-    RETURN_IF_FAILED(voltage->get_OVPLevel(&level));
-    OvpState& ovp = self.Ovp();
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &level));
     ovp.enabled = ovp.maxLevel > level;  // false for a level that is not a number
     if (ovp.enabled) ovp.limit = level;
     return S_OK;
@@ -35,47 +32,40 @@ HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Und
 
 HRESULT IviVoltageProtectionGetOverEnabledHook(const HookCall& call, VARIANT_BOOL* val)
 {
-    PhaseObject* self = PhaseObjectOf(call.node);
-    if (!self) return E_UNEXPECTED;
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
-    *val = self->Ovp().enabled ? VARIANT_TRUE : VARIANT_FALSE;
+    if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+    OvpState& ovp = call.phase->Ovp();
+    RETURN_IF_FAILED(ReadProtection(call, ovp));
+    *val = ovp.enabled ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOOL val)
 {
-    PhaseObject* self = PhaseObjectOf(call.node);
-    if (!self) return E_UNEXPECTED;
+    if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+    OvpState& ovp = call.phase->Ovp();
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(DriverFace(call.node, voltage));
-    OvpState& ovp = self->Ovp();
     const bool on = val != VARIANT_FALSE;
-    RETURN_IF_FAILED(voltage->put_OVPLevel(on ? ovp.limit : ovp.maxLevel));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, on ? ovp.limit : ovp.maxLevel));
     ovp.enabled = on;
     return S_OK;
 }
 
 HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val)
 {
-    PhaseObject* self = PhaseObjectOf(call.node);
-    if (!self) return E_UNEXPECTED;
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
-    *val = self->Ovp().limit;
+    if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+    OvpState& ovp = call.phase->Ovp();
+    RETURN_IF_FAILED(ReadProtection(call, ovp));
+    *val = ovp.limit;
     return S_OK;
 }
 
 HRESULT IviVoltageProtectionPutOverLimitHook(const HookCall& call, double val)
 {
-    PhaseObject* self = PhaseObjectOf(call.node);
-    if (!self) return E_UNEXPECTED;
-    ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    RETURN_IF_FAILED(ReadProtection(call, *self, voltage));
-    OvpState& ovp = self->Ovp();
+    if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+    OvpState& ovp = call.phase->Ovp();
+    RETURN_IF_FAILED(ReadProtection(call, ovp));
     // Switched off, the limit waits for the protection to be switched on.
-    if (ovp.enabled) RETURN_IF_FAILED(voltage->put_OVPLevel(val));
+    if (ovp.enabled) RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, val));
     ovp.limit = val;
     return S_OK;
 }

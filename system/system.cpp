@@ -11,17 +11,8 @@ namespace {
 
 constexpr const char kNoDirectIoSimulating[] = "Direct I/O operations are not available in simulation mode.";
 
-CDriver& DriverOf(const HookCall& call) noexcept { return call.driver; }
-
 // The refusal of direct I/O and of the I/O timeout while simulating (message 42).
 HRESULT RefuseSimulated(CDriver& driver) { return driver.Reporter().ReportIoError(CStrA(kNoDirectIoSimulating)); }
-
-// The session's direct face; null when the instrument session is no VISA-COM session (never open).
-IVisaComDirectIo* DirectIo(CDriver& driver) noexcept
-{
-    auto* visa = dynamic_cast<IVisaComSession*>(&driver.Io());
-    return visa ? visa->GetDirectIo() : nullptr;
-}
 
 // A direct read's success is S_OK, whatever success code VISA-COM ended the response with.
 HRESULT Succeeded(HRESULT hr) noexcept { return SUCCEEDED(hr) ? S_OK : hr; }
@@ -81,7 +72,7 @@ HRESULT SystemReadBytesHook(const HookCall& call, SAFEARRAY** val)
 {
     CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
-    IVisaComDirectIo* direct = DirectIo(driver);
+    IVisaComDirectIo* direct = driver.Io().DirectIo();
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return Succeeded(direct->ReadBytes(val));
 }
@@ -90,7 +81,7 @@ HRESULT SystemReadStringHook(const HookCall& call, BSTR* val)
 {
     CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
-    IVisaComDirectIo* direct = DirectIo(driver);
+    IVisaComDirectIo* direct = driver.Io().DirectIo();
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return Succeeded(direct->ReadString(val));
 }
@@ -101,7 +92,7 @@ HRESULT SystemWriteBytesHook(const HookCall& call, SAFEARRAY** Buffer, LONGLONG*
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     // The frame refused a null pointer; a null array behind it is as good as none.
     if (!*Buffer) return driver.Reporter().ReportNullPointer("WriteBytes", "Buffer", CStrA());
-    IVisaComDirectIo* direct = DirectIo(driver);
+    IVisaComDirectIo* direct = driver.Io().DirectIo();
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return direct->WriteBytes(Buffer, val);
 }
@@ -111,14 +102,14 @@ HRESULT SystemWriteStringHook(const HookCall& call, BSTR Data)
     CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     if (!Data) return driver.Reporter().ReportNullPointer("WriteString", "bstrData", CStrA());
-    IVisaComDirectIo* direct = DirectIo(driver);
+    IVisaComDirectIo* direct = driver.Io().DirectIo();
     if (!direct) return driver.Reporter().ReportNotInitialized(CStrA());
     return direct->WriteString(Data);
 }
 
 HRESULT SystemGetDirectIOHook(const HookCall& call, IFormattedIO488** val)
 {
-    IVisaComDirectIo* direct = DirectIo(call.driver);
+    IVisaComDirectIo* direct = call.driver.Io().DirectIo();
     return direct ? direct->GetIFormattedIO488Pointer(val) : S_FALSE;
 }
 

@@ -63,7 +63,7 @@ HRESULT OuterHook(const HookCall& call, long)
     state.commandInside = call.command.c_str();
     const HRESULT inner = Frame::Member(call.node, kInner, &InnerHook, 2L);
     state.seenAfter = call.driver.GetCurrentCallContext().fullName;
-    state.commandAfter = call.command.c_str();
+    state.commandAfter = call.node.CommandHead().c_str();
     return inner;
 }
 
