@@ -37,7 +37,7 @@
 //     inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
 //         .params = {In("Name"), InArray("*Values")});
 //     STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
-//     { return Frame::Member(Node(), rows::Create, &waveform::CreateHook, Name, Values); }
+//     { return Frame::Member(Node(), rows::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
 //
 //   An own hook: a named function of the call (HookCall: the node, its driver, the formatted command,
 //   the response format, the phase's face) and the member's arguments (OwnHook), defined in the
@@ -431,7 +431,6 @@ inline bool PropertyTraced(CDriver& driver) noexcept
     TraceWriter* writer = driver.GetTraceWriter();
     return writer && (writer->IsOpen() || writer->CloseRequested());
 }
-
 
 // The row walk's probe; null outside the walk.
 extern MemberProbeFn memberProbe;
