@@ -12,16 +12,17 @@
 // and pushed with the response format on the node's stacks) and the hook. Every way out, exceptions
 // included, pops what was pushed and leaves the locks; no exception leaves the frame.
 //
-// How members are written (the rows live in their interface's header, in type-library order; the
-// own hooks are named functions in the subsystem's source file):
+// How members are written (the rows live in their interface's header, in type-library order, beside the
+// layer class that declares the interface's members and holds the node it runs them on; the bodies, one
+// line each, and the own hooks, named functions, are in the interface's source file):
 //
 //   A property, get and put: a simulated query and a simulated setter with the shared hooks.
 //     inline const MemberRow GetACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead,
 //         .command = "VOLT?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
 //     inline const MemberRow PutACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .sim = Sim::CachedWrite,
 //         .command = "VOLT %0.15lg", .hook = Hook::SendCommand);
-//     STDMETHODIMP get_ACLevel(double* val) override { return Frame::Member(Node(), rows::GetACLevel, val); }
-//     STDMETHODIMP put_ACLevel(double val) override { return Frame::Member(Node(), rows::PutACLevel, val); }
+//     STDMETHODIMP OutputVoltageImpl::get_ACLevel(double* val) { return Frame::Member(node_, rows::GetACLevel, val); }
+//     STDMETHODIMP OutputVoltageImpl::put_ACLevel(double val) { return Frame::Member(node_, rows::PutACLevel, val); }
 //   A 16-bit integer (not a VARIANT_BOOL, the same C++ type) says so with `.int16 = true`.
 //
 //   A method with inputs and one output: the parameters with their directions; the inputs fill the
@@ -29,27 +30,27 @@
 //     inline const MemberRow GetModulesPresent = ZK_ROW(IZelkorACPwrSystem, GetModulesPresent,
 //         .params = {In("Address"), Out("val")}, .command = "SYST:CMOD? %d", .response = "%hd",
 //         .hook = Hook::QueryCommandWithInput, .int16 = true);
-//     STDMETHODIMP GetModulesPresent(long Address, short* val) override
-//     { return Frame::Member(Node(), rows::GetModulesPresent, Address, val); }
+//     STDMETHODIMP SystemImpl::GetModulesPresent(long Address, short* val)
+//     { return Frame::Member(node_, rows::GetModulesPresent, Address, val); }
 //
 //   A method with an input array passed by reference: InArray names it as traced ("*Values"); the
 //   frame refuses a null pointer and never reads through one. Its own hook does the work:
 //     inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
 //         .params = {In("Name"), InArray("*Values")});
-//     STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
-//     { return Frame::Member(Node(), rows::Create, &waveform::CreateHook, Name, Values); }
+//     STDMETHODIMP OutputWaveformArbitraryImpl::Create(BSTR Name, SAFEARRAY** Values)
+//     { return Frame::Member(node_, rows::Create, &waveform::CreateHook, Name, Values); }
 //
 //   An own hook: a named function of the node and the member's arguments (OwnHook), defined in the
 //   subsystem's source file; the frame has checked and cleared the outputs before it runs.
 //     HRESULT SelfTestHook(CNode& node, long* TestResult, BSTR* TestMessage);   // declared in the header
-//     STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override
+//     STDMETHODIMP ZelkorACPwr::SelfTest(long* TestResult, BSTR* TestMessage)
 //     { return Frame::Member(*this, rows::SelfTest, &SelfTestHook, TestResult, TestMessage); }
 //
 //   A phase member: the selection (the node's phase, or a single phase only) and the driver member
 //   that does the work; the simulation step, when the row has one, answers first.
 //     inline const MemberRow PutVoltageLevel = ZK_ROW(IIviACPwrOutputPhase, put_VoltageLevel, .sim = Sim::CachedWrite,
 //         .phase = PhaseSelect::Phase, .forward = To<&IZelkorACPwrOutputVoltage::put_ACLevel>);
-//     STDMETHODIMP put_VoltageLevel(double val) override { return Frame::Member(Node(), rows::PutVoltageLevel, val); }
+//     STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageLevel(double val) { return Frame::Member(node_, rows::PutVoltageLevel, val); }
 //
 //   A command that differs by model family: the family's template first, `command` for the others.
 //     inline const MemberRow PutActivePhase = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .sim = Sim::CachedWrite,

@@ -52,6 +52,15 @@ CRepCap* ZelkorACPwrOutputPhase::Create()
     return object;
 }
 
+ZelkorACPwrOutputPhase::ZelkorACPwrOutputPhase()
+    : IviACPwrOutputPhaseImpl(this),
+      IviACPwrImpedanceImpl(this),
+      IviACPwrCurrentProtectionImpl(this),
+      IviACPwrVoltageProtectionImpl(this),
+      IviACPwrDCGenerationImpl(this)
+{
+}
+
 HRESULT ZelkorACPwrOutputPhase::FinalConstruct()
 {
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IIviACPwrOutputPhase*>(this);

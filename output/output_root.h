@@ -58,43 +58,46 @@ inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
 
 namespace zk {
 
-// The members of IZelkorACPwrOutput for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutput, run on the driver's node; their bodies, one line each, in
+// output_root.cpp.
 class OutputImpl : public IZelkorACPwrOutput {
 public:
-    STDMETHODIMP ClearProtection() override { return Frame::Member(Node(), rows::output_root::ClearProtection); }
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutEnabled, val); }
-    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetDFIEnabled, val); }
-    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutDFIEnabled, val); }
-    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetDFISource, val); }
-    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutDFISource, val); }
-    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override { return Frame::Member(Node(), rows::output_root::GetPowerOnState, val); }
-    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override { return Frame::Member(Node(), rows::output_root::PutPowerOnState, val); }
-    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Member(Node(), rows::output_root::GetProtectionDelay, val); }
-    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Member(Node(), rows::output_root::PutProtectionDelay, val); }
-    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetRemoteInhibitMode, val); }
-    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutRemoteInhibitMode, val); }
-    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerEnabled, val); }
-    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerEnabled, val); }
-    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerMode, val); }
-    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerMode, val); }
-    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerSource, val); }
-    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerSource, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutMode, val); }
-    STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override { return Frame::Child(Node(), rows::output_root::Current, IID_IZelkorACPwrOutputCurrent, val); }
-    STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override { return Frame::Child(Node(), rows::output_root::Frequency, IID_IZelkorACPwrOutputFrequency, val); }
-    STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override { return Frame::Child(Node(), rows::output_root::Waveform, IID_IZelkorACPwrOutputWaveform, val); }
-    STDMETHODIMP get_Phase(IZelkorACPwrOutputPhase** val) override { return Frame::Child(Node(), rows::output_root::Phase, IID_IZelkorACPwrOutputPhase, val); }
-    STDMETHODIMP get_Pulse(IZelkorACPwrOutputPulse** val) override { return Frame::Child(Node(), rows::output_root::Pulse, IID_IZelkorACPwrOutputPulse, val); }
-    STDMETHODIMP get_Voltage(IZelkorACPwrOutputVoltage** val) override { return Frame::Child(Node(), rows::output_root::Voltage, IID_IZelkorACPwrOutputVoltage, val); }
-    STDMETHODIMP get_List(IZelkorACPwrOutputList** val) override { return Frame::Child(Node(), rows::output_root::List, IID_IZelkorACPwrOutputList, val); }
-    STDMETHODIMP get_Impedance(IZelkorACPwrOutputImpedance** val) override { return Frame::Child(Node(), rows::output_root::Impedance, IID_IZelkorACPwrOutputImpedance, val); }
-    STDMETHODIMP get_Interharmonics(IZelkorACPwrOutputInterharmonics** val) override { return Frame::Child(Node(), rows::output_root::Interharmonics, IID_IZelkorACPwrOutputInterharmonics, val); }
+    STDMETHODIMP ClearProtection() override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override;
+    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override;
+    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override;
+    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override;
+    STDMETHODIMP get_ProtectionDelay(double* val) override;
+    STDMETHODIMP put_ProtectionDelay(double val) override;
+    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override;
+    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override;
+    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override;
+    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override;
+    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override;
+    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override;
+    STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override;
+    STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override;
+    STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override;
+    STDMETHODIMP get_Phase(IZelkorACPwrOutputPhase** val) override;
+    STDMETHODIMP get_Pulse(IZelkorACPwrOutputPulse** val) override;
+    STDMETHODIMP get_Voltage(IZelkorACPwrOutputVoltage** val) override;
+    STDMETHODIMP get_List(IZelkorACPwrOutputList** val) override;
+    STDMETHODIMP get_Impedance(IZelkorACPwrOutputImpedance** val) override;
+    STDMETHODIMP get_Interharmonics(IZelkorACPwrOutputInterharmonics** val) override;
+
+protected:
+    explicit OutputImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -196,3 +196,18 @@ HRESULT GetAvailableWaveformCountHook(CNode& node, long* val)
 }
 
 } // namespace zk::phases
+
+namespace zk {
+
+// ---- the members of IIviACPwrArbWaveform: one line each, their rows in arb_waveform.h ----
+
+STDMETHODIMP IviACPwrArbWaveformImpl::Clear(BSTR WaveformName) { return Frame::Member(node_, rows::ivi_arb_waveform::Clear, &phases::ClearWaveformHook, WaveformName); }
+STDMETHODIMP IviACPwrArbWaveformImpl::QueryCatalog(IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog) { return Frame::Member(node_, rows::ivi_arb_waveform::QueryCatalog, &phases::QueryCatalogHook, CatalogType, Catalog); }
+STDMETHODIMP IviACPwrArbWaveformImpl::Write(BSTR WaveformName, SAFEARRAY** WaveformData) { return Frame::Member(node_, rows::ivi_arb_waveform::Write, &phases::WriteWaveformHook, WaveformName, WaveformData); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_NumWaveformsMax(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetNumWaveformsMax, &phases::GetNumWaveformsMaxHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_NumOptimalDataPoints(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetNumOptimalDataPoints, &phases::GetNumOptimalDataPointsHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_FixedWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetFixedWaveformCount, &phases::GetFixedWaveformCountHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_UserWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetUserWaveformCount, &phases::GetUserWaveformCountHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_AvailableWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetAvailableWaveformCount, &phases::GetAvailableWaveformCountHook, val); }
+
+} // namespace zk

@@ -159,3 +159,20 @@ HRESULT GetDcNumRangesHook(CNode& node, long* val)
 HRESULT GetDcRangeMaxHook(CNode& node, double* val) { return RangeOfLevel(node, true, val); }
 
 } // namespace zk::phase
+
+namespace zk {
+
+// ---- the members of IIviACPwrDCGeneration: one line each, their rows in dc_generation.h ----
+
+STDMETHODIMP IviACPwrDCGenerationImpl::Configure(IviACPwrDCGenerationEnum Mode, double DCVoltageLevel) { return Frame::Member(node_, rows::ivi_dc_generation::Configure, &phase::ConfigureDcGenerationHook, Mode, DCVoltageLevel); }
+STDMETHODIMP IviACPwrDCGenerationImpl::QueryCapabilities(LONG Range, double* Minimum, double* Maximum) { return Frame::Member(node_, rows::ivi_dc_generation::QueryCapabilities, &phase::QueryDcCapabilitiesHook, Range, Minimum, Maximum); }
+STDMETHODIMP IviACPwrDCGenerationImpl::ConfigureRange(double Minimum, double Maximum) { return Frame::Member(node_, rows::ivi_dc_generation::ConfigureRange, &phase::ConfigureDcRangeHook, Minimum, Maximum); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_Mode(IviACPwrDCGenerationEnum* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetMode, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::put_Mode(IviACPwrDCGenerationEnum val) { return Frame::Member(node_, rows::ivi_dc_generation::PutMode, &phase::PutDcModeHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_DCVoltageLevel(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetDCVoltageLevel, &phase::GetDCVoltageLevelHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::put_DCVoltageLevel(double val) { return Frame::Member(node_, rows::ivi_dc_generation::PutDCVoltageLevel, &phase::PutDCVoltageLevelHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_RangeMin(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetRangeMin, &phase::GetDcRangeMinHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_NumRanges(LONG* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetNumRanges, &phase::GetDcNumRangesHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_RangeMax(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetRangeMax, &phase::GetDcRangeMaxHook, val); }
+
+} // namespace zk

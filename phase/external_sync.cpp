@@ -78,3 +78,16 @@ HRESULT GetLockedHook(CNode& node, VARIANT_BOOL* val)
 }
 
 } // namespace zk::phases
+
+namespace zk {
+
+// ---- the members of IIviACPwrExternalSync: one line each, their rows in external_sync.h ----
+
+STDMETHODIMP IviACPwrExternalSyncImpl::Configure(VARIANT_BOOL Enabled, double PhaseOffset) { return Frame::Member(node_, rows::ivi_external_sync::Configure, &phases::ConfigureExternalSyncHook, Enabled, PhaseOffset); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_external_sync::GetEnabled, &phases::GetExternalSyncEnabledHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_external_sync::PutEnabled, &phases::PutExternalSyncEnabledHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_PhaseOffset(double* val) { return Frame::Member(node_, rows::ivi_external_sync::GetPhaseOffset, &phases::GetPhaseOffsetHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::put_PhaseOffset(double val) { return Frame::Member(node_, rows::ivi_external_sync::PutPhaseOffset, &phases::PutPhaseOffsetHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_Locked(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_external_sync::GetLocked, &phases::GetLockedHook, val); }
+
+} // namespace zk

@@ -124,3 +124,18 @@ HRESULT PutResistiveHook(CNode& node, double val)
 }
 
 } // namespace zk::phase
+
+namespace zk {
+
+// ---- the members of IIviACPwrImpedance: one line each, their rows in impedance.h ----
+
+STDMETHODIMP IviACPwrImpedanceImpl::Configure(VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue) { return Frame::Member(node_, rows::ivi_impedance::Configure, &phase::ConfigureImpedanceHook, Enabled, ResistiveValue, InductiveValue); }
+STDMETHODIMP IviACPwrImpedanceImpl::QueryCapabilities(double* ResistiveMin, double* ResistiveMax, double* InductiveMin, double* InductiveMax) { return Frame::Member(node_, rows::ivi_impedance::QueryCapabilities, &phase::QueryImpedanceCapabilitiesHook, ResistiveMin, ResistiveMax, InductiveMin, InductiveMax); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Inductive(double* val) { return Frame::Member(node_, rows::ivi_impedance::GetInductive, &phase::GetInductiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Inductive(double val) { return Frame::Member(node_, rows::ivi_impedance::PutInductive, &phase::PutInductiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_impedance::GetEnabled, &phase::GetImpedanceEnabledHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_impedance::PutEnabled, &phase::PutImpedanceEnabledHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Resistive(double* val) { return Frame::Member(node_, rows::ivi_impedance::GetResistive, &phase::GetResistiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Resistive(double val) { return Frame::Member(node_, rows::ivi_impedance::PutResistive, &phase::PutResistiveHook, val); }
+
+} // namespace zk

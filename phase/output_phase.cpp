@@ -1,6 +1,8 @@
 #include "phase/output_phase.h"
 #include "base/resource.h"
 #include "phase/driver_face.h"
+#include "phase/measurements.h"
+#include "phase/ramps.h"
 #include "base/textconv.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
@@ -141,3 +143,48 @@ HRESULT GetCurrentProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
 }
 
 } // namespace zk::phase
+
+namespace zk {
+
+// ---- the members of IIviACPwrOutputPhase: one line each, their rows in output_phase.h ----
+
+STDMETHODIMP IviACPwrOutputPhaseImpl::QueryVoltageRangeCapabilities(LONG Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage) { return Frame::Member(node_, rows::ivi_phase::QueryVoltageRangeCapabilities, &phase::QueryVoltageRangeCapabilitiesHook, Range, WaveformName, MinVoltage, MaxVoltage); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::RampCurrent(double StartCurrent, double EndCurrent, double Duration) { return Frame::Member(node_, rows::ivi_phase::RampCurrent, &phase::CurrentRampNotSupportedHook, StartCurrent, EndCurrent, Duration); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::FetchMeasurementArray(IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement) { return Frame::Member(node_, rows::ivi_phase::FetchMeasurementArray, &phase::FetchMeasurementArrayHook, MeasurementType, Measurement); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::RampVoltage(double StartVoltage, double EndVoltage, double Duration) { return Frame::Member(node_, rows::ivi_phase::RampVoltage, &phase::RampVoltageHook, StartVoltage, EndVoltage, Duration); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::AbortVoltageRamp() { return Frame::Member(node_, rows::ivi_phase::AbortVoltageRamp, &phase::AbortRampHook); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::FetchMeasurement(IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement) { return Frame::Member(node_, rows::ivi_phase::FetchMeasurement, &phase::FetchMeasurementHook, MeasurementType, Measurement); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::AbortCurrentRamp() { return Frame::Member(node_, rows::ivi_phase::AbortCurrentRamp, &phase::AbortCurrentRampHook); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentLimit(double* val) { return Frame::Member(node_, rows::ivi_phase::GetCurrentLimit, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_CurrentLimit(double val) { return Frame::Member(node_, rows::ivi_phase::PutCurrentLimit, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetEnabled, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_phase::PutEnabled, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_NumVoltageRanges(LONG* val) { return Frame::Member(node_, rows::ivi_phase::GetNumVoltageRanges, &phase::GetNumVoltageRangesHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageLevel(double* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageLevel, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageLevel(double val) { return Frame::Member(node_, rows::ivi_phase::PutVoltageLevel, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Waveform(BSTR* val) { return Frame::Member(node_, rows::ivi_phase::GetWaveform, &phase::GetWaveformHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_Waveform(BSTR val) { return Frame::Member(node_, rows::ivi_phase::PutWaveform, &phase::PutWaveformHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_PhaseAngle(double* val) { return Frame::Member(node_, rows::ivi_phase::GetPhaseAngle, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_PhaseAngle(double val) { return Frame::Member(node_, rows::ivi_phase::PutPhaseAngle, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageRange(double* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageRange, &phase::GetVoltageRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageRange(double val) { return Frame::Member(node_, rows::ivi_phase::PutVoltageRange, &phase::PutVoltageRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Impedance(IIviACPwrImpedance** val) { return Frame::Child(node_, rows::ivi_phase::GetImpedance, IID_IIviACPwrImpedance, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentProtection(IIviACPwrCurrentProtection** val) { return Frame::Child(node_, rows::ivi_phase::GetCurrentProtection, IID_IIviACPwrCurrentProtection, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageProtection(IIviACPwrVoltageProtection** val) { return Frame::Child(node_, rows::ivi_phase::GetVoltageProtection, IID_IIviACPwrVoltageProtection, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_DCGeneration(IIviACPwrDCGeneration** val) { return Frame::Child(node_, rows::ivi_phase::GetDCGeneration, IID_IIviACPwrDCGeneration, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageRampBusy, &phase::RampBusyHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetCurrentRampBusy, &phase::NeverOnHook, val); }
+
+// ---- the members of IIviACPwrCurrentProtection: one line each, their rows in output_phase.h ----
+
+STDMETHODIMP IviACPwrCurrentProtectionImpl::Configure(VARIANT_BOOL Enabled, double Threshold, double Delay) { return Frame::Member(node_, rows::ivi_current_protection::Configure, &phase::ConfigureCurrentProtectionHook, Enabled, Threshold, Delay); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::Reset() { return Frame::Member(node_, rows::ivi_current_protection::Reset); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Delay(double* val) { return Frame::Member(node_, rows::ivi_current_protection::GetDelay, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Delay(double val) { return Frame::Member(node_, rows::ivi_current_protection::PutDelay, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_current_protection::GetEnabled, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_current_protection::PutEnabled, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Threshold(double* val) { return Frame::Member(node_, rows::ivi_current_protection::GetThreshold, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Threshold(double val) { return Frame::Member(node_, rows::ivi_current_protection::PutThreshold, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Tripped(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_current_protection::GetTripped, &phase::GetCurrentProtectionTrippedHook, val); }
+
+} // namespace zk

@@ -1,6 +1,7 @@
 #include "phase/output_phases.h"
 #include "base/resource.h"
 #include "phase/driver_face.h"
+#include "phase/ramps.h"
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
@@ -153,3 +154,25 @@ HRESULT GetCountHook(CNode& node, long* val)
 }
 
 } // namespace zk::phases
+
+namespace zk {
+
+// ---- the members of IIviACPwrOutputPhases: one line each, their rows in output_phases.h ----
+
+STDMETHODIMP IviACPwrOutputPhasesImpl::QueryFrequencyRangeCapabilities(LONG Range, double* MinFrequency, double* MaxFrequency) { return Frame::Member(node_, rows::ivi_phases::QueryFrequencyRangeCapabilities, &phases::QueryFrequencyRangeCapabilitiesHook, Range, MinFrequency, MaxFrequency); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::InitiateMeasurement(IviACPwrMeasurementGroupEnum Group) { return Frame::Member(node_, rows::ivi_phases::InitiateMeasurement, &phases::InitiateMeasurementHook, Group); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::RampFrequency(double StartFrequency, double EndFrequency, double Duration) { return Frame::Member(node_, rows::ivi_phases::RampFrequency, &phase::RampFrequencyHook, StartFrequency, EndFrequency, Duration); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::AbortFrequencyRamp() { return Frame::Member(node_, rows::ivi_phases::AbortFrequencyRamp, &phase::AbortRampHook); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Item(BSTR Name, IIviACPwrOutputPhase** val) { return Frame::Member(node_, rows::ivi_phases::GetItem, &phases::GetItemHook, Name, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Name(LONG Index, BSTR* val) { return Frame::Member(node_, rows::ivi_phases::GetName, &phases::GetNameHook, Index, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_NumPhases(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetNumPhases, &phases::GetNumPhasesHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_NumFrequencyRanges(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetNumFrequencyRanges, &phases::GetNumFrequencyRangesHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_FrequencyRange(double* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequencyRange, &phases::GetFrequencyRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::put_FrequencyRange(double val) { return Frame::Member(node_, rows::ivi_phases::PutFrequencyRange, &phases::PutFrequencyRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_ExternalSync(IIviACPwrExternalSync** val) { return Frame::Child(node_, rows::ivi_phases::GetExternalSync, IID_IIviACPwrExternalSync, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Frequency(double* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequency, &phases::GetFrequencyHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::put_Frequency(double val) { return Frame::Member(node_, rows::ivi_phases::PutFrequency, &phases::PutFrequencyHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Count(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetCount, &phases::GetCountHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_FrequencyRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequencyRampBusy, &phase::RampBusyHook, val); }
+
+} // namespace zk

@@ -1,6 +1,7 @@
 #include "phase/voltage_protection.h"
 #include "base/resource.h"
 #include "phase/driver_face.h"
+#include "phase/ramps.h"
 #include "phase/phase_object.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
@@ -108,3 +109,21 @@ HRESULT GetVoltageProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
 }
 
 } // namespace zk::phase
+
+namespace zk {
+
+// ---- the members of IIviACPwrVoltageProtection: one line each, their rows in voltage_protection.h ----
+
+STDMETHODIMP IviACPwrVoltageProtectionImpl::Configure(VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit, double OverLimit) { return Frame::Member(node_, rows::ivi_voltage_protection::Configure, &phase::ConfigureVoltageProtectionHook, UnderEnabled, OverEnabled, UnderLimit, OverLimit); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::Reset() { return Frame::Member(node_, rows::ivi_voltage_protection::Reset); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_OverEnabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetOverEnabled, &phase::GetOverEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_OverEnabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutOverEnabled, &phase::PutOverEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_OverLimit(double* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetOverLimit, &phase::GetOverLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_OverLimit(double val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutOverLimit, &phase::PutOverLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_UnderEnabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetUnderEnabled, &phase::NeverOnHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_UnderEnabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutUnderEnabled, &phase::PutUnderEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_UnderLimit(double* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetUnderLimit, &phase::GetUnderLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_UnderLimit(double val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutUnderLimit, &phase::PutUnderLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_Tripped(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetTripped, &phase::GetVoltageProtectionTrippedHook, val); }
+
+} // namespace zk
