@@ -1,6 +1,6 @@
 #include "module/driver_object.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "core/serial_setup.h"
 #include "io/visacom_session.h"
 #include "ZelkorACPwr/classes.h"

@@ -4,7 +4,7 @@
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
 #include "phase/driver_face.h"
-#include "phase/phase_object.h"
+#include "phase/phase_face.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"

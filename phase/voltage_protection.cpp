@@ -2,7 +2,7 @@
 #include "base/resource.h"
 #include "phase/driver_face.h"
 #include "phase/ramps.h"
-#include "phase/phase_object.h"
+#include "phase/phase_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
 

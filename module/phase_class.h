@@ -12,8 +12,8 @@
 #include "phase/dc_generation.h"
 #include "phase/impedance.h"
 #include "phase/output_phase.h"
+#include "phase/phase_face.h"
 #include "phase/voltage_protection.h"
-#include "phase/phase_object.h"
 #include "ZelkorACPwr/classes.h"
 
 namespace zk {

@@ -1,4 +1,4 @@
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "base/resource.h"
 #include "contracts/message_ids.h"
 #include "core/driver.h"
