@@ -17,8 +17,6 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 
-#define ZK_CHILD(member) ZK_ROW(IZelkorACPwrOutput, member, .checkInitialized = false)
-
 namespace zk::rows::output_root {
 
 inline const MemberRow ClearProtection = ZK_ROW(IZelkorACPwrOutput, ClearProtection, .command = "OUTP:PROT:CLE", .hook = Hook::SendIfNotSimulating);
@@ -42,19 +40,17 @@ inline const MemberRow GetTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, get_TTLT
 inline const MemberRow PutTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, put_TTLTriggerSource, .sim = Sim::CachedWrite, .command = "OUTP:TTLT:SOUR %{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::SendCommand);
 inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutput, get_Mode, .sim = Sim::CachedRead, .command = "MODE?", .response = "%{ZelkorACPwrOutputModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputModeAC));
 inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutput, put_Mode, .sim = Sim::CachedWrite, .command = "MODE %{ZelkorACPwrOutputModeEnum}s", .hook = Hook::SendCommand);
-inline const MemberRow Current = ZK_CHILD(get_Current);
-inline const MemberRow Frequency = ZK_CHILD(get_Frequency);
-inline const MemberRow Waveform = ZK_CHILD(get_Waveform);
-inline const MemberRow Phase = ZK_CHILD(get_Phase);
-inline const MemberRow Pulse = ZK_CHILD(get_Pulse);
-inline const MemberRow Voltage = ZK_CHILD(get_Voltage);
-inline const MemberRow List = ZK_CHILD(get_List);
-inline const MemberRow Impedance = ZK_CHILD(get_Impedance);
-inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
+inline const MemberRow Current = ZK_ROW(IZelkorACPwrOutput, get_Current, .checkInitialized = false);
+inline const MemberRow Frequency = ZK_ROW(IZelkorACPwrOutput, get_Frequency, .checkInitialized = false);
+inline const MemberRow Waveform = ZK_ROW(IZelkorACPwrOutput, get_Waveform, .checkInitialized = false);
+inline const MemberRow Phase = ZK_ROW(IZelkorACPwrOutput, get_Phase, .checkInitialized = false);
+inline const MemberRow Pulse = ZK_ROW(IZelkorACPwrOutput, get_Pulse, .checkInitialized = false);
+inline const MemberRow Voltage = ZK_ROW(IZelkorACPwrOutput, get_Voltage, .checkInitialized = false);
+inline const MemberRow List = ZK_ROW(IZelkorACPwrOutput, get_List, .checkInitialized = false);
+inline const MemberRow Impedance = ZK_ROW(IZelkorACPwrOutput, get_Impedance, .checkInitialized = false);
+inline const MemberRow Interharmonics = ZK_ROW(IZelkorACPwrOutput, get_Interharmonics, .checkInitialized = false);
 
 } // namespace zk::rows::output_root
-
-#undef ZK_CHILD
 
 namespace zk {
 
