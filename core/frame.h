@@ -436,30 +436,7 @@ public:
             ArgRef ref = frame_detail::Ref(val);
             return frame_detail::Probe(node, row, &ref, 1, false);
         }
-        try {
-            ScopedLock lock(node.NodeLock());
-            frame_detail::OwnerScope owner(node);
-            if (!owner.get()) {
-                // A phase kept after Close still hands out its own interfaces when its row allows it.
-                if (row.checkInitialized) return frame_detail::ReportDetached(row);
-                return frame_detail::DetachedChild(node, row, iid, reinterpret_cast<void**>(val));
-            }
-            CDriver& driver = *owner.get();
-            CallContextGuard context(driver.CallContexts(), row.call);
-            if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
-            ::SetErrorInfo(0, nullptr);
-            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-            *val = nullptr;
-            HRESULT hr = S_OK;
-            {
-                std::optional<CMethodTrace> trace;
-                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
-            }
-            return hr;
-        } catch (...) {
-            return HrFromCaughtException();
-        }
+        return ChildInterface(node, row, iid, reinterpret_cast<IUnknown**>(val));
     }
 
     // The row walk's seam: while a probe is set, every member body hands its row and its argument
@@ -475,16 +452,20 @@ public:
 private:
     // Steps 1-11 of a member of the row form.
     static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
+    // Steps 1-5 of a child getter, then its pointer checked and cleared, its trace record and the
+    // interface.
+    static HRESULT ChildInterface(CNode& node, const MemberRow& row, const IID& iid, IUnknown** val) noexcept;
 
     // Steps 1-5 around `body(driver)`, which runs the rest: the object's lock, the owner's lock and
-    // call context, the initialized check, the thread's error object cleared.
-    template <typename Body>
-    static HRESULT Run(CNode& node, const MemberRow& row, Body&& body) noexcept
+    // call context, the initialized check, the thread's error object cleared. On a phase that no longer
+    // belongs to a driver, `detached()` answers instead.
+    template <typename Body, typename Detached>
+    static HRESULT Run(CNode& node, const MemberRow& row, Body&& body, Detached&& detached) noexcept
     {
         try {
             ScopedLock lock(node.NodeLock());
             frame_detail::OwnerScope owner(node);
-            if (!owner.get()) return frame_detail::ReportDetached(row);
+            if (!owner.get()) return detached();
             CDriver& driver = *owner.get();
             CallContextGuard context(driver.CallContexts(), row.call);
             if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
