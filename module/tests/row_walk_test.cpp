@@ -627,7 +627,7 @@ TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
 {
     auto* phases = static_cast<ZelkorACPwr*>(driver.get())->Children("ZelkorACPwrOutputPhase");
     ASSERT_TRUE(phases && !phases->empty());
-    IUnknown* phase = static_cast<IIviACPwrOutputPhase*>(static_cast<ZelkorACPwrOutputPhase*>(phases->front()));
+    IUnknown* phase = static_cast<IIviACPwrOutputPhase*>(static_cast<ZelkorACPwrOutputPhase*>(phases->front().get()));
 
     Frame::SetProbe(&Record);
     std::vector<std::string> unserved;
