@@ -8,84 +8,10 @@
 #include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 #include "ZelkorACPwr/types.h"
-#include <span>
 
 namespace zk {
 
 namespace {
-
-// One row of a start-test table: a test value and the command that starts that test.
-struct MS704TestCommand {
-    long test;
-    const char* command;
-};
-
-// The start-test tables, rows in value order. Shared by every driver object and never changed.
-constexpr MS704TestCommand kSteadyStateLimitTests[] = {
-    {ZelkorACPwrMS704SteadyStateLimitTestNominal, "MS704:NORM:SSL:NOM"},
-    {ZelkorACPwrMS704SteadyStateLimitTestLow, "MS704:NORM:SSL:LOW"},
-    {ZelkorACPwrMS704SteadyStateLimitTestHigh, "MS704:NORM:SSL:HIGH"},
-    {ZelkorACPwrMS704SteadyStateLimitTestUnbalance, "MS704:NORM:SSL:UNB"},
-    {ZelkorACPwrMS704SteadyStateLimitTestAll, "MS704:NORM:SSL:ALL"},
-};
-constexpr MS704TestCommand kSteadyStateVoltageTests[] = {
-    {ZelkorACPwrMS704SteadyStateVoltageTestPhaseDifference, "MS704:NORM:VOLT:PHAS:DIFF"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestModulation, "MS704:NORM:VOLT:MOD"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestTotalDistortion, "MS704:NORM:VOLT:DIST:TOT"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestOverTransients, "MS704:NORM:VOLT:TRAN:OVER"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestUnderTransients, "MS704:NORM:VOLT:TRAN:UND"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestCombinationTransients, "MS704:NORM:VOLT:TRAN:COMB"},
-    {ZelkorACPwrMS704SteadyStateVoltageTestAllTransients, "MS704:NORM:VOLT:TRAN:ALL"},
-};
-constexpr MS704TestCommand kSteadyStateFrequencyTests[] = {
-    {ZelkorACPwrMS704SteadyStateFrequencyTestModulation, "MS704:NORM:FREQ:MOD"},
-    {ZelkorACPwrMS704SteadyStateFrequencyTestOverTransients, "MS704:NORM:FREQ:TRAN:OVER"},
-    {ZelkorACPwrMS704SteadyStateFrequencyTestUnderTransients, "MS704:NORM:FREQ:TRAN:UND"},
-    {ZelkorACPwrMS704SteadyStateFrequencyTestCombinationTransients, "MS704:NORM:FREQ:TRAN:COMB"},
-    {ZelkorACPwrMS704SteadyStateFrequencyTestAllTransients, "MS704:NORM:FREQ:TRAN:ALL"},
-};
-// The abnormal frequency and voltage transient tests share one enumeration, each with its table.
-constexpr MS704TestCommand kAbnormalFrequencyTests[] = {
-    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:FREQ:TRAN:OVER"},
-    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:FREQ:TRAN:UND"},
-    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:FREQ:TRAN:COMB"},
-    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:FREQ:TRAN:ALL"},
-};
-constexpr MS704TestCommand kAbnormalLimitTests[] = {
-    {ZelkorACPwrMS704AbnormalLimitTestNominal, "MS704:ABN:LIM:NOM"},
-    {ZelkorACPwrMS704AbnormalLimitTestLow, "MS704:ABN:LIM:LOW"},
-    {ZelkorACPwrMS704AbnormalLimitTestHigh, "MS704:ABN:LIM:HIGH"},
-    {ZelkorACPwrMS704AbnormalLimitTestAll, "MS704:ABN:LIM:ALL"},
-};
-constexpr MS704TestCommand kAbnormalVoltageTests[] = {
-    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:VOLT:TRAN:OVER"},
-    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:VOLT:TRAN:UND"},
-    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:VOLT:TRAN:COMB"},
-    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:VOLT:TRAN:ALL"},
-};
-constexpr MS704TestCommand kEmergencyLimitTests[] = {
-    {ZelkorACPwrMS704EmergencyLimitTestNominal, "MS704:EMER:LIM:NOM"},
-    {ZelkorACPwrMS704EmergencyLimitTestLow, "MS704:EMER:LIM:LOW"},
-    {ZelkorACPwrMS704EmergencyLimitTestHigh, "MS704:EMER:LIM:HIGH"},
-    {ZelkorACPwrMS704EmergencyLimitTestAll, "MS704:EMER:LIM:ALL"},
-};
-// The third mode is "THR" directly under FAIL: the instrument's command set has no ":COMB" level there.
-constexpr MS704TestCommand kPowerFailTests[] = {
-    {ZelkorACPwrMS704PowerFailTestCombinationMode1, "MS704:POW:FAIL:COMB:ONE"},
-    {ZelkorACPwrMS704PowerFailTestCombinationMode2, "MS704:POW:FAIL:COMB:TWO"},
-    {ZelkorACPwrMS704PowerFailTestCombinationMode3, "MS704:POW:FAIL:THR"},
-    {ZelkorACPwrMS704PowerFailTestAllCombinationModes, "MS704:POW:FAIL:COMB:ALL"},
-    {ZelkorACPwrMS704PowerFailTestPhaseReversal, "MS704:POW:FAIL:PHAS:REV"},
-};
-
-// While simulating nothing is started, so the value is not examined at all.
-HRESULT StartTest(CDriver& driver, std::span<const MS704TestCommand> table, long test)
-{
-    if (driver.GetSimulateOption()) return S_OK;
-    for (const MS704TestCommand& row : table)
-        if (row.test == test) return driver.SendCommand(CStrA(row.command));
-    return driver.Reporter().ReportCurrentInvalidLong("Test", test, CStrA("%d"), CStrA());
-}
 
 // A character that would end the message (line feed, carriage return, NUL) or start another
 // command (";") in the unquoted text.
@@ -132,46 +58,24 @@ HRESULT MS704QueryTextHook(CNode& node, BSTR* val)
     return BstrFromA(ReplyText(reply.view()).view(), val);
 }
 
-HRESULT MS704SteadyStateStartLimitTestHook(CNode& node, ZelkorACPwrMS704SteadyStateLimitTestEnum Test)
+// While simulating nothing is started, so the value is not examined at all.
+template <const auto& table>
+HRESULT MS704StartTestHook(CNode& node, decltype(table[0].test) Test)
 {
-    return StartTest(Frame::DriverOf(node), kSteadyStateLimitTests, Test);
+    CDriver& driver = Frame::DriverOf(node);
+    if (driver.GetSimulateOption()) return S_OK;
+    for (const auto& row : table)
+        if (row.test == Test) return driver.SendCommand(CStrA(row.command));
+    return driver.Reporter().ReportCurrentInvalidLong("Test", Test, CStrA("%d"), CStrA());
 }
-
-HRESULT MS704SteadyStateStartVoltageTestHook(CNode& node, ZelkorACPwrMS704SteadyStateVoltageTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kSteadyStateVoltageTests, Test);
-}
-
-HRESULT MS704SteadyStateStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kSteadyStateFrequencyTests, Test);
-}
-
-HRESULT MS704AbnormalStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kAbnormalFrequencyTests, Test);
-}
-
-HRESULT MS704AbnormalStartLimitTestHook(CNode& node, ZelkorACPwrMS704AbnormalLimitTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kAbnormalLimitTests, Test);
-}
-
-HRESULT MS704AbnormalStartVoltageTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kAbnormalVoltageTests, Test);
-}
-
-HRESULT MS704EmergencyStartLimitTestHook(CNode& node, ZelkorACPwrMS704EmergencyLimitTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kEmergencyLimitTests, Test);
-}
-
-HRESULT MS704PowerFailStartTestHook(CNode& node, ZelkorACPwrMS704PowerFailTestEnum Test)
-{
-    return StartTest(Frame::DriverOf(node), kPowerFailTests, Test);
-}
-
+template HRESULT MS704StartTestHook<kMS704SteadyStateLimitTests>(CNode&, ZelkorACPwrMS704SteadyStateLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704SteadyStateVoltageTests>(CNode&, ZelkorACPwrMS704SteadyStateVoltageTestEnum);
+template HRESULT MS704StartTestHook<kMS704SteadyStateFrequencyTests>(CNode&, ZelkorACPwrMS704SteadyStateFrequencyTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalFrequencyTests>(CNode&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalLimitTests>(CNode&, ZelkorACPwrMS704AbnormalLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704AbnormalVoltageTests>(CNode&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
+template HRESULT MS704StartTestHook<kMS704EmergencyLimitTests>(CNode&, ZelkorACPwrMS704EmergencyLimitTestEnum);
+template HRESULT MS704StartTestHook<kMS704PowerFailTests>(CNode&, ZelkorACPwrMS704PowerFailTestEnum);
 
 // ---- the members of IZelkorACPwrMS704: one line each, their rows in ms704.h ----
 

@@ -4,7 +4,7 @@
 //
 // Quirks, each deliberate:
 //   - The start members take the test as a value of their own enumeration and look its command up
-//     in a constant table (avionics/ms704.cpp); the two abnormal transient tables share one
+//     in a constant table (below), all through one hook; the two abnormal transient tables share one
 //     enumeration, and the power-fail table's third row is "MS704:POW:FAIL:THR", without ":COMB".
 //     While simulating a start member succeeds without looking at the value.
 //   - The test conditions are sent unquoted, as the instrument expects; a text holding ";" or a
@@ -29,15 +29,86 @@ namespace zk {
 // The query on the node's command stack; the reply line, without its enclosing quotes, into a new BSTR.
 [[nodiscard]] HRESULT MS704QueryTextHook(CNode& node, BSTR* val);
 
-// The start-test hooks, one per table.
-[[nodiscard]] HRESULT MS704SteadyStateStartLimitTestHook(CNode& node, ZelkorACPwrMS704SteadyStateLimitTestEnum Test);
-[[nodiscard]] HRESULT MS704SteadyStateStartVoltageTestHook(CNode& node, ZelkorACPwrMS704SteadyStateVoltageTestEnum Test);
-[[nodiscard]] HRESULT MS704SteadyStateStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test);
-[[nodiscard]] HRESULT MS704AbnormalStartFrequencyTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test);
-[[nodiscard]] HRESULT MS704AbnormalStartLimitTestHook(CNode& node, ZelkorACPwrMS704AbnormalLimitTestEnum Test);
-[[nodiscard]] HRESULT MS704AbnormalStartVoltageTestHook(CNode& node, ZelkorACPwrMS704AbnormalTransientsTestEnum Test);
-[[nodiscard]] HRESULT MS704EmergencyStartLimitTestHook(CNode& node, ZelkorACPwrMS704EmergencyLimitTestEnum Test);
-[[nodiscard]] HRESULT MS704PowerFailStartTestHook(CNode& node, ZelkorACPwrMS704PowerFailTestEnum Test);
+// One row of a start-test table: a test value of the member's enumeration and the command that
+// starts that test.
+template <typename E>
+struct MS704TestCommand {
+    E test;
+    const char* command;
+};
+
+// The start-test tables, rows in value order. Shared by every driver object and never changed.
+inline constexpr MS704TestCommand<ZelkorACPwrMS704SteadyStateLimitTestEnum> kMS704SteadyStateLimitTests[] = {
+    {ZelkorACPwrMS704SteadyStateLimitTestNominal, "MS704:NORM:SSL:NOM"},
+    {ZelkorACPwrMS704SteadyStateLimitTestLow, "MS704:NORM:SSL:LOW"},
+    {ZelkorACPwrMS704SteadyStateLimitTestHigh, "MS704:NORM:SSL:HIGH"},
+    {ZelkorACPwrMS704SteadyStateLimitTestUnbalance, "MS704:NORM:SSL:UNB"},
+    {ZelkorACPwrMS704SteadyStateLimitTestAll, "MS704:NORM:SSL:ALL"},
+};
+inline constexpr MS704TestCommand<ZelkorACPwrMS704SteadyStateVoltageTestEnum> kMS704SteadyStateVoltageTests[] = {
+    {ZelkorACPwrMS704SteadyStateVoltageTestPhaseDifference, "MS704:NORM:VOLT:PHAS:DIFF"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestModulation, "MS704:NORM:VOLT:MOD"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestTotalDistortion, "MS704:NORM:VOLT:DIST:TOT"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestOverTransients, "MS704:NORM:VOLT:TRAN:OVER"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestUnderTransients, "MS704:NORM:VOLT:TRAN:UND"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestCombinationTransients, "MS704:NORM:VOLT:TRAN:COMB"},
+    {ZelkorACPwrMS704SteadyStateVoltageTestAllTransients, "MS704:NORM:VOLT:TRAN:ALL"},
+};
+inline constexpr MS704TestCommand<ZelkorACPwrMS704SteadyStateFrequencyTestEnum> kMS704SteadyStateFrequencyTests[] = {
+    {ZelkorACPwrMS704SteadyStateFrequencyTestModulation, "MS704:NORM:FREQ:MOD"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestOverTransients, "MS704:NORM:FREQ:TRAN:OVER"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestUnderTransients, "MS704:NORM:FREQ:TRAN:UND"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestCombinationTransients, "MS704:NORM:FREQ:TRAN:COMB"},
+    {ZelkorACPwrMS704SteadyStateFrequencyTestAllTransients, "MS704:NORM:FREQ:TRAN:ALL"},
+};
+// The abnormal frequency and voltage transient tests share one enumeration, each with its table.
+inline constexpr MS704TestCommand<ZelkorACPwrMS704AbnormalTransientsTestEnum> kMS704AbnormalFrequencyTests[] = {
+    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:FREQ:TRAN:OVER"},
+    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:FREQ:TRAN:UND"},
+    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:FREQ:TRAN:COMB"},
+    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:FREQ:TRAN:ALL"},
+};
+inline constexpr MS704TestCommand<ZelkorACPwrMS704AbnormalLimitTestEnum> kMS704AbnormalLimitTests[] = {
+    {ZelkorACPwrMS704AbnormalLimitTestNominal, "MS704:ABN:LIM:NOM"},
+    {ZelkorACPwrMS704AbnormalLimitTestLow, "MS704:ABN:LIM:LOW"},
+    {ZelkorACPwrMS704AbnormalLimitTestHigh, "MS704:ABN:LIM:HIGH"},
+    {ZelkorACPwrMS704AbnormalLimitTestAll, "MS704:ABN:LIM:ALL"},
+};
+inline constexpr MS704TestCommand<ZelkorACPwrMS704AbnormalTransientsTestEnum> kMS704AbnormalVoltageTests[] = {
+    {ZelkorACPwrMS704AbnormalTransientsTestOver, "MS704:ABN:VOLT:TRAN:OVER"},
+    {ZelkorACPwrMS704AbnormalTransientsTestUnder, "MS704:ABN:VOLT:TRAN:UND"},
+    {ZelkorACPwrMS704AbnormalTransientsTestCombination, "MS704:ABN:VOLT:TRAN:COMB"},
+    {ZelkorACPwrMS704AbnormalTransientsTestAll, "MS704:ABN:VOLT:TRAN:ALL"},
+};
+inline constexpr MS704TestCommand<ZelkorACPwrMS704EmergencyLimitTestEnum> kMS704EmergencyLimitTests[] = {
+    {ZelkorACPwrMS704EmergencyLimitTestNominal, "MS704:EMER:LIM:NOM"},
+    {ZelkorACPwrMS704EmergencyLimitTestLow, "MS704:EMER:LIM:LOW"},
+    {ZelkorACPwrMS704EmergencyLimitTestHigh, "MS704:EMER:LIM:HIGH"},
+    {ZelkorACPwrMS704EmergencyLimitTestAll, "MS704:EMER:LIM:ALL"},
+};
+// The third mode is "THR" directly under FAIL: the instrument's command set has no ":COMB" level there.
+inline constexpr MS704TestCommand<ZelkorACPwrMS704PowerFailTestEnum> kMS704PowerFailTests[] = {
+    {ZelkorACPwrMS704PowerFailTestCombinationMode1, "MS704:POW:FAIL:COMB:ONE"},
+    {ZelkorACPwrMS704PowerFailTestCombinationMode2, "MS704:POW:FAIL:COMB:TWO"},
+    {ZelkorACPwrMS704PowerFailTestCombinationMode3, "MS704:POW:FAIL:THR"},
+    {ZelkorACPwrMS704PowerFailTestAllCombinationModes, "MS704:POW:FAIL:COMB:ALL"},
+    {ZelkorACPwrMS704PowerFailTestPhaseReversal, "MS704:POW:FAIL:PHAS:REV"},
+};
+
+// The start members' hook, given the member's table: the test's command is sent; a value the table
+// does not hold is refused (message 8). Defined for each table above.
+template <const auto& table>
+[[nodiscard]] HRESULT MS704StartTestHook(CNode& node, decltype(table[0].test) Test);
+
+// Each start member's hook: the one above, given the member's table.
+inline constexpr auto& MS704SteadyStateStartLimitTestHook = MS704StartTestHook<kMS704SteadyStateLimitTests>;
+inline constexpr auto& MS704SteadyStateStartVoltageTestHook = MS704StartTestHook<kMS704SteadyStateVoltageTests>;
+inline constexpr auto& MS704SteadyStateStartFrequencyTestHook = MS704StartTestHook<kMS704SteadyStateFrequencyTests>;
+inline constexpr auto& MS704AbnormalStartFrequencyTestHook = MS704StartTestHook<kMS704AbnormalFrequencyTests>;
+inline constexpr auto& MS704AbnormalStartLimitTestHook = MS704StartTestHook<kMS704AbnormalLimitTests>;
+inline constexpr auto& MS704AbnormalStartVoltageTestHook = MS704StartTestHook<kMS704AbnormalVoltageTests>;
+inline constexpr auto& MS704EmergencyStartLimitTestHook = MS704StartTestHook<kMS704EmergencyLimitTests>;
+inline constexpr auto& MS704PowerFailStartTestHook = MS704StartTestHook<kMS704PowerFailTests>;
 
 } // namespace zk
 

@@ -7,6 +7,7 @@
 // The two sides alternate call by call and each side's median call is reported.
 // Needs the VISA-COM layer registered in the prefix (the visacom tests' fixture does it, or
 // "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
+#include "simsource/measurements.h"
 #include "simsource/sim_source.h"
 #include "format_bench_util.h"
 #include "raw_link.h"
@@ -145,12 +146,12 @@ int main(int argc, char** argv)
     static const char kSecond[] = "FETC:ARR:VOLT:DC? 8,8\n";
     auto waveform = [&](int) {
         SAFEARRAY* a = nullptr;
-        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltage, &a)) || TakeCount(a) != 1024) wrong = true;
+        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltage, &a)) || TakeCount(a) != zk::sim::kRecordSamples) wrong = true;
     };
     auto waveformRaw = [&](int) {
         values.clear();
         if (!raw.Write(kMode, sizeof kMode - 1) || !raw.QueryLine(kFirst, sizeof kFirst - 1, line) || !ParseBlock(line, values) ||
-            !raw.QueryLine(kSecond, sizeof kSecond - 1, line) || !ParseBlock(line, values) || values.size() != 1024)
+            !raw.QueryLine(kSecond, sizeof kSecond - 1, line) || !ParseBlock(line, values) || values.size() != static_cast<size_t>(zk::sim::kRecordSamples))
             wrong = true;
     };
 

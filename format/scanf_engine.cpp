@@ -44,6 +44,32 @@ template <> constexpr VARTYPE VarTypeOf<LONGLONG>() { return VT_I8; }
 template <> constexpr VARTYPE VarTypeOf<float>() { return VT_R4; }
 template <> constexpr VARTYPE VarTypeOf<double>() { return VT_R8; }
 
+// A type as a value: what the one size dispatch hands a reader.
+template <typename T>
+struct ElementType {};
+
+// The element type of a number, list, block or raw token: its size letter, as the tokenizer lets each
+// kind have one. Integers: "b", "h", "I", without one (or "l") a long. Reals: "l" or "L" a double,
+// without one a float. Block and raw data: "h", "l", "I", the block's "z" and "Z", without one bytes.
+template <typename Read>
+HRESULT WithElementType(const FormatSpec& s, Read&& read)
+{
+    const bool real = s.kind == kRReal || s.kind == kRRealList;
+    const bool binary = s.kind == kRBlock || s.kind == kRRaw;
+    switch (s.size) {
+    case 'b': return read(ElementType<BYTE>{});
+    case 'h': return read(ElementType<short>{});
+    case 'I': return read(ElementType<LONGLONG>{});
+    case 'z': return read(ElementType<float>{});
+    case 'Z':
+    case 'L': return read(ElementType<double>{});
+    case 'l': return real ? read(ElementType<double>{}) : read(ElementType<long>{});
+    default:
+        if (real) return read(ElementType<float>{});
+        return binary ? read(ElementType<BYTE>{}) : read(ElementType<long>{});
+    }
+}
+
 // A new one-dimensional, zero-based safe array of `count` elements of `vt` holding `bytes`.
 HRESULT NewVector(VARTYPE vt, size_t count, const void* bytes, size_t size, UniqueSafeArray& out)
 {
@@ -99,12 +125,12 @@ public:
         Prepared p;
         RETURN_IF_FAILED(Prepare(token, p));
         switch (p.s.kind) {
-        case kRInteger: return ScanIntegerBySize(p);
-        case kRReal: return p.s.size ? ScanScalar<double>(p) : ScanScalar<float>(p);
-        case kRIntegerList: return ScanIntegerListBySize(p);
-        case kRRealList: return p.s.size ? ScanNumberList<double>(p) : ScanNumberList<float>(p);
-        case kRBlock: return ScanBlockBySize(p);
-        case kRRaw: return ScanRawBySize(p);
+        case kRInteger:
+        case kRReal: return WithElementType(p.s, [&]<typename T>(ElementType<T>) { return ScanScalar<T>(p); });
+        case kRIntegerList:
+        case kRRealList: return WithElementType(p.s, [&]<typename T>(ElementType<T>) { return ScanNumberList<T>(p); });
+        case kRBlock: return WithElementType(p.s, [&]<typename T>(ElementType<T>) { return ScanBlock<T>(p); });
+        case kRRaw: return WithElementType(p.s, [&]<typename T>(ElementType<T>) { return ScanRaw<T>(p); });
         case kRCharacter: return ScanCharacters(p);
         case kRLine: return ScanText(p, Delimiters::Text("\n"), kSkipRest | kNulTerminate | kKeepDelimiter);
         case kRRest: return ScanText(p, Delimiters::None(), kSkipRest | kNulTerminate);
@@ -205,26 +231,6 @@ private:
         return hr;
     }
 
-    HRESULT ScanIntegerBySize(const Prepared& p)
-    {
-        switch (p.s.size) {
-        case 'b': return ScanScalar<BYTE>(p);
-        case 'h': return ScanScalar<short>(p);
-        case 'I': return ScanScalar<LONGLONG>(p);
-        default: return ScanScalar<long>(p);
-        }
-    }
-
-    HRESULT ScanIntegerListBySize(const Prepared& p)
-    {
-        switch (p.s.size) {
-        case 'b': return ScanNumberList<BYTE>(p);
-        case 'h': return ScanNumberList<short>(p);
-        case 'I': return ScanNumberList<LONGLONG>(p);
-        default: return ScanNumberList<long>(p);
-        }
-    }
-
     // After an element: the separator is tested first, then, past white space, once more. The
     // character that ends the list stays consumed.
     HRESULT NextSeparator(const SeparatorSet& seps, bool& more)
@@ -245,24 +251,30 @@ private:
         return hr;
     }
 
+    // Where a list goes: the caller's element array, which needs a count, or, with "$S", a new safe
+    // array for the caller's pointer. A suppressed list goes nowhere but still needs one of them to end.
+    template <typename T>
+    HRESULT ListDestination(const Prepared& p, T*& elements, SAFEARRAY**& target)
+    {
+        if (p.s.suppress) return !p.s.safeArray && p.s.count < 0 ? E_UNEXPECTED : S_OK;
+        if (p.s.safeArray) {
+            target = args_.Ptr<SAFEARRAY*>();
+            RETURN_HR_IF_NULL(E_INVALIDARG, target);
+            return S_OK;
+        }
+        RETURN_HR_IF(E_UNEXPECTED, p.s.count < 0);
+        elements = args_.Ptr<T>();
+        RETURN_HR_IF_NULL(E_INVALIDARG, elements);
+        return S_OK;
+    }
+
     template <typename T>
     HRESULT ScanNumberList(const Prepared& p)
     {
         const SeparatorSet seps = DecodeSeparators(p.s.separators);
         T* elements = nullptr;
         SAFEARRAY** target = nullptr;
-        if (!p.s.suppress) {
-            if (p.s.safeArray) {
-                target = args_.Ptr<SAFEARRAY*>();
-                RETURN_HR_IF_NULL(E_INVALIDARG, target);
-            } else {
-                RETURN_HR_IF(E_UNEXPECTED, p.s.count < 0);
-                elements = args_.Ptr<T>();
-                RETURN_HR_IF_NULL(E_INVALIDARG, elements);
-            }
-        } else if (!p.s.safeArray && p.s.count < 0) {
-            return E_UNEXPECTED;
-        }
+        RETURN_IF_FAILED(ListDestination(p, elements, target));
         std::vector<T> collected;
         size_t n = 0;
         HRESULT status = src_.Status();
@@ -490,18 +502,7 @@ private:
 
         void* elements = nullptr;
         SAFEARRAY** target = nullptr;
-        if (!p.s.suppress) {
-            if (p.s.safeArray) {
-                target = args_.Ptr<SAFEARRAY*>();
-                RETURN_HR_IF_NULL(E_INVALIDARG, target);
-            } else {
-                RETURN_HR_IF(E_UNEXPECTED, p.s.count < 0);
-                elements = args_.Ptr<void>();
-                RETURN_HR_IF_NULL(E_INVALIDARG, elements);
-            }
-        } else if (!p.s.safeArray && p.s.count < 0) {
-            return E_UNEXPECTED;
-        }
+        RETURN_IF_FAILED(ListDestination(p, elements, target));
 
         const SeparatorSet seps = DecodeSeparators(p.s.separators);
         unsigned flags = kConsumeDelimiter | (isEnum ? unsigned{kSkipLeadingSpace | kDropQuotes} : 0u);
@@ -649,28 +650,6 @@ private:
     }
 
     // ---- binary data ----
-
-    HRESULT ScanBlockBySize(const Prepared& p)
-    {
-        switch (p.s.size) {
-        case 'h': return ScanBlock<short>(p);
-        case 'l': return ScanBlock<long>(p);
-        case 'z': return ScanBlock<float>(p);
-        case 'I': return ScanBlock<LONGLONG>(p);
-        case 'Z': return ScanBlock<double>(p);
-        default: return ScanBlock<BYTE>(p);
-        }
-    }
-
-    HRESULT ScanRawBySize(const Prepared& p)
-    {
-        switch (p.s.size) {
-        case 'h': return ScanRaw<short>(p);
-        case 'l': return ScanRaw<long>(p);
-        case 'I': return ScanRaw<LONGLONG>(p);
-        default: return ScanRaw<BYTE>(p);
-        }
-    }
 
     // The IEEE 488.2 header: "#", one digit d, then d digits of byte count ("#0": indefinite, -1).
     HRESULT ReadBlockHeader(int64_t& length)

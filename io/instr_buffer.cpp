@@ -91,6 +91,7 @@ HRESULT CInstrBuffer::Refill()
     const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, kKeepTimeout);
     if (FAILED(hr)) return hr;
     remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
+    readFilled_ = std::max(readFilled_, remaining_);
     position_ = 0;
     consumedTerminator_ = 0;
     eom_ = hr != kMoreData;
@@ -119,7 +120,8 @@ void CInstrBuffer::CopyOut(BYTE* dest, long n, bool limited) noexcept
 
 void CInstrBuffer::EmptyReadSide() noexcept
 {
-    if (readStorage_) std::memset(readStorage_.get(), 0, static_cast<size_t>(readCapacity_));
+    if (readStorage_) std::memset(readStorage_.get(), 0, static_cast<size_t>(std::min(readFilled_, readCapacity_)));
+    readFilled_ = 0;
     remaining_ = available_ = position_ = 0;
     consumedTerminator_ = 0;
     eom_ = true;

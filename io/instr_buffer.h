@@ -129,6 +129,7 @@ private:
     long remaining_ = 0;   // unread bytes, a trailing read terminator included
     long available_ = 0;   // unread bytes readers may take
     long position_ = 0;    // next unread byte
+    long readFilled_ = 0;  // bytes of the read storage that device reads filled since it was last zeroed
     bool eom_ = true;      // the last device read ended the message
     // The buffer holds (or has held) part of the message being read, so once it ends no device read
     // may start until a new read begins.

@@ -221,7 +221,6 @@ public:
     HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override;
     HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) override;
     HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) override;
-    HRESULT DiscardDeviceInput(long waitMs) override;
     using CIoSession::LowLevelRead;
     using CIoSession::LowLevelReadString;
     using CIoSession::LowLevelWrite;
@@ -335,6 +334,9 @@ private:
     // Tests read what the write buffer and the write array still hold after a call.
     friend class SessionBuffersTestAccess;
 
+    // CIoSession's device step before a query: VISA-COM reads with the wait as the session's timeout,
+    // then with none (an immediate read takes only what has arrived).
+    HRESULT DiscardDeviceInput(long waitMs) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

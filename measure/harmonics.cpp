@@ -1,5 +1,5 @@
 #include "measure/harmonics.h"
-#include "measure/reply.h"
+#include "io/io_session.h"
 #include "ZelkorACPwr/types.h"
 #include <charconv>
 
@@ -56,7 +56,7 @@ HRESULT ReadHarmonic(CDriver& driver, bool fetch, ZelkorACPwrHarmonicMeasurement
     command += std::string_view(number, static_cast<size_t>(end - number));
     IIoSession& io = driver.Io();
     double reading = 0.0;
-    RETURN_IF_FAILED(DropBadReply(io, io.QueryNumber(command, &reading, true, timeout)));
+    RETURN_IF_FAILED(io.QueryNumber(command, &reading, true, timeout));
     *val = reading;
     return S_OK;
 }

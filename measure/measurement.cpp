@@ -1,6 +1,6 @@
 #include "measure/measurement.h"
+#include "io/io_session.h"
 #include "core/options.h"
-#include "measure/reply.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 #include "ZelkorACPwr/types.h"
@@ -68,9 +68,9 @@ HRESULT ReadScalar(CDriver& driver, IMeasurementHost* acquire, ZelkorACPwrMeasur
     if (acquire) {
         RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
         SettlingPause(*acquire);
-        RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
+        RETURN_IF_FAILED(io.ReadNumber(&reading, true, kKeepTimeout));
     } else {
-        RETURN_IF_FAILED(DropBadReply(io, io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout)));
+        RETURN_IF_FAILED(io.QueryNumber(CStrA(row->fetch), &reading, true, kKeepTimeout));
     }
     *val = reading;
     return S_OK;

@@ -1,5 +1,5 @@
 #include "measure/watt_hour_meter.h"
-#include "measure/reply.h"
+#include "io/io_session.h"
 #include <cmath>
 #include <limits>
 
@@ -16,7 +16,7 @@ HRESULT WattHourMeterGetTotalTimeHook(CNode& node, double* hours, double* minute
     double parts[4];
     for (double& p : parts) p = std::numeric_limits<double>::quiet_NaN();
     IIoSession& io = driver.Io();
-    RETURN_IF_FAILED(DropBadReply(io, io.Queryf("WHM:ETIM?", "%lg,%lg,%lg,%lg", &parts[0], &parts[1], &parts[2], &parts[3])));
+    RETURN_IF_FAILED(io.Queryf("WHM:ETIM?", "%lg,%lg,%lg,%lg", &parts[0], &parts[1], &parts[2], &parts[3]));
     for (double p : parts)
         if (std::isnan(p)) return driver.Reporter().ReportUnexpectedResponse("The elapsed time holds fewer than four numbers.");
     *hours = parts[0];

@@ -124,15 +124,14 @@ HRESULT ZelkorACPwr::FinalConstruct()
     if (timeBeginPeriod(period) != TIMERR_NOERROR) return E_UNEXPECTED;
     timerPeriod_ = period;
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IZelkorACPwr*>(this);
-    return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
+    return CoCreateFreeThreadedMarshaler(controlling, marshaler_.put());
 }
 
 void ZelkorACPwr::FinalRelease()
 {
     // A driver released without Close frees its phases and its session here.
     ShutDown();
-    if (marshaler_) marshaler_->Release();
-    marshaler_ = nullptr;
+    marshaler_.reset();
     // Each object's request for a finer timer ends with the object, so none outlives its driver.
     if (timerPeriod_) timeEndPeriod(timerPeriod_);
     timerPeriod_ = 0;

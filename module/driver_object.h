@@ -281,7 +281,7 @@ private:
     HRESULT ConfigureInterface();
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
-    IUnknown* marshaler_ = nullptr;   // the aggregated free-threaded marshaler
+    ComPtr<IUnknown> marshaler_;   // the aggregated free-threaded marshaler
     UINT timerPeriod_ = 0;            // the multimedia timer period this object asked for
     bool familyPattern_ = false;      // the last identified model matched the family pattern
 };

@@ -64,14 +64,13 @@ ZelkorACPwrOutputPhase::ZelkorACPwrOutputPhase()
 HRESULT ZelkorACPwrOutputPhase::FinalConstruct()
 {
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IIviACPwrOutputPhase*>(this);
-    return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
+    return CoCreateFreeThreadedMarshaler(controlling, marshaler_.put());
 }
 
 void ZelkorACPwrOutputPhase::FinalRelease()
 {
     ReleaseChildren();
-    if (marshaler_) marshaler_->Release();
-    marshaler_ = nullptr;
+    marshaler_.reset();
 }
 
 const RepCapDescriptor* const* ZelkorACPwrOutputPhase::GetChildRepCaps() const noexcept

@@ -72,7 +72,7 @@ private:
     bool allPhases_ = false;
     long phaseIndex_ = 0;           // the all-phases object keeps the first phase
     phase::OvpState ovp_;
-    IUnknown* marshaler_ = nullptr;
+    ComPtr<IUnknown> marshaler_;
 };
 
 // The driver's one repeated capability.

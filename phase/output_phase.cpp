@@ -132,15 +132,18 @@ HRESULT ConfigureCurrentProtectionHook(CNode& node, VARIANT_BOOL Enabled, double
     return protection->put_Delay(Delay);
 }
 
-HRESULT GetCurrentProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
+template <long Bit>
+HRESULT ProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
 {
     ComPtr<IZelkorACPwrStatusQuestionablePhaseSpecific> status;
     RETURN_IF_FAILED(DriverFace(node, status));
     long condition = 0;
     RETURN_IF_FAILED(status->get_ConditionRegister(&condition));
-    *val = (condition & 2) ? VARIANT_TRUE : VARIANT_FALSE;  // bit 0 is the voltage protection's
+    *val = (condition & Bit) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
+template HRESULT ProtectionTrippedHook<kVoltageProtectionTripped>(CNode& node, VARIANT_BOOL* val);
+template HRESULT ProtectionTrippedHook<kCurrentProtectionTripped>(CNode& node, VARIANT_BOOL* val);
 
 } // namespace zk::phase
 

@@ -114,7 +114,13 @@ HRESULT PutWaveformHook(CNode& node, BSTR val);
 HRESULT GetVoltageRangeHook(CNode& node, double* val);
 HRESULT PutVoltageRangeHook(CNode& node, double val);
 HRESULT ConfigureCurrentProtectionHook(CNode& node, VARIANT_BOOL Enabled, double Threshold, double Delay);
-HRESULT GetCurrentProtectionTrippedHook(CNode& node, VARIANT_BOOL* val);
+// Whether a protection has tripped: one hook for both protections, given the protection's bit of the
+// phase's questionable condition register; defined for these two bits.
+inline constexpr long kVoltageProtectionTripped = 1 << 0;
+inline constexpr long kCurrentProtectionTripped = 1 << 1;
+template <long Bit>
+HRESULT ProtectionTrippedHook(CNode& node, VARIANT_BOOL* val);
+inline constexpr auto& GetCurrentProtectionTrippedHook = ProtectionTrippedHook<kCurrentProtectionTripped>;
 
 } // namespace zk::phase
 

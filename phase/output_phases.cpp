@@ -65,7 +65,7 @@ HRESULT InitiateMeasurementHook(CNode& node, IviACPwrMeasurementGroupEnum)
 
 HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     // The name trimmed, then through the session's virtual names.
     char buffer[64];
@@ -81,7 +81,7 @@ HRESULT GetItemHook(CNode& node, BSTR Name, IIviACPwrOutputPhase** val)
 
 HRESULT GetNameHook(CNode& node, long Index, BSTR* val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     if (Index < 1 || static_cast<size_t>(Index) > phases->size()) return node.ReportInvalidLongValue("get_Name", "Index", Index);
     const CStrA& physical = (*phases)[static_cast<size_t>(Index) - 1]->Name();
@@ -147,7 +147,7 @@ HRESULT PutFrequencyHook(CNode& node, double val)
 
 HRESULT GetCountHook(CNode& node, long* val)
 {
-    const std::vector<CRepCap*>* phases = node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     *val = static_cast<long>(phases->size());
     return S_OK;

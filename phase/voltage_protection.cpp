@@ -4,7 +4,6 @@
 #include "phase/ramps.h"
 #include "phase/phase_face.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
-#include "ZelkorACPwr/IZelkorACPwrStatusQuestionablePhaseSpecific.h"
 
 namespace zk::phase {
 
@@ -96,16 +95,6 @@ HRESULT GetUnderLimitHook(CNode& node, double*)
 HRESULT PutUnderLimitHook(CNode& node, double)
 {
     return Frame::DriverOf(node).Reporter().ReportCurrentPropertyNotSupported(CStrA());
-}
-
-HRESULT GetVoltageProtectionTrippedHook(CNode& node, VARIANT_BOOL* val)
-{
-    ComPtr<IZelkorACPwrStatusQuestionablePhaseSpecific> status;
-    RETURN_IF_FAILED(DriverFace(node, status));
-    long condition = 0;
-    RETURN_IF_FAILED(status->get_ConditionRegister(&condition));
-    *val = (condition & 1) ? VARIANT_TRUE : VARIANT_FALSE;  // bit 1 is the current protection's
-    return S_OK;
 }
 
 } // namespace zk::phase

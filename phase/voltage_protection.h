@@ -8,6 +8,7 @@
 // Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
 #pragma once
 #include "core/frame.h"
+#include "phase/output_phase.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 
 namespace zk::rows::ivi_voltage_protection {
@@ -47,7 +48,8 @@ HRESULT PutOverLimitHook(CNode& node, double val);
 HRESULT PutUnderEnabledHook(CNode& node, VARIANT_BOOL val);
 HRESULT GetUnderLimitHook(CNode& node, double* val);
 HRESULT PutUnderLimitHook(CNode& node, double val);
-HRESULT GetVoltageProtectionTrippedHook(CNode& node, VARIANT_BOOL* val);
+// The protection hook of output_phase.h given the voltage protection's bit.
+inline constexpr auto& GetVoltageProtectionTrippedHook = ProtectionTrippedHook<kVoltageProtectionTripped>;
 
 } // namespace zk::phase
 

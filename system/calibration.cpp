@@ -1,6 +1,6 @@
 #include "system/calibration.h"
+#include "io/io_session.h"
 #include "measure/measurement_host.h"
-#include "measure/reply.h"
 
 namespace zk {
 
@@ -14,7 +14,7 @@ HRESULT CalibrationReadHook(CNode& node, double* val)
     RETURN_IF_FAILED(io.WriteQueryNoPoll(node.CommandHead(), kKeepTimeout));
     SettlingPause(*host);
     double reading = 0.0;
-    RETURN_IF_FAILED(DropBadReply(io, io.ReadNumber(&reading, true, kKeepTimeout)));
+    RETURN_IF_FAILED(io.ReadNumber(&reading, true, kKeepTimeout));
     *val = reading;
     return S_OK;
 }

@@ -225,10 +225,21 @@ HRESULT SerialReceive(Channel* c, BYTE* data, size_t size, DWORD timeout, size_t
     *got = 0;
     HRESULT hr = SetReadTimeout(HandleOf(c), timeout);
     if (FAILED(hr)) return hr;
+    // The first byte alone, then what else has arrived: not every port driver honours the timeouts
+    // that end a read at its first byte (wine's waits out the whole timeout), but a read of one byte
+    // ends when that byte comes everywhere.
     DWORD n = 0;
-    if (!ReadFile(HandleOf(c), data, static_cast<DWORD>(std::min<size_t>(size, 1 << 20)), &n, nullptr))
-        return FromSystemError(GetLastError(), kNoInterface, "Read");
+    if (!ReadFile(HandleOf(c), data, 1, &n, nullptr)) return FromSystemError(GetLastError(), kNoInterface, "Read");
     if (n == 0) return FromSystemError(WAIT_TIMEOUT, kNoInterface, "Read");
+    COMSTAT stat{};
+    DWORD errors = 0;
+    const size_t room = std::min<size_t>(size, 1 << 20) - 1;
+    if (room > 0 && ClearCommError(HandleOf(c), &errors, &stat) && stat.cbInQue > 0) {
+        DWORD more = 0;
+        if (!ReadFile(HandleOf(c), data + 1, static_cast<DWORD>(std::min<size_t>(room, stat.cbInQue)), &more, nullptr))
+            return FromSystemError(GetLastError(), kNoInterface, "Read");
+        n += more;
+    }
     *got = n;
     return S_OK;
 }

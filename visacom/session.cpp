@@ -354,10 +354,13 @@ HRESULT CSession::ReadMessage(long count, bool forceTermChar, std::string* out)
         // ends when the device has nothing more in flight (unless END is suppressed).
         if (!IsSerial() && !termEnds && !suppressEnd_ && !out->empty() && !ops_->pending(&channel_)) return Done(S_OK);
         // An immediate read (timeout 0) takes what the layer has received and asks the system for
-        // nothing: a client that drops stale input before every query pays no system call for it.
-        if (timeout_ == 0)
-            return Done(Fail(kErrorTimeout, IID_IMessage, "Read from %s found nothing received (immediate timeout).",
-                             address_.canonical.c_str()));
+        // nothing: a client that drops stale input before every query pays no system call for it. Its
+        // timeout is the expected answer of such a client, so it costs no error object either (the
+        // thread's old one is cleared, as for any failure that describes none).
+        if (timeout_ == 0) {
+            SetErrorInfo(0, nullptr);
+            return Done(kErrorTimeout);
+        }
         const ULONGLONG elapsed = GetTickCount64() - start;
         DWORD remaining = kInfinite;
         if (timeout_ >= 0) {

@@ -111,7 +111,7 @@ protected:
     ZelkorACPwrOutputPhase* Phase(size_t i)
     {
         auto* list = driver->Children("ZelkorACPwrOutputPhase");
-        return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i]) : nullptr;
+        return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i].get()) : nullptr;
     }
     ComPtr<IZelkorACPwr> iface;
     CDriver* driver = nullptr;

@@ -642,7 +642,7 @@ TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
     auto* phases = core.Children("ZelkorACPwrOutputPhase");
     ASSERT_TRUE(phases && !phases->empty());
     const Served onDriver{driver.get(), &core};
-    const Served onPhase{phases->front(), phases->front()};
+    const Served onPhase{phases->front().get(), phases->front().get()};
 
     Frame::SetProbe(&Record);
     std::vector<std::string> unserved;
