@@ -73,72 +73,80 @@ inline const MemberRow FrequencyTransient = ZK_TEST_STEP(IZelkorACPwrDO160Abnorm
 
 namespace zk {
 
-// The members of IZelkorACPwrDO160 for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrDO160, run on the driver's node; their bodies, one line each, in do160.cpp.
 class DO160Impl : public IZelkorACPwrDO160 {
 public:
-    STDMETHODIMP get_Standard(ZelkorACPwrDO160TestStandardEnum* val) override { return Frame::Member(Node(), rows::do160::GetStandard, val); }
-    STDMETHODIMP put_Standard(ZelkorACPwrDO160TestStandardEnum val) override { return Frame::Member(Node(), rows::do160::PutStandard, val); }
-    STDMETHODIMP get_Group(ZelkorACPwrDO160EquipmentGroupEnum* val) override { return Frame::Member(Node(), rows::do160::GetGroup, val); }
-    STDMETHODIMP put_Group(ZelkorACPwrDO160EquipmentGroupEnum val) override { return Frame::Member(Node(), rows::do160::PutGroup, val); }
-    STDMETHODIMP get_Normal(IZelkorACPwrDO160Normal** val) override
-    { return Frame::Child(Node(), rows::do160::Normal, IID_IZelkorACPwrDO160Normal, val); }
-    STDMETHODIMP get_Emergency(IZelkorACPwrDO160Emergency** val) override
-    { return Frame::Child(Node(), rows::do160::Emergency, IID_IZelkorACPwrDO160Emergency, val); }
-    STDMETHODIMP get_Abnormal(IZelkorACPwrDO160Abnormal** val) override
-    { return Frame::Child(Node(), rows::do160::Abnormal, IID_IZelkorACPwrDO160Abnormal, val); }
+    STDMETHODIMP get_Standard(ZelkorACPwrDO160TestStandardEnum* val) override;
+    STDMETHODIMP put_Standard(ZelkorACPwrDO160TestStandardEnum val) override;
+    STDMETHODIMP get_Group(ZelkorACPwrDO160EquipmentGroupEnum* val) override;
+    STDMETHODIMP put_Group(ZelkorACPwrDO160EquipmentGroupEnum val) override;
+    STDMETHODIMP get_Normal(IZelkorACPwrDO160Normal** val) override;
+    STDMETHODIMP get_Emergency(IZelkorACPwrDO160Emergency** val) override;
+    STDMETHODIMP get_Abnormal(IZelkorACPwrDO160Abnormal** val) override;
+
+protected:
+    explicit DO160Impl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrDO160Normal for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrDO160Normal, run on the driver's node; their bodies, one line each, in
+// do160.cpp.
 class DO160NormalImpl : public IZelkorACPwrDO160Normal {
 public:
-    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageAndFrequencyMax); }
-    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageAndFrequencyMin); }
-    STDMETHODIMP UnbalanceVoltage() override { return Frame::Member(Node(), rows::do160_normal::UnbalanceVoltage); }
-    STDMETHODIMP SetVoltageDistortion() override { return Frame::Member(Node(), rows::do160_normal::SetVoltageDistortion); }
-    STDMETHODIMP GenerateVoltageSurge() override { return Frame::Member(Node(), rows::do160_normal::GenerateVoltageSurge); }
-    STDMETHODIMP FrequencyTransient() override { return Frame::Member(Node(), rows::do160_normal::FrequencyTransient); }
-    STDMETHODIMP FrequencyVariation() override { return Frame::Member(Node(), rows::do160_normal::FrequencyVariation); }
-    STDMETHODIMP get_VoltageModulation(double* val) override { return Frame::Member(Node(), rows::do160_normal::GetVoltageModulation, val); }
-    STDMETHODIMP put_VoltageModulation(double val) override { return Frame::Member(Node(), rows::do160_normal::PutVoltageModulation, val); }
-    STDMETHODIMP get_VoltageInterruption(long* val) override { return Frame::Member(Node(), rows::do160_normal::GetVoltageInterruption, val); }
-    STDMETHODIMP put_VoltageInterruption(long val) override { return Frame::Member(Node(), rows::do160_normal::PutVoltageInterruption, val); }
-    STDMETHODIMP get_FrequencyModulation(double* val) override { return Frame::Member(Node(), rows::do160_normal::GetFrequencyModulation, val); }
-    STDMETHODIMP put_FrequencyModulation(double val) override { return Frame::Member(Node(), rows::do160_normal::PutFrequencyModulation, val); }
+    STDMETHODIMP SetVoltageAndFrequencyMax() override;
+    STDMETHODIMP SetVoltageAndFrequencyMin() override;
+    STDMETHODIMP UnbalanceVoltage() override;
+    STDMETHODIMP SetVoltageDistortion() override;
+    STDMETHODIMP GenerateVoltageSurge() override;
+    STDMETHODIMP FrequencyTransient() override;
+    STDMETHODIMP FrequencyVariation() override;
+    STDMETHODIMP get_VoltageModulation(double* val) override;
+    STDMETHODIMP put_VoltageModulation(double val) override;
+    STDMETHODIMP get_VoltageInterruption(long* val) override;
+    STDMETHODIMP put_VoltageInterruption(long val) override;
+    STDMETHODIMP get_FrequencyModulation(double* val) override;
+    STDMETHODIMP put_FrequencyModulation(double val) override;
+
+protected:
+    explicit DO160NormalImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrDO160Emergency for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrDO160Emergency, run on the driver's node; their bodies, one line each, in
+// do160.cpp.
 class DO160EmergencyImpl : public IZelkorACPwrDO160Emergency {
 public:
-    STDMETHODIMP SetVoltageAndFrequencyMin() override { return Frame::Member(Node(), rows::do160_emergency::SetVoltageAndFrequencyMin); }
-    STDMETHODIMP SetVoltageAndFrequencyMax() override { return Frame::Member(Node(), rows::do160_emergency::SetVoltageAndFrequencyMax); }
-    STDMETHODIMP UnbalanceVoltage() override { return Frame::Member(Node(), rows::do160_emergency::UnbalanceVoltage); }
+    STDMETHODIMP SetVoltageAndFrequencyMin() override;
+    STDMETHODIMP SetVoltageAndFrequencyMax() override;
+    STDMETHODIMP UnbalanceVoltage() override;
+
+protected:
+    explicit DO160EmergencyImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrDO160Abnormal for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrDO160Abnormal, run on the driver's node; their bodies, one line each, in
+// do160.cpp.
 class DO160AbnormalImpl : public IZelkorACPwrDO160Abnormal {
 public:
-    STDMETHODIMP SetVoltageMin() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageMin); }
-    STDMETHODIMP SetVoltageMax() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageMax); }
-    STDMETHODIMP SetVoltageOver() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageOver); }
-    STDMETHODIMP SetVoltageUnder() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageUnder); }
-    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Member(Node(), rows::do160_abnormal::SetVoltageUnbalance); }
-    STDMETHODIMP FrequencyTransient() override { return Frame::Member(Node(), rows::do160_abnormal::FrequencyTransient); }
+    STDMETHODIMP SetVoltageMin() override;
+    STDMETHODIMP SetVoltageMax() override;
+    STDMETHODIMP SetVoltageOver() override;
+    STDMETHODIMP SetVoltageUnder() override;
+    STDMETHODIMP SetVoltageUnbalance() override;
+    STDMETHODIMP FrequencyTransient() override;
+
+protected:
+    explicit DO160AbnormalImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -78,80 +78,88 @@ inline const MemberRow SetFrequencyLevel = ZK_TEST_STEP(IZelkorACPwrMIL704Emerge
 
 namespace zk {
 
-// The members of IZelkorACPwrMIL704 for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMIL704, run on the driver; their bodies, one line each, in mil704.cpp.
 class MIL704Impl : public IZelkorACPwrMIL704 {
 public:
-    STDMETHODIMP get_Version(ZelkorACPwrMIL704TestStandardEnum* val) override { return Frame::Member(Node(), rows::mil704::GetVersion, val); }
-    STDMETHODIMP put_Version(ZelkorACPwrMIL704TestStandardEnum val) override { return Frame::Member(Node(), rows::mil704::PutVersion, val); }
-    STDMETHODIMP get_Frequency(ZelkorACPwrMIL704TestFrequencyEnum* val) override
-    { return Frame::Member(Node(), rows::mil704::GetFrequency, &MIL704GetFrequencyHook, val); }
-    STDMETHODIMP put_Frequency(ZelkorACPwrMIL704TestFrequencyEnum val) override
-    { return Frame::Member(Node(), rows::mil704::PutFrequency, &MIL704PutFrequencyHook, val); }
-    STDMETHODIMP get_SteadyState(IZelkorACPwrMIL704SteadyState** val) override
-    { return Frame::Child(Node(), rows::mil704::SteadyState, IID_IZelkorACPwrMIL704SteadyState, val); }
-    STDMETHODIMP get_Transient(IZelkorACPwrMIL704Transient** val) override
-    { return Frame::Child(Node(), rows::mil704::Transient, IID_IZelkorACPwrMIL704Transient, val); }
-    STDMETHODIMP get_Abnormal(IZelkorACPwrMIL704Abnormal** val) override
-    { return Frame::Child(Node(), rows::mil704::Abnormal, IID_IZelkorACPwrMIL704Abnormal, val); }
-    STDMETHODIMP get_Emergency(IZelkorACPwrMIL704Emergency** val) override
-    { return Frame::Child(Node(), rows::mil704::Emergency, IID_IZelkorACPwrMIL704Emergency, val); }
+    STDMETHODIMP get_Version(ZelkorACPwrMIL704TestStandardEnum* val) override;
+    STDMETHODIMP put_Version(ZelkorACPwrMIL704TestStandardEnum val) override;
+    STDMETHODIMP get_Frequency(ZelkorACPwrMIL704TestFrequencyEnum* val) override;
+    STDMETHODIMP put_Frequency(ZelkorACPwrMIL704TestFrequencyEnum val) override;
+    STDMETHODIMP get_SteadyState(IZelkorACPwrMIL704SteadyState** val) override;
+    STDMETHODIMP get_Transient(IZelkorACPwrMIL704Transient** val) override;
+    STDMETHODIMP get_Abnormal(IZelkorACPwrMIL704Abnormal** val) override;
+    STDMETHODIMP get_Emergency(IZelkorACPwrMIL704Emergency** val) override;
+
+protected:
+    explicit MIL704Impl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMIL704SteadyState for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrMIL704SteadyState, run on the driver's node; their bodies, one line each,
+// in mil704.cpp.
 class MIL704SteadyStateImpl : public IZelkorACPwrMIL704SteadyState {
 public:
-    STDMETHODIMP SetFrequencyLevel() override { return Frame::Member(Node(), rows::mil704_steady_state::SetFrequencyLevel); }
-    STDMETHODIMP SetVoltageLevel() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageLevel); }
-    STDMETHODIMP SetVoltageModulation() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageModulation); }
-    STDMETHODIMP SetVoltageUnbalance() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageUnbalance); }
-    STDMETHODIMP SetVoltageDistortion() override { return Frame::Member(Node(), rows::mil704_steady_state::SetVoltageDistortion); }
-    STDMETHODIMP SetFrequencyModulation() override { return Frame::Member(Node(), rows::mil704_steady_state::SetFrequencyModulation); }
-    STDMETHODIMP SetPhaseAngleUnbalance() override { return Frame::Member(Node(), rows::mil704_steady_state::SetPhaseAngleUnbalance); }
+    STDMETHODIMP SetFrequencyLevel() override;
+    STDMETHODIMP SetVoltageLevel() override;
+    STDMETHODIMP SetVoltageModulation() override;
+    STDMETHODIMP SetVoltageUnbalance() override;
+    STDMETHODIMP SetVoltageDistortion() override;
+    STDMETHODIMP SetFrequencyModulation() override;
+    STDMETHODIMP SetPhaseAngleUnbalance() override;
+
+protected:
+    explicit MIL704SteadyStateImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrMIL704Transient for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrMIL704Transient, run on the driver's node; their bodies, one line each, in
+// mil704.cpp.
 class MIL704TransientImpl : public IZelkorACPwrMIL704Transient {
 public:
-    STDMETHODIMP SetVoltageLow() override { return Frame::Member(Node(), rows::mil704_transient::SetVoltageLow); }
-    STDMETHODIMP SetVoltageHigh() override { return Frame::Member(Node(), rows::mil704_transient::SetVoltageHigh); }
-    STDMETHODIMP SetFrequencyLow() override { return Frame::Member(Node(), rows::mil704_transient::SetFrequencyLow); }
-    STDMETHODIMP SetFrequencyHigh() override { return Frame::Member(Node(), rows::mil704_transient::SetFrequencyHigh); }
+    STDMETHODIMP SetVoltageLow() override;
+    STDMETHODIMP SetVoltageHigh() override;
+    STDMETHODIMP SetFrequencyLow() override;
+    STDMETHODIMP SetFrequencyHigh() override;
+
+protected:
+    explicit MIL704TransientImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrMIL704Abnormal for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrMIL704Abnormal, run on the driver's node; their bodies, one line each, in
+// mil704.cpp.
 class MIL704AbnormalImpl : public IZelkorACPwrMIL704Abnormal {
 public:
-    STDMETHODIMP SetFrequencyOver() override { return Frame::Member(Node(), rows::mil704_abnormal::SetFrequencyOver); }
-    STDMETHODIMP SetFrequencyUnder() override { return Frame::Member(Node(), rows::mil704_abnormal::SetFrequencyUnder); }
-    STDMETHODIMP SetVoltageOver() override { return Frame::Member(Node(), rows::mil704_abnormal::SetVoltageOver); }
-    STDMETHODIMP SetVoltageUnder() override { return Frame::Member(Node(), rows::mil704_abnormal::SetVoltageUnder); }
+    STDMETHODIMP SetFrequencyOver() override;
+    STDMETHODIMP SetFrequencyUnder() override;
+    STDMETHODIMP SetVoltageOver() override;
+    STDMETHODIMP SetVoltageUnder() override;
+
+protected:
+    explicit MIL704AbnormalImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrMIL704Emergency for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrMIL704Emergency, run on the driver's node; their bodies, one line each, in
+// mil704.cpp.
 class MIL704EmergencyImpl : public IZelkorACPwrMIL704Emergency {
 public:
-    STDMETHODIMP SetVoltageLevel() override { return Frame::Member(Node(), rows::mil704_emergency::SetVoltageLevel); }
-    STDMETHODIMP SetFrequencyLevel() override { return Frame::Member(Node(), rows::mil704_emergency::SetFrequencyLevel); }
+    STDMETHODIMP SetVoltageLevel() override;
+    STDMETHODIMP SetFrequencyLevel() override;
+
+protected:
+    explicit MIL704EmergencyImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

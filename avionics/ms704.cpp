@@ -2,6 +2,11 @@
 #include "base/textconv.h"
 #include "core/driver.h"
 #include "io/io_session.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
+#include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 #include "ZelkorACPwr/types.h"
 
 namespace zk {
@@ -71,5 +76,49 @@ template HRESULT MS704StartTestHook<kMS704AbnormalLimitTests>(const HookCall&, Z
 template HRESULT MS704StartTestHook<kMS704AbnormalVoltageTests>(const HookCall&, ZelkorACPwrMS704AbnormalTransientsTestEnum);
 template HRESULT MS704StartTestHook<kMS704EmergencyLimitTests>(const HookCall&, ZelkorACPwrMS704EmergencyLimitTestEnum);
 template HRESULT MS704StartTestHook<kMS704PowerFailTests>(const HookCall&, ZelkorACPwrMS704PowerFailTestEnum);
+
+// ---- the members of IZelkorACPwrMS704: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704Impl::Skip() { return Frame::Member(driver_, rows::ms704::Skip); }
+STDMETHODIMP MS704Impl::get_Frequency(ZelkorACPwrMS704TestFrequencyEnum* val) { return Frame::Member(driver_, rows::ms704::GetFrequency, val); }
+STDMETHODIMP MS704Impl::put_Frequency(ZelkorACPwrMS704TestFrequencyEnum val) { return Frame::Member(driver_, rows::ms704::PutFrequency, val); }
+STDMETHODIMP MS704Impl::get_Group(ZelkorACPwrMS704TestGroupEnum* val) { return Frame::Member(driver_, rows::ms704::GetGroup, val); }
+STDMETHODIMP MS704Impl::put_Group(ZelkorACPwrMS704TestGroupEnum val) { return Frame::Member(driver_, rows::ms704::PutGroup, val); }
+STDMETHODIMP MS704Impl::get_Revision(ZelkorACPwrMS704TestStandardEnum* val) { return Frame::Member(driver_, rows::ms704::GetRevision, val); }
+STDMETHODIMP MS704Impl::put_Revision(ZelkorACPwrMS704TestStandardEnum val) { return Frame::Member(driver_, rows::ms704::PutRevision, val); }
+STDMETHODIMP MS704Impl::get_StepMode(ZelkorACPwrMS704StepModeEnum* val) { return Frame::Member(driver_, rows::ms704::GetStepMode, val); }
+STDMETHODIMP MS704Impl::put_StepMode(ZelkorACPwrMS704StepModeEnum val) { return Frame::Member(driver_, rows::ms704::PutStepMode, val); }
+STDMETHODIMP MS704Impl::get_TestConditions(BSTR* val) { return Frame::Member(driver_, rows::ms704::GetTestConditions, &MS704QueryTextHook, val); }
+STDMETHODIMP MS704Impl::put_TestConditions(BSTR val) { return Frame::Member(driver_, rows::ms704::PutTestConditions, &MS704PutTestConditionsHook, val); }
+STDMETHODIMP MS704Impl::get_Status(BSTR* val) { return Frame::Member(driver_, rows::ms704::GetStatus, &MS704QueryTextHook, val); }
+STDMETHODIMP MS704Impl::get_SteadyState(IZelkorACPwrMS704SteadyState** val) { return Frame::Child(driver_, rows::ms704::SteadyState, IID_IZelkorACPwrMS704SteadyState, val); }
+STDMETHODIMP MS704Impl::get_Abnormal(IZelkorACPwrMS704Abnormal** val) { return Frame::Child(driver_, rows::ms704::Abnormal, IID_IZelkorACPwrMS704Abnormal, val); }
+STDMETHODIMP MS704Impl::get_Emergency(IZelkorACPwrMS704Emergency** val) { return Frame::Child(driver_, rows::ms704::Emergency, IID_IZelkorACPwrMS704Emergency, val); }
+STDMETHODIMP MS704Impl::get_PowerFail(IZelkorACPwrMS704PowerFail** val) { return Frame::Child(driver_, rows::ms704::PowerFail, IID_IZelkorACPwrMS704PowerFail, val); }
+STDMETHODIMP MS704Impl::get_Transfer(IZelkorACPwrMS704Transfer** val) { return Frame::Child(driver_, rows::ms704::Transfer, IID_IZelkorACPwrMS704Transfer, val); }
+
+// ---- the members of IZelkorACPwrMS704SteadyState: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704SteadyStateImpl::StartLimitTest(ZelkorACPwrMS704SteadyStateLimitTestEnum Test) { return Frame::Member(driver_, rows::ms704_steady_state::StartLimitTest, &MS704SteadyStateStartLimitTestHook, Test); }
+STDMETHODIMP MS704SteadyStateImpl::StartVoltageTest(ZelkorACPwrMS704SteadyStateVoltageTestEnum Test) { return Frame::Member(driver_, rows::ms704_steady_state::StartVoltageTest, &MS704SteadyStateStartVoltageTestHook, Test); }
+STDMETHODIMP MS704SteadyStateImpl::StartFrequencyTest(ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test) { return Frame::Member(driver_, rows::ms704_steady_state::StartFrequencyTest, &MS704SteadyStateStartFrequencyTestHook, Test); }
+
+// ---- the members of IZelkorACPwrMS704Abnormal: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704AbnormalImpl::StartFrequencyTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) { return Frame::Member(driver_, rows::ms704_abnormal::StartFrequencyTest, &MS704AbnormalStartFrequencyTestHook, Test); }
+STDMETHODIMP MS704AbnormalImpl::StartLimitTest(ZelkorACPwrMS704AbnormalLimitTestEnum Test) { return Frame::Member(driver_, rows::ms704_abnormal::StartLimitTest, &MS704AbnormalStartLimitTestHook, Test); }
+STDMETHODIMP MS704AbnormalImpl::StartVoltageTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) { return Frame::Member(driver_, rows::ms704_abnormal::StartVoltageTest, &MS704AbnormalStartVoltageTestHook, Test); }
+
+// ---- the members of IZelkorACPwrMS704Emergency: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704EmergencyImpl::StartLimitTest(ZelkorACPwrMS704EmergencyLimitTestEnum Test) { return Frame::Member(driver_, rows::ms704_emergency::StartLimitTest, &MS704EmergencyStartLimitTestHook, Test); }
+
+// ---- the members of IZelkorACPwrMS704PowerFail: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704PowerFailImpl::StartTest(ZelkorACPwrMS704PowerFailTestEnum Test) { return Frame::Member(driver_, rows::ms704_power_fail::StartTest, &MS704PowerFailStartTestHook, Test); }
+
+// ---- the members of IZelkorACPwrMS704Transfer: one line each, their rows in ms704.h ----
+
+STDMETHODIMP MS704TransferImpl::StartTest() { return Frame::Member(node_, rows::ms704_transfer::StartTest); }
 
 } // namespace zk

@@ -171,98 +171,101 @@ inline const MemberRow StartTest = ZK_TEST_STEP(IZelkorACPwrMS704Transfer, Start
 
 namespace zk {
 
-// The members of IZelkorACPwrMS704 for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMS704, run on the driver; their bodies, one line each, in ms704.cpp.
 class MS704Impl : public IZelkorACPwrMS704 {
 public:
-    STDMETHODIMP Skip() override { return Frame::Member(Node(), rows::ms704::Skip); }
-    STDMETHODIMP get_Frequency(ZelkorACPwrMS704TestFrequencyEnum* val) override { return Frame::Member(Node(), rows::ms704::GetFrequency, val); }
-    STDMETHODIMP put_Frequency(ZelkorACPwrMS704TestFrequencyEnum val) override { return Frame::Member(Node(), rows::ms704::PutFrequency, val); }
-    STDMETHODIMP get_Group(ZelkorACPwrMS704TestGroupEnum* val) override { return Frame::Member(Node(), rows::ms704::GetGroup, val); }
-    STDMETHODIMP put_Group(ZelkorACPwrMS704TestGroupEnum val) override { return Frame::Member(Node(), rows::ms704::PutGroup, val); }
-    STDMETHODIMP get_Revision(ZelkorACPwrMS704TestStandardEnum* val) override { return Frame::Member(Node(), rows::ms704::GetRevision, val); }
-    STDMETHODIMP put_Revision(ZelkorACPwrMS704TestStandardEnum val) override { return Frame::Member(Node(), rows::ms704::PutRevision, val); }
-    STDMETHODIMP get_StepMode(ZelkorACPwrMS704StepModeEnum* val) override { return Frame::Member(Node(), rows::ms704::GetStepMode, val); }
-    STDMETHODIMP put_StepMode(ZelkorACPwrMS704StepModeEnum val) override { return Frame::Member(Node(), rows::ms704::PutStepMode, val); }
-    STDMETHODIMP get_TestConditions(BSTR* val) override { return Frame::Member(Node(), rows::ms704::GetTestConditions, &MS704QueryTextHook, val); }
-    STDMETHODIMP put_TestConditions(BSTR val) override
-    { return Frame::Member(Node(), rows::ms704::PutTestConditions, &MS704PutTestConditionsHook, val); }
-    STDMETHODIMP get_Status(BSTR* val) override { return Frame::Member(Node(), rows::ms704::GetStatus, &MS704QueryTextHook, val); }
-    STDMETHODIMP get_SteadyState(IZelkorACPwrMS704SteadyState** val) override
-    { return Frame::Child(Node(), rows::ms704::SteadyState, IID_IZelkorACPwrMS704SteadyState, val); }
-    STDMETHODIMP get_Abnormal(IZelkorACPwrMS704Abnormal** val) override
-    { return Frame::Child(Node(), rows::ms704::Abnormal, IID_IZelkorACPwrMS704Abnormal, val); }
-    STDMETHODIMP get_Emergency(IZelkorACPwrMS704Emergency** val) override
-    { return Frame::Child(Node(), rows::ms704::Emergency, IID_IZelkorACPwrMS704Emergency, val); }
-    STDMETHODIMP get_PowerFail(IZelkorACPwrMS704PowerFail** val) override
-    { return Frame::Child(Node(), rows::ms704::PowerFail, IID_IZelkorACPwrMS704PowerFail, val); }
-    STDMETHODIMP get_Transfer(IZelkorACPwrMS704Transfer** val) override
-    { return Frame::Child(Node(), rows::ms704::Transfer, IID_IZelkorACPwrMS704Transfer, val); }
+    STDMETHODIMP Skip() override;
+    STDMETHODIMP get_Frequency(ZelkorACPwrMS704TestFrequencyEnum* val) override;
+    STDMETHODIMP put_Frequency(ZelkorACPwrMS704TestFrequencyEnum val) override;
+    STDMETHODIMP get_Group(ZelkorACPwrMS704TestGroupEnum* val) override;
+    STDMETHODIMP put_Group(ZelkorACPwrMS704TestGroupEnum val) override;
+    STDMETHODIMP get_Revision(ZelkorACPwrMS704TestStandardEnum* val) override;
+    STDMETHODIMP put_Revision(ZelkorACPwrMS704TestStandardEnum val) override;
+    STDMETHODIMP get_StepMode(ZelkorACPwrMS704StepModeEnum* val) override;
+    STDMETHODIMP put_StepMode(ZelkorACPwrMS704StepModeEnum val) override;
+    STDMETHODIMP get_TestConditions(BSTR* val) override;
+    STDMETHODIMP put_TestConditions(BSTR val) override;
+    STDMETHODIMP get_Status(BSTR* val) override;
+    STDMETHODIMP get_SteadyState(IZelkorACPwrMS704SteadyState** val) override;
+    STDMETHODIMP get_Abnormal(IZelkorACPwrMS704Abnormal** val) override;
+    STDMETHODIMP get_Emergency(IZelkorACPwrMS704Emergency** val) override;
+    STDMETHODIMP get_PowerFail(IZelkorACPwrMS704PowerFail** val) override;
+    STDMETHODIMP get_Transfer(IZelkorACPwrMS704Transfer** val) override;
+
+protected:
+    explicit MS704Impl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMS704SteadyState for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMS704SteadyState, run on the driver; their bodies, one line each, in
+// ms704.cpp.
 class MS704SteadyStateImpl : public IZelkorACPwrMS704SteadyState {
 public:
-    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704SteadyStateLimitTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_steady_state::StartLimitTest, &MS704SteadyStateStartLimitTestHook, Test); }
-    STDMETHODIMP StartVoltageTest(ZelkorACPwrMS704SteadyStateVoltageTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_steady_state::StartVoltageTest, &MS704SteadyStateStartVoltageTestHook, Test); }
-    STDMETHODIMP StartFrequencyTest(ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_steady_state::StartFrequencyTest, &MS704SteadyStateStartFrequencyTestHook, Test); }
+    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704SteadyStateLimitTestEnum Test) override;
+    STDMETHODIMP StartVoltageTest(ZelkorACPwrMS704SteadyStateVoltageTestEnum Test) override;
+    STDMETHODIMP StartFrequencyTest(ZelkorACPwrMS704SteadyStateFrequencyTestEnum Test) override;
+
+protected:
+    explicit MS704SteadyStateImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMS704Abnormal for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMS704Abnormal, run on the driver; their bodies, one line each, in
+// ms704.cpp.
 class MS704AbnormalImpl : public IZelkorACPwrMS704Abnormal {
 public:
-    STDMETHODIMP StartFrequencyTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_abnormal::StartFrequencyTest, &MS704AbnormalStartFrequencyTestHook, Test); }
-    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704AbnormalLimitTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_abnormal::StartLimitTest, &MS704AbnormalStartLimitTestHook, Test); }
-    STDMETHODIMP StartVoltageTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_abnormal::StartVoltageTest, &MS704AbnormalStartVoltageTestHook, Test); }
+    STDMETHODIMP StartFrequencyTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) override;
+    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704AbnormalLimitTestEnum Test) override;
+    STDMETHODIMP StartVoltageTest(ZelkorACPwrMS704AbnormalTransientsTestEnum Test) override;
+
+protected:
+    explicit MS704AbnormalImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMS704Emergency for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMS704Emergency, run on the driver; their bodies, one line each, in
+// ms704.cpp.
 class MS704EmergencyImpl : public IZelkorACPwrMS704Emergency {
 public:
-    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704EmergencyLimitTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_emergency::StartLimitTest, &MS704EmergencyStartLimitTestHook, Test); }
+    STDMETHODIMP StartLimitTest(ZelkorACPwrMS704EmergencyLimitTestEnum Test) override;
+
+protected:
+    explicit MS704EmergencyImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMS704PowerFail for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMS704PowerFail, run on the driver; their bodies, one line each, in
+// ms704.cpp.
 class MS704PowerFailImpl : public IZelkorACPwrMS704PowerFail {
 public:
-    STDMETHODIMP StartTest(ZelkorACPwrMS704PowerFailTestEnum Test) override
-    { return Frame::Member(Node(), rows::ms704_power_fail::StartTest, &MS704PowerFailStartTestHook, Test); }
+    STDMETHODIMP StartTest(ZelkorACPwrMS704PowerFailTestEnum Test) override;
+
+protected:
+    explicit MS704PowerFailImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Node() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
-// The members of IZelkorACPwrMS704Transfer for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrMS704Transfer, run on the driver's node; their bodies, one line each, in
+// ms704.cpp.
 class MS704TransferImpl : public IZelkorACPwrMS704Transfer {
 public:
-    STDMETHODIMP StartTest() override { return Frame::Member(Node(), rows::ms704_transfer::StartTest); }
+    STDMETHODIMP StartTest() override;
+
+protected:
+    explicit MS704TransferImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -1,7 +1,7 @@
 // RAII owners for COM resources, each a one-line alias over one of two generic templates:
 // UniqueAny for handle-like values (BSTR, SAFEARRAY*) and UniqueStruct for structs with an init and
-// a clear function (VARIANT). put() frees the old value before it hands out the address, so reusing
-// an out-parameter cannot leak. Raw free/clear calls appear only here.
+// a clear function (VARIANT, EXCEPINFO). put() frees the old value before it hands out the address,
+// so reusing an out-parameter cannot leak. Raw free/clear calls appear only here.
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
@@ -59,6 +59,13 @@ inline void FreeBstr(BSTR b) noexcept { SysFreeString(b); }
 inline void DestroySafeArray(SAFEARRAY* sa) noexcept { SafeArrayDestroy(sa); }
 inline void ClearVariant(VARIANT* v) noexcept { VariantClear(v); }
 inline void InitVariant(VARIANT* v) noexcept { VariantInit(v); }
+inline void InitExcepInfo(EXCEPINFO* e) noexcept { *e = EXCEPINFO{}; }
+inline void ClearExcepInfo(EXCEPINFO* e) noexcept
+{
+    SysFreeString(e->bstrSource);
+    SysFreeString(e->bstrDescription);
+    SysFreeString(e->bstrHelpFile);
+}
 } // namespace detail
 
 using UniqueBstr = UniqueAny<BSTR, detail::FreeBstr>;
@@ -76,6 +83,7 @@ using UniqueSafeArray = UniqueAny<SAFEARRAY*, detail::DestroySafeArray>;
     return S_OK;
 }
 using UniqueVariant = UniqueStruct<VARIANT, detail::InitVariant, detail::ClearVariant>;
+using UniqueExcepInfo = UniqueStruct<EXCEPINFO, detail::InitExcepInfo, detail::ClearExcepInfo>;
 
 // A COM interface pointer that it Releases. query_to returns an HRESULT (no throwing form here).
 template <typename T>

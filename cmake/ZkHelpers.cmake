@@ -9,9 +9,13 @@ set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-string
 
 # zk_use_test_pch(<target>)
 # The test programs' precompiled header (the system, the standard library and GoogleTest) for a
-# target of test code.
+# target of test code; in a folder that sets ZK_TEST_PCH (the member folders, the driver core and the
+# driver classes), that one (zk_pch_member_test: the same with the member frame).
 function(zk_use_test_pch target)
-    target_precompile_headers(${target} REUSE_FROM zk_pch_test)
+    if(NOT ZK_TEST_PCH)
+        set(ZK_TEST_PCH zk_pch_test)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${ZK_TEST_PCH})
     target_compile_options(${target} PRIVATE ${ZK_TEST_CXX_OPTIONS})
 endfunction()
 

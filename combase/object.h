@@ -14,12 +14,14 @@
 #pragma once
 #include "base/hresult.h"
 #include "base/lock.h"
+#include "base/resource.h"
 #include "combase/module.h"
 #include <windows.h>
 #include <unknwn.h>
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 namespace zk::com {
 
@@ -27,8 +29,11 @@ struct InterfaceEntry {
     enum Kind { Offset, Delegate };
     const IID* iid;     // null ends the map
     Kind kind;
-    ptrdiff_t offset;   // Offset: object to interface table; Delegate: object to an IUnknown* member
+    ptrdiff_t offset;   // Offset: object to interface table; Delegate: object to a ComPtr<IUnknown> member
 };
+
+// A Delegate row reads the inner object's pointer where its owner keeps it.
+static_assert(sizeof(ComPtr<IUnknown>) == sizeof(IUnknown*) && std::is_standard_layout_v<ComPtr<IUnknown>>);
 
 // Offset of the interface table I (reached through the base B when I is ambiguous) in T.
 template <class T, class I, class B = I>
@@ -40,7 +45,7 @@ ptrdiff_t InterfaceOffset() noexcept
 }
 
 template <class T>
-ptrdiff_t MemberOffset(IUnknown* T::*member) noexcept
+ptrdiff_t MemberOffset(ComPtr<IUnknown> T::*member) noexcept
 {
     alignas(T) static char probe[sizeof(void*)];
     T* object = reinterpret_cast<T*>(probe);
@@ -80,7 +85,7 @@ public:
         for (const InterfaceEntry* e = map; e->iid; ++e) {
             if (!IsEqualIID(iid, *e->iid)) continue;
             if (e->kind == InterfaceEntry::Delegate) {
-                IUnknown* inner = *reinterpret_cast<IUnknown**>(base + e->offset);
+                IUnknown* inner = reinterpret_cast<const ComPtr<IUnknown>*>(base + e->offset)->get();
                 return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
             }
             auto* unk = reinterpret_cast<IUnknown*>(base + e->offset);

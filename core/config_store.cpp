@@ -43,7 +43,7 @@ void AppendNumber(CStrA& text, int64_t value)
 
 // Turns the exception information of a late-bound call into what an early-bound call leaves: the
 // HRESULT, and the error object on the thread.
-HRESULT FromException(EXCEPINFO& excep)
+HRESULT FromException(UniqueExcepInfo& excep)
 {
     if (excep.pfnDeferredFillIn) (void)excep.pfnDeferredFillIn(&excep);
     const HRESULT hr = FAILED(excep.scode) ? excep.scode : E_FAIL;
@@ -55,9 +55,6 @@ HRESULT FromException(EXCEPINFO& excep)
         ComPtr<IErrorInfo> info;
         if (SUCCEEDED(create.query_to(info.put()))) (void)SetErrorInfo(0, info.get());
     }
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
     return hr;
 }
 
@@ -77,7 +74,7 @@ public:
         VARIANT arguments[1];
         if (argument) arguments[0] = *argument;  // a shallow copy: Invoke does not own its arguments
         DISPPARAMS params = {argument ? arguments : nullptr, nullptr, argument ? 1u : 0u, 0};
-        EXCEPINFO excep = {};
+        UniqueExcepInfo excep;
         UINT badArgument = 0;
         const HRESULT hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                                            &params, result, &excep, &badArgument);

@@ -58,7 +58,7 @@ DriverIdentityRecord MakeZelkorIdentity()
     return r;
 }
 
-CDriver::CDriver() : io_(std::make_unique<CVisaComSession>()), link_(new DriverLink(this))
+CDriver::CDriver() : io_(std::make_unique<CVisaComSession>()), link_(ComPtr<DriverLink>::Attach(new DriverLink(this)))
 {
     enumFormatter_ = std::make_unique<CEnumFormatter>(session_);
     trace_ = std::make_unique<TraceWriter>();
@@ -69,7 +69,6 @@ CDriver::~CDriver()
     // The COM class's final release has run ShutDown already; this only covers a failed construction.
     link_->Detach();
     ReleaseChildren();
-    link_->Release();
 }
 
 void CDriver::StartExternalSyncClock() noexcept { externalSyncEnabled_ = timeGetTime(); }
@@ -379,7 +378,7 @@ HRESULT CDriver::QueryCommand(const CStrA& command, const CStrA& responseFormat,
 
 HRESULT CDriver::InitializeNodeTree()
 {
-    RETURN_IF_FAILED(InitializeChildren(*this, *link_));
+    RETURN_IF_FAILED(InitializeChildren(*this, *link_.get()));
     RETURN_IF_FAILED(OnInitialize());
     return ForEachChildPreOrder();
 }

@@ -114,7 +114,7 @@ public:
 
     // Releases the tree and detaches every child ever made; for the object's final release.
     void ShutDown() noexcept;
-    DriverLink& Link() noexcept { return *link_; }
+    DriverLink& Link() noexcept { return *link_.get(); }
 
     // The instrument session, open from Initialize (unless simulating) to Close: the VISA-COM session,
     // or in a test the session over a scripted device, which every exchange of the driver then
@@ -203,7 +203,7 @@ private:
     SessionContext session_{*this};
     std::unique_ptr<class CEnumFormatter> enumFormatter_;
     std::unique_ptr<TraceWriter> trace_;
-    DriverLink* link_;
+    ComPtr<DriverLink> link_;
     DWORD externalSyncEnabled_ = 0;
 };
 

@@ -427,7 +427,27 @@ HRESULT Frame::Invoke(CNode& node, const MemberRow& row, const MemberCall& call)
             if (SUCCEEDED(hr)) hr = Work(node, driver, row, call, params);
         }
         return hr;
-    });
+    }, [&] { return frame_detail::ReportDetached(row); });
+}
+
+HRESULT Frame::ChildInterface(CNode& node, const MemberRow& row, const IID& iid, IUnknown** val) noexcept
+{
+    // A phase kept after Close still hands out its own interfaces when its row allows it.
+    const auto detached = [&] {
+        return row.checkInitialized ? frame_detail::ReportDetached(row)
+                                    : frame_detail::DetachedChild(node, row, iid, reinterpret_cast<void**>(val));
+    };
+    return Run(node, row, [&](CDriver& driver) -> HRESULT {
+        if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
+        *val = nullptr;
+        HRESULT hr = S_OK;
+        {
+            std::optional<CMethodTrace> trace;
+            if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
+            hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
+        }
+        return hr;
+    }, detached);
 }
 
 CDriver& Frame::DriverOf(CNode& node) noexcept

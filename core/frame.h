@@ -12,16 +12,17 @@
 // and pushed with the response format on the node's stacks) and the hook. Every way out, exceptions
 // included, pops what was pushed and leaves the locks; no exception leaves the frame.
 //
-// How members are written (the rows live in their interface's header, in type-library order; the
-// own hooks are named functions in the subsystem's source file):
+// How members are written (the rows live in their interface's header, in type-library order, beside the
+// layer class that declares the interface's members and holds the node it runs them on; the bodies, one
+// line each, and the own hooks, named functions, are in the interface's source file):
 //
 //   A property, get and put: a simulated query and a simulated setter with the shared hooks.
 //     inline const MemberRow GetACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, get_ACLevel, .sim = Sim::CachedRead,
 //         .command = "VOLT?", .response = "%lg", .hook = Hook::QueryCommand, .simDefault = Real(0.0));
 //     inline const MemberRow PutACLevel = ZK_ROW(IZelkorACPwrOutputVoltage, put_ACLevel, .sim = Sim::CachedWrite,
 //         .command = "VOLT %0.15lg", .hook = Hook::SendCommand);
-//     STDMETHODIMP get_ACLevel(double* val) override { return Frame::Member(Node(), rows::GetACLevel, val); }
-//     STDMETHODIMP put_ACLevel(double val) override { return Frame::Member(Node(), rows::PutACLevel, val); }
+//     STDMETHODIMP OutputVoltageImpl::get_ACLevel(double* val) { return Frame::Member(node_, rows::GetACLevel, val); }
+//     STDMETHODIMP OutputVoltageImpl::put_ACLevel(double val) { return Frame::Member(node_, rows::PutACLevel, val); }
 //   A 16-bit integer (not a VARIANT_BOOL, the same C++ type) says so with `.int16 = true`.
 //
 //   A method with inputs and one output: the parameters with their directions; the inputs fill the
@@ -29,21 +30,21 @@
 //     inline const MemberRow GetModulesPresent = ZK_ROW(IZelkorACPwrSystem, GetModulesPresent,
 //         .params = {In("Address"), Out("val")}, .command = "SYST:CMOD? %d", .response = "%hd",
 //         .hook = Hook::QueryCommandWithInput, .int16 = true);
-//     STDMETHODIMP GetModulesPresent(long Address, short* val) override
-//     { return Frame::Member(Node(), rows::GetModulesPresent, Address, val); }
+//     STDMETHODIMP SystemImpl::GetModulesPresent(long Address, short* val)
+//     { return Frame::Member(node_, rows::GetModulesPresent, Address, val); }
 //
 //   A method with an input array passed by reference: InArray names it as traced ("*Values"); the
 //   frame refuses a null pointer and never reads through one. Its own hook does the work:
 //     inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
 //         .params = {In("Name"), InArray("*Values")});
-//     STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
-//     { return Frame::Member(Node(), rows::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
+//     STDMETHODIMP OutputWaveformArbitraryImpl::Create(BSTR Name, SAFEARRAY** Values)
+//     { return Frame::Member(node_, rows::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
 //
 //   An own hook: a named function of the call (HookCall: the node, its driver, the formatted command,
 //   the response format, the phase's face) and the member's arguments (OwnHook), defined in the
 //   subsystem's source file; the frame has checked and cleared the outputs before it runs.
-//     HRESULT IviDriverUtilitySelfTestHook(const HookCall& call, long* TestResult, BSTR* TestMessage);
-//     STDMETHODIMP SelfTest(long* TestResult, BSTR* TestMessage) override
+//     HRESULT IviDriverUtilitySelfTestHook(const HookCall& call, long* TestResult, BSTR* TestMessage);   // declared in the header
+//     STDMETHODIMP ZelkorACPwr::SelfTest(long* TestResult, BSTR* TestMessage)
 //     { return Frame::Member(*this, rows::SelfTest, &IviDriverUtilitySelfTestHook, TestResult, TestMessage); }
 //
 //   Hooks are named by one rule, everywhere: `<Interface><Member>Hook` in namespace zk, where
@@ -58,7 +59,7 @@
 //   that does the work; the simulation step, when the row has one, answers first.
 //     inline const MemberRow PutVoltageLevel = ZK_ROW(IIviACPwrOutputPhase, put_VoltageLevel, .sim = Sim::CachedWrite,
 //         .phase = PhaseSelect::Phase, .forward = To<&IZelkorACPwrOutputVoltage::put_ACLevel>);
-//     STDMETHODIMP put_VoltageLevel(double val) override { return Frame::Member(Node(), rows::PutVoltageLevel, val); }
+//     STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageLevel(double val) { return Frame::Member(node_, rows::PutVoltageLevel, val); }
 //
 //   A command that differs by model family: the family's template first, `command` for the others.
 //     inline const MemberRow PutActivePhase = ZK_ROW(IZelkorACPwrInstrument, put_ActivePhase, .sim = Sim::CachedWrite,
@@ -469,30 +470,7 @@ public:
             ArgRef ref = frame_detail::Ref(val);
             return frame_detail::Probe(node, row, &ref, 1, false);
         }
-        try {
-            ScopedLock lock(node.NodeLock());
-            frame_detail::OwnerScope owner(node);
-            if (!owner.get()) {
-                // A phase kept after Close still hands out its own interfaces when its row allows it.
-                if (row.checkInitialized) return frame_detail::ReportDetached(row);
-                return frame_detail::DetachedChild(node, row, iid, reinterpret_cast<void**>(val));
-            }
-            CDriver& driver = *owner.get();
-            CallContextGuard context(driver.CallContexts(), row.call);
-            if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
-            ::SetErrorInfo(0, nullptr);
-            if (!val) return driver.Reporter().ReportNullPointer(row.call.memberName, row.param, CStrA());
-            *val = nullptr;
-            HRESULT hr = S_OK;
-            {
-                std::optional<CMethodTrace> trace;
-                if (frame_detail::PropertyTraced(driver)) trace.emplace(driver.GetTraceWriter(), row.call, &hr, TraceParameter(row.param, val));
-                hr = node.QueryInterface(iid, reinterpret_cast<void**>(val));
-            }
-            return hr;
-        } catch (...) {
-            return HrFromCaughtException();
-        }
+        return ChildInterface(node, row, iid, reinterpret_cast<IUnknown**>(val));
     }
 
     // The row walk's seam: while a probe is set, every member body hands its row and its argument
@@ -506,16 +484,20 @@ public:
 private:
     // Steps 1-11 of a member of the row form.
     static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
+    // Steps 1-5 of a child getter, then its pointer checked and cleared, its trace record and the
+    // interface.
+    static HRESULT ChildInterface(CNode& node, const MemberRow& row, const IID& iid, IUnknown** val) noexcept;
 
     // Steps 1-5 around `body(driver)`, which runs the rest: the object's lock, the owner's lock and
-    // call context, the initialized check, the thread's error object cleared.
-    template <typename Body>
-    static HRESULT Run(CNode& node, const MemberRow& row, Body&& body) noexcept
+    // call context, the initialized check, the thread's error object cleared. On a phase that no longer
+    // belongs to a driver, `detached()` answers instead.
+    template <typename Body, typename Detached>
+    static HRESULT Run(CNode& node, const MemberRow& row, Body&& body, Detached&& detached) noexcept
     {
         try {
             ScopedLock lock(node.NodeLock());
             frame_detail::OwnerScope owner(node);
-            if (!owner.get()) return frame_detail::ReportDetached(row);
+            if (!owner.get()) return detached();
             CDriver& driver = *owner.get();
             CallContextGuard context(driver.CallContexts(), row.call);
             if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());

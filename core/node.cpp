@@ -169,46 +169,33 @@ void CNode::InvalidateCacheTree()
 {
     cache_.InvalidateAll();
     for (auto& [name, list] : children_)
-        for (CRepCap* child : list) child->InvalidateCacheTree();
+        for (auto& child : list) child->InvalidateCacheTree();
 }
 
 void CNode::NotifyResetTree()
 {
     OnReset();
     for (auto& [name, list] : children_)
-        for (CRepCap* child : list) child->NotifyResetTree();
+        for (auto& child : list) child->NotifyResetTree();
 }
 
 HRESULT CNode::InitializeChildren(CDriver& driver, DriverLink& link)
 {
     for (const RepCapDescriptor* const* d = GetChildRepCaps(); d && *d; ++d) {
         const RepCapDescriptor& desc = **d;
-        std::vector<CRepCap*> list;
-        HRESULT hr = S_OK;
+        // The children made before a failure go with this list.
+        std::vector<ChildRef> list;
         long index = 0;
-        for (const char* const* name = desc.physicalNames; *name && SUCCEEDED(hr); ++name, ++index) {
+        for (const char* const* name = desc.physicalNames; *name; ++name, ++index) {
             CRepCap* child = desc.create();
-            if (!child) {
-                hr = E_OUTOFMEMORY;
-                break;
-            }
-            child->AddRef();
-            list.push_back(child);
+            if (!child) return E_OUTOFMEMORY;
+            list.emplace_back(child);
             child->Attach(link, *this, *name, index);
-            hr = child->InitializeChildren(driver, link);
-        }
-        if (FAILED(hr)) {
-            // The children made before the failure go with the local list.
-            for (CRepCap* child : list) {
-                child->ReleaseChildren();
-                child->Release();
-            }
-            return hr;
+            RETURN_IF_FAILED(child->InitializeChildren(driver, link));
         }
         bool replaced = false;
         for (auto& [capName, old] : children_)
             if (capName == desc.name) {
-                for (CRepCap* child : old) child->Release();
                 old = std::move(list);
                 replaced = true;
             }
@@ -220,7 +207,7 @@ HRESULT CNode::InitializeChildren(CDriver& driver, DriverLink& link)
 HRESULT CNode::ForEachChildPreOrder()
 {
     for (auto& [name, list] : children_)
-        for (CRepCap* child : list) {
+        for (auto& child : list) {
             RETURN_IF_FAILED(child->OnInitialize());
             RETURN_IF_FAILED(child->ForEachChildPreOrder());
         }
@@ -230,7 +217,7 @@ HRESULT CNode::ForEachChildPreOrder()
 HRESULT CNode::ForEachChildPostOrder()
 {
     for (auto& [name, list] : children_)
-        for (CRepCap* child : list) {
+        for (auto& child : list) {
             RETURN_IF_FAILED(child->ForEachChildPostOrder());
             RETURN_IF_FAILED(child->OnClose());
         }
@@ -239,16 +226,12 @@ HRESULT CNode::ForEachChildPostOrder()
 
 void CNode::ReleaseChildren() noexcept
 {
+    // Moved out first: a child's release may reach back into this tree.
     auto children = std::move(children_);
     children_.clear();
-    for (auto& [name, list] : children)
-        for (CRepCap* child : list) {
-            child->ReleaseChildren();
-            child->Release();
-        }
 }
 
-const std::vector<CRepCap*>* CNode::Children(std::string_view repCap) const
+const std::vector<ChildRef>* CNode::Children(std::string_view repCap) const
 {
     for (auto& [name, list] : children_)
         if (name == repCap) return &list;
@@ -262,20 +245,25 @@ size_t CNode::ChildCount() const noexcept
     return n;
 }
 
-// ---- CRepCap ----
+// ---- ChildRef ----
 
-CRepCap::~CRepCap()
+ChildRef::ChildRef(CRepCap* child) noexcept : child_(child)
 {
-    if (link_) link_->Release();
+    child_->AddRef();
 }
+
+ChildRef::~ChildRef()
+{
+    if (!child_) return;
+    child_->ReleaseChildren();
+    child_->Release();
+}
+
+// ---- CRepCap ----
 
 void CRepCap::Attach(DriverLink& link, CNode& parent, const char* name, long index)
 {
-    if (link_ != &link) {
-        link.AddRef();
-        if (link_) link_->Release();
-        link_ = &link;
-    }
+    if (link_.get() != &link) link_ = &link;
     generation_ = link.Generation();
     parent_ = &parent;
     name_ = name;

@@ -10,6 +10,7 @@
 #include "base/cstr.h"
 #include "base/hashmap.h"
 #include "base/lock.h"
+#include "base/resource.h"
 #include "core/cache.h"
 #include "contracts/services.h"
 #include <atomic>
@@ -20,7 +21,7 @@ namespace zk {
 
 class CDriver;
 class CRepCap;
-class PhaseObject;  // a phase node's own face, defined with the phase hooks (phase/phase_object.h)
+class PhaseObject;  // a phase node's own face, defined with the phase hooks (phase/phase_face.h)
 
 // One repeated capability a node class declares: its name, the creator of its nodes (a new COM
 // object nobody references yet, or null) and its physical names.
@@ -55,6 +56,28 @@ private:
     CriticalSection cs_;
     std::atomic<CDriver*> driver_;
     std::atomic<long> generation_{0};
+};
+
+class CRepCap;
+
+// The tree's reference to a child node. Dropping it drops the child's own children first, then the
+// reference: a client may still hold the child itself, which then no longer reaches a tree.
+class ChildRef {
+public:
+    explicit ChildRef(CRepCap* child) noexcept;  // takes a new reference
+    ChildRef(ChildRef&& o) noexcept : child_(std::exchange(o.child_, nullptr)) {}
+    ChildRef& operator=(ChildRef&& o) noexcept { std::swap(child_, o.child_); return *this; }
+    ChildRef(const ChildRef&) = delete;
+    ChildRef& operator=(const ChildRef&) = delete;
+    ~ChildRef();
+
+    CRepCap* get() const noexcept { return child_; }
+    CRepCap* operator->() const noexcept { return child_; }
+    CRepCap& operator*() const noexcept { return *child_; }
+    operator CRepCap*() const noexcept { return child_; }
+
+private:
+    CRepCap* child_;
 };
 
 class CNode : public IUnknown, public IInstrErrorPoller, public ICallContextProvider {
@@ -140,7 +163,7 @@ public:
     [[nodiscard]] HRESULT ForEachChildPreOrder();
     [[nodiscard]] HRESULT ForEachChildPostOrder();
     void ReleaseChildren() noexcept;
-    const std::vector<CRepCap*>* Children(std::string_view repCap) const;
+    const std::vector<ChildRef>* Children(std::string_view repCap) const;
     size_t ChildCount() const noexcept;
 
     HRESULT PollInstrumentStatus() override { return S_OK; }
@@ -153,8 +176,8 @@ private:
     std::vector<CStrA> responses_;
     CStrA commandBuffer_;
     CAttributeCache cache_;
-    // Capability name -> its nodes in physical-name order; each holds one reference.
-    std::vector<std::pair<CStrA, std::vector<CRepCap*>>> children_;
+    // Capability name -> its nodes in physical-name order.
+    std::vector<std::pair<CStrA, std::vector<ChildRef>>> children_;
 };
 
 // A repeated-capability instance: a name, its index and the link to its driver.
@@ -177,10 +200,10 @@ public:
     CDriver* LockDriver() noexcept;
 
 protected:
-    ~CRepCap();
+    ~CRepCap() = default;
 
 private:
-    DriverLink* link_ = nullptr;
+    ComPtr<DriverLink> link_;
     long generation_ = -1;
     CNode* parent_ = nullptr;   // the driver node; valid while the link names a driver
     CStrA name_;

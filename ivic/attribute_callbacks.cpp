@@ -16,7 +16,7 @@ ViStatus IdentityOf(ViSession vi, ComPtr<IIviDriverIdentity>& identity)
     ComPtr<IUnknown> object;
     if (vi) {
         if (const ViStatus status = GetDriverUnknown(vi, object)) return status;
-    } else if (FAILED(CreateDriverObject(object.put())) || !object) {
+    } else if (FAILED(CoCreateDriver(object.put())) || !object) {
         return kStatusUnmapped;
     }
     // The interface keeps the object alive; with Vi 0 its release at the end of the call ends it.

@@ -159,7 +159,7 @@ HRESULT EnsureComInitialized()
     return S_OK;
 }
 
-HRESULT CreateDriverObject(IUnknown** out)
+HRESULT CoCreateDriver(IUnknown** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;

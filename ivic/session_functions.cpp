@@ -26,7 +26,7 @@ ViStatus _VI_FUNC ZelkorACPwr_InitWithOptions(ViRsrc ResourceName, ViBoolean IdQ
     return CallGuarded(0, [&]() -> ViStatus {
         ComPtr<IUnknown> object;
         ComPtr<IIviDriver> driver;
-        if (FAILED(CreateDriverObject(object.put())) || !object || FAILED(object.query_to(driver.put())) || !driver)
+        if (FAILED(CoCreateDriver(object.put())) || !object || FAILED(object.query_to(driver.put())) || !driver)
             return kStatusUnmapped;
         const UniqueBstr resource = IviCStringToBstrSystemCodePage(ResourceName);
         const UniqueBstr options = IviCStringToBstrSystemCodePage(OptionString);

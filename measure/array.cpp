@@ -233,4 +233,11 @@ HRESULT MeasurementArrayMeasureHook(const HookCall& call, ZelkorACPwrArrayMeasur
     return ReadArray(call, false, Measurement, Val);
 }
 
+// ---- the members of IZelkorACPwrMeasurementArray: one line each, their rows in array.h ----
+
+STDMETHODIMP MeasurementArrayImpl::Fetch(ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val) { return Frame::Member(driver_, rows::measurement_array::Fetch, &MeasurementArrayFetchHook, Measurement, Val); }
+STDMETHODIMP MeasurementArrayImpl::Measure(ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val) { return Frame::Member(driver_, rows::measurement_array::Measure, &MeasurementArrayMeasureHook, Measurement, Timeout, Val); }
+STDMETHODIMP MeasurementArrayImpl::get_DataFormat(ZelkorACPwrMeasurementDataFormatEnum* val) { return Frame::Member(driver_, rows::measurement_array::GetDataFormat, val); }
+STDMETHODIMP MeasurementArrayImpl::put_DataFormat(ZelkorACPwrMeasurementDataFormatEnum val) { return Frame::Member(driver_, rows::measurement_array::PutDataFormat, val); }
+
 } // namespace zk

@@ -31,21 +31,20 @@ namespace zk {
 [[nodiscard]] HRESULT MeasurementArrayMeasureHook(const HookCall& call, ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout,
                                                   SAFEARRAY** Val);
 
-// The members of IZelkorACPwrMeasurementArray for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMeasurementArray, run on the driver; their bodies, one line each, in
+// array.cpp.
 class MeasurementArrayImpl : public IZelkorACPwrMeasurementArray {
 public:
-    STDMETHODIMP Fetch(ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val) override
-    { return Frame::Member(Driver(), rows::measurement_array::Fetch, &MeasurementArrayFetchHook, Measurement, Val); }
-    STDMETHODIMP Measure(ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val) override
-    { return Frame::Member(Driver(), rows::measurement_array::Measure, &MeasurementArrayMeasureHook, Measurement, Timeout, Val); }
-    STDMETHODIMP get_DataFormat(ZelkorACPwrMeasurementDataFormatEnum* val) override
-    { return Frame::Member(Driver(), rows::measurement_array::GetDataFormat, val); }
-    STDMETHODIMP put_DataFormat(ZelkorACPwrMeasurementDataFormatEnum val) override
-    { return Frame::Member(Driver(), rows::measurement_array::PutDataFormat, val); }
+    STDMETHODIMP Fetch(ZelkorACPwrArrayMeasurementEnum Measurement, SAFEARRAY** Val) override;
+    STDMETHODIMP Measure(ZelkorACPwrArrayMeasurementEnum Measurement, long Timeout, SAFEARRAY** Val) override;
+    STDMETHODIMP get_DataFormat(ZelkorACPwrMeasurementDataFormatEnum* val) override;
+    STDMETHODIMP put_DataFormat(ZelkorACPwrMeasurementDataFormatEnum val) override;
+
+protected:
+    explicit MeasurementArrayImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Driver() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
 } // namespace zk

@@ -74,4 +74,9 @@ HRESULT MeasurementHarmonicsMeasureHook(const HookCall& call, ZelkorACPwrHarmoni
     return ReadHarmonic(call.driver, false, Measurement, HarmonicNumber, Timeout, Val);
 }
 
+// ---- the members of IZelkorACPwrMeasurementHarmonics: one line each, their rows in harmonics.h ----
+
+STDMETHODIMP MeasurementHarmonicsImpl::Fetch(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val) { return Frame::Member(driver_, rows::harmonics::Fetch, &MeasurementHarmonicsFetchHook, Measurement, HarmonicNumber, Val); }
+STDMETHODIMP MeasurementHarmonicsImpl::Measure(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout, double* Val) { return Frame::Member(driver_, rows::harmonics::Measure, &MeasurementHarmonicsMeasureHook, Measurement, HarmonicNumber, Timeout, Val); }
+
 } // namespace zk

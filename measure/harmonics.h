@@ -23,17 +23,18 @@ namespace zk {
 [[nodiscard]] HRESULT MeasurementHarmonicsMeasureHook(const HookCall& call, ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber,
                                                       long Timeout, double* Val);
 
-// The members of IZelkorACPwrMeasurementHarmonics for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMeasurementHarmonics, run on the driver; their bodies, one line each, in
+// harmonics.cpp.
 class MeasurementHarmonicsImpl : public IZelkorACPwrMeasurementHarmonics {
 public:
-    STDMETHODIMP Fetch(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val) override
-    { return Frame::Member(Driver(), rows::harmonics::Fetch, &MeasurementHarmonicsFetchHook, Measurement, HarmonicNumber, Val); }
-    STDMETHODIMP Measure(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout, double* Val) override
-    { return Frame::Member(Driver(), rows::harmonics::Measure, &MeasurementHarmonicsMeasureHook, Measurement, HarmonicNumber, Timeout, Val); }
+    STDMETHODIMP Fetch(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, double* Val) override;
+    STDMETHODIMP Measure(ZelkorACPwrHarmonicMeasurementEnum Measurement, long HarmonicNumber, long Timeout, double* Val) override;
+
+protected:
+    explicit MeasurementHarmonicsImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Driver() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
 } // namespace zk

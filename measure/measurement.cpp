@@ -1,6 +1,8 @@
 #include "measure/measurement.h"
 #include "io/io_session.h"
 #include "core/options.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 #include "ZelkorACPwr/types.h"
 
 namespace zk {
@@ -128,5 +130,23 @@ HRESULT MeasurementPutTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum v
     }
     return driver.Io().WriteString(command, true, kKeepTimeout);
 }
+
+// ---- the members of IZelkorACPwrMeasurement: one line each, their rows in measurement.h ----
+
+STDMETHODIMP MeasurementImpl::Measure(ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val) { return Frame::Member(driver_, rows::measurement::Measure, &MeasurementMeasureHook, Measurement, Timeout, Val); }
+STDMETHODIMP MeasurementImpl::ResetPeakCurrent() { return Frame::Member(driver_, rows::measurement::ResetPeakCurrent, &MeasurementResetPeakCurrentHook); }
+STDMETHODIMP MeasurementImpl::Fetch(ZelkorACPwrMeasurementEnum Measurement, double* Val) { return Frame::Member(driver_, rows::measurement::Fetch, &MeasurementFetchHook, Measurement, Val); }
+STDMETHODIMP MeasurementImpl::get_THDMode(ZelkorACPwrTHDModeEnum* val) { return Frame::Member(driver_, rows::measurement::GetTHDMode, &MeasurementGetTHDModeHook, val); }
+STDMETHODIMP MeasurementImpl::put_THDMode(ZelkorACPwrTHDModeEnum val) { return Frame::Member(driver_, rows::measurement::PutTHDMode, &MeasurementPutTHDModeHook, val); }
+STDMETHODIMP MeasurementImpl::get_CouplingMode(ZelkorACPwrMeasurementCouplingEnum* val) { return Frame::Member(driver_, rows::measurement::GetCouplingMode, val); }
+STDMETHODIMP MeasurementImpl::put_CouplingMode(ZelkorACPwrMeasurementCouplingEnum val) { return Frame::Member(driver_, rows::measurement::PutCouplingMode, val); }
+STDMETHODIMP MeasurementImpl::get_TriggerDelay(double* val) { return Frame::Member(driver_, rows::measurement::GetTriggerDelay, val); }
+STDMETHODIMP MeasurementImpl::put_TriggerDelay(double val) { return Frame::Member(driver_, rows::measurement::PutTriggerDelay, val); }
+STDMETHODIMP MeasurementImpl::get_TriggerDelayPoints(double* val) { return Frame::Member(driver_, rows::measurement::GetTriggerDelayPoints, val); }
+STDMETHODIMP MeasurementImpl::put_TriggerDelayPoints(double val) { return Frame::Member(driver_, rows::measurement::PutTriggerDelayPoints, val); }
+STDMETHODIMP MeasurementImpl::get_SamplePeriod(double* val) { return Frame::Member(driver_, rows::measurement::GetSamplePeriod, val); }
+STDMETHODIMP MeasurementImpl::put_SamplePeriod(double val) { return Frame::Member(driver_, rows::measurement::PutSamplePeriod, val); }
+STDMETHODIMP MeasurementImpl::get_Array(IZelkorACPwrMeasurementArray** val) { return Frame::Child(driver_, rows::measurement::Array, IID_IZelkorACPwrMeasurementArray, val); }
+STDMETHODIMP MeasurementImpl::get_Harmonics(IZelkorACPwrMeasurementHarmonics** val) { return Frame::Child(driver_, rows::measurement::Harmonics, IID_IZelkorACPwrMeasurementHarmonics, val); }
 
 } // namespace zk

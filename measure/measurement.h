@@ -51,37 +51,31 @@ namespace zk {
 [[nodiscard]] HRESULT MeasurementGetTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum* val);
 [[nodiscard]] HRESULT MeasurementPutTHDModeHook(const HookCall& call, ZelkorACPwrTHDModeEnum val);
 
-// The members of IZelkorACPwrMeasurement for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrMeasurement, run on the driver; their bodies, one line each, in
+// measurement.cpp.
 class MeasurementImpl : public IZelkorACPwrMeasurement {
 public:
-    STDMETHODIMP Measure(ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val) override
-    { return Frame::Member(Driver(), rows::measurement::Measure, &MeasurementMeasureHook, Measurement, Timeout, Val); }
-    STDMETHODIMP ResetPeakCurrent() override
-    { return Frame::Member(Driver(), rows::measurement::ResetPeakCurrent, &MeasurementResetPeakCurrentHook); }
-    STDMETHODIMP Fetch(ZelkorACPwrMeasurementEnum Measurement, double* Val) override
-    { return Frame::Member(Driver(), rows::measurement::Fetch, &MeasurementFetchHook, Measurement, Val); }
-    STDMETHODIMP get_THDMode(ZelkorACPwrTHDModeEnum* val) override
-    { return Frame::Member(Driver(), rows::measurement::GetTHDMode, &MeasurementGetTHDModeHook, val); }
-    STDMETHODIMP put_THDMode(ZelkorACPwrTHDModeEnum val) override
-    { return Frame::Member(Driver(), rows::measurement::PutTHDMode, &MeasurementPutTHDModeHook, val); }
-    STDMETHODIMP get_CouplingMode(ZelkorACPwrMeasurementCouplingEnum* val) override
-    { return Frame::Member(Driver(), rows::measurement::GetCouplingMode, val); }
-    STDMETHODIMP put_CouplingMode(ZelkorACPwrMeasurementCouplingEnum val) override
-    { return Frame::Member(Driver(), rows::measurement::PutCouplingMode, val); }
-    STDMETHODIMP get_TriggerDelay(double* val) override { return Frame::Member(Driver(), rows::measurement::GetTriggerDelay, val); }
-    STDMETHODIMP put_TriggerDelay(double val) override { return Frame::Member(Driver(), rows::measurement::PutTriggerDelay, val); }
-    STDMETHODIMP get_TriggerDelayPoints(double* val) override { return Frame::Member(Driver(), rows::measurement::GetTriggerDelayPoints, val); }
-    STDMETHODIMP put_TriggerDelayPoints(double val) override { return Frame::Member(Driver(), rows::measurement::PutTriggerDelayPoints, val); }
-    STDMETHODIMP get_SamplePeriod(double* val) override { return Frame::Member(Driver(), rows::measurement::GetSamplePeriod, val); }
-    STDMETHODIMP put_SamplePeriod(double val) override { return Frame::Member(Driver(), rows::measurement::PutSamplePeriod, val); }
-    STDMETHODIMP get_Array(IZelkorACPwrMeasurementArray** val) override
-    { return Frame::Child(Driver(), rows::measurement::Array, IID_IZelkorACPwrMeasurementArray, val); }
-    STDMETHODIMP get_Harmonics(IZelkorACPwrMeasurementHarmonics** val) override
-    { return Frame::Child(Driver(), rows::measurement::Harmonics, IID_IZelkorACPwrMeasurementHarmonics, val); }
+    STDMETHODIMP Measure(ZelkorACPwrMeasurementEnum Measurement, long Timeout, double* Val) override;
+    STDMETHODIMP ResetPeakCurrent() override;
+    STDMETHODIMP Fetch(ZelkorACPwrMeasurementEnum Measurement, double* Val) override;
+    STDMETHODIMP get_THDMode(ZelkorACPwrTHDModeEnum* val) override;
+    STDMETHODIMP put_THDMode(ZelkorACPwrTHDModeEnum val) override;
+    STDMETHODIMP get_CouplingMode(ZelkorACPwrMeasurementCouplingEnum* val) override;
+    STDMETHODIMP put_CouplingMode(ZelkorACPwrMeasurementCouplingEnum val) override;
+    STDMETHODIMP get_TriggerDelay(double* val) override;
+    STDMETHODIMP put_TriggerDelay(double val) override;
+    STDMETHODIMP get_TriggerDelayPoints(double* val) override;
+    STDMETHODIMP put_TriggerDelayPoints(double val) override;
+    STDMETHODIMP get_SamplePeriod(double* val) override;
+    STDMETHODIMP put_SamplePeriod(double val) override;
+    STDMETHODIMP get_Array(IZelkorACPwrMeasurementArray** val) override;
+    STDMETHODIMP get_Harmonics(IZelkorACPwrMeasurementHarmonics** val) override;
+
+protected:
+    explicit MeasurementImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Driver() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
 } // namespace zk

@@ -82,86 +82,99 @@ inline const MemberRow StatusBytePutEnable = ZK_ROW(IZelkorACPwrStatusStatusByte
 
 namespace zk {
 
-// The members of IZelkorACPwrStatus for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatus, run on the driver's node; their bodies, one line each, in
+// status.cpp.
 class StatusImpl : public IZelkorACPwrStatus {
 public:
-    STDMETHODIMP get_Operation(IZelkorACPwrStatusOperation** val) override
-    { return Frame::Child(Node(), rows::status::Operation, IID_IZelkorACPwrStatusOperation, val); }
-    STDMETHODIMP get_Questionable(IZelkorACPwrStatusQuestionable** val) override
-    { return Frame::Child(Node(), rows::status::Questionable, IID_IZelkorACPwrStatusQuestionable, val); }
-    STDMETHODIMP get_StandardEvent(IZelkorACPwrStatusStandardEvent** val) override
-    { return Frame::Child(Node(), rows::status::StandardEvent, IID_IZelkorACPwrStatusStandardEvent, val); }
-    STDMETHODIMP get_StatusByte(IZelkorACPwrStatusStatusByte** val) override
-    { return Frame::Child(Node(), rows::status::StatusByte, IID_IZelkorACPwrStatusStatusByte, val); }
+    STDMETHODIMP get_Operation(IZelkorACPwrStatusOperation** val) override;
+    STDMETHODIMP get_Questionable(IZelkorACPwrStatusQuestionable** val) override;
+    STDMETHODIMP get_StandardEvent(IZelkorACPwrStatusStandardEvent** val) override;
+    STDMETHODIMP get_StatusByte(IZelkorACPwrStatusStatusByte** val) override;
+
+protected:
+    explicit StatusImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrStatusOperation for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatusOperation, run on the driver's node; their bodies, one line each, in
+// status.cpp.
 class StatusOperationImpl : public IZelkorACPwrStatusOperation {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::OperationPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::OperationEvent, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override;
+    STDMETHODIMP get_EnableRegister(long* val) override;
+    STDMETHODIMP put_EnableRegister(long val) override;
+    STDMETHODIMP get_EventRegister(long* val) override;
+
+protected:
+    explicit StatusOperationImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrStatusQuestionable for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatusQuestionable, run on the driver's node; their bodies, one line each,
+// in status.cpp.
 class StatusQuestionableImpl : public IZelkorACPwrStatusQuestionable {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::QuestionablePutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::QuestionableEvent, val); }
-    STDMETHODIMP get_PhaseSpecific(IZelkorACPwrStatusQuestionablePhaseSpecific** val) override
-    { return Frame::Child(Node(), rows::status::PhaseSpecific, IID_IZelkorACPwrStatusQuestionablePhaseSpecific, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override;
+    STDMETHODIMP get_EnableRegister(long* val) override;
+    STDMETHODIMP put_EnableRegister(long val) override;
+    STDMETHODIMP get_EventRegister(long* val) override;
+    STDMETHODIMP get_PhaseSpecific(IZelkorACPwrStatusQuestionablePhaseSpecific** val) override;
+
+protected:
+    explicit StatusQuestionableImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrStatusQuestionablePhaseSpecific for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatusQuestionablePhaseSpecific, run on the driver's node; their bodies,
+// one line each, in status.cpp.
 class StatusQuestionablePhaseSpecificImpl : public IZelkorACPwrStatusQuestionablePhaseSpecific {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::SummaryPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::SummaryEvent, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override;
+    STDMETHODIMP get_EnableRegister(long* val) override;
+    STDMETHODIMP put_EnableRegister(long val) override;
+    STDMETHODIMP get_EventRegister(long* val) override;
+
+protected:
+    explicit StatusQuestionablePhaseSpecificImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrStatusStandardEvent for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatusStandardEvent, run on the driver's node; their bodies, one line each,
+// in status.cpp.
 class StatusStandardEventImpl : public IZelkorACPwrStatusStandardEvent {
 public:
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::StandardEventGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::StandardEventPutEnable, val); }
-    STDMETHODIMP get_EventRegister(long* val) override { return Frame::Member(Node(), rows::status::StandardEventEvent, val); }
+    STDMETHODIMP get_EnableRegister(long* val) override;
+    STDMETHODIMP put_EnableRegister(long val) override;
+    STDMETHODIMP get_EventRegister(long* val) override;
+
+protected:
+    explicit StatusStandardEventImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrStatusStatusByte for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrStatusStatusByte, run on the driver's node; their bodies, one line each, in
+// status.cpp.
 class StatusStatusByteImpl : public IZelkorACPwrStatusStatusByte {
 public:
-    STDMETHODIMP get_ConditionRegister(long* val) override { return Frame::Member(Node(), rows::status::StatusByteCondition, val); }
-    STDMETHODIMP get_EnableRegister(long* val) override { return Frame::Member(Node(), rows::status::StatusByteGetEnable, val); }
-    STDMETHODIMP put_EnableRegister(long val) override { return Frame::Member(Node(), rows::status::StatusBytePutEnable, val); }
+    STDMETHODIMP get_ConditionRegister(long* val) override;
+    STDMETHODIMP get_EnableRegister(long* val) override;
+    STDMETHODIMP put_EnableRegister(long val) override;
+
+protected:
+    explicit StatusStatusByteImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

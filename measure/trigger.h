@@ -83,80 +83,77 @@ inline const MemberRow AcquisitionPutSource = ZK_ROW(IZelkorACPwrTriggerAcquisit
 
 namespace zk {
 
-// The members of IZelkorACPwrTrigger for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrTrigger, run on the driver's node; their bodies, one line each, in
+// trigger.cpp.
 class TriggerImpl : public IZelkorACPwrTrigger {
 public:
-    STDMETHODIMP Abort() override { return Frame::Member(Node(), rows::trigger::Abort); }
-    STDMETHODIMP get_Transient(IZelkorACPwrTriggerTransient** val) override
-    { return Frame::Child(Node(), rows::trigger::Transient, IID_IZelkorACPwrTriggerTransient, val); }
-    STDMETHODIMP get_Synchronous(IZelkorACPwrTriggerSynchronous** val) override
-    { return Frame::Child(Node(), rows::trigger::Synchronous, IID_IZelkorACPwrTriggerSynchronous, val); }
-    STDMETHODIMP get_Acquisition(IZelkorACPwrTriggerAcquisition** val) override
-    { return Frame::Child(Node(), rows::trigger::Acquisition, IID_IZelkorACPwrTriggerAcquisition, val); }
-    STDMETHODIMP get_State(ZelkorACPwrTriggerStateEnum* val) override { return Frame::Member(Node(), rows::trigger::State, val); }
-    STDMETHODIMP get_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum* val) override
-    { return Frame::Member(Node(), rows::trigger::GetPhaseSynchronization, val); }
-    STDMETHODIMP put_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum val) override
-    { return Frame::Member(Node(), rows::trigger::PutPhaseSynchronization, val); }
+    STDMETHODIMP Abort() override;
+    STDMETHODIMP get_Transient(IZelkorACPwrTriggerTransient** val) override;
+    STDMETHODIMP get_Synchronous(IZelkorACPwrTriggerSynchronous** val) override;
+    STDMETHODIMP get_Acquisition(IZelkorACPwrTriggerAcquisition** val) override;
+    STDMETHODIMP get_State(ZelkorACPwrTriggerStateEnum* val) override;
+    STDMETHODIMP get_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum* val) override;
+    STDMETHODIMP put_PhaseSynchronization(ZelkorACPwrPhaseSynchronizationModeEnum val) override;
+
+protected:
+    explicit TriggerImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrTriggerTransient for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrTriggerTransient, run on the driver's node; their bodies, one line each, in
+// trigger.cpp.
 class TriggerTransientImpl : public IZelkorACPwrTriggerTransient {
 public:
-    STDMETHODIMP Initiate() override { return Frame::Member(Node(), rows::trigger::TransientInitiate); }
-    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Member(Node(), rows::trigger::TransientSoftwareTrigger); }
-    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override
-    { return Frame::Member(Node(), rows::trigger::TransientGetInitContinuous, val); }
-    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override
-    { return Frame::Member(Node(), rows::trigger::TransientPutInitContinuous, val); }
-    STDMETHODIMP get_Delay(double* val) override { return Frame::Member(Node(), rows::trigger::TransientGetDelay, val); }
-    STDMETHODIMP put_Delay(double val) override { return Frame::Member(Node(), rows::trigger::TransientPutDelay, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrTransientTriggerSourceEnum* val) override
-    { return Frame::Member(Node(), rows::trigger::TransientGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrTransientTriggerSourceEnum val) override
-    { return Frame::Member(Node(), rows::trigger::TransientPutSource, val); }
+    STDMETHODIMP Initiate() override;
+    STDMETHODIMP SendSoftwareTrigger() override;
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Delay(double* val) override;
+    STDMETHODIMP put_Delay(double val) override;
+    STDMETHODIMP get_Source(ZelkorACPwrTransientTriggerSourceEnum* val) override;
+    STDMETHODIMP put_Source(ZelkorACPwrTransientTriggerSourceEnum val) override;
+
+protected:
+    explicit TriggerTransientImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrTriggerSynchronous for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrTriggerSynchronous, run on the driver's node; their bodies, one line each,
+// in trigger.cpp.
 class TriggerSynchronousImpl : public IZelkorACPwrTriggerSynchronous {
 public:
-    STDMETHODIMP get_Phase(double* val) override { return Frame::Member(Node(), rows::trigger::SynchronousGetPhase, val); }
-    STDMETHODIMP put_Phase(double val) override { return Frame::Member(Node(), rows::trigger::SynchronousPutPhase, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrSynchronizingTriggerSourceEnum* val) override
-    { return Frame::Member(Node(), rows::trigger::SynchronousGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrSynchronizingTriggerSourceEnum val) override
-    { return Frame::Member(Node(), rows::trigger::SynchronousPutSource, val); }
+    STDMETHODIMP get_Phase(double* val) override;
+    STDMETHODIMP put_Phase(double val) override;
+    STDMETHODIMP get_Source(ZelkorACPwrSynchronizingTriggerSourceEnum* val) override;
+    STDMETHODIMP put_Source(ZelkorACPwrSynchronizingTriggerSourceEnum val) override;
+
+protected:
+    explicit TriggerSynchronousImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
-// The members of IZelkorACPwrTriggerAcquisition for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrTriggerAcquisition, run on the driver's node; their bodies, one line each,
+// in trigger.cpp.
 class TriggerAcquisitionImpl : public IZelkorACPwrTriggerAcquisition {
 public:
-    STDMETHODIMP Initiate() override { return Frame::Member(Node(), rows::trigger::AcquisitionInitiate); }
-    STDMETHODIMP SendSoftwareTrigger() override { return Frame::Member(Node(), rows::trigger::AcquisitionSoftwareTrigger); }
-    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override
-    { return Frame::Member(Node(), rows::trigger::AcquisitionGetInitContinuous, val); }
-    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override
-    { return Frame::Member(Node(), rows::trigger::AcquisitionPutInitContinuous, val); }
-    STDMETHODIMP get_Source(ZelkorACPwrAcquisitionTriggerSourceEnum* val) override
-    { return Frame::Member(Node(), rows::trigger::AcquisitionGetSource, val); }
-    STDMETHODIMP put_Source(ZelkorACPwrAcquisitionTriggerSourceEnum val) override
-    { return Frame::Member(Node(), rows::trigger::AcquisitionPutSource, val); }
+    STDMETHODIMP Initiate() override;
+    STDMETHODIMP SendSoftwareTrigger() override;
+    STDMETHODIMP get_InitContinuousEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_InitContinuousEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Source(ZelkorACPwrAcquisitionTriggerSourceEnum* val) override;
+    STDMETHODIMP put_Source(ZelkorACPwrAcquisitionTriggerSourceEnum val) override;
+
+protected:
+    explicit TriggerAcquisitionImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

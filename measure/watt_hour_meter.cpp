@@ -26,4 +26,11 @@ HRESULT WattHourMeterGetTotalTimeHook(const HookCall& call, double* hours, doubl
     return S_OK;
 }
 
+// ---- the members of IZelkorACPwrWattHourMeter: one line each, their rows in watt_hour_meter.h ----
+
+STDMETHODIMP WattHourMeterImpl::GetTotalTime(double* Hours, double* Minutes, double* Seconds, double* Milliseconds) { return Frame::Member(driver_, rows::watt_hour_meter::GetTotalTime, &WattHourMeterGetTotalTimeHook, Hours, Minutes, Seconds, Milliseconds); }
+STDMETHODIMP WattHourMeterImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(driver_, rows::watt_hour_meter::GetEnabled, val); }
+STDMETHODIMP WattHourMeterImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(driver_, rows::watt_hour_meter::PutEnabled, val); }
+STDMETHODIMP WattHourMeterImpl::get_KilowattHours(double* val) { return Frame::Member(driver_, rows::watt_hour_meter::GetKilowattHours, val); }
+
 } // namespace zk

@@ -28,18 +28,20 @@ namespace zk {
 [[nodiscard]] HRESULT WattHourMeterGetTotalTimeHook(const HookCall& call, double* Hours, double* Minutes, double* Seconds,
                                                     double* Milliseconds);
 
-// The members of IZelkorACPwrWattHourMeter for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrWattHourMeter, run on the driver; their bodies, one line each, in
+// watt_hour_meter.cpp.
 class WattHourMeterImpl : public IZelkorACPwrWattHourMeter {
 public:
-    STDMETHODIMP GetTotalTime(double* Hours, double* Minutes, double* Seconds, double* Milliseconds) override
-    { return Frame::Member(Driver(), rows::watt_hour_meter::GetTotalTime, &WattHourMeterGetTotalTimeHook, Hours, Minutes, Seconds, Milliseconds); }
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Driver(), rows::watt_hour_meter::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Driver(), rows::watt_hour_meter::PutEnabled, val); }
-    STDMETHODIMP get_KilowattHours(double* val) override { return Frame::Member(Driver(), rows::watt_hour_meter::GetKilowattHours, val); }
+    STDMETHODIMP GetTotalTime(double* Hours, double* Minutes, double* Seconds, double* Milliseconds) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_KilowattHours(double* val) override;
+
+protected:
+    explicit WattHourMeterImpl(CDriver* driver) noexcept : driver_(*driver) {}
 
 private:
-    CDriver& Driver() noexcept { return static_cast<D&>(*this); }
+    CDriver& driver_;
 };
 
 } // namespace zk

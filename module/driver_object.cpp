@@ -1,6 +1,6 @@
 #include "module/driver_object.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "core/serial_setup.h"
 #include "io/visacom_session.h"
 #include "ZelkorACPwr/classes.h"
@@ -57,6 +57,59 @@ HRESULT ZelkorACPwr::CreateInstance(IUnknown* outer, REFIID iid, void** out) noe
     return com::CreateAggregatable<ZelkorACPwr>(outer, iid, out);
 }
 
+ZelkorACPwr::ZelkorACPwr()
+    : IviACPwrOutputPhasesImpl(this),
+      IviACPwrArbWaveformImpl(this),
+      IviACPwrExternalSyncImpl(this),
+      DisplayImpl(this),
+      SystemImpl(this),
+      InstrumentImpl(this),
+      LimitsImpl(this),
+      WattHourMeterImpl(this),
+      MeasurementImpl(this),
+      CalibrationImpl(this),
+      MeasurementArrayImpl(this),
+      MeasurementHarmonicsImpl(this),
+      OutputImpl(this),
+      OutputCurrentImpl(this),
+      OutputFrequencyImpl(this),
+      OutputWaveformImpl(this),
+      OutputPhaseImpl(this),
+      OutputWaveformArbitraryImpl(this),
+      OutputPulseImpl(this),
+      OutputVoltageImpl(this),
+      OutputListImpl(this),
+      StatusImpl(this),
+      StatusOperationImpl(this),
+      StatusQuestionableImpl(this),
+      StatusStandardEventImpl(this),
+      StatusStatusByteImpl(this),
+      StatusQuestionablePhaseSpecificImpl(this),
+      TriggerImpl(this),
+      TriggerTransientImpl(this),
+      TriggerSynchronousImpl(this),
+      TriggerAcquisitionImpl(this),
+      DO160Impl(this),
+      DO160NormalImpl(this),
+      DO160EmergencyImpl(this),
+      DO160AbnormalImpl(this),
+      MIL704Impl(this),
+      MIL704SteadyStateImpl(this),
+      MIL704TransientImpl(this),
+      MIL704AbnormalImpl(this),
+      MIL704EmergencyImpl(this),
+      MS704Impl(this),
+      MS704SteadyStateImpl(this),
+      MS704AbnormalImpl(this),
+      MS704EmergencyImpl(this),
+      MS704PowerFailImpl(this),
+      MS704TransferImpl(this),
+      OutputImpedanceImpl(this),
+      PowerOnSetupImpl(this),
+      OutputInterharmonicsImpl(this)
+{
+}
+
 ZelkorACPwr::~ZelkorACPwr() = default;
 
 HRESULT ZelkorACPwr::FinalConstruct()
@@ -71,15 +124,14 @@ HRESULT ZelkorACPwr::FinalConstruct()
     if (timeBeginPeriod(period) != TIMERR_NOERROR) return E_UNEXPECTED;
     timerPeriod_ = period;
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IZelkorACPwr*>(this);
-    return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
+    return CoCreateFreeThreadedMarshaler(controlling, marshaler_.put());
 }
 
 void ZelkorACPwr::FinalRelease()
 {
     // A driver released without Close frees its phases and its session here.
     ShutDown();
-    if (marshaler_) marshaler_->Release();
-    marshaler_ = nullptr;
+    marshaler_.reset();
     // Each object's request for a finer timer ends with the object, so none outlives its driver.
     if (timerPeriod_) timeEndPeriod(timerPeriod_);
     timerPeriod_ = 0;

@@ -2,26 +2,52 @@
 // class interfaces and every instrument-specific interface. A property that returns a child interface
 // answers with another interface of the same object.
 //
-// The bodies of the class's own members (the IVI inherent interfaces and the root's child getters)
-// are one line each in driver_object.cpp, beside their hooks: a unit that derives from the class
-// (a test's scripted driver) then only refers to them instead of compiling them again.
+// The class's own members (the IVI inherent interfaces and the root's child getters) are one line each
+// in driver_members.cpp, their hooks in driver_object.cpp. Every other interface's members are those of
+// the layer class the base list names for it: a plain class declared beside the interface's rows in its
+// header, whose one-line bodies are compiled once in the interface's source file and run on the driver
+// node that the constructor hands it. A unit that derives from this class (a test's scripted driver)
+// compiles none of them.
 //
-// The interface list below is the one source of the class's bases, its interface map and its
-// error-information answers. A layer that implements an interface's members replaces the bare
-// interface in the list by its implementation (a class template over ZelkorACPwr that derives from
-// the interface).
+// ZK_INSTRUMENT_INTERFACES is the one source of the instrument-specific interfaces' entries in the
+// interface map, which also answers which interfaces report errors. An interface listed there that no
+// base implements does not compile; a base whose interface is missing there is an interface that
+// QueryInterface does not give out, which the row walk reports (module/tests/row_walk_test.cpp).
 #pragma once
-#include "avionics/avionics_interfaces.h"
+#include "avionics/do160.h"
+#include "avionics/mil704.h"
+#include "avionics/ms704.h"
 #include "combase/error_info.h"
 #include "combase/object.h"
 #include "core/driver.h"
 #include "core/frame.h"
-#include "measure/measure_interfaces.h"
-#include "measure/measurement_interfaces.h"
+#include "measure/array.h"
+#include "measure/harmonics.h"
+#include "measure/measurement.h"
+#include "measure/status.h"
+#include "measure/trigger.h"
+#include "measure/watt_hour_meter.h"
 #include "module/inherent_rows.h"
-#include "output/output_interfaces.h"
-#include "phase/class_interfaces.h"
-#include "system/system_interfaces.h"
+#include "output/current.h"
+#include "output/frequency.h"
+#include "output/impedance.h"
+#include "output/interharmonics.h"
+#include "output/list.h"
+#include "output/output_root.h"
+#include "output/phase.h"
+#include "output/pulse.h"
+#include "output/voltage.h"
+#include "output/waveform.h"
+#include "output/waveform_arbitrary.h"
+#include "phase/arb_waveform.h"
+#include "phase/external_sync.h"
+#include "phase/output_phases.h"
+#include "system/calibration.h"
+#include "system/display.h"
+#include "system/instrument.h"
+#include "system/limits.h"
+#include "system/power_on_setup.h"
+#include "system/system.h"
 #include "ZelkorACPwr.h"
 
 namespace zk {
@@ -43,17 +69,6 @@ namespace zk {
     X(IZelkorACPwrMS704Emergency) X(IZelkorACPwrMS704PowerFail) X(IZelkorACPwrMS704Transfer)                       \
     X(IZelkorACPwrOutputImpedance) X(IZelkorACPwrSystemPowerOnSetup) X(IZelkorACPwrOutputInterharmonics)
 
-// The class a layer implements an interface's members with (output/output_interfaces.h,
-// system/system_interfaces.h, measure/, avionics/); the bare interface for the interfaces no layer implements yet.
-template <class I>
-struct BareInterface {
-    using type = I;
-};
-template <class I>
-BareInterface<I> ImplementationOf(I*);
-
-#define ZK_AS_BASE(I) public decltype(ImplementationOf(static_cast<I*>(nullptr)))::type,
-
 class ZelkorACPwr : public CDriver,
                     public com::SupportErrorInfoImpl<ZelkorACPwr>,
                     public com::ProvideClassInfo2Impl<&CLSID_ZelkorACPwr>,
@@ -62,10 +77,56 @@ class ZelkorACPwr : public CDriver,
                     public IIviDriverIdentity,
                     public IIviDriverUtility,
                     public IIviACPwr,
-                    public IviACPwrOutputPhasesImpl<ZelkorACPwr>,
-                    public IviACPwrArbWaveformImpl<ZelkorACPwr>,
-                    public IviACPwrExternalSyncImpl<ZelkorACPwr>,
-                    ZK_INSTRUMENT_INTERFACES(ZK_AS_BASE)
+                    // The layers, by the interfaces they implement; each is handed the driver node.
+                    public IviACPwrOutputPhasesImpl,     // IIviACPwrOutputPhases (phase/output_phases.h)
+                    public IviACPwrArbWaveformImpl,      // IIviACPwrArbWaveform (phase/arb_waveform.h)
+                    public IviACPwrExternalSyncImpl,     // IIviACPwrExternalSync (phase/external_sync.h)
+                    public DisplayImpl,                  // IZelkorACPwrDisplay (system/display.h)
+                    public SystemImpl,                   // IZelkorACPwrSystem (system/system.h)
+                    public InstrumentImpl,               // IZelkorACPwrInstrument (system/instrument.h)
+                    public LimitsImpl,                   // IZelkorACPwrLimits (system/limits.h)
+                    public WattHourMeterImpl,            // IZelkorACPwrWattHourMeter (measure/watt_hour_meter.h)
+                    public MeasurementImpl,              // IZelkorACPwrMeasurement (measure/measurement.h)
+                    public CalibrationImpl,              // IZelkorACPwrCalibration (system/calibration.h)
+                    public MeasurementArrayImpl,         // IZelkorACPwrMeasurementArray (measure/array.h)
+                    public MeasurementHarmonicsImpl,     // IZelkorACPwrMeasurementHarmonics (measure/harmonics.h)
+                    public OutputImpl,                   // IZelkorACPwrOutput (output/output_root.h)
+                    public OutputCurrentImpl,            // IZelkorACPwrOutputCurrent (output/current.h)
+                    public OutputFrequencyImpl,          // IZelkorACPwrOutputFrequency (output/frequency.h)
+                    public OutputWaveformImpl,           // IZelkorACPwrOutputWaveform (output/waveform.h)
+                    public OutputPhaseImpl,              // IZelkorACPwrOutputPhase (output/phase.h)
+                    public OutputWaveformArbitraryImpl,  // IZelkorACPwrOutputWaveformArbitrary (output/waveform_arbitrary.h)
+                    public OutputPulseImpl,              // IZelkorACPwrOutputPulse (output/pulse.h)
+                    public OutputVoltageImpl,            // IZelkorACPwrOutputVoltage (output/voltage.h)
+                    public OutputListImpl,               // IZelkorACPwrOutputList (output/list.h)
+                    public StatusImpl,                   // IZelkorACPwrStatus (measure/status.h)
+                    public StatusOperationImpl,          // IZelkorACPwrStatusOperation (measure/status.h)
+                    public StatusQuestionableImpl,       // IZelkorACPwrStatusQuestionable (measure/status.h)
+                    public StatusStandardEventImpl,      // IZelkorACPwrStatusStandardEvent (measure/status.h)
+                    public StatusStatusByteImpl,         // IZelkorACPwrStatusStatusByte (measure/status.h)
+                    public StatusQuestionablePhaseSpecificImpl,  // IZelkorACPwrStatusQuestionablePhaseSpecific (measure/status.h)
+                    public TriggerImpl,                  // IZelkorACPwrTrigger (measure/trigger.h)
+                    public TriggerTransientImpl,         // IZelkorACPwrTriggerTransient (measure/trigger.h)
+                    public TriggerSynchronousImpl,       // IZelkorACPwrTriggerSynchronous (measure/trigger.h)
+                    public TriggerAcquisitionImpl,       // IZelkorACPwrTriggerAcquisition (measure/trigger.h)
+                    public DO160Impl,                    // IZelkorACPwrDO160 (avionics/do160.h)
+                    public DO160NormalImpl,              // IZelkorACPwrDO160Normal (avionics/do160.h)
+                    public DO160EmergencyImpl,           // IZelkorACPwrDO160Emergency (avionics/do160.h)
+                    public DO160AbnormalImpl,            // IZelkorACPwrDO160Abnormal (avionics/do160.h)
+                    public MIL704Impl,                   // IZelkorACPwrMIL704 (avionics/mil704.h)
+                    public MIL704SteadyStateImpl,        // IZelkorACPwrMIL704SteadyState (avionics/mil704.h)
+                    public MIL704TransientImpl,          // IZelkorACPwrMIL704Transient (avionics/mil704.h)
+                    public MIL704AbnormalImpl,           // IZelkorACPwrMIL704Abnormal (avionics/mil704.h)
+                    public MIL704EmergencyImpl,          // IZelkorACPwrMIL704Emergency (avionics/mil704.h)
+                    public MS704Impl,                    // IZelkorACPwrMS704 (avionics/ms704.h)
+                    public MS704SteadyStateImpl,         // IZelkorACPwrMS704SteadyState (avionics/ms704.h)
+                    public MS704AbnormalImpl,            // IZelkorACPwrMS704Abnormal (avionics/ms704.h)
+                    public MS704EmergencyImpl,           // IZelkorACPwrMS704Emergency (avionics/ms704.h)
+                    public MS704PowerFailImpl,           // IZelkorACPwrMS704PowerFail (avionics/ms704.h)
+                    public MS704TransferImpl,            // IZelkorACPwrMS704Transfer (avionics/ms704.h)
+                    public OutputImpedanceImpl,          // IZelkorACPwrOutputImpedance (output/impedance.h)
+                    public PowerOnSetupImpl,             // IZelkorACPwrSystemPowerOnSetup (system/power_on_setup.h)
+                    public OutputInterharmonicsImpl,     // IZelkorACPwrOutputInterharmonics (output/interharmonics.h)
                     public com::ObjectRoot {
 public:
     static const com::InterfaceEntry* InterfaceMap();
@@ -157,7 +218,9 @@ public:
     STDMETHODIMP UnlockObject() override;
 
 protected:
-    ZelkorACPwr() = default;
+    // Hands every layer the driver node (by pointer: a reference to this object would fit each layer's
+    // copy constructor as well).
+    ZelkorACPwr();
     ~ZelkorACPwr();
 
     // The driver's own identification: the framework's, with the model cleaned and the family pattern.
@@ -213,64 +276,9 @@ private:
     HRESULT ConfigureInterface();
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
-    IUnknown* marshaler_ = nullptr;   // the aggregated free-threaded marshaler
+    ComPtr<IUnknown> marshaler_;   // the aggregated free-threaded marshaler
     UINT timerPeriod_ = 0;            // the multimedia timer period this object asked for
     bool familyPattern_ = false;      // the last identified model matched the family pattern
 };
-
-#undef ZK_AS_BASE
-
-// The member layers' classes over the driver class are compiled once, beside the driver class
-// (driver_output_members.cpp, driver_layer_members.cpp); a unit that derives from the driver class refers to them
-// instead of compiling them again.
-extern template class OutputImpl<ZelkorACPwr>;
-extern template class OutputCurrentImpl<ZelkorACPwr>;
-extern template class OutputFrequencyImpl<ZelkorACPwr>;
-extern template class OutputPhaseImpl<ZelkorACPwr>;
-extern template class OutputPulseImpl<ZelkorACPwr>;
-extern template class OutputVoltageImpl<ZelkorACPwr>;
-extern template class OutputImpedanceImpl<ZelkorACPwr>;
-extern template class OutputInterharmonicsImpl<ZelkorACPwr>;
-extern template class OutputListImpl<ZelkorACPwr>;
-extern template class OutputWaveformImpl<ZelkorACPwr>;
-extern template class OutputWaveformArbitraryImpl<ZelkorACPwr>;
-extern template class SystemImpl<ZelkorACPwr>;
-extern template class InstrumentImpl<ZelkorACPwr>;
-extern template class LimitsImpl<ZelkorACPwr>;
-extern template class PowerOnSetupImpl<ZelkorACPwr>;
-extern template class DisplayImpl<ZelkorACPwr>;
-extern template class CalibrationImpl<ZelkorACPwr>;
-extern template class MeasurementImpl<ZelkorACPwr>;
-extern template class MeasurementHarmonicsImpl<ZelkorACPwr>;
-extern template class MeasurementArrayImpl<ZelkorACPwr>;
-extern template class WattHourMeterImpl<ZelkorACPwr>;
-extern template class StatusImpl<ZelkorACPwr>;
-extern template class StatusOperationImpl<ZelkorACPwr>;
-extern template class StatusQuestionableImpl<ZelkorACPwr>;
-extern template class StatusQuestionablePhaseSpecificImpl<ZelkorACPwr>;
-extern template class StatusStandardEventImpl<ZelkorACPwr>;
-extern template class StatusStatusByteImpl<ZelkorACPwr>;
-extern template class TriggerImpl<ZelkorACPwr>;
-extern template class TriggerTransientImpl<ZelkorACPwr>;
-extern template class TriggerSynchronousImpl<ZelkorACPwr>;
-extern template class TriggerAcquisitionImpl<ZelkorACPwr>;
-extern template class DO160Impl<ZelkorACPwr>;
-extern template class DO160NormalImpl<ZelkorACPwr>;
-extern template class DO160EmergencyImpl<ZelkorACPwr>;
-extern template class DO160AbnormalImpl<ZelkorACPwr>;
-extern template class MIL704Impl<ZelkorACPwr>;
-extern template class MIL704SteadyStateImpl<ZelkorACPwr>;
-extern template class MIL704TransientImpl<ZelkorACPwr>;
-extern template class MIL704AbnormalImpl<ZelkorACPwr>;
-extern template class MIL704EmergencyImpl<ZelkorACPwr>;
-extern template class MS704Impl<ZelkorACPwr>;
-extern template class MS704SteadyStateImpl<ZelkorACPwr>;
-extern template class MS704AbnormalImpl<ZelkorACPwr>;
-extern template class MS704EmergencyImpl<ZelkorACPwr>;
-extern template class MS704PowerFailImpl<ZelkorACPwr>;
-extern template class MS704TransferImpl<ZelkorACPwr>;
-extern template class IviACPwrOutputPhasesImpl<ZelkorACPwr>;
-extern template class IviACPwrArbWaveformImpl<ZelkorACPwr>;
-extern template class IviACPwrExternalSyncImpl<ZelkorACPwr>;
 
 } // namespace zk

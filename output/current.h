@@ -24,19 +24,22 @@ inline const MemberRow PutProtectionEnabled = ZK_ROW(IZelkorACPwrOutputCurrent, 
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputCurrent for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputCurrent, run on the driver's node; their bodies, one line each, in
+// current.cpp.
 class OutputCurrentImpl : public IZelkorACPwrOutputCurrent {
 public:
-    STDMETHODIMP get_Level(double* val) override { return Frame::Member(Node(), rows::output_current::GetLevel, val); }
-    STDMETHODIMP put_Level(double val) override { return Frame::Member(Node(), rows::output_current::PutLevel, val); }
-    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Member(Node(), rows::output_current::GetProtectionDelay, val); }
-    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Member(Node(), rows::output_current::PutProtectionDelay, val); }
-    STDMETHODIMP get_ProtectionEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_current::GetProtectionEnabled, val); }
-    STDMETHODIMP put_ProtectionEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_current::PutProtectionEnabled, val); }
+    STDMETHODIMP get_Level(double* val) override;
+    STDMETHODIMP put_Level(double val) override;
+    STDMETHODIMP get_ProtectionDelay(double* val) override;
+    STDMETHODIMP put_ProtectionDelay(double val) override;
+    STDMETHODIMP get_ProtectionEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_ProtectionEnabled(VARIANT_BOOL val) override;
+
+protected:
+    explicit OutputCurrentImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -36,25 +36,28 @@ inline const MemberRow PutTriggeredValue = ZK_ROW(IZelkorACPwrOutputFrequency, p
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputFrequency for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputFrequency, run on the driver's node; their bodies, one line each, in
+// frequency.cpp.
 class OutputFrequencyImpl : public IZelkorACPwrOutputFrequency {
 public:
-    STDMETHODIMP get_Value(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetValue, val); }
-    STDMETHODIMP put_Value(double val) override { return Frame::Member(Node(), rows::output_frequency::PutValue, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOuputFrequencyModeEnum* val) override { return Frame::Member(Node(), rows::output_frequency::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOuputFrequencyModeEnum val) override { return Frame::Member(Node(), rows::output_frequency::PutMode, val); }
-    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetSlewRate, val); }
-    STDMETHODIMP put_SlewRate(double val) override { return Frame::Member(Node(), rows::output_frequency::PutSlewRate, val); }
-    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum* val) override { return Frame::Member(Node(), rows::output_frequency::GetSlewMode, val); }
-    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum val) override { return Frame::Member(Node(), rows::output_frequency::PutSlewMode, val); }
-    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetTriggeredSlewRate, val); }
-    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Member(Node(), rows::output_frequency::PutTriggeredSlewRate, val); }
-    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Member(Node(), rows::output_frequency::GetTriggeredValue, val); }
-    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Member(Node(), rows::output_frequency::PutTriggeredValue, val); }
+    STDMETHODIMP get_Value(double* val) override;
+    STDMETHODIMP put_Value(double val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrOuputFrequencyModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrOuputFrequencyModeEnum val) override;
+    STDMETHODIMP get_SlewRate(double* val) override;
+    STDMETHODIMP put_SlewRate(double val) override;
+    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum* val) override;
+    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputFrequencySlewModeEnum val) override;
+    STDMETHODIMP get_TriggeredSlewRate(double* val) override;
+    STDMETHODIMP put_TriggeredSlewRate(double val) override;
+    STDMETHODIMP get_TriggeredValue(double* val) override;
+    STDMETHODIMP put_TriggeredValue(double val) override;
+
+protected:
+    explicit OutputFrequencyImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -24,19 +24,22 @@ inline const MemberRow PutInductive = ZK_ROW(IZelkorACPwrOutputImpedance, put_In
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputImpedance for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputImpedance, run on the driver's node; their bodies, one line each, in
+// impedance.cpp.
 class OutputImpedanceImpl : public IZelkorACPwrOutputImpedance {
 public:
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_impedance::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_impedance::PutEnabled, val); }
-    STDMETHODIMP get_Resistive(double* val) override { return Frame::Member(Node(), rows::output_impedance::GetResistive, val); }
-    STDMETHODIMP put_Resistive(double val) override { return Frame::Member(Node(), rows::output_impedance::PutResistive, val); }
-    STDMETHODIMP get_Inductive(double* val) override { return Frame::Member(Node(), rows::output_impedance::GetInductive, val); }
-    STDMETHODIMP put_Inductive(double val) override { return Frame::Member(Node(), rows::output_impedance::PutInductive, val); }
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Resistive(double* val) override;
+    STDMETHODIMP put_Resistive(double val) override;
+    STDMETHODIMP get_Inductive(double* val) override;
+    STDMETHODIMP put_Inductive(double val) override;
+
+protected:
+    explicit OutputImpedanceImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -32,23 +32,26 @@ inline const MemberRow PutVoltage = ZK_ROW(IZelkorACPwrOutputInterharmonics, put
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputInterharmonics for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputInterharmonics, run on the driver's node; their bodies, one line
+// each, in interharmonics.cpp.
 class OutputInterharmonicsImpl : public IZelkorACPwrOutputInterharmonics {
 public:
-    STDMETHODIMP get_CouplingEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_interharmonics::GetCouplingEnabled, val); }
-    STDMETHODIMP put_CouplingEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_interharmonics::PutCouplingEnabled, val); }
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_interharmonics::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_interharmonics::PutEnabled, val); }
-    STDMETHODIMP get_Frequency(double* val) override { return Frame::Member(Node(), rows::output_interharmonics::GetFrequency, val); }
-    STDMETHODIMP put_Frequency(double val) override { return Frame::Member(Node(), rows::output_interharmonics::PutFrequency, val); }
-    STDMETHODIMP get_Reference(double* val) override { return Frame::Member(Node(), rows::output_interharmonics::GetReference, val); }
-    STDMETHODIMP put_Reference(double val) override { return Frame::Member(Node(), rows::output_interharmonics::PutReference, val); }
-    STDMETHODIMP get_Voltage(double* val) override { return Frame::Member(Node(), rows::output_interharmonics::GetVoltage, val); }
-    STDMETHODIMP put_Voltage(double val) override { return Frame::Member(Node(), rows::output_interharmonics::PutVoltage, val); }
+    STDMETHODIMP get_CouplingEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_CouplingEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Frequency(double* val) override;
+    STDMETHODIMP put_Frequency(double val) override;
+    STDMETHODIMP get_Reference(double* val) override;
+    STDMETHODIMP put_Reference(double val) override;
+    STDMETHODIMP get_Voltage(double* val) override;
+    STDMETHODIMP put_Voltage(double val) override;
+
+protected:
+    explicit OutputInterharmonicsImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -184,4 +184,35 @@ HRESULT OutputListGetTriggerOutputListPointsCountHook(const HookCall& call, long
 HRESULT OutputListGetVoltageListPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "VOLT", val); }
 HRESULT OutputListGetVoltageSlewListPointsCountHook(const HookCall& call, long* val) { return QueryListPointCount(call.driver, "VOLT:SLEW", val); }
 
+// ---- the members of IZelkorACPwrOutputList: one line each, their rows in list.h ----
+
+STDMETHODIMP OutputListImpl::GetDwellTimes(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetDwellTimes, &OutputListGetDwellTimesHook, Val); }
+STDMETHODIMP OutputListImpl::SetDwellTimes(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetDwellTimes, &OutputListSetDwellTimesHook, Values); }
+STDMETHODIMP OutputListImpl::SetFrequencyList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetFrequencyList, &OutputListSetFrequencyListHook, Values); }
+STDMETHODIMP OutputListImpl::GetFrequencyList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetFrequencyList, &OutputListGetFrequencyListHook, Val); }
+STDMETHODIMP OutputListImpl::GetFrequencySlewList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetFrequencySlewList, &OutputListGetFrequencySlewListHook, Val); }
+STDMETHODIMP OutputListImpl::GetPhaseList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetPhaseList, &OutputListGetPhaseListHook, Val); }
+STDMETHODIMP OutputListImpl::GetTriggerOutputList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetTriggerOutputList, &OutputListGetTriggerOutputListHook, Val); }
+STDMETHODIMP OutputListImpl::GetVoltageList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetVoltageList, &OutputListGetVoltageListHook, Val); }
+STDMETHODIMP OutputListImpl::GetVoltageSlewList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetVoltageSlewList, &OutputListGetVoltageSlewListHook, Val); }
+STDMETHODIMP OutputListImpl::SetFrequencySlewList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetFrequencySlewList, &OutputListSetFrequencySlewListHook, Values); }
+STDMETHODIMP OutputListImpl::SetPhaseList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetPhaseList, &OutputListSetPhaseListHook, Values); }
+STDMETHODIMP OutputListImpl::SetTriggerOutputList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetTriggerOutputList, &OutputListSetTriggerOutputListHook, Values); }
+STDMETHODIMP OutputListImpl::SetVoltageList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetVoltageList, &OutputListSetVoltageListHook, Values); }
+STDMETHODIMP OutputListImpl::SetVoltageSlewList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetVoltageSlewList, &OutputListSetVoltageSlewListHook, Values); }
+STDMETHODIMP OutputListImpl::GetShapeList(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_list::GetShapeList, &OutputListGetShapeListHook, Val); }
+STDMETHODIMP OutputListImpl::SetShapeList(SAFEARRAY** Values) { return Frame::Member(node_, rows::output_list::SetShapeList, &OutputListSetShapeListHook, Values); }
+STDMETHODIMP OutputListImpl::get_Count(long* val) { return Frame::Member(node_, rows::output_list::GetCount, val); }
+STDMETHODIMP OutputListImpl::put_Count(long val) { return Frame::Member(node_, rows::output_list::PutCount, val); }
+STDMETHODIMP OutputListImpl::get_DwellPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetDwellPointsCount, &OutputListGetDwellPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_FrequencyPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetFrequencyPointsCount, &OutputListGetFrequencyPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_FrequencySlewPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetFrequencySlewPointsCount, &OutputListGetFrequencySlewPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_PhasePointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetPhasePointsCount, &OutputListGetPhasePointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_ShapePointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetShapePointsCount, &OutputListGetShapePointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_TriggerOutputListPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetTriggerOutputListPointsCount, &OutputListGetTriggerOutputListPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_VoltageListPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetVoltageListPointsCount, &OutputListGetVoltageListPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_VoltageSlewListPointsCount(long* val) { return Frame::Member(node_, rows::output_list::GetVoltageSlewListPointsCount, &OutputListGetVoltageSlewListPointsCountHook, val); }
+STDMETHODIMP OutputListImpl::get_StepMode(ZelkorACPwrListStepModeEnum* val) { return Frame::Member(node_, rows::output_list::GetStepMode, val); }
+STDMETHODIMP OutputListImpl::put_StepMode(ZelkorACPwrListStepModeEnum val) { return Frame::Member(node_, rows::output_list::PutStepMode, val); }
+
 } // namespace zk

@@ -101,65 +101,44 @@ namespace zk {
 [[nodiscard]] HRESULT OutputListGetVoltageListPointsCountHook(const HookCall& call, long* val);
 [[nodiscard]] HRESULT OutputListGetVoltageSlewListPointsCountHook(const HookCall& call, long* val);
 
-// The members of IZelkorACPwrOutputList for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrOutputList, run on the driver's node; their bodies, one line each, in
+// list.cpp.
 class OutputListImpl : public IZelkorACPwrOutputList {
 public:
-    STDMETHODIMP GetDwellTimes(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetDwellTimes, &OutputListGetDwellTimesHook, Val); }
-    STDMETHODIMP SetDwellTimes(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetDwellTimes, &OutputListSetDwellTimesHook, Values); }
-    STDMETHODIMP SetFrequencyList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetFrequencyList, &OutputListSetFrequencyListHook, Values); }
-    STDMETHODIMP GetFrequencyList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetFrequencyList, &OutputListGetFrequencyListHook, Val); }
-    STDMETHODIMP GetFrequencySlewList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetFrequencySlewList, &OutputListGetFrequencySlewListHook, Val); }
-    STDMETHODIMP GetPhaseList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetPhaseList, &OutputListGetPhaseListHook, Val); }
-    STDMETHODIMP GetTriggerOutputList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetTriggerOutputList, &OutputListGetTriggerOutputListHook, Val); }
-    STDMETHODIMP GetVoltageList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetVoltageList, &OutputListGetVoltageListHook, Val); }
-    STDMETHODIMP GetVoltageSlewList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetVoltageSlewList, &OutputListGetVoltageSlewListHook, Val); }
-    STDMETHODIMP SetFrequencySlewList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetFrequencySlewList, &OutputListSetFrequencySlewListHook, Values); }
-    STDMETHODIMP SetPhaseList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetPhaseList, &OutputListSetPhaseListHook, Values); }
-    STDMETHODIMP SetTriggerOutputList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetTriggerOutputList, &OutputListSetTriggerOutputListHook, Values); }
-    STDMETHODIMP SetVoltageList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetVoltageList, &OutputListSetVoltageListHook, Values); }
-    STDMETHODIMP SetVoltageSlewList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetVoltageSlewList, &OutputListSetVoltageSlewListHook, Values); }
-    STDMETHODIMP GetShapeList(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_list::GetShapeList, &OutputListGetShapeListHook, Val); }
-    STDMETHODIMP SetShapeList(SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_list::SetShapeList, &OutputListSetShapeListHook, Values); }
-    STDMETHODIMP get_Count(long* val) override { return Frame::Member(Node(), rows::output_list::GetCount, val); }
-    STDMETHODIMP put_Count(long val) override { return Frame::Member(Node(), rows::output_list::PutCount, val); }
-    STDMETHODIMP get_DwellPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetDwellPointsCount, &OutputListGetDwellPointsCountHook, val); }
-    STDMETHODIMP get_FrequencyPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetFrequencyPointsCount, &OutputListGetFrequencyPointsCountHook, val); }
-    STDMETHODIMP get_FrequencySlewPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetFrequencySlewPointsCount, &OutputListGetFrequencySlewPointsCountHook, val); }
-    STDMETHODIMP get_PhasePointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetPhasePointsCount, &OutputListGetPhasePointsCountHook, val); }
-    STDMETHODIMP get_ShapePointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetShapePointsCount, &OutputListGetShapePointsCountHook, val); }
-    STDMETHODIMP get_TriggerOutputListPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetTriggerOutputListPointsCount, &OutputListGetTriggerOutputListPointsCountHook, val); }
-    STDMETHODIMP get_VoltageListPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetVoltageListPointsCount, &OutputListGetVoltageListPointsCountHook, val); }
-    STDMETHODIMP get_VoltageSlewListPointsCount(long* val) override
-    { return Frame::Member(Node(), rows::output_list::GetVoltageSlewListPointsCount, &OutputListGetVoltageSlewListPointsCountHook, val); }
-    STDMETHODIMP get_StepMode(ZelkorACPwrListStepModeEnum* val) override { return Frame::Member(Node(), rows::output_list::GetStepMode, val); }
-    STDMETHODIMP put_StepMode(ZelkorACPwrListStepModeEnum val) override { return Frame::Member(Node(), rows::output_list::PutStepMode, val); }
+    STDMETHODIMP GetDwellTimes(SAFEARRAY** Val) override;
+    STDMETHODIMP SetDwellTimes(SAFEARRAY** Values) override;
+    STDMETHODIMP SetFrequencyList(SAFEARRAY** Values) override;
+    STDMETHODIMP GetFrequencyList(SAFEARRAY** Val) override;
+    STDMETHODIMP GetFrequencySlewList(SAFEARRAY** Val) override;
+    STDMETHODIMP GetPhaseList(SAFEARRAY** Val) override;
+    STDMETHODIMP GetTriggerOutputList(SAFEARRAY** Val) override;
+    STDMETHODIMP GetVoltageList(SAFEARRAY** Val) override;
+    STDMETHODIMP GetVoltageSlewList(SAFEARRAY** Val) override;
+    STDMETHODIMP SetFrequencySlewList(SAFEARRAY** Values) override;
+    STDMETHODIMP SetPhaseList(SAFEARRAY** Values) override;
+    STDMETHODIMP SetTriggerOutputList(SAFEARRAY** Values) override;
+    STDMETHODIMP SetVoltageList(SAFEARRAY** Values) override;
+    STDMETHODIMP SetVoltageSlewList(SAFEARRAY** Values) override;
+    STDMETHODIMP GetShapeList(SAFEARRAY** Val) override;
+    STDMETHODIMP SetShapeList(SAFEARRAY** Values) override;
+    STDMETHODIMP get_Count(long* val) override;
+    STDMETHODIMP put_Count(long val) override;
+    STDMETHODIMP get_DwellPointsCount(long* val) override;
+    STDMETHODIMP get_FrequencyPointsCount(long* val) override;
+    STDMETHODIMP get_FrequencySlewPointsCount(long* val) override;
+    STDMETHODIMP get_PhasePointsCount(long* val) override;
+    STDMETHODIMP get_ShapePointsCount(long* val) override;
+    STDMETHODIMP get_TriggerOutputListPointsCount(long* val) override;
+    STDMETHODIMP get_VoltageListPointsCount(long* val) override;
+    STDMETHODIMP get_VoltageSlewListPointsCount(long* val) override;
+    STDMETHODIMP get_StepMode(ZelkorACPwrListStepModeEnum* val) override;
+    STDMETHODIMP put_StepMode(ZelkorACPwrListStepModeEnum val) override;
+
+protected:
+    explicit OutputListImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

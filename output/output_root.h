@@ -17,8 +17,6 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 
-#define ZK_CHILD(member) ZK_ROW(IZelkorACPwrOutput, member, .checkInitialized = false)
-
 namespace zk::rows::output_root {
 
 inline const MemberRow ClearProtection = ZK_ROW(IZelkorACPwrOutput, ClearProtection, .command = "OUTP:PROT:CLE", .hook = Hook::SendIfNotSimulating);
@@ -42,59 +40,60 @@ inline const MemberRow GetTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, get_TTLT
 inline const MemberRow PutTTLTriggerSource = ZK_ROW(IZelkorACPwrOutput, put_TTLTriggerSource, .sim = Sim::CachedWrite, .command = "OUTP:TTLT:SOUR %{ZelkorACPwrTTLTriggerSourceEnum}s", .hook = Hook::SendCommand);
 inline const MemberRow GetMode = ZK_ROW(IZelkorACPwrOutput, get_Mode, .sim = Sim::CachedRead, .command = "MODE?", .response = "%{ZelkorACPwrOutputModeEnum}s", .hook = Hook::QueryCommand, .simDefault = Word(ZelkorACPwrOutputModeAC));
 inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrOutput, put_Mode, .sim = Sim::CachedWrite, .command = "MODE %{ZelkorACPwrOutputModeEnum}s", .hook = Hook::SendCommand);
-inline const MemberRow Current = ZK_CHILD(get_Current);
-inline const MemberRow Frequency = ZK_CHILD(get_Frequency);
-inline const MemberRow Waveform = ZK_CHILD(get_Waveform);
-inline const MemberRow Phase = ZK_CHILD(get_Phase);
-inline const MemberRow Pulse = ZK_CHILD(get_Pulse);
-inline const MemberRow Voltage = ZK_CHILD(get_Voltage);
-inline const MemberRow List = ZK_CHILD(get_List);
-inline const MemberRow Impedance = ZK_CHILD(get_Impedance);
-inline const MemberRow Interharmonics = ZK_CHILD(get_Interharmonics);
+inline const MemberRow Current = ZK_ROW(IZelkorACPwrOutput, get_Current, .checkInitialized = false);
+inline const MemberRow Frequency = ZK_ROW(IZelkorACPwrOutput, get_Frequency, .checkInitialized = false);
+inline const MemberRow Waveform = ZK_ROW(IZelkorACPwrOutput, get_Waveform, .checkInitialized = false);
+inline const MemberRow Phase = ZK_ROW(IZelkorACPwrOutput, get_Phase, .checkInitialized = false);
+inline const MemberRow Pulse = ZK_ROW(IZelkorACPwrOutput, get_Pulse, .checkInitialized = false);
+inline const MemberRow Voltage = ZK_ROW(IZelkorACPwrOutput, get_Voltage, .checkInitialized = false);
+inline const MemberRow List = ZK_ROW(IZelkorACPwrOutput, get_List, .checkInitialized = false);
+inline const MemberRow Impedance = ZK_ROW(IZelkorACPwrOutput, get_Impedance, .checkInitialized = false);
+inline const MemberRow Interharmonics = ZK_ROW(IZelkorACPwrOutput, get_Interharmonics, .checkInitialized = false);
 
 } // namespace zk::rows::output_root
 
-#undef ZK_CHILD
-
 namespace zk {
 
-// The members of IZelkorACPwrOutput for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutput, run on the driver's node; their bodies, one line each, in
+// output_root.cpp.
 class OutputImpl : public IZelkorACPwrOutput {
 public:
-    STDMETHODIMP ClearProtection() override { return Frame::Member(Node(), rows::output_root::ClearProtection); }
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutEnabled, val); }
-    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetDFIEnabled, val); }
-    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutDFIEnabled, val); }
-    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetDFISource, val); }
-    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutDFISource, val); }
-    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override { return Frame::Member(Node(), rows::output_root::GetPowerOnState, val); }
-    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override { return Frame::Member(Node(), rows::output_root::PutPowerOnState, val); }
-    STDMETHODIMP get_ProtectionDelay(double* val) override { return Frame::Member(Node(), rows::output_root::GetProtectionDelay, val); }
-    STDMETHODIMP put_ProtectionDelay(double val) override { return Frame::Member(Node(), rows::output_root::PutProtectionDelay, val); }
-    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetRemoteInhibitMode, val); }
-    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutRemoteInhibitMode, val); }
-    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerEnabled, val); }
-    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerEnabled, val); }
-    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerMode, val); }
-    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerMode, val); }
-    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override { return Frame::Member(Node(), rows::output_root::GetTTLTriggerSource, val); }
-    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override { return Frame::Member(Node(), rows::output_root::PutTTLTriggerSource, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Member(Node(), rows::output_root::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override { return Frame::Member(Node(), rows::output_root::PutMode, val); }
-    STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override { return Frame::Child(Node(), rows::output_root::Current, IID_IZelkorACPwrOutputCurrent, val); }
-    STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override { return Frame::Child(Node(), rows::output_root::Frequency, IID_IZelkorACPwrOutputFrequency, val); }
-    STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override { return Frame::Child(Node(), rows::output_root::Waveform, IID_IZelkorACPwrOutputWaveform, val); }
-    STDMETHODIMP get_Phase(IZelkorACPwrOutputPhase** val) override { return Frame::Child(Node(), rows::output_root::Phase, IID_IZelkorACPwrOutputPhase, val); }
-    STDMETHODIMP get_Pulse(IZelkorACPwrOutputPulse** val) override { return Frame::Child(Node(), rows::output_root::Pulse, IID_IZelkorACPwrOutputPulse, val); }
-    STDMETHODIMP get_Voltage(IZelkorACPwrOutputVoltage** val) override { return Frame::Child(Node(), rows::output_root::Voltage, IID_IZelkorACPwrOutputVoltage, val); }
-    STDMETHODIMP get_List(IZelkorACPwrOutputList** val) override { return Frame::Child(Node(), rows::output_root::List, IID_IZelkorACPwrOutputList, val); }
-    STDMETHODIMP get_Impedance(IZelkorACPwrOutputImpedance** val) override { return Frame::Child(Node(), rows::output_root::Impedance, IID_IZelkorACPwrOutputImpedance, val); }
-    STDMETHODIMP get_Interharmonics(IZelkorACPwrOutputInterharmonics** val) override { return Frame::Child(Node(), rows::output_root::Interharmonics, IID_IZelkorACPwrOutputInterharmonics, val); }
+    STDMETHODIMP ClearProtection() override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_DFIEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_DFIEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_DFISource(ZelkorACPwrDFISourceEnum* val) override;
+    STDMETHODIMP put_DFISource(ZelkorACPwrDFISourceEnum val) override;
+    STDMETHODIMP get_PowerOnState(ZelkorACPwrPowerOnStateEnum* val) override;
+    STDMETHODIMP put_PowerOnState(ZelkorACPwrPowerOnStateEnum val) override;
+    STDMETHODIMP get_ProtectionDelay(double* val) override;
+    STDMETHODIMP put_ProtectionDelay(double val) override;
+    STDMETHODIMP get_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum* val) override;
+    STDMETHODIMP put_RemoteInhibitMode(ZelkorACPwrRemoteInhibitModeEnum val) override;
+    STDMETHODIMP get_TTLTriggerEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_TTLTriggerEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum* val) override;
+    STDMETHODIMP put_TTLTriggerMode(ZelkorACPwrTTLTriggerModeEnum val) override;
+    STDMETHODIMP get_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum* val) override;
+    STDMETHODIMP put_TTLTriggerSource(ZelkorACPwrTTLTriggerSourceEnum val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputModeEnum val) override;
+    STDMETHODIMP get_Current(IZelkorACPwrOutputCurrent** val) override;
+    STDMETHODIMP get_Frequency(IZelkorACPwrOutputFrequency** val) override;
+    STDMETHODIMP get_Waveform(IZelkorACPwrOutputWaveform** val) override;
+    STDMETHODIMP get_Phase(IZelkorACPwrOutputPhase** val) override;
+    STDMETHODIMP get_Pulse(IZelkorACPwrOutputPulse** val) override;
+    STDMETHODIMP get_Voltage(IZelkorACPwrOutputVoltage** val) override;
+    STDMETHODIMP get_List(IZelkorACPwrOutputList** val) override;
+    STDMETHODIMP get_Impedance(IZelkorACPwrOutputImpedance** val) override;
+    STDMETHODIMP get_Interharmonics(IZelkorACPwrOutputInterharmonics** val) override;
+
+protected:
+    explicit OutputImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

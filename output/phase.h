@@ -24,19 +24,22 @@ inline const MemberRow PutTriggeredValue = ZK_ROW(IZelkorACPwrOutputPhase, put_T
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputPhase for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputPhase, run on the driver's node; their bodies, one line each, in
+// phase.cpp.
 class OutputPhaseImpl : public IZelkorACPwrOutputPhase {
 public:
-    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Member(Node(), rows::output_phase::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Member(Node(), rows::output_phase::PutMode, val); }
-    STDMETHODIMP get_Value(double* val) override { return Frame::Member(Node(), rows::output_phase::GetValue, val); }
-    STDMETHODIMP put_Value(double val) override { return Frame::Member(Node(), rows::output_phase::PutValue, val); }
-    STDMETHODIMP get_TriggeredValue(double* val) override { return Frame::Member(Node(), rows::output_phase::GetTriggeredValue, val); }
-    STDMETHODIMP put_TriggeredValue(double val) override { return Frame::Member(Node(), rows::output_phase::PutTriggeredValue, val); }
+    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override;
+    STDMETHODIMP get_Value(double* val) override;
+    STDMETHODIMP put_Value(double val) override;
+    STDMETHODIMP get_TriggeredValue(double* val) override;
+    STDMETHODIMP put_TriggeredValue(double val) override;
+
+protected:
+    explicit OutputPhaseImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -32,23 +32,26 @@ inline const MemberRow PutHoldMode = ZK_ROW(IZelkorACPwrOutputPulse, put_HoldMod
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputPulse for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputPulse, run on the driver's node; their bodies, one line each, in
+// pulse.cpp.
 class OutputPulseImpl : public IZelkorACPwrOutputPulse {
 public:
-    STDMETHODIMP get_Count(double* val) override { return Frame::Member(Node(), rows::output_pulse::GetCount, val); }
-    STDMETHODIMP put_Count(double val) override { return Frame::Member(Node(), rows::output_pulse::PutCount, val); }
-    STDMETHODIMP get_DutyCycle(double* val) override { return Frame::Member(Node(), rows::output_pulse::GetDutyCycle, val); }
-    STDMETHODIMP put_DutyCycle(double val) override { return Frame::Member(Node(), rows::output_pulse::PutDutyCycle, val); }
-    STDMETHODIMP get_Period(double* val) override { return Frame::Member(Node(), rows::output_pulse::GetPeriod, val); }
-    STDMETHODIMP put_Period(double val) override { return Frame::Member(Node(), rows::output_pulse::PutPeriod, val); }
-    STDMETHODIMP get_Width(double* val) override { return Frame::Member(Node(), rows::output_pulse::GetWidth, val); }
-    STDMETHODIMP put_Width(double val) override { return Frame::Member(Node(), rows::output_pulse::PutWidth, val); }
-    STDMETHODIMP get_HoldMode(ZelkorACPwrPulseHoldModeEnum* val) override { return Frame::Member(Node(), rows::output_pulse::GetHoldMode, val); }
-    STDMETHODIMP put_HoldMode(ZelkorACPwrPulseHoldModeEnum val) override { return Frame::Member(Node(), rows::output_pulse::PutHoldMode, val); }
+    STDMETHODIMP get_Count(double* val) override;
+    STDMETHODIMP put_Count(double val) override;
+    STDMETHODIMP get_DutyCycle(double* val) override;
+    STDMETHODIMP put_DutyCycle(double val) override;
+    STDMETHODIMP get_Period(double* val) override;
+    STDMETHODIMP put_Period(double val) override;
+    STDMETHODIMP get_Width(double* val) override;
+    STDMETHODIMP put_Width(double val) override;
+    STDMETHODIMP get_HoldMode(ZelkorACPwrPulseHoldModeEnum* val) override;
+    STDMETHODIMP put_HoldMode(ZelkorACPwrPulseHoldModeEnum val) override;
+
+protected:
+    explicit OutputPulseImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

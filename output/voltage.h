@@ -64,39 +64,42 @@ inline const MemberRow PutReferenceMode = ZK_ROW(IZelkorACPwrOutputVoltage, put_
 
 namespace zk {
 
-// The members of IZelkorACPwrOutputVoltage for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrOutputVoltage, run on the driver's node; their bodies, one line each, in
+// voltage.cpp.
 class OutputVoltageImpl : public IZelkorACPwrOutputVoltage {
 public:
-    STDMETHODIMP get_ALCMode(ZelkorACPwrALCModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetALCMode, val); }
-    STDMETHODIMP put_ALCMode(ZelkorACPwrALCModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutALCMode, val); }
-    STDMETHODIMP get_ACLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetACLevel, val); }
-    STDMETHODIMP put_ACLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutACLevel, val); }
-    STDMETHODIMP get_TriggeredLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetTriggeredLevel, val); }
-    STDMETHODIMP put_TriggeredLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutTriggeredLevel, val); }
-    STDMETHODIMP get_OVPLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetOVPLevel, val); }
-    STDMETHODIMP put_OVPLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutOVPLevel, val); }
-    STDMETHODIMP get_SlewRate(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetSlewRate, val); }
-    STDMETHODIMP put_SlewRate(double val) override { return Frame::Member(Node(), rows::output_voltage::PutSlewRate, val); }
-    STDMETHODIMP get_TriggeredSlewRate(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetTriggeredSlewRate, val); }
-    STDMETHODIMP put_TriggeredSlewRate(double val) override { return Frame::Member(Node(), rows::output_voltage::PutTriggeredSlewRate, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutMode, val); }
-    STDMETHODIMP get_Range(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetRange, val); }
-    STDMETHODIMP put_Range(double val) override { return Frame::Member(Node(), rows::output_voltage::PutRange, val); }
-    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputVoltageModeEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetSlewMode, val); }
-    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputVoltageModeEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutSlewMode, val); }
-    STDMETHODIMP get_DCLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetDCLevel, val); }
-    STDMETHODIMP put_DCLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutDCLevel, val); }
-    STDMETHODIMP get_DCOffset(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetDCOffset, val); }
-    STDMETHODIMP put_DCOffset(double val) override { return Frame::Member(Node(), rows::output_voltage::PutDCOffset, val); }
-    STDMETHODIMP get_ReferenceLevel(double* val) override { return Frame::Member(Node(), rows::output_voltage::GetReferenceLevel, val); }
-    STDMETHODIMP put_ReferenceLevel(double val) override { return Frame::Member(Node(), rows::output_voltage::PutReferenceLevel, val); }
-    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override { return Frame::Member(Node(), rows::output_voltage::GetReferenceMode, val); }
-    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override { return Frame::Member(Node(), rows::output_voltage::PutReferenceMode, val); }
+    STDMETHODIMP get_ALCMode(ZelkorACPwrALCModeEnum* val) override;
+    STDMETHODIMP put_ALCMode(ZelkorACPwrALCModeEnum val) override;
+    STDMETHODIMP get_ACLevel(double* val) override;
+    STDMETHODIMP put_ACLevel(double val) override;
+    STDMETHODIMP get_TriggeredLevel(double* val) override;
+    STDMETHODIMP put_TriggeredLevel(double val) override;
+    STDMETHODIMP get_OVPLevel(double* val) override;
+    STDMETHODIMP put_OVPLevel(double val) override;
+    STDMETHODIMP get_SlewRate(double* val) override;
+    STDMETHODIMP put_SlewRate(double val) override;
+    STDMETHODIMP get_TriggeredSlewRate(double* val) override;
+    STDMETHODIMP put_TriggeredSlewRate(double val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrOutputVoltageModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrOutputVoltageModeEnum val) override;
+    STDMETHODIMP get_Range(double* val) override;
+    STDMETHODIMP put_Range(double val) override;
+    STDMETHODIMP get_SlewMode(ZelkorACPwrOutputVoltageModeEnum* val) override;
+    STDMETHODIMP put_SlewMode(ZelkorACPwrOutputVoltageModeEnum val) override;
+    STDMETHODIMP get_DCLevel(double* val) override;
+    STDMETHODIMP put_DCLevel(double val) override;
+    STDMETHODIMP get_DCOffset(double* val) override;
+    STDMETHODIMP put_DCOffset(double val) override;
+    STDMETHODIMP get_ReferenceLevel(double* val) override;
+    STDMETHODIMP put_ReferenceLevel(double val) override;
+    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override;
+    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override;
+
+protected:
+    explicit OutputVoltageImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

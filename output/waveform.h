@@ -39,24 +39,25 @@ namespace zk {
 [[nodiscard]] HRESULT OutputWaveformPutShapeHook(const HookCall& call, BSTR val);
 [[nodiscard]] HRESULT OutputWaveformPutTriggeredShapeHook(const HookCall& call, BSTR val);
 
-// The members of IZelkorACPwrOutputWaveform for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrOutputWaveform, run on the driver's node; their bodies, one line each, in
+// waveform.cpp.
 class OutputWaveformImpl : public IZelkorACPwrOutputWaveform {
 public:
-    STDMETHODIMP get_Shape(BSTR* val) override { return Frame::Member(Node(), rows::output_waveform::GetShape, val); }
-    STDMETHODIMP put_Shape(BSTR val) override { return Frame::Member(Node(), rows::output_waveform::PutShape, &OutputWaveformPutShapeHook, val); }
-    STDMETHODIMP get_TriggeredShape(BSTR* val) override { return Frame::Member(Node(), rows::output_waveform::GetTriggeredShape, val); }
-    STDMETHODIMP put_TriggeredShape(BSTR val) override
-    { return Frame::Member(Node(), rows::output_waveform::PutTriggeredShape, &OutputWaveformPutTriggeredShapeHook, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override { return Frame::Member(Node(), rows::output_waveform::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override { return Frame::Member(Node(), rows::output_waveform::PutMode, val); }
-    STDMETHODIMP get_ClippingLevel(double* val) override { return Frame::Member(Node(), rows::output_waveform::GetClippingLevel, val); }
-    STDMETHODIMP put_ClippingLevel(double val) override { return Frame::Member(Node(), rows::output_waveform::PutClippingLevel, val); }
-    STDMETHODIMP get_Arbitrary(IZelkorACPwrOutputWaveformArbitrary** val) override
-    { return Frame::Child(Node(), rows::output_waveform::Arbitrary, IID_IZelkorACPwrOutputWaveformArbitrary, val); }
+    STDMETHODIMP get_Shape(BSTR* val) override;
+    STDMETHODIMP put_Shape(BSTR val) override;
+    STDMETHODIMP get_TriggeredShape(BSTR* val) override;
+    STDMETHODIMP put_TriggeredShape(BSTR val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrWaveformModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrWaveformModeEnum val) override;
+    STDMETHODIMP get_ClippingLevel(double* val) override;
+    STDMETHODIMP put_ClippingLevel(double val) override;
+    STDMETHODIMP get_Arbitrary(IZelkorACPwrOutputWaveformArbitrary** val) override;
+
+protected:
+    explicit OutputWaveformImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

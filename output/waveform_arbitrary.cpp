@@ -53,4 +53,11 @@ HRESULT OutputWaveformArbitraryGetCatalogHook(const HookCall& call, SAFEARRAY** 
     return hr;
 }
 
+// ---- the members of IZelkorACPwrOutputWaveformArbitrary: one line each, their rows in waveform_arbitrary.h ----
+
+STDMETHODIMP OutputWaveformArbitraryImpl::Create(BSTR Name, SAFEARRAY** Values) { return Frame::Member(node_, rows::output_waveform_arbitrary::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
+STDMETHODIMP OutputWaveformArbitraryImpl::Delete(BSTR Name) { return Frame::Member(node_, rows::output_waveform_arbitrary::Delete, &OutputWaveformArbitraryDeleteHook, Name); }
+STDMETHODIMP OutputWaveformArbitraryImpl::DeleteAll() { return Frame::Member(node_, rows::output_waveform_arbitrary::DeleteAll, &OutputWaveformArbitraryDeleteAllHook); }
+STDMETHODIMP OutputWaveformArbitraryImpl::GetCatalog(SAFEARRAY** Val) { return Frame::Member(node_, rows::output_waveform_arbitrary::GetCatalog, &OutputWaveformArbitraryGetCatalogHook, Val); }
+
 } // namespace zk

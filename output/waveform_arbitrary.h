@@ -32,21 +32,20 @@ namespace zk {
 // when the reply names nothing (callers count its elements).
 [[nodiscard]] HRESULT OutputWaveformArbitraryGetCatalogHook(const HookCall& call, SAFEARRAY** Val);
 
-// The members of IZelkorACPwrOutputWaveformArbitrary for the driver class D (a CDriver).
-template <class D>
+// The members of IZelkorACPwrOutputWaveformArbitrary, run on the driver's node; their bodies, one line
+// each, in waveform_arbitrary.cpp.
 class OutputWaveformArbitraryImpl : public IZelkorACPwrOutputWaveformArbitrary {
 public:
-    STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override
-    { return Frame::Member(Node(), rows::output_waveform_arbitrary::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
-    STDMETHODIMP Delete(BSTR Name) override
-    { return Frame::Member(Node(), rows::output_waveform_arbitrary::Delete, &OutputWaveformArbitraryDeleteHook, Name); }
-    STDMETHODIMP DeleteAll() override
-    { return Frame::Member(Node(), rows::output_waveform_arbitrary::DeleteAll, &OutputWaveformArbitraryDeleteAllHook); }
-    STDMETHODIMP GetCatalog(SAFEARRAY** Val) override
-    { return Frame::Member(Node(), rows::output_waveform_arbitrary::GetCatalog, &OutputWaveformArbitraryGetCatalogHook, Val); }
+    STDMETHODIMP Create(BSTR Name, SAFEARRAY** Values) override;
+    STDMETHODIMP Delete(BSTR Name) override;
+    STDMETHODIMP DeleteAll() override;
+    STDMETHODIMP GetCatalog(SAFEARRAY** Val) override;
+
+protected:
+    explicit OutputWaveformArbitraryImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

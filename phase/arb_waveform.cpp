@@ -177,3 +177,18 @@ HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* 
 }
 
 } // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrArbWaveform: one line each, their rows in arb_waveform.h ----
+
+STDMETHODIMP IviACPwrArbWaveformImpl::Clear(BSTR WaveformName) { return Frame::Member(node_, rows::ivi_arb_waveform::Clear, &IviArbWaveformClearHook, WaveformName); }
+STDMETHODIMP IviACPwrArbWaveformImpl::QueryCatalog(IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog) { return Frame::Member(node_, rows::ivi_arb_waveform::QueryCatalog, &IviArbWaveformQueryCatalogHook, CatalogType, Catalog); }
+STDMETHODIMP IviACPwrArbWaveformImpl::Write(BSTR WaveformName, SAFEARRAY** WaveformData) { return Frame::Member(node_, rows::ivi_arb_waveform::Write, &IviArbWaveformWriteHook, WaveformName, WaveformData); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_NumWaveformsMax(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetNumWaveformsMax, &IviArbWaveformGetNumWaveformsMaxHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_NumOptimalDataPoints(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetNumOptimalDataPoints, &IviArbWaveformGetNumOptimalDataPointsHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_FixedWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetFixedWaveformCount, &IviArbWaveformGetFixedWaveformCountHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_UserWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetUserWaveformCount, &IviArbWaveformGetUserWaveformCountHook, val); }
+STDMETHODIMP IviACPwrArbWaveformImpl::get_AvailableWaveformCount(LONG* val) { return Frame::Member(node_, rows::ivi_arb_waveform::GetAvailableWaveformCount, &IviArbWaveformGetAvailableWaveformCountHook, val); }
+
+} // namespace zk

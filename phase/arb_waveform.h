@@ -43,3 +43,27 @@ HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val);
 HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val);
 
 } // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrArbWaveform, run on the driver's node; their bodies, one line each, in
+// arb_waveform.cpp.
+class IviACPwrArbWaveformImpl : public IIviACPwrArbWaveform {
+public:
+    STDMETHODIMP Clear(BSTR WaveformName) override;
+    STDMETHODIMP QueryCatalog(IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog) override;
+    STDMETHODIMP Write(BSTR WaveformName, SAFEARRAY** WaveformData) override;
+    STDMETHODIMP get_NumWaveformsMax(LONG* val) override;
+    STDMETHODIMP get_NumOptimalDataPoints(LONG* val) override;
+    STDMETHODIMP get_FixedWaveformCount(LONG* val) override;
+    STDMETHODIMP get_UserWaveformCount(LONG* val) override;
+    STDMETHODIMP get_AvailableWaveformCount(LONG* val) override;
+
+protected:
+    explicit IviACPwrArbWaveformImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+} // namespace zk

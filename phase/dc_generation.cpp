@@ -150,3 +150,20 @@ HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val)
 HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val) { return RangeOfLevel(call, true, val); }
 
 } // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrDCGeneration: one line each, their rows in dc_generation.h ----
+
+STDMETHODIMP IviACPwrDCGenerationImpl::Configure(IviACPwrDCGenerationEnum Mode, double DCVoltageLevel) { return Frame::Member(node_, rows::ivi_dc_generation::Configure, &IviDCGenerationConfigureHook, Mode, DCVoltageLevel); }
+STDMETHODIMP IviACPwrDCGenerationImpl::QueryCapabilities(LONG Range, double* Minimum, double* Maximum) { return Frame::Member(node_, rows::ivi_dc_generation::QueryCapabilities, &IviDCGenerationQueryCapabilitiesHook, Range, Minimum, Maximum); }
+STDMETHODIMP IviACPwrDCGenerationImpl::ConfigureRange(double Minimum, double Maximum) { return Frame::Member(node_, rows::ivi_dc_generation::ConfigureRange, &IviDCGenerationConfigureRangeHook, Minimum, Maximum); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_Mode(IviACPwrDCGenerationEnum* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetMode, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::put_Mode(IviACPwrDCGenerationEnum val) { return Frame::Member(node_, rows::ivi_dc_generation::PutMode, &IviDCGenerationPutModeHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_DCVoltageLevel(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetDCVoltageLevel, &IviDCGenerationGetDCVoltageLevelHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::put_DCVoltageLevel(double val) { return Frame::Member(node_, rows::ivi_dc_generation::PutDCVoltageLevel, &IviDCGenerationPutDCVoltageLevelHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_RangeMin(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetRangeMin, &IviDCGenerationGetRangeMinHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_NumRanges(LONG* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetNumRanges, &IviDCGenerationGetNumRangesHook, val); }
+STDMETHODIMP IviACPwrDCGenerationImpl::get_RangeMax(double* val) { return Frame::Member(node_, rows::ivi_dc_generation::GetRangeMax, &IviDCGenerationGetRangeMaxHook, val); }
+
+} // namespace zk

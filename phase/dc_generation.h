@@ -59,3 +59,29 @@ HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val);
 HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val);
 
 } // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrDCGeneration, run on the phase's node; their bodies, one line each, in
+// dc_generation.cpp.
+class IviACPwrDCGenerationImpl : public IIviACPwrDCGeneration {
+public:
+    STDMETHODIMP Configure(IviACPwrDCGenerationEnum Mode, double DCVoltageLevel) override;
+    STDMETHODIMP QueryCapabilities(LONG Range, double* Minimum, double* Maximum) override;
+    STDMETHODIMP ConfigureRange(double Minimum, double Maximum) override;
+    STDMETHODIMP get_Mode(IviACPwrDCGenerationEnum* val) override;
+    STDMETHODIMP put_Mode(IviACPwrDCGenerationEnum val) override;
+    STDMETHODIMP get_DCVoltageLevel(double* val) override;
+    STDMETHODIMP put_DCVoltageLevel(double val) override;
+    STDMETHODIMP get_RangeMin(double* val) override;
+    STDMETHODIMP get_NumRanges(LONG* val) override;
+    STDMETHODIMP get_RangeMax(double* val) override;
+
+protected:
+    explicit IviACPwrDCGenerationImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+} // namespace zk

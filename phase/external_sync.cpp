@@ -61,3 +61,16 @@ HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val)
 }
 
 } // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrExternalSync: one line each, their rows in external_sync.h ----
+
+STDMETHODIMP IviACPwrExternalSyncImpl::Configure(VARIANT_BOOL Enabled, double PhaseOffset) { return Frame::Member(node_, rows::ivi_external_sync::Configure, &IviExternalSyncConfigureHook, Enabled, PhaseOffset); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_external_sync::GetEnabled, &IviExternalSyncGetEnabledHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_external_sync::PutEnabled, &IviExternalSyncPutEnabledHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_PhaseOffset(double* val) { return Frame::Member(node_, rows::ivi_external_sync::GetPhaseOffset, &IviExternalSyncGetPhaseOffsetHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::put_PhaseOffset(double val) { return Frame::Member(node_, rows::ivi_external_sync::PutPhaseOffset, &IviExternalSyncPutPhaseOffsetHook, val); }
+STDMETHODIMP IviACPwrExternalSyncImpl::get_Locked(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_external_sync::GetLocked, &IviExternalSyncGetLockedHook, val); }
+
+} // namespace zk

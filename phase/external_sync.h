@@ -37,3 +37,25 @@ HRESULT IviExternalSyncPutPhaseOffsetHook(const HookCall& call, double val);
 HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val);
 
 } // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrExternalSync, run on the driver's node; their bodies, one line each, in
+// external_sync.cpp.
+class IviACPwrExternalSyncImpl : public IIviACPwrExternalSync {
+public:
+    STDMETHODIMP Configure(VARIANT_BOOL Enabled, double PhaseOffset) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_PhaseOffset(double* val) override;
+    STDMETHODIMP put_PhaseOffset(double val) override;
+    STDMETHODIMP get_Locked(VARIANT_BOOL* val) override;
+
+protected:
+    explicit IviACPwrExternalSyncImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+} // namespace zk

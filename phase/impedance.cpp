@@ -116,3 +116,18 @@ HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val)
 }
 
 } // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrImpedance: one line each, their rows in impedance.h ----
+
+STDMETHODIMP IviACPwrImpedanceImpl::Configure(VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue) { return Frame::Member(node_, rows::ivi_impedance::Configure, &IviImpedanceConfigureHook, Enabled, ResistiveValue, InductiveValue); }
+STDMETHODIMP IviACPwrImpedanceImpl::QueryCapabilities(double* ResistiveMin, double* ResistiveMax, double* InductiveMin, double* InductiveMax) { return Frame::Member(node_, rows::ivi_impedance::QueryCapabilities, &IviImpedanceQueryCapabilitiesHook, ResistiveMin, ResistiveMax, InductiveMin, InductiveMax); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Inductive(double* val) { return Frame::Member(node_, rows::ivi_impedance::GetInductive, &IviImpedanceGetInductiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Inductive(double val) { return Frame::Member(node_, rows::ivi_impedance::PutInductive, &IviImpedancePutInductiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_impedance::GetEnabled, &IviImpedanceGetEnabledHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_impedance::PutEnabled, &IviImpedancePutEnabledHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::get_Resistive(double* val) { return Frame::Member(node_, rows::ivi_impedance::GetResistive, &IviImpedanceGetResistiveHook, val); }
+STDMETHODIMP IviACPwrImpedanceImpl::put_Resistive(double val) { return Frame::Member(node_, rows::ivi_impedance::PutResistive, &IviImpedancePutResistiveHook, val); }
+
+} // namespace zk

@@ -49,3 +49,27 @@ HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val);
 HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val);
 
 } // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrImpedance, run on the phase's node; their bodies, one line each, in
+// impedance.cpp.
+class IviACPwrImpedanceImpl : public IIviACPwrImpedance {
+public:
+    STDMETHODIMP Configure(VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue) override;
+    STDMETHODIMP QueryCapabilities(double* ResistiveMin, double* ResistiveMax, double* InductiveMin, double* InductiveMax) override;
+    STDMETHODIMP get_Inductive(double* val) override;
+    STDMETHODIMP put_Inductive(double val) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Resistive(double* val) override;
+    STDMETHODIMP put_Resistive(double val) override;
+
+protected:
+    explicit IviACPwrImpedanceImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+} // namespace zk

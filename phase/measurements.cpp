@@ -3,7 +3,7 @@
 #include "contracts/message_ids.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
-#include "phase/phase_object.h"
+#include "phase/phase_face.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"

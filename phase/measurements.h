@@ -1,22 +1,12 @@
 // The output phase's measurements: the IVI class's measurement types mapped onto the driver's own
 // measurements of the selected output, the phase angle read from the output's settings, the voltage
 // between the first and third phases computed from both and the third phase's angle, and the sampled
-// waveforms cut to one cycle of the measured frequency.
+// waveforms cut to one cycle of the measured frequency. The members' rows are the output phase's, in
+// output_phase.h.
 #pragma once
 #include "core/frame.h"
 #include "ZelkorACPwr/types.h"
 #include <optional>
-
-namespace zk::rows::ivi_phase {
-
-// Both test simulation themselves and select the phase only once the type is known to the table.
-inline const MemberRow FetchMeasurement = ZK_ROW(IIviACPwrOutputPhase, FetchMeasurement,
-    .params = {In("MeasurementType"), Out("Measurement")});
-// The array passed in is the caller's to give up: it is destroyed first, also when the call fails.
-inline const MemberRow FetchMeasurementArray = ZK_ROW(IIviACPwrOutputPhase, FetchMeasurementArray,
-    .params = {In("MeasurementType"), InOut("Measurement")});
-
-} // namespace zk::rows::ivi_phase
 
 namespace zk {
 

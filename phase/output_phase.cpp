@@ -1,5 +1,7 @@
 #include "phase/output_phase.h"
 #include "base/resource.h"
+#include "phase/measurements.h"
+#include "phase/ramps.h"
 #include "base/textconv.h"
 #include "format/engine_util.h"
 #include "format/formatted_io.h"
@@ -129,5 +131,50 @@ HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val)
 }
 template HRESULT IviProtectionTrippedHook<kVoltageProtectionTripped>(const HookCall& call, VARIANT_BOOL* val);
 template HRESULT IviProtectionTrippedHook<kCurrentProtectionTripped>(const HookCall& call, VARIANT_BOOL* val);
+
+} // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrOutputPhase: one line each, their rows in output_phase.h ----
+
+STDMETHODIMP IviACPwrOutputPhaseImpl::QueryVoltageRangeCapabilities(LONG Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage) { return Frame::Member(node_, rows::ivi_phase::QueryVoltageRangeCapabilities, &IviOutputPhaseQueryVoltageRangeCapabilitiesHook, Range, WaveformName, MinVoltage, MaxVoltage); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::RampCurrent(double StartCurrent, double EndCurrent, double Duration) { return Frame::Member(node_, rows::ivi_phase::RampCurrent, &IviOutputPhaseRampCurrentHook, StartCurrent, EndCurrent, Duration); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::FetchMeasurementArray(IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement) { return Frame::Member(node_, rows::ivi_phase::FetchMeasurementArray, &IviOutputPhaseFetchMeasurementArrayHook, MeasurementType, Measurement); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::RampVoltage(double StartVoltage, double EndVoltage, double Duration) { return Frame::Member(node_, rows::ivi_phase::RampVoltage, &IviOutputPhaseRampVoltageHook, StartVoltage, EndVoltage, Duration); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::AbortVoltageRamp() { return Frame::Member(node_, rows::ivi_phase::AbortVoltageRamp, &IviAbortRampHook); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::FetchMeasurement(IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement) { return Frame::Member(node_, rows::ivi_phase::FetchMeasurement, &IviOutputPhaseFetchMeasurementHook, MeasurementType, Measurement); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::AbortCurrentRamp() { return Frame::Member(node_, rows::ivi_phase::AbortCurrentRamp, &IviOutputPhaseAbortCurrentRampHook); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentLimit(double* val) { return Frame::Member(node_, rows::ivi_phase::GetCurrentLimit, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_CurrentLimit(double val) { return Frame::Member(node_, rows::ivi_phase::PutCurrentLimit, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetEnabled, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_phase::PutEnabled, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_NumVoltageRanges(LONG* val) { return Frame::Member(node_, rows::ivi_phase::GetNumVoltageRanges, &IviOutputPhaseGetNumVoltageRangesHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageLevel(double* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageLevel, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageLevel(double val) { return Frame::Member(node_, rows::ivi_phase::PutVoltageLevel, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Waveform(BSTR* val) { return Frame::Member(node_, rows::ivi_phase::GetWaveform, &IviOutputPhaseGetWaveformHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_Waveform(BSTR val) { return Frame::Member(node_, rows::ivi_phase::PutWaveform, &IviOutputPhasePutWaveformHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_PhaseAngle(double* val) { return Frame::Member(node_, rows::ivi_phase::GetPhaseAngle, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_PhaseAngle(double val) { return Frame::Member(node_, rows::ivi_phase::PutPhaseAngle, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageRange(double* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageRange, &IviOutputPhaseGetVoltageRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::put_VoltageRange(double val) { return Frame::Member(node_, rows::ivi_phase::PutVoltageRange, &IviOutputPhasePutVoltageRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_Impedance(IIviACPwrImpedance** val) { return Frame::Child(node_, rows::ivi_phase::GetImpedance, IID_IIviACPwrImpedance, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentProtection(IIviACPwrCurrentProtection** val) { return Frame::Child(node_, rows::ivi_phase::GetCurrentProtection, IID_IIviACPwrCurrentProtection, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageProtection(IIviACPwrVoltageProtection** val) { return Frame::Child(node_, rows::ivi_phase::GetVoltageProtection, IID_IIviACPwrVoltageProtection, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_DCGeneration(IIviACPwrDCGeneration** val) { return Frame::Child(node_, rows::ivi_phase::GetDCGeneration, IID_IIviACPwrDCGeneration, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_VoltageRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetVoltageRampBusy, &IviRampBusyHook, val); }
+STDMETHODIMP IviACPwrOutputPhaseImpl::get_CurrentRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phase::GetCurrentRampBusy, &IviNeverOnHook, val); }
+
+// ---- the members of IIviACPwrCurrentProtection: one line each, their rows in output_phase.h ----
+
+STDMETHODIMP IviACPwrCurrentProtectionImpl::Configure(VARIANT_BOOL Enabled, double Threshold, double Delay) { return Frame::Member(node_, rows::ivi_current_protection::Configure, &IviCurrentProtectionConfigureHook, Enabled, Threshold, Delay); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::Reset() { return Frame::Member(node_, rows::ivi_current_protection::Reset); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Delay(double* val) { return Frame::Member(node_, rows::ivi_current_protection::GetDelay, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Delay(double val) { return Frame::Member(node_, rows::ivi_current_protection::PutDelay, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Enabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_current_protection::GetEnabled, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Enabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_current_protection::PutEnabled, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Threshold(double* val) { return Frame::Member(node_, rows::ivi_current_protection::GetThreshold, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::put_Threshold(double val) { return Frame::Member(node_, rows::ivi_current_protection::PutThreshold, val); }
+STDMETHODIMP IviACPwrCurrentProtectionImpl::get_Tripped(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_current_protection::GetTripped, &IviCurrentProtectionGetTrippedHook, val); }
 
 } // namespace zk

@@ -3,7 +3,7 @@
 // instrument-specific member (the forward column) or to a hook here that translates between the IVI
 // vocabulary and the instrument's: the waveform "Sine" is the instrument's "SINUSOID", a voltage range
 // is one of the ranges the instrument lists, the tripped state is a bit of the phase's questionable
-// condition register.
+// condition register. The ramps' and the measurements' hooks are in ramps.h and measurements.h.
 //
 // The current limit and the protection threshold are one instrument setting (the output's current
 // level): both forward to the same driver members and differ only in their simulation caches, which
@@ -23,6 +23,20 @@ namespace zk::rows::ivi_phase {
 
 inline const MemberRow QueryVoltageRangeCapabilities = ZK_ROW(IIviACPwrOutputPhase, QueryVoltageRangeCapabilities,
     .params = {In("Range"), In("WaveformName"), Out("MinVoltage"), Out("MaxVoltage")}, .phase = PhaseSelect::Phase);
+inline const MemberRow RampCurrent = ZK_ROW(IIviACPwrOutputPhase, RampCurrent,
+    .params = {In("StartCurrent"), In("EndCurrent"), In("Duration")});
+// Tests simulation itself and selects the phase only once the type is known to the table. The array
+// passed in is the caller's to give up: it is destroyed first, also when the call fails.
+inline const MemberRow FetchMeasurementArray = ZK_ROW(IIviACPwrOutputPhase, FetchMeasurementArray,
+    .params = {In("MeasurementType"), InOut("Measurement")});
+// The arguments are checked before anything is sent, also while simulating.
+inline const MemberRow RampVoltage = ZK_ROW(IIviACPwrOutputPhase, RampVoltage,
+    .params = {In("StartVoltage"), In("EndVoltage"), In("Duration")});
+inline const MemberRow AbortVoltageRamp = ZK_ROW(IIviACPwrOutputPhase, AbortVoltageRamp);
+// Tests simulation itself and selects the phase only once the type is known to the table.
+inline const MemberRow FetchMeasurement = ZK_ROW(IIviACPwrOutputPhase, FetchMeasurement,
+    .params = {In("MeasurementType"), Out("Measurement")});
+inline const MemberRow AbortCurrentRamp = ZK_ROW(IIviACPwrOutputPhase, AbortCurrentRamp);
 inline const MemberRow GetCurrentLimit = ZK_ROW(IIviACPwrOutputPhase, get_CurrentLimit, .sim = Sim::CachedRead,
     .simDefault = Real(0.0), .phase = PhaseSelect::Phase, .forward = To<&IZelkorACPwrOutputCurrent::get_Level>);
 inline const MemberRow PutCurrentLimit = ZK_ROW(IIviACPwrOutputPhase, put_CurrentLimit, .sim = Sim::CachedWrite,
@@ -52,6 +66,10 @@ inline const MemberRow GetImpedance = ZK_ROW(IIviACPwrOutputPhase, get_Impedance
 inline const MemberRow GetCurrentProtection = ZK_ROW(IIviACPwrOutputPhase, get_CurrentProtection, .checkInitialized = false);
 inline const MemberRow GetVoltageProtection = ZK_ROW(IIviACPwrOutputPhase, get_VoltageProtection, .checkInitialized = false);
 inline const MemberRow GetDCGeneration = ZK_ROW(IIviACPwrOutputPhase, get_DCGeneration, .checkInitialized = false);
+inline const MemberRow GetVoltageRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_VoltageRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
+inline const MemberRow GetCurrentRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_CurrentRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
 
 } // namespace zk::rows::ivi_phase
 
@@ -103,5 +121,68 @@ inline constexpr long kCurrentProtectionTripped = 1 << 1;
 template <long Bit>
 HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val);
 inline constexpr auto& IviCurrentProtectionGetTrippedHook = IviProtectionTrippedHook<kCurrentProtectionTripped>;
+
+} // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrOutputPhase, run on the phase's node; their bodies, one line each, in
+// output_phase.cpp.
+class IviACPwrOutputPhaseImpl : public IIviACPwrOutputPhase {
+public:
+    STDMETHODIMP QueryVoltageRangeCapabilities(LONG Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage) override;
+    STDMETHODIMP RampCurrent(double StartCurrent, double EndCurrent, double Duration) override;
+    STDMETHODIMP FetchMeasurementArray(IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement) override;
+    STDMETHODIMP RampVoltage(double StartVoltage, double EndVoltage, double Duration) override;
+    STDMETHODIMP AbortVoltageRamp() override;
+    STDMETHODIMP FetchMeasurement(IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement) override;
+    STDMETHODIMP AbortCurrentRamp() override;
+    STDMETHODIMP get_CurrentLimit(double* val) override;
+    STDMETHODIMP put_CurrentLimit(double val) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_NumVoltageRanges(LONG* val) override;
+    STDMETHODIMP get_VoltageLevel(double* val) override;
+    STDMETHODIMP put_VoltageLevel(double val) override;
+    STDMETHODIMP get_Waveform(BSTR* val) override;
+    STDMETHODIMP put_Waveform(BSTR val) override;
+    STDMETHODIMP get_PhaseAngle(double* val) override;
+    STDMETHODIMP put_PhaseAngle(double val) override;
+    STDMETHODIMP get_VoltageRange(double* val) override;
+    STDMETHODIMP put_VoltageRange(double val) override;
+    STDMETHODIMP get_Impedance(IIviACPwrImpedance** val) override;
+    STDMETHODIMP get_CurrentProtection(IIviACPwrCurrentProtection** val) override;
+    STDMETHODIMP get_VoltageProtection(IIviACPwrVoltageProtection** val) override;
+    STDMETHODIMP get_DCGeneration(IIviACPwrDCGeneration** val) override;
+    STDMETHODIMP get_VoltageRampBusy(VARIANT_BOOL* val) override;
+    STDMETHODIMP get_CurrentRampBusy(VARIANT_BOOL* val) override;
+
+protected:
+    explicit IviACPwrOutputPhaseImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+// The members of IIviACPwrCurrentProtection, run on the phase's node; their bodies, one line each, in
+// output_phase.cpp.
+class IviACPwrCurrentProtectionImpl : public IIviACPwrCurrentProtection {
+public:
+    STDMETHODIMP Configure(VARIANT_BOOL Enabled, double Threshold, double Delay) override;
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP get_Delay(double* val) override;
+    STDMETHODIMP put_Delay(double val) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Threshold(double* val) override;
+    STDMETHODIMP put_Threshold(double val) override;
+    STDMETHODIMP get_Tripped(VARIANT_BOOL* val) override;
+
+protected:
+    explicit IviACPwrCurrentProtectionImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
 
 } // namespace zk

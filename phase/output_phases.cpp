@@ -1,5 +1,6 @@
 #include "phase/output_phases.h"
 #include "base/resource.h"
+#include "phase/ramps.h"
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
@@ -61,7 +62,7 @@ HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMea
 
 HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val)
 {
-    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     // The name trimmed, then through the session's virtual names.
     char buffer[64];
@@ -77,7 +78,7 @@ HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOut
 
 HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val)
 {
-    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     if (Index < 1 || static_cast<size_t>(Index) > phases->size()) return call.node.ReportInvalidLongValue("get_Name", "Index", Index);
     const CStrA& physical = (*phases)[static_cast<size_t>(Index) - 1]->Name();
@@ -133,10 +134,32 @@ HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val)
 
 HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val)
 {
-    const std::vector<CRepCap*>* phases = call.node.Children(kPhaseTypeName);
+    const std::vector<ChildRef>* phases = call.node.Children(kPhaseTypeName);
     if (!phases) return E_UNEXPECTED;
     *val = static_cast<long>(phases->size());
     return S_OK;
 }
+
+} // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrOutputPhases: one line each, their rows in output_phases.h ----
+
+STDMETHODIMP IviACPwrOutputPhasesImpl::QueryFrequencyRangeCapabilities(LONG Range, double* MinFrequency, double* MaxFrequency) { return Frame::Member(node_, rows::ivi_phases::QueryFrequencyRangeCapabilities, &IviOutputPhasesQueryFrequencyRangeCapabilitiesHook, Range, MinFrequency, MaxFrequency); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::InitiateMeasurement(IviACPwrMeasurementGroupEnum Group) { return Frame::Member(node_, rows::ivi_phases::InitiateMeasurement, &IviOutputPhasesInitiateMeasurementHook, Group); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::RampFrequency(double StartFrequency, double EndFrequency, double Duration) { return Frame::Member(node_, rows::ivi_phases::RampFrequency, &IviOutputPhasesRampFrequencyHook, StartFrequency, EndFrequency, Duration); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::AbortFrequencyRamp() { return Frame::Member(node_, rows::ivi_phases::AbortFrequencyRamp, &IviAbortRampHook); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Item(BSTR Name, IIviACPwrOutputPhase** val) { return Frame::Member(node_, rows::ivi_phases::GetItem, &IviOutputPhasesGetItemHook, Name, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Name(LONG Index, BSTR* val) { return Frame::Member(node_, rows::ivi_phases::GetName, &IviOutputPhasesGetNameHook, Index, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_NumPhases(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetNumPhases, &IviOutputPhasesGetNumPhasesHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_NumFrequencyRanges(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetNumFrequencyRanges, &IviOutputPhasesGetNumFrequencyRangesHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_FrequencyRange(double* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequencyRange, &IviOutputPhasesGetFrequencyRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::put_FrequencyRange(double val) { return Frame::Member(node_, rows::ivi_phases::PutFrequencyRange, &IviOutputPhasesPutFrequencyRangeHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_ExternalSync(IIviACPwrExternalSync** val) { return Frame::Child(node_, rows::ivi_phases::GetExternalSync, IID_IIviACPwrExternalSync, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Frequency(double* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequency, &IviOutputPhasesGetFrequencyHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::put_Frequency(double val) { return Frame::Member(node_, rows::ivi_phases::PutFrequency, &IviOutputPhasesPutFrequencyHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_Count(LONG* val) { return Frame::Member(node_, rows::ivi_phases::GetCount, &IviOutputPhasesGetCountHook, val); }
+STDMETHODIMP IviACPwrOutputPhasesImpl::get_FrequencyRampBusy(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_phases::GetFrequencyRampBusy, &IviRampBusyHook, val); }
 
 } // namespace zk

@@ -1,7 +1,7 @@
 // The IVI class's collection of output phases, on the driver object: a phase by name or position, the
 // number of phases, and what the phases share (the one output frequency and its range, the start of
 // a measurement). No member selects a phase: the frequency goes to the instrument in whatever
-// coupling the previous member left.
+// coupling the previous member left. The frequency ramp's hooks are in ramps.h.
 // One row per member in type-library order; the bodies hand their row to the frame.
 #pragma once
 #include "core/frame.h"
@@ -14,6 +14,9 @@ inline const MemberRow QueryFrequencyRangeCapabilities = ZK_ROW(IIviACPwrOutputP
     .params = {In("Range"), Out("MinFrequency"), Out("MaxFrequency")});
 // Every group starts the same acquisition.
 inline const MemberRow InitiateMeasurement = ZK_ROW(IIviACPwrOutputPhases, InitiateMeasurement, .params = {In("Group")});
+inline const MemberRow RampFrequency = ZK_ROW(IIviACPwrOutputPhases, RampFrequency,
+    .params = {In("StartFrequency"), In("EndFrequency"), In("Duration")});
+inline const MemberRow AbortFrequencyRamp = ZK_ROW(IIviACPwrOutputPhases, AbortFrequencyRamp);
 inline const MemberRow GetItem = ZK_ROW(IIviACPwrOutputPhases, get_Item, .params = {In("Name"), Out("val")});
 inline const MemberRow GetName = ZK_ROW(IIviACPwrOutputPhases, get_Name, .params = {In("Index"), Out("val")});
 inline const MemberRow GetNumPhases = ZK_ROW(IIviACPwrOutputPhases, get_NumPhases, .sim = Sim::BuiltinRead, .simDefault = Word(3));
@@ -27,6 +30,8 @@ inline const MemberRow GetExternalSync = ZK_ROW(IIviACPwrOutputPhases, get_Exter
 inline const MemberRow GetFrequency = ZK_ROW(IIviACPwrOutputPhases, get_Frequency, .sim = Sim::CachedRead, .simDefault = Real(50.0));
 inline const MemberRow PutFrequency = ZK_ROW(IIviACPwrOutputPhases, put_Frequency, .sim = Sim::CachedWrite);
 inline const MemberRow GetCount = ZK_ROW(IIviACPwrOutputPhases, get_Count);
+inline const MemberRow GetFrequencyRampBusy = ZK_ROW(IIviACPwrOutputPhases, get_FrequencyRampBusy, .sim = Sim::BuiltinRead,
+    .simDefault = Word(VARIANT_FALSE));
 
 } // namespace zk::rows::ivi_phases
 
@@ -49,5 +54,36 @@ HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val);
 HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val);
 HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val);
 HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val);
+
+} // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrOutputPhases, run on the driver's node; their bodies, one line each, in
+// output_phases.cpp.
+class IviACPwrOutputPhasesImpl : public IIviACPwrOutputPhases {
+public:
+    STDMETHODIMP QueryFrequencyRangeCapabilities(LONG Range, double* MinFrequency, double* MaxFrequency) override;
+    STDMETHODIMP InitiateMeasurement(IviACPwrMeasurementGroupEnum Group) override;
+    STDMETHODIMP RampFrequency(double StartFrequency, double EndFrequency, double Duration) override;
+    STDMETHODIMP AbortFrequencyRamp() override;
+    STDMETHODIMP get_Item(BSTR Name, IIviACPwrOutputPhase** val) override;
+    STDMETHODIMP get_Name(LONG Index, BSTR* val) override;
+    STDMETHODIMP get_NumPhases(LONG* val) override;
+    STDMETHODIMP get_NumFrequencyRanges(LONG* val) override;
+    STDMETHODIMP get_FrequencyRange(double* val) override;
+    STDMETHODIMP put_FrequencyRange(double val) override;
+    STDMETHODIMP get_ExternalSync(IIviACPwrExternalSync** val) override;
+    STDMETHODIMP get_Frequency(double* val) override;
+    STDMETHODIMP put_Frequency(double val) override;
+    STDMETHODIMP get_Count(LONG* val) override;
+    STDMETHODIMP get_FrequencyRampBusy(VARIANT_BOOL* val) override;
+
+protected:
+    explicit IviACPwrOutputPhasesImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
 
 } // namespace zk

@@ -5,36 +5,11 @@
 // or of the frequency, shares the one busy state and the one abort. Current ramps are not offered.
 //
 // A ramp runs as one member call: the frame holds the driver's lock for its whole sequence, its two
-// direct writes included, so no other thread's member comes between its steps.
+// direct writes included, so no other thread's member comes between its steps. The members' rows are
+// those of their interfaces, in output_phase.h and output_phases.h.
 #pragma once
 #include "core/frame.h"
 #include "ZelkorACPwr/types.h"
-
-namespace zk::rows::ivi_phase {
-
-inline const MemberRow RampCurrent = ZK_ROW(IIviACPwrOutputPhase, RampCurrent,
-    .params = {In("StartCurrent"), In("EndCurrent"), In("Duration")});
-// The arguments are checked before anything is sent, also while simulating.
-inline const MemberRow RampVoltage = ZK_ROW(IIviACPwrOutputPhase, RampVoltage,
-    .params = {In("StartVoltage"), In("EndVoltage"), In("Duration")});
-inline const MemberRow AbortVoltageRamp = ZK_ROW(IIviACPwrOutputPhase, AbortVoltageRamp);
-inline const MemberRow AbortCurrentRamp = ZK_ROW(IIviACPwrOutputPhase, AbortCurrentRamp);
-inline const MemberRow GetVoltageRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_VoltageRampBusy, .sim = Sim::BuiltinRead,
-    .simDefault = Word(VARIANT_FALSE));
-inline const MemberRow GetCurrentRampBusy = ZK_ROW(IIviACPwrOutputPhase, get_CurrentRampBusy, .sim = Sim::BuiltinRead,
-    .simDefault = Word(VARIANT_FALSE));
-
-} // namespace zk::rows::ivi_phase
-
-namespace zk::rows::ivi_phases {
-
-inline const MemberRow RampFrequency = ZK_ROW(IIviACPwrOutputPhases, RampFrequency,
-    .params = {In("StartFrequency"), In("EndFrequency"), In("Duration")});
-inline const MemberRow AbortFrequencyRamp = ZK_ROW(IIviACPwrOutputPhases, AbortFrequencyRamp);
-inline const MemberRow GetFrequencyRampBusy = ZK_ROW(IIviACPwrOutputPhases, get_FrequencyRampBusy, .sim = Sim::BuiltinRead,
-    .simDefault = Word(VARIANT_FALSE));
-
-} // namespace zk::rows::ivi_phases
 
 namespace zk {
 

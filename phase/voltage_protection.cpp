@@ -1,6 +1,7 @@
 #include "phase/voltage_protection.h"
 #include "base/resource.h"
-#include "phase/phase_object.h"
+#include "phase/phase_face.h"
+#include "phase/ramps.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 
 namespace zk {
@@ -85,5 +86,23 @@ HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double)
 {
     return call.driver.Reporter().ReportCurrentPropertyNotSupported(CStrA());
 }
+
+} // namespace zk
+
+namespace zk {
+
+// ---- the members of IIviACPwrVoltageProtection: one line each, their rows in voltage_protection.h ----
+
+STDMETHODIMP IviACPwrVoltageProtectionImpl::Configure(VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit, double OverLimit) { return Frame::Member(node_, rows::ivi_voltage_protection::Configure, &IviVoltageProtectionConfigureHook, UnderEnabled, OverEnabled, UnderLimit, OverLimit); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::Reset() { return Frame::Member(node_, rows::ivi_voltage_protection::Reset); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_OverEnabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetOverEnabled, &IviVoltageProtectionGetOverEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_OverEnabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutOverEnabled, &IviVoltageProtectionPutOverEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_OverLimit(double* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetOverLimit, &IviVoltageProtectionGetOverLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_OverLimit(double val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutOverLimit, &IviVoltageProtectionPutOverLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_UnderEnabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetUnderEnabled, &IviNeverOnHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_UnderEnabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutUnderEnabled, &IviVoltageProtectionPutUnderEnabledHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_UnderLimit(double* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetUnderLimit, &IviVoltageProtectionGetUnderLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::put_UnderLimit(double val) { return Frame::Member(node_, rows::ivi_voltage_protection::PutUnderLimit, &IviVoltageProtectionPutUnderLimitHook, val); }
+STDMETHODIMP IviACPwrVoltageProtectionImpl::get_Tripped(VARIANT_BOOL* val) { return Frame::Member(node_, rows::ivi_voltage_protection::GetTripped, &IviVoltageProtectionGetTrippedHook, val); }
 
 } // namespace zk

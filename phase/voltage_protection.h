@@ -52,3 +52,30 @@ HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double val);
 inline constexpr auto& IviVoltageProtectionGetTrippedHook = IviProtectionTrippedHook<kVoltageProtectionTripped>;
 
 } // namespace zk
+
+namespace zk {
+
+// The members of IIviACPwrVoltageProtection, run on the phase's node; their bodies, one line each, in
+// voltage_protection.cpp.
+class IviACPwrVoltageProtectionImpl : public IIviACPwrVoltageProtection {
+public:
+    STDMETHODIMP Configure(VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit, double OverLimit) override;
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP get_OverEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_OverEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_OverLimit(double* val) override;
+    STDMETHODIMP put_OverLimit(double val) override;
+    STDMETHODIMP get_UnderEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_UnderEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_UnderLimit(double* val) override;
+    STDMETHODIMP put_UnderLimit(double val) override;
+    STDMETHODIMP get_Tripped(VARIANT_BOOL* val) override;
+
+protected:
+    explicit IviACPwrVoltageProtectionImpl(CNode* node) noexcept : node_(*node) {}
+
+private:
+    CNode& node_;
+};
+
+} // namespace zk

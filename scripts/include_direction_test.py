@@ -27,7 +27,7 @@ LAYERS = {
     "trace": 6,
     "core": 7,
     # The member folders: each interface's rows and bodies, and their hooks.
-    "output": 8, "measure": 8, "status": 8, "system": 8, "phase": 8, "avionics": 8, "ivic": 8,
+    "output": 8, "measure": 8, "system": 8, "phase": 8, "avionics": 8, "ivic": 8,
     "module": 9,
     # Programs over everything.
     "examples": 10, "bench": 10,

@@ -70,40 +70,34 @@ inline const MemberRow GetExternalOffset = ZK_ROW(IZelkorACPwrCalibration, get_E
 
 namespace zk {
 
-// The members of IZelkorACPwrCalibration for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrCalibration, run on the driver's node; their bodies, one line each, in
+// calibration.cpp.
 class CalibrationImpl : public IZelkorACPwrCalibration {
 public:
-    STDMETHODIMP CalibrateCurrent() override { return Frame::Member(Node(), rows::calibration::CalibrateCurrent); }
-    STDMETHODIMP CalibrateVoltage() override { return Frame::Member(Node(), rows::calibration::CalibrateVoltage); }
-    STDMETHODIMP Save() override { return Frame::Member(Node(), rows::calibration::Save); }
-    STDMETHODIMP SetCurrentCalibrationDate(BSTR Date) override { return Frame::Member(Node(), rows::calibration::SetCurrentCalibrationDate, Date); }
-    STDMETHODIMP SetNextCalibrationDate(BSTR Date) override { return Frame::Member(Node(), rows::calibration::SetNextCalibrationDate, Date); }
-    STDMETHODIMP CalibrateExternalInput(double ExpectedOutputVoltage) override
-    { return Frame::Member(Node(), rows::calibration::CalibrateExternalInput, ExpectedOutputVoltage); }
-    STDMETHODIMP ZeroExternalOffset() override { return Frame::Member(Node(), rows::calibration::ZeroExternalOffset); }
-    STDMETHODIMP get_CurrentCalibrationCoefficient(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetCurrentCalibrationCoefficient, &CalibrationReadHook, val); }
-    STDMETHODIMP get_SinglePhaseCurrentCalibrationCoefficient(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetSinglePhaseCurrentCalibrationCoefficient, &CalibrationReadHook, val); }
-    STDMETHODIMP get_ActualVoltageCalibrationCoefficient(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetActualVoltageCalibrationCoefficient, &CalibrationReadHook, val); }
-    STDMETHODIMP put_Password(double val) override { return Frame::Member(Node(), rows::calibration::PutPassword, val); }
-    STDMETHODIMP get_PhaseCalibrationCoefficient(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetPhaseCalibrationCoefficient, val); }
-    STDMETHODIMP put_PhaseCalibrationCoefficient(double val) override
-    { return Frame::Member(Node(), rows::calibration::PutPhaseCalibrationCoefficient, val); }
-    STDMETHODIMP get_OutputVoltageCalibrationCoefficient(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetOutputVoltageCalibrationCoefficient, val); }
-    STDMETHODIMP get_ExternalGain(double* val) override { return Frame::Member(Node(), rows::calibration::GetExternalGain, val); }
-    STDMETHODIMP put_ExternalGain(double val) override { return Frame::Member(Node(), rows::calibration::PutExternalGain, val); }
-    STDMETHODIMP get_ExternalInputVoltage(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetExternalInputVoltage, &CalibrationReadHook, val); }
-    STDMETHODIMP get_ExternalOffset(double* val) override
-    { return Frame::Member(Node(), rows::calibration::GetExternalOffset, &CalibrationReadHook, val); }
+    STDMETHODIMP CalibrateCurrent() override;
+    STDMETHODIMP CalibrateVoltage() override;
+    STDMETHODIMP Save() override;
+    STDMETHODIMP SetCurrentCalibrationDate(BSTR Date) override;
+    STDMETHODIMP SetNextCalibrationDate(BSTR Date) override;
+    STDMETHODIMP CalibrateExternalInput(double ExpectedOutputVoltage) override;
+    STDMETHODIMP ZeroExternalOffset() override;
+    STDMETHODIMP get_CurrentCalibrationCoefficient(double* val) override;
+    STDMETHODIMP get_SinglePhaseCurrentCalibrationCoefficient(double* val) override;
+    STDMETHODIMP get_ActualVoltageCalibrationCoefficient(double* val) override;
+    STDMETHODIMP put_Password(double val) override;
+    STDMETHODIMP get_PhaseCalibrationCoefficient(double* val) override;
+    STDMETHODIMP put_PhaseCalibrationCoefficient(double val) override;
+    STDMETHODIMP get_OutputVoltageCalibrationCoefficient(double* val) override;
+    STDMETHODIMP get_ExternalGain(double* val) override;
+    STDMETHODIMP put_ExternalGain(double val) override;
+    STDMETHODIMP get_ExternalInputVoltage(double* val) override;
+    STDMETHODIMP get_ExternalOffset(double* val) override;
+
+protected:
+    explicit CalibrationImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -26,19 +26,22 @@ inline const MemberRow PutMode = ZK_ROW(IZelkorACPwrDisplay, put_Mode, .sim = Si
 
 namespace zk {
 
-// The members of IZelkorACPwrDisplay for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrDisplay, run on the driver's node; their bodies, one line each, in
+// display.cpp.
 class DisplayImpl : public IZelkorACPwrDisplay {
 public:
-    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::display::GetEnabled, val); }
-    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::display::PutEnabled, val); }
-    STDMETHODIMP get_Text(BSTR* val) override { return Frame::Member(Node(), rows::display::GetText, val); }
-    STDMETHODIMP put_Text(BSTR val) override { return Frame::Member(Node(), rows::display::PutText, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrDisplayModeEnum* val) override { return Frame::Member(Node(), rows::display::GetMode, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrDisplayModeEnum val) override { return Frame::Member(Node(), rows::display::PutMode, val); }
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_Text(BSTR* val) override;
+    STDMETHODIMP put_Text(BSTR val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrDisplayModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrDisplayModeEnum val) override;
+
+protected:
+    explicit DisplayImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

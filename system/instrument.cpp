@@ -25,4 +25,13 @@ HRESULT InstrumentGetModeHook(const HookCall& call, ZelkorACPwrInstrumentModeEnu
     return S_OK;
 }
 
+// ---- the members of IZelkorACPwrInstrument: one line each, their rows in instrument.h ----
+
+STDMETHODIMP InstrumentImpl::get_OutputsCoupled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::instrument::GetOutputsCoupled, val); }
+STDMETHODIMP InstrumentImpl::put_OutputsCoupled(VARIANT_BOOL val) { return Frame::Member(node_, rows::instrument::PutOutputsCoupled, val); }
+STDMETHODIMP InstrumentImpl::get_ActivePhase(ZelkorACPwrOutputPhaseEnum* val) { return Frame::Member(node_, rows::instrument::GetActivePhase, val); }
+STDMETHODIMP InstrumentImpl::put_ActivePhase(ZelkorACPwrOutputPhaseEnum val) { return Frame::Member(node_, rows::instrument::PutActivePhase, val); }
+STDMETHODIMP InstrumentImpl::get_Mode(ZelkorACPwrInstrumentModeEnum* val) { return Frame::Member(node_, rows::instrument::GetMode, &InstrumentGetModeHook, val); }
+STDMETHODIMP InstrumentImpl::put_Mode(ZelkorACPwrInstrumentModeEnum val) { return Frame::Member(node_, rows::instrument::PutMode, val); }
+
 } // namespace zk

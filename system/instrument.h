@@ -35,19 +35,22 @@ namespace zk {
 // number two phase, and a number no 32-bit integer holds is an unexpected response.
 [[nodiscard]] HRESULT InstrumentGetModeHook(const HookCall& call, ZelkorACPwrInstrumentModeEnum* val);
 
-// The members of IZelkorACPwrInstrument for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrInstrument, run on the driver's node; their bodies, one line each, in
+// instrument.cpp.
 class InstrumentImpl : public IZelkorACPwrInstrument {
 public:
-    STDMETHODIMP get_OutputsCoupled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::instrument::GetOutputsCoupled, val); }
-    STDMETHODIMP put_OutputsCoupled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::instrument::PutOutputsCoupled, val); }
-    STDMETHODIMP get_ActivePhase(ZelkorACPwrOutputPhaseEnum* val) override { return Frame::Member(Node(), rows::instrument::GetActivePhase, val); }
-    STDMETHODIMP put_ActivePhase(ZelkorACPwrOutputPhaseEnum val) override { return Frame::Member(Node(), rows::instrument::PutActivePhase, val); }
-    STDMETHODIMP get_Mode(ZelkorACPwrInstrumentModeEnum* val) override { return Frame::Member(Node(), rows::instrument::GetMode, &InstrumentGetModeHook, val); }
-    STDMETHODIMP put_Mode(ZelkorACPwrInstrumentModeEnum val) override { return Frame::Member(Node(), rows::instrument::PutMode, val); }
+    STDMETHODIMP get_OutputsCoupled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_OutputsCoupled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_ActivePhase(ZelkorACPwrOutputPhaseEnum* val) override;
+    STDMETHODIMP put_ActivePhase(ZelkorACPwrOutputPhaseEnum val) override;
+    STDMETHODIMP get_Mode(ZelkorACPwrInstrumentModeEnum* val) override;
+    STDMETHODIMP put_Mode(ZelkorACPwrInstrumentModeEnum val) override;
+
+protected:
+    explicit InstrumentImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -70,4 +70,13 @@ HRESULT LimitsGetVoltageRangesHook(const HookCall& call, SAFEARRAY** Ranges)
     return Merge(low, high, Ranges);
 }
 
+// ---- the members of IZelkorACPwrLimits: one line each, their rows in limits.h ----
+
+STDMETHODIMP LimitsImpl::GetVoltageRanges(SAFEARRAY** Ranges) { return Frame::Member(node_, rows::limits::GetVoltageRanges, &LimitsGetVoltageRangesHook, Ranges); }
+STDMETHODIMP LimitsImpl::get_MaxCurrent(double* val) { return Frame::Member(node_, rows::limits::GetMaxCurrent, val); }
+STDMETHODIMP LimitsImpl::get_MaxFrequency(double* val) { return Frame::Member(node_, rows::limits::GetMaxFrequency, val); }
+STDMETHODIMP LimitsImpl::get_MinFrequency(double* val) { return Frame::Member(node_, rows::limits::GetMinFrequency, val); }
+STDMETHODIMP LimitsImpl::get_PhaseMode(double* val) { return Frame::Member(node_, rows::limits::GetPhaseMode, val); }
+STDMETHODIMP LimitsImpl::get_MaxOVPLevel(double* val) { return Frame::Member(node_, rows::limits::GetMaxOVPLevel, val); }
+
 } // namespace zk

@@ -35,19 +35,22 @@ inline constexpr const char* kSingleRangeListFamilies[] = {"Tn/Tk Series", "PLV 
 // zeros and repeats dropped. The first failure is returned, the caller's array then null.
 [[nodiscard]] HRESULT LimitsGetVoltageRangesHook(const HookCall& call, SAFEARRAY** Ranges);
 
-// The members of IZelkorACPwrLimits for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrLimits, run on the driver's node; their bodies, one line each, in
+// limits.cpp.
 class LimitsImpl : public IZelkorACPwrLimits {
 public:
-    STDMETHODIMP GetVoltageRanges(SAFEARRAY** Ranges) override { return Frame::Member(Node(), rows::limits::GetVoltageRanges, &LimitsGetVoltageRangesHook, Ranges); }
-    STDMETHODIMP get_MaxCurrent(double* val) override { return Frame::Member(Node(), rows::limits::GetMaxCurrent, val); }
-    STDMETHODIMP get_MaxFrequency(double* val) override { return Frame::Member(Node(), rows::limits::GetMaxFrequency, val); }
-    STDMETHODIMP get_MinFrequency(double* val) override { return Frame::Member(Node(), rows::limits::GetMinFrequency, val); }
-    STDMETHODIMP get_PhaseMode(double* val) override { return Frame::Member(Node(), rows::limits::GetPhaseMode, val); }
-    STDMETHODIMP get_MaxOVPLevel(double* val) override { return Frame::Member(Node(), rows::limits::GetMaxOVPLevel, val); }
+    STDMETHODIMP GetVoltageRanges(SAFEARRAY** Ranges) override;
+    STDMETHODIMP get_MaxCurrent(double* val) override;
+    STDMETHODIMP get_MaxFrequency(double* val) override;
+    STDMETHODIMP get_MinFrequency(double* val) override;
+    STDMETHODIMP get_PhaseMode(double* val) override;
+    STDMETHODIMP get_MaxOVPLevel(double* val) override;
+
+protected:
+    explicit LimitsImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -84,47 +84,50 @@ inline const MemberRow PutWaveformGroup = ZK_ROW(IZelkorACPwrSystemPowerOnSetup,
 
 namespace zk {
 
-// The members of IZelkorACPwrSystemPowerOnSetup for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrSystemPowerOnSetup, run on the driver's node; their bodies, one line each,
+// in power_on_setup.cpp.
 class PowerOnSetupImpl : public IZelkorACPwrSystemPowerOnSetup {
 public:
-    STDMETHODIMP get_Clock(ZelkorACPwrPowerOnClockModeEnum* val) override { return Frame::Member(Node(), rows::power_on::GetClock, val); }
-    STDMETHODIMP put_Clock(ZelkorACPwrPowerOnClockModeEnum val) override { return Frame::Member(Node(), rows::power_on::PutClock, val); }
-    STDMETHODIMP get_RelayHold(double* val) override { return Frame::Member(Node(), rows::power_on::GetRelayHold, val); }
-    STDMETHODIMP put_RelayHold(double val) override { return Frame::Member(Node(), rows::power_on::PutRelayHold, val); }
-    STDMETHODIMP get_PeakCurrentProtectionEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::power_on::GetPeakCurrentProtectionEnabled, val); }
-    STDMETHODIMP put_PeakCurrentProtectionEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::power_on::PutPeakCurrentProtectionEnabled, val); }
-    STDMETHODIMP get_ReferenceLevel(double* val) override { return Frame::Member(Node(), rows::power_on::GetReferenceLevel, val); }
-    STDMETHODIMP put_ReferenceLevel(double val) override { return Frame::Member(Node(), rows::power_on::PutReferenceLevel, val); }
-    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override { return Frame::Member(Node(), rows::power_on::GetReferenceMode, val); }
-    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override { return Frame::Member(Node(), rows::power_on::PutReferenceMode, val); }
-    STDMETHODIMP get_ALCEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::power_on::GetALCEnabled, val); }
-    STDMETHODIMP put_ALCEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::power_on::PutALCEnabled, val); }
-    STDMETHODIMP get_CurrentLimit(double* val) override { return Frame::Member(Node(), rows::power_on::GetCurrentLimit, val); }
-    STDMETHODIMP put_CurrentLimit(double val) override { return Frame::Member(Node(), rows::power_on::PutCurrentLimit, val); }
-    STDMETHODIMP get_Frequency(double* val) override { return Frame::Member(Node(), rows::power_on::GetFrequency, val); }
-    STDMETHODIMP put_Frequency(double val) override { return Frame::Member(Node(), rows::power_on::PutFrequency, val); }
-    STDMETHODIMP get_OutputConfiguration(ZelkorACPwrPowerOnOutputConfigurationEnum* val) override { return Frame::Member(Node(), rows::power_on::GetOutputConfiguration, val); }
-    STDMETHODIMP put_OutputConfiguration(ZelkorACPwrPowerOnOutputConfigurationEnum val) override { return Frame::Member(Node(), rows::power_on::PutOutputConfiguration, val); }
-    STDMETHODIMP get_OutputRelayState(ZelkorACPwrRelayStateEnum* val) override { return Frame::Member(Node(), rows::power_on::GetOutputRelayState, val); }
-    STDMETHODIMP put_OutputRelayState(ZelkorACPwrRelayStateEnum val) override { return Frame::Member(Node(), rows::power_on::PutOutputRelayState, val); }
-    STDMETHODIMP get_OverCurrentMode(ZelkorACPwrProtectionModeEnum* val) override { return Frame::Member(Node(), rows::power_on::GetOverCurrentMode, val); }
-    STDMETHODIMP put_OverCurrentMode(ZelkorACPwrProtectionModeEnum val) override { return Frame::Member(Node(), rows::power_on::PutOverCurrentMode, val); }
-    STDMETHODIMP get_PhaseAngle(double* val) override { return Frame::Member(Node(), rows::power_on::GetPhaseAngle, val); }
-    STDMETHODIMP put_PhaseAngle(double val) override { return Frame::Member(Node(), rows::power_on::PutPhaseAngle, val); }
-    STDMETHODIMP get_Sense(ZelkorACPwrVoltageSenseEnum* val) override { return Frame::Member(Node(), rows::power_on::GetSense, val); }
-    STDMETHODIMP put_Sense(ZelkorACPwrVoltageSenseEnum val) override { return Frame::Member(Node(), rows::power_on::PutSense, val); }
-    STDMETHODIMP get_VoltageLevel(double* val) override { return Frame::Member(Node(), rows::power_on::GetVoltageLevel, val); }
-    STDMETHODIMP put_VoltageLevel(double val) override { return Frame::Member(Node(), rows::power_on::PutVoltageLevel, val); }
-    STDMETHODIMP get_VoltageMode(ZelkorACPwrOutputModeEnum* val) override { return Frame::Member(Node(), rows::power_on::GetVoltageMode, val); }
-    STDMETHODIMP put_VoltageMode(ZelkorACPwrOutputModeEnum val) override { return Frame::Member(Node(), rows::power_on::PutVoltageMode, val); }
-    STDMETHODIMP get_VoltageRange(ZelkorACPwrVoltageRangeEnum* val) override { return Frame::Member(Node(), rows::power_on::GetVoltageRange, val); }
-    STDMETHODIMP put_VoltageRange(ZelkorACPwrVoltageRangeEnum val) override { return Frame::Member(Node(), rows::power_on::PutVoltageRange, val); }
-    STDMETHODIMP get_WaveformGroup(long* val) override { return Frame::Member(Node(), rows::power_on::GetWaveformGroup, val); }
-    STDMETHODIMP put_WaveformGroup(long val) override { return Frame::Member(Node(), rows::power_on::PutWaveformGroup, val); }
+    STDMETHODIMP get_Clock(ZelkorACPwrPowerOnClockModeEnum* val) override;
+    STDMETHODIMP put_Clock(ZelkorACPwrPowerOnClockModeEnum val) override;
+    STDMETHODIMP get_RelayHold(double* val) override;
+    STDMETHODIMP put_RelayHold(double val) override;
+    STDMETHODIMP get_PeakCurrentProtectionEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_PeakCurrentProtectionEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_ReferenceLevel(double* val) override;
+    STDMETHODIMP put_ReferenceLevel(double val) override;
+    STDMETHODIMP get_ReferenceMode(ZelkorACPwrReferenceSourceEnum* val) override;
+    STDMETHODIMP put_ReferenceMode(ZelkorACPwrReferenceSourceEnum val) override;
+    STDMETHODIMP get_ALCEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_ALCEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_CurrentLimit(double* val) override;
+    STDMETHODIMP put_CurrentLimit(double val) override;
+    STDMETHODIMP get_Frequency(double* val) override;
+    STDMETHODIMP put_Frequency(double val) override;
+    STDMETHODIMP get_OutputConfiguration(ZelkorACPwrPowerOnOutputConfigurationEnum* val) override;
+    STDMETHODIMP put_OutputConfiguration(ZelkorACPwrPowerOnOutputConfigurationEnum val) override;
+    STDMETHODIMP get_OutputRelayState(ZelkorACPwrRelayStateEnum* val) override;
+    STDMETHODIMP put_OutputRelayState(ZelkorACPwrRelayStateEnum val) override;
+    STDMETHODIMP get_OverCurrentMode(ZelkorACPwrProtectionModeEnum* val) override;
+    STDMETHODIMP put_OverCurrentMode(ZelkorACPwrProtectionModeEnum val) override;
+    STDMETHODIMP get_PhaseAngle(double* val) override;
+    STDMETHODIMP put_PhaseAngle(double val) override;
+    STDMETHODIMP get_Sense(ZelkorACPwrVoltageSenseEnum* val) override;
+    STDMETHODIMP put_Sense(ZelkorACPwrVoltageSenseEnum val) override;
+    STDMETHODIMP get_VoltageLevel(double* val) override;
+    STDMETHODIMP put_VoltageLevel(double val) override;
+    STDMETHODIMP get_VoltageMode(ZelkorACPwrOutputModeEnum* val) override;
+    STDMETHODIMP put_VoltageMode(ZelkorACPwrOutputModeEnum val) override;
+    STDMETHODIMP get_VoltageRange(ZelkorACPwrVoltageRangeEnum* val) override;
+    STDMETHODIMP put_VoltageRange(ZelkorACPwrVoltageRangeEnum val) override;
+    STDMETHODIMP get_WaveformGroup(long* val) override;
+    STDMETHODIMP put_WaveformGroup(long val) override;
+
+protected:
+    explicit PowerOnSetupImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -3,6 +3,7 @@
 // the driver's buffers, and the I/O timeout is the session's own. Each hook tests Simulate itself.
 #include "system/system.h"
 #include "io/visacom_session.h"
+#include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 #include <string>
 
 namespace zk {
@@ -126,5 +127,37 @@ HRESULT SystemPutIOTimeoutHook(const HookCall& call, long val)
     if (driver.GetSimulateOption()) return RefuseSimulated(driver);
     return driver.Io().SetTimeout(val);
 }
+
+// ---- the members of IZelkorACPwrSystem: one line each, their rows in system.h ----
+
+STDMETHODIMP SystemImpl::Clear() { return Frame::Member(node_, rows::system::Clear, &SystemClearHook); }
+STDMETHODIMP SystemImpl::GetAccumulatedTime(long* Hours, long* Minutes, long* Seconds) { return Frame::Member(node_, rows::system::GetAccumulatedTime, &SystemGetAccumulatedTimeHook, Hours, Minutes, Seconds); }
+STDMETHODIMP SystemImpl::SaveState(long Location) { return Frame::Member(node_, rows::system::SaveState, &SystemSaveStateHook, Location); }
+STDMETHODIMP SystemImpl::RecallState(long Location) { return Frame::Member(node_, rows::system::RecallState, &SystemRecallStateHook, Location); }
+STDMETHODIMP SystemImpl::PowerOnReset() { return Frame::Member(node_, rows::system::PowerOnReset, &SystemPowerOnResetHook); }
+STDMETHODIMP SystemImpl::WaitForOperationComplete(long Timeout) { return Frame::Member(node_, rows::system::WaitForOperationComplete, &SystemWaitForOperationCompleteHook, Timeout); }
+STDMETHODIMP SystemImpl::ReadBytes(SAFEARRAY** val) { return Frame::Member(node_, rows::system::ReadBytes, &SystemReadBytesHook, val); }
+STDMETHODIMP SystemImpl::ReadString(BSTR* val) { return Frame::Member(node_, rows::system::ReadString, &SystemReadStringHook, val); }
+STDMETHODIMP SystemImpl::WriteBytes(SAFEARRAY** Buffer, LONGLONG* val) { return Frame::Member(node_, rows::system::WriteBytes, &SystemWriteBytesHook, Buffer, val); }
+STDMETHODIMP SystemImpl::WriteString(BSTR Data) { return Frame::Member(node_, rows::system::WriteString, &SystemWriteStringHook, Data); }
+STDMETHODIMP SystemImpl::GetModulesPresent(long Address, short* val) { return Frame::Member(node_, rows::system::GetModulesPresent, Address, val); }
+STDMETHODIMP SystemImpl::GetAllModulesPresent(SAFEARRAY** val) { return Frame::Member(node_, rows::system::GetAllModulesPresent, val); }
+STDMETHODIMP SystemImpl::GetAllModulesStatus(SAFEARRAY** val) { return Frame::Member(node_, rows::system::GetAllModulesStatus, val); }
+STDMETHODIMP SystemImpl::GetModulesStatus(long Address, short* val) { return Frame::Member(node_, rows::system::GetModulesStatus, Address, val); }
+STDMETHODIMP SystemImpl::get_DirectIO(IFormattedIO488** val) { return Frame::Member(node_, rows::system::GetDirectIO, &SystemGetDirectIOHook, val); }
+STDMETHODIMP SystemImpl::get_Temperature(double* val) { return Frame::Member(node_, rows::system::GetTemperature, val); }
+STDMETHODIMP SystemImpl::get_Configuration(BSTR* val) { return Frame::Member(node_, rows::system::GetConfiguration, val); }
+STDMETHODIMP SystemImpl::get_SCPIVersion(BSTR* val) { return Frame::Member(node_, rows::system::GetSCPIVersion, val); }
+STDMETHODIMP SystemImpl::get_PowerOnStatusClearEnabled(VARIANT_BOOL* val) { return Frame::Member(node_, rows::system::GetPowerOnStatusClearEnabled, val); }
+STDMETHODIMP SystemImpl::put_PowerOnStatusClearEnabled(VARIANT_BOOL val) { return Frame::Member(node_, rows::system::PutPowerOnStatusClearEnabled, val); }
+STDMETHODIMP SystemImpl::get_InstalledOptions(BSTR* val) { return Frame::Member(node_, rows::system::GetInstalledOptions, val); }
+STDMETHODIMP SystemImpl::get_IOTimeout(long* val) { return Frame::Member(node_, rows::system::GetIOTimeout, &SystemGetIOTimeoutHook, val); }
+STDMETHODIMP SystemImpl::put_IOTimeout(long val) { return Frame::Member(node_, rows::system::PutIOTimeout, &SystemPutIOTimeoutHook, val); }
+STDMETHODIMP SystemImpl::get_ChassisCount(long* val) { return Frame::Member(node_, rows::system::GetChassisCount, val); }
+STDMETHODIMP SystemImpl::get_Date(BSTR* val) { return Frame::Member(node_, rows::system::GetDate, val); }
+STDMETHODIMP SystemImpl::put_Date(BSTR val) { return Frame::Member(node_, rows::system::PutDate, val); }
+STDMETHODIMP SystemImpl::get_Time(BSTR* val) { return Frame::Member(node_, rows::system::GetTime, val); }
+STDMETHODIMP SystemImpl::put_Time(BSTR val) { return Frame::Member(node_, rows::system::PutTime, val); }
+STDMETHODIMP SystemImpl::get_PowerOnSetup(IZelkorACPwrSystemPowerOnSetup** val) { return Frame::Child(node_, rows::system::PowerOnSetup, IID_IZelkorACPwrSystemPowerOnSetup, val); }
 
 } // namespace zk

@@ -86,42 +86,45 @@ namespace zk {
 [[nodiscard]] HRESULT SystemGetIOTimeoutHook(const HookCall& call, long* val);
 [[nodiscard]] HRESULT SystemPutIOTimeoutHook(const HookCall& call, long val);
 
-// The members of IZelkorACPwrSystem for the driver class D (a CNode).
-template <class D>
+// The members of IZelkorACPwrSystem, run on the driver's node; their bodies, one line each, in
+// system.cpp.
 class SystemImpl : public IZelkorACPwrSystem {
 public:
-    STDMETHODIMP Clear() override { return Frame::Member(Node(), rows::system::Clear, &SystemClearHook); }
-    STDMETHODIMP GetAccumulatedTime(long* Hours, long* Minutes, long* Seconds) override { return Frame::Member(Node(), rows::system::GetAccumulatedTime, &SystemGetAccumulatedTimeHook, Hours, Minutes, Seconds); }
-    STDMETHODIMP SaveState(long Location) override { return Frame::Member(Node(), rows::system::SaveState, &SystemSaveStateHook, Location); }
-    STDMETHODIMP RecallState(long Location) override { return Frame::Member(Node(), rows::system::RecallState, &SystemRecallStateHook, Location); }
-    STDMETHODIMP PowerOnReset() override { return Frame::Member(Node(), rows::system::PowerOnReset, &SystemPowerOnResetHook); }
-    STDMETHODIMP WaitForOperationComplete(long Timeout) override { return Frame::Member(Node(), rows::system::WaitForOperationComplete, &SystemWaitForOperationCompleteHook, Timeout); }
-    STDMETHODIMP ReadBytes(SAFEARRAY** val) override { return Frame::Member(Node(), rows::system::ReadBytes, &SystemReadBytesHook, val); }
-    STDMETHODIMP ReadString(BSTR* val) override { return Frame::Member(Node(), rows::system::ReadString, &SystemReadStringHook, val); }
-    STDMETHODIMP WriteBytes(SAFEARRAY** Buffer, LONGLONG* val) override { return Frame::Member(Node(), rows::system::WriteBytes, &SystemWriteBytesHook, Buffer, val); }
-    STDMETHODIMP WriteString(BSTR Data) override { return Frame::Member(Node(), rows::system::WriteString, &SystemWriteStringHook, Data); }
-    STDMETHODIMP GetModulesPresent(long Address, short* val) override { return Frame::Member(Node(), rows::system::GetModulesPresent, Address, val); }
-    STDMETHODIMP GetAllModulesPresent(SAFEARRAY** val) override { return Frame::Member(Node(), rows::system::GetAllModulesPresent, val); }
-    STDMETHODIMP GetAllModulesStatus(SAFEARRAY** val) override { return Frame::Member(Node(), rows::system::GetAllModulesStatus, val); }
-    STDMETHODIMP GetModulesStatus(long Address, short* val) override { return Frame::Member(Node(), rows::system::GetModulesStatus, Address, val); }
-    STDMETHODIMP get_DirectIO(IFormattedIO488** val) override { return Frame::Member(Node(), rows::system::GetDirectIO, &SystemGetDirectIOHook, val); }
-    STDMETHODIMP get_Temperature(double* val) override { return Frame::Member(Node(), rows::system::GetTemperature, val); }
-    STDMETHODIMP get_Configuration(BSTR* val) override { return Frame::Member(Node(), rows::system::GetConfiguration, val); }
-    STDMETHODIMP get_SCPIVersion(BSTR* val) override { return Frame::Member(Node(), rows::system::GetSCPIVersion, val); }
-    STDMETHODIMP get_PowerOnStatusClearEnabled(VARIANT_BOOL* val) override { return Frame::Member(Node(), rows::system::GetPowerOnStatusClearEnabled, val); }
-    STDMETHODIMP put_PowerOnStatusClearEnabled(VARIANT_BOOL val) override { return Frame::Member(Node(), rows::system::PutPowerOnStatusClearEnabled, val); }
-    STDMETHODIMP get_InstalledOptions(BSTR* val) override { return Frame::Member(Node(), rows::system::GetInstalledOptions, val); }
-    STDMETHODIMP get_IOTimeout(long* val) override { return Frame::Member(Node(), rows::system::GetIOTimeout, &SystemGetIOTimeoutHook, val); }
-    STDMETHODIMP put_IOTimeout(long val) override { return Frame::Member(Node(), rows::system::PutIOTimeout, &SystemPutIOTimeoutHook, val); }
-    STDMETHODIMP get_ChassisCount(long* val) override { return Frame::Member(Node(), rows::system::GetChassisCount, val); }
-    STDMETHODIMP get_Date(BSTR* val) override { return Frame::Member(Node(), rows::system::GetDate, val); }
-    STDMETHODIMP put_Date(BSTR val) override { return Frame::Member(Node(), rows::system::PutDate, val); }
-    STDMETHODIMP get_Time(BSTR* val) override { return Frame::Member(Node(), rows::system::GetTime, val); }
-    STDMETHODIMP put_Time(BSTR val) override { return Frame::Member(Node(), rows::system::PutTime, val); }
-    STDMETHODIMP get_PowerOnSetup(IZelkorACPwrSystemPowerOnSetup** val) override { return Frame::Child(Node(), rows::system::PowerOnSetup, IID_IZelkorACPwrSystemPowerOnSetup, val); }
+    STDMETHODIMP Clear() override;
+    STDMETHODIMP GetAccumulatedTime(long* Hours, long* Minutes, long* Seconds) override;
+    STDMETHODIMP SaveState(long Location) override;
+    STDMETHODIMP RecallState(long Location) override;
+    STDMETHODIMP PowerOnReset() override;
+    STDMETHODIMP WaitForOperationComplete(long Timeout) override;
+    STDMETHODIMP ReadBytes(SAFEARRAY** val) override;
+    STDMETHODIMP ReadString(BSTR* val) override;
+    STDMETHODIMP WriteBytes(SAFEARRAY** Buffer, LONGLONG* val) override;
+    STDMETHODIMP WriteString(BSTR Data) override;
+    STDMETHODIMP GetModulesPresent(long Address, short* val) override;
+    STDMETHODIMP GetAllModulesPresent(SAFEARRAY** val) override;
+    STDMETHODIMP GetAllModulesStatus(SAFEARRAY** val) override;
+    STDMETHODIMP GetModulesStatus(long Address, short* val) override;
+    STDMETHODIMP get_DirectIO(IFormattedIO488** val) override;
+    STDMETHODIMP get_Temperature(double* val) override;
+    STDMETHODIMP get_Configuration(BSTR* val) override;
+    STDMETHODIMP get_SCPIVersion(BSTR* val) override;
+    STDMETHODIMP get_PowerOnStatusClearEnabled(VARIANT_BOOL* val) override;
+    STDMETHODIMP put_PowerOnStatusClearEnabled(VARIANT_BOOL val) override;
+    STDMETHODIMP get_InstalledOptions(BSTR* val) override;
+    STDMETHODIMP get_IOTimeout(long* val) override;
+    STDMETHODIMP put_IOTimeout(long val) override;
+    STDMETHODIMP get_ChassisCount(long* val) override;
+    STDMETHODIMP get_Date(BSTR* val) override;
+    STDMETHODIMP put_Date(BSTR val) override;
+    STDMETHODIMP get_Time(BSTR* val) override;
+    STDMETHODIMP put_Time(BSTR val) override;
+    STDMETHODIMP get_PowerOnSetup(IZelkorACPwrSystemPowerOnSetup** val) override;
+
+protected:
+    explicit SystemImpl(CNode* node) noexcept : node_(*node) {}
 
 private:
-    CNode& Node() noexcept { return static_cast<D&>(*this); }
+    CNode& node_;
 };
 
 } // namespace zk

@@ -31,12 +31,11 @@ public:
     HRESULT FinalConstruct()
     {
         IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IPersistStream*>(this);
-        return CoCreateFreeThreadedMarshaler(controlling, &ftm_);
+        return CoCreateFreeThreadedMarshaler(controlling, ftm_.put());
     }
     void FinalRelease()
     {
-        if (ftm_) ftm_->Release();
-        ftm_ = nullptr;
+        ftm_.reset();
     }
     STDMETHODIMP GetClassID(CLSID* id) override { *id = CLSID_NULL; return S_OK; }
     STDMETHODIMP IsDirty() override { return S_FALSE; }
@@ -44,7 +43,7 @@ public:
     STDMETHODIMP Save(IStream*, BOOL) override { return E_NOTIMPL; }
     STDMETHODIMP GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
 
-    IUnknown* ftm_ = nullptr;
+    ComPtr<IUnknown> ftm_;
 };
 
 class ComTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 // library is read from the stand-in's DLL, so the test needs no registration.
 #include "core/driver.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "base/resource.h"
 #include "testsupport/registry.h"
 #include "testsupport/slot_calls.h"

@@ -210,7 +210,7 @@ TEST_F(ErrorReporterTest, AValueOfAnyLengthIsReportedCut)
 
 TEST_F(ErrorReporterTest, IoErrorTakesTheDescriptionOfTheFailureUnderneath)
 {
-    reporter.ReportError(E_FAIL, "VISA: timeout expired");
+    ASSERT_TRUE(FAILED(reporter.ReportError(E_FAIL, "VISA: timeout expired")));
     EXPECT_EQ(reporter.ReportIoTimeout("detail"), static_cast<HRESULT>(0x80044215));
     ErrorObject e = TakeError();
     EXPECT_EQ(e.description, "ZelkorACPwr: I/O timeout error: VISA: timeout expired.\r\ndetail");
@@ -227,7 +227,7 @@ TEST_F(ErrorReporterTest, IoErrorTakesTheDescriptionOfTheFailureUnderneath)
         {".", "ZelkorACPwr: I/O error: .\r\nFailed to open VISA resource."},
     };
     for (const auto& c : cases) {
-        reporter.ReportError(E_FAIL, c.underneath);
+        ASSERT_TRUE(FAILED(reporter.ReportError(E_FAIL, c.underneath))) << c.underneath;
         EXPECT_EQ(reporter.ReportIoError("Failed to open VISA resource."), static_cast<HRESULT>(0x80044214)) << c.underneath;
         EXPECT_EQ(TakeError().description, c.expected) << "underneath: " << c.underneath;
     }
@@ -243,7 +243,7 @@ TEST_F(ErrorReporterTest, PlainReportsAndReportsOutsideAMember)
     calls.running = false;
     EXPECT_EQ(reporter.ReportNotInitialized(""), static_cast<HRESULT>(0x8004701D)) << "no member: no interface id";
     EXPECT_TRUE(IsEqualGUID(TakeError().iid, GUID_NULL));
-    EXPECT_THROW(reporter.ReportCurrentMethodNotSupported(""), HrException) << "the current member is needed";
+    EXPECT_THROW((void)reporter.ReportCurrentMethodNotSupported(""), HrException) << "the current member is needed";
 }
 
 TEST_F(ErrorReporterTest, AnIdOutsideTheTableGivesTheInternalErrorText)

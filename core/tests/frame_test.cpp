@@ -3,7 +3,7 @@
 // exceptions at the boundary, and phases kept after Close or after their driver went.
 #include "core/driver.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "base/resource.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
@@ -111,7 +111,7 @@ protected:
     ZelkorACPwrOutputPhase* Phase(size_t i)
     {
         auto* list = driver->Children("ZelkorACPwrOutputPhase");
-        return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i]) : nullptr;
+        return list && i < list->size() ? static_cast<ZelkorACPwrOutputPhase*>((*list)[i].get()) : nullptr;
     }
     ComPtr<IZelkorACPwr> iface;
     CDriver* driver = nullptr;

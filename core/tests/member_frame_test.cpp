@@ -6,7 +6,7 @@
 #include "core/frame.h"
 #include "core/tests/recording_driver.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "base/resource.h"
 #include "core/tests/phase_test_rows.h"
 #include "trace/tests/trace_test_util.h"

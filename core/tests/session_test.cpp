@@ -5,7 +5,7 @@
 #include "core/driver.h"
 #include "module/driver_factory.h"
 #include "module/tests/test_drivers.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "contracts/message_ids.h"
 #include "io/io_session.h"
 #include "simsource/sim_source.h"

@@ -5,7 +5,7 @@
 #include "core/tests/phase_test_rows.h"
 #include "core/driver.h"
 #include "module/driver_factory.h"
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "output/tests/socket_instrument.h"
 #include "simsource/output_rows.h"
 #include "simsource/sim_phases.h"

@@ -5,9 +5,12 @@
 // templates and response formats through the format checker and against the values they carry, each
 // enum item in the vocabulary under the member's full name, the model families of family-keyed
 // commands, getters against their setters, simulated defaults against their types, and hooks against
-// what the row asks of them. A row that does not fit fails here, not at a user.
-#include "module/driver_object.h"
-#include "module/phase_object.h"
+// what the row asks of them. Each body must also run on the node of the object it was called on: the
+// driver's for the driver's interfaces, the phase's for the phase's, as each layer is handed the node
+// by the class that derives from it. A row that does not fit fails here, not at a user.
+#include "core/driver.h"
+#include "core/frame.h"
+#include "module/driver_factory.h"
 #include "base/resource.h"
 #include "models/enum_vocabulary.h"
 #include "models/model_table.h"
@@ -53,6 +56,7 @@ struct Seen {
     bool ownHook = false;
     int calls = 0;
     bool notBuilt = false;  // a class member that answers E_NOTIMPL without reaching the frame
+    const CNode* node = nullptr;  // the node the body handed over
 };
 
 std::string Narrow(const wchar_t* w)
@@ -514,6 +518,7 @@ HRESULT Record(const MemberProbe& probe)
     current->row = probe.row;
     current->args.assign(probe.args, probe.args + probe.count);
     current->ownHook = probe.ownHook;
+    current->node = probe.node;
     return S_OK;
 }
 
@@ -559,11 +564,18 @@ Seen CallProbed(IUnknown* object, const GUID& iid, ITypeInfo* info, const Member
 struct Walked {
     MemberShape shape;
     Seen seen;
+    const CNode* node;  // the node of the object the member was called on
+};
+
+// An object of the walk and its node.
+struct Served {
+    IUnknown* object;
+    const CNode* node;
 };
 
 // Every interface of the library that has members, walked on the object that answers for it: the
 // driver, else its phase. An interface with members that neither serves is a finding of its own.
-std::vector<Walked> Walk(ITypeLib* library, IUnknown* driver, IUnknown* phase, std::vector<std::string>& unserved)
+std::vector<Walked> Walk(ITypeLib* library, const Served& driver, const Served& phase, std::vector<std::string>& unserved)
 {
     std::vector<Walked> walked;
     for (UINT t = 0; t < library->GetTypeInfoCount(); ++t) {
@@ -575,17 +587,18 @@ std::vector<Walked> Walk(ITypeLib* library, IUnknown* driver, IUnknown* phase, s
         const GUID iid = attr->guid;
         info->ReleaseTypeAttr(attr);
         if (!members) continue;
-        IUnknown* object = nullptr;
-        for (IUnknown* candidate : {driver, phase}) {
+        const Served* object = nullptr;
+        for (const Served* candidate : {&driver, &phase}) {
             ComPtr<IUnknown> face;
-            if (!object && SUCCEEDED(candidate->QueryInterface(iid, face.put_void()))) object = candidate;
+            if (!object && SUCCEEDED(candidate->object->QueryInterface(iid, face.put_void()))) object = candidate;
         }
         const std::vector<MemberShape> shapes = MembersOf(info.get());
         if (!object) {
             if (!shapes.empty()) unserved.push_back(shapes.front().interfaceName);
             continue;
         }
-        for (WORD i = 0; i < shapes.size(); ++i) walked.push_back({shapes[i], CallProbed(object, iid, info.get(), shapes[i], i)});
+        for (WORD i = 0; i < shapes.size(); ++i)
+            walked.push_back({shapes[i], CallProbed(object->object, iid, info.get(), shapes[i], i), object->node});
     }
     return walked;
 }
@@ -605,7 +618,7 @@ protected:
         for (char& c : classPath) if (c == '/') c = '\\';
         UniqueBstr classFile(BstrFromA("Z:" + classPath));
         ASSERT_EQ(LoadTypeLibEx(classFile.get(), REGKIND_NONE, classLibrary.put()), S_OK) << classPath;
-        ASSERT_HRESULT_SUCCEEDED(ZelkorACPwr::CreateInstance(nullptr, IID_IZelkorACPwr, driver.put_void()));
+        ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, driver.put_void()));
         UniqueBstr resource(SysAllocString(L""));
         UniqueBstr options(SysAllocString(L"Simulate=true"));
         ASSERT_EQ(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
@@ -625,16 +638,18 @@ protected:
 
 TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
 {
-    auto* phases = static_cast<ZelkorACPwr*>(driver.get())->Children("ZelkorACPwrOutputPhase");
+    CDriver& core = DriverOf(driver.get());
+    auto* phases = core.Children("ZelkorACPwrOutputPhase");
     ASSERT_TRUE(phases && !phases->empty());
-    IUnknown* phase = static_cast<IIviACPwrOutputPhase*>(static_cast<ZelkorACPwrOutputPhase*>(phases->front()));
+    const Served onDriver{driver.get(), &core};
+    const Served onPhase{phases->front().get(), phases->front().get()};
 
     Frame::SetProbe(&Record);
     std::vector<std::string> unserved;
-    std::vector<Walked> walked = Walk(library.get(), driver.get(), phase, unserved);
+    std::vector<Walked> walked = Walk(library.get(), onDriver, onPhase, unserved);
     // The class members not built yet answer E_NOTIMPL and have no row to check.
     size_t notBuilt = 0;
-    for (Walked& w : Walk(classLibrary.get(), driver.get(), phase, unserved)) {
+    for (Walked& w : Walk(classLibrary.get(), onDriver, onPhase, unserved)) {
         if (w.seen.notBuilt) ++notBuilt;
         else walked.push_back(std::move(w));
     }
@@ -648,6 +663,11 @@ TEST_F(RowWalk, EveryRowFitsItsMemberAndTheEnginesItFeeds)
     for (const Walked& w : walked) {
         for (const std::string& p : CheckRow(w.shape, w.seen)) {
             ADD_FAILURE() << Where(w.shape) << ": " << p;
+            ++problems;
+        }
+        if (w.seen.node != w.node) {
+            ADD_FAILURE() << Where(w.shape) << ": runs on " << (w.seen.node ? "another node" : "no node")
+                          << " than the object it was called on";
             ++problems;
         }
         const std::string key = w.shape.interfaceName + "." + w.shape.member.substr(4);

@@ -74,8 +74,7 @@ TEST_F(TraceXml, HostileValuesKeepTheFileWellFormedAndComeBackUnchanged)
             CreateErrorInfo(create.put());
             create->SetDescription(text.get());
             zk::ComPtr<IErrorInfo> info;
-            create.query_to(IID_IErrorInfo, info.put_void());
-            SetErrorInfo(0, info.get());
+            if (SUCCEEDED(create.query_to(IID_IErrorInfo, info.put_void()))) SetErrorInfo(0, info.get());
             hr = E_FAIL;
         }
     }

@@ -63,7 +63,7 @@ inline std::vector<ComPtr<IXMLDOMElement>> SelectXml(IXMLDOMDocument* doc, const
         ComPtr<IXMLDOMNode> node;
         list->get_item(i, node.put());
         ComPtr<IXMLDOMElement> e;
-        if (node) node.query_to(IID_IXMLDOMElement, e.put_void());
+        if (node) (void)node.query_to(IID_IXMLDOMElement, e.put_void());  // a node that is no element leaves e null
         out.push_back(e);
     }
     return out;

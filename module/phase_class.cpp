@@ -1,4 +1,4 @@
-#include "module/phase_object.h"
+#include "module/phase_class.h"
 #include "base/resource.h"
 #include "contracts/message_ids.h"
 #include "core/driver.h"
@@ -52,17 +52,25 @@ CRepCap* ZelkorACPwrOutputPhase::Create()
     return object;
 }
 
+ZelkorACPwrOutputPhase::ZelkorACPwrOutputPhase()
+    : IviACPwrOutputPhaseImpl(this),
+      IviACPwrImpedanceImpl(this),
+      IviACPwrCurrentProtectionImpl(this),
+      IviACPwrVoltageProtectionImpl(this),
+      IviACPwrDCGenerationImpl(this)
+{
+}
+
 HRESULT ZelkorACPwrOutputPhase::FinalConstruct()
 {
     IUnknown* controlling = OuterUnknown() ? OuterUnknown() : static_cast<IIviACPwrOutputPhase*>(this);
-    return CoCreateFreeThreadedMarshaler(controlling, &marshaler_);
+    return CoCreateFreeThreadedMarshaler(controlling, marshaler_.put());
 }
 
 void ZelkorACPwrOutputPhase::FinalRelease()
 {
     ReleaseChildren();
-    if (marshaler_) marshaler_->Release();
-    marshaler_ = nullptr;
+    marshaler_.reset();
 }
 
 const RepCapDescriptor* const* ZelkorACPwrOutputPhase::GetChildRepCaps() const noexcept

@@ -1,12 +1,19 @@
 // The output-phase COM class: one object per output phase ("OUTP1" to "OUTP3") and one for all phases
 // together ("AllPhases"), children of a driver object and reached only through it. Its members run the
 // frame on the phase node (the phase's lock, then its driver's) and cache on the phase node.
+//
+// Each interface's members are those of the layer class the base list names for it (phase/), compiled
+// once in the interface's source file and run on the phase node that the constructor hands it.
+// ZK_PHASE_INTERFACES is the one source of the interface map and of the interfaces that report errors.
 #pragma once
 #include "combase/error_info.h"
 #include "combase/object.h"
 #include "core/node.h"
-#include "phase/class_interfaces.h"
-#include "phase/phase_object.h"
+#include "phase/dc_generation.h"
+#include "phase/impedance.h"
+#include "phase/output_phase.h"
+#include "phase/phase_face.h"
+#include "phase/voltage_protection.h"
 #include "ZelkorACPwr/classes.h"
 
 namespace zk {
@@ -18,15 +25,14 @@ namespace zk {
 class ZelkorACPwrOutputPhase : public CRepCap,
                                public com::SupportErrorInfoListImpl<ZelkorACPwrOutputPhase>,
                                public com::ProvideClassInfo2Impl<&CLSID_ZelkorACPwrOutputPhase>,
-                               public IviACPwrOutputPhaseImpl<ZelkorACPwrOutputPhase>,
-                               public IviACPwrImpedanceImpl<ZelkorACPwrOutputPhase>,
-                               public IviACPwrCurrentProtectionImpl<ZelkorACPwrOutputPhase>,
-                               public IviACPwrVoltageProtectionImpl<ZelkorACPwrOutputPhase>,
-                               public IviACPwrDCGenerationImpl<ZelkorACPwrOutputPhase>,
+                               public IviACPwrOutputPhaseImpl,        // IIviACPwrOutputPhase (phase/output_phase.h)
+                               public IviACPwrImpedanceImpl,          // IIviACPwrImpedance (phase/impedance.h)
+                               public IviACPwrCurrentProtectionImpl,  // IIviACPwrCurrentProtection (phase/output_phase.h)
+                               public IviACPwrVoltageProtectionImpl,  // IIviACPwrVoltageProtection (phase/voltage_protection.h)
+                               public IviACPwrDCGenerationImpl,       // IIviACPwrDCGeneration (phase/dc_generation.h)
                                public PhaseObject,
                                public com::ObjectRoot {
 public:
-
     static const com::InterfaceEntry* InterfaceMap();
     // The five class interfaces, the only ones whose members report errors.
     static const IID* const* ErrorInfoInterfaces();
@@ -57,7 +63,9 @@ public:
     OvpState& Ovp() noexcept override { return ovp_; }
 
 protected:
-    ZelkorACPwrOutputPhase() = default;
+    // Hands every layer the phase node (by pointer: a reference to this object would fit each layer's
+    // copy constructor as well).
+    ZelkorACPwrOutputPhase();
     ~ZelkorACPwrOutputPhase() = default;
 
 private:
@@ -65,7 +73,7 @@ private:
     bool allPhases_ = false;
     long phaseIndex_ = 0;           // the all-phases object keeps the first phase
     OvpState ovp_;
-    IUnknown* marshaler_ = nullptr;
+    ComPtr<IUnknown> marshaler_;
 };
 
 // The driver's one repeated capability.
