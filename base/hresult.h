@@ -12,7 +12,7 @@ namespace zk {
 class HrException {
 public:
     explicit HrException(HRESULT hr) noexcept : hr_(hr) {}
-    HRESULT hr() const noexcept { return hr_; }
+    [[nodiscard]] HRESULT hr() const noexcept { return hr_; }
 private:
     HRESULT hr_;
 };
@@ -23,14 +23,14 @@ inline void ThrowIfFailed(HRESULT hr) { if (FAILED(hr)) ThrowHr(hr); }
 
 // Compile-time guard so the macros accept an HRESULT and nothing that merely converts to one.
 template <typename T>
-constexpr HRESULT VerifyHr(T hr) noexcept
+[[nodiscard]] constexpr HRESULT VerifyHr(T hr) noexcept
 {
     static_assert(std::is_same_v<T, HRESULT>, "expected an HRESULT");
     return hr;
 }
 
 // Turns the exception in flight into an HRESULT; for use inside a catch(...) block only.
-inline HRESULT HrFromCaughtException() noexcept
+[[nodiscard]] inline HRESULT HrFromCaughtException() noexcept
 {
     try {
         throw;

@@ -110,14 +110,14 @@ public:
     void swap(ComPtr& o) noexcept { std::swap(p_, o.p_); }
 
     template <typename U>
-    HRESULT query_to(U** out) const noexcept
+    [[nodiscard]] HRESULT query_to(U** out) const noexcept
     {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (!p_) return E_POINTER;
         return p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out));
     }
-    HRESULT query_to(REFIID iid, void** out) const noexcept
+    [[nodiscard]] HRESULT query_to(REFIID iid, void** out) const noexcept
     {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -125,7 +125,7 @@ public:
         return p_->QueryInterface(iid, out);
     }
     // Hands a new reference to an out parameter.
-    HRESULT copy_to(T** out) const noexcept
+    [[nodiscard]] HRESULT copy_to(T** out) const noexcept
     {
         if (!out) return E_POINTER;
         *out = p_;

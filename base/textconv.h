@@ -9,7 +9,7 @@ namespace zk {
 
 // A new BSTR of the text; throws HrException(E_OUTOFMEMORY) when it cannot be allocated.
 BSTR BstrFromA(std::string_view text);
-HRESULT BstrFromA(std::string_view text, BSTR* out) noexcept;  // E_POINTER / E_OUTOFMEMORY
+[[nodiscard]] HRESULT BstrFromA(std::string_view text, BSTR* out) noexcept;  // E_POINTER / E_OUTOFMEMORY
 // The text of a BSTR (null reads as empty); throws on allocation failure.
 CStrA AFromBstr(BSTR text);
 CStrA AFromWide(const wchar_t* text, size_t length);

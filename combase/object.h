@@ -61,7 +61,7 @@ public:
     // The object's recursive lock, held by every member call for its whole length.
     CriticalSection& ObjectLock() noexcept { return lock_; }
 
-    HRESULT FinalConstruct() { return S_OK; }
+    [[nodiscard]] HRESULT FinalConstruct() { return S_OK; }
     void FinalRelease() {}
 
     // The outer unknown when aggregated; null otherwise.
@@ -71,7 +71,7 @@ public:
     ULONG InternalAddRef() noexcept { return static_cast<ULONG>(++ref_); }
     ULONG InternalRelease() noexcept { return static_cast<ULONG>(--ref_); }
 
-    static HRESULT InternalQueryInterface(void* object, const InterfaceEntry* map, REFIID iid, void** out) noexcept
+    [[nodiscard]] static HRESULT InternalQueryInterface(void* object, const InterfaceEntry* map, REFIID iid, void** out) noexcept
     {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -133,7 +133,7 @@ public:
     }
 
     // A new object with no reference yet counted (count 0), FinalConstruct done; null on failure.
-    static HRESULT CreateInstance(ComObject** out) noexcept
+    [[nodiscard]] static HRESULT CreateInstance(ComObject** out) noexcept
     {
         *out = nullptr;
         ComObject* object = nullptr;
@@ -160,7 +160,7 @@ public:
         return S_OK;
     }
 
-    static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept
+    [[nodiscard]] static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept
     {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -218,7 +218,7 @@ public:
     }
 
     // Aggregation hands out only IUnknown (COM's rule).
-    static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept
+    [[nodiscard]] static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept
     {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -253,7 +253,7 @@ private:
 
 // Creation that supports aggregation: the plain object without an outer, the aggregated one with.
 template <class T>
-HRESULT CreateAggregatable(IUnknown* outer, REFIID iid, void** out) noexcept
+[[nodiscard]] HRESULT CreateAggregatable(IUnknown* outer, REFIID iid, void** out) noexcept
 {
     return outer ? AggObject<T>::Create(outer, iid, out) : ComObject<T>::Create(nullptr, iid, out);
 }

@@ -35,7 +35,7 @@ public:
     [[nodiscard]] HRESULT Expand(std::string_view script, std::wstring& out) const;
 
 private:
-    HRESULT Run(std::string_view script, bool doRegister);
+    [[nodiscard]] HRESULT Run(std::string_view script, bool doRegister);
     bool perUser_;
     Replacements replacements_;
 };

@@ -21,7 +21,7 @@ std::atomic<long>& ModuleLocks() noexcept;
 
 // Installs a COM error object (source "IviConfigServer.IviConfigStore", the interface, the text)
 // and returns hr, so failures read "return SetServerError(...)".
-HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept;
+[[nodiscard]] HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept;
 
 // A new BSTR copy of text into *out, which is checked and cleared first.
 [[nodiscard]] HRESULT ReturnBstr(std::wstring_view text, BSTR* out) noexcept;

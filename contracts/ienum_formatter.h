@@ -10,17 +10,17 @@ namespace zk {
 
 class IEnumFormatter {
 public:
-    virtual HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) = 0;
+    [[nodiscard]] virtual HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) = 0;
     // FormatEnum for a word that is used at once, as the write engine does: `word` may view the
     // formatter's own text, valid as long as the formatter; else it views `holder`. Formatters that
     // keep their words override it so that handing one out copies nothing.
-    virtual HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word)
+    [[nodiscard]] virtual HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word)
     {
         const HRESULT hr = FormatEnum(typeName, value, holder);
         word = holder.view();
         return hr;
     }
-    virtual HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) = 0;
+    [[nodiscard]] virtual HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) = 0;
     // Length of the longest word accepted for the current member and type; 0 when there is none.
     virtual long GetMaxEnumLength(const CStrA& typeName) = 0;
 protected:

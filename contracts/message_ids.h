@@ -49,7 +49,7 @@ inline constexpr HRESULT kMessageHResults[MSG_LAST + 1] = {
 };
 
 // E_UNEXPECTED for an id outside the table.
-constexpr HRESULT MessageHResult(DWORD id) noexcept
+[[nodiscard]] constexpr HRESULT MessageHResult(DWORD id) noexcept
 {
     return id >= 1 && id <= MSG_LAST ? kMessageHResults[id] : static_cast<HRESULT>(0x8000FFFF);
 }

@@ -51,16 +51,16 @@ public:
     // The instrument-status poll the I/O session runs after each complete exchange: "*ESR?" while
     // QueryInstrumentStatus is on; the error bits (query, device, execution, command) give message 3,
     // an answer that is no number message 23.
-    HRESULT PollInstrumentStatus() override;
+    [[nodiscard]] HRESULT PollInstrumentStatus() override;
 
     CallContextList& CallContexts() noexcept { return calls_; }
     TraceWriter* GetTraceWriter() noexcept { return trace_.get(); }
     virtual CZelkorACPwrErrorReporter& Reporter() = 0;
 
     // ---- IEnumFormatter: forwarded to the model tables' formatter over this session ----
-    HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
-    HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word) override;
-    HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
+    [[nodiscard]] HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& commandWord) override;
+    [[nodiscard]] HRESULT FormatEnumWord(const CStrA& typeName, long value, CStrA& holder, std::string_view& word) override;
+    [[nodiscard]] HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override;
     long GetMaxEnumLength(const CStrA& typeName) override;
     ISessionContext& Session() noexcept { return session_; }
 

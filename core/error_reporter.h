@@ -16,16 +16,16 @@ public:
     virtual ~CErrorReporter() = default;
 
     // The error object gets the text, GUID_NULL and the ProgID; hr is returned (DISP_E_EXCEPTION for 0).
-    HRESULT ReportError(HRESULT hr, const CStrA& text) override;
-    HRESULT Report(DWORD messageId, std::initializer_list<const char*> inserts = {}) override;
-    HRESULT ReportWithDetail(DWORD messageId, const char* detail,
+    [[nodiscard]] HRESULT ReportError(HRESULT hr, const CStrA& text) override;
+    [[nodiscard]] HRESULT Report(DWORD messageId, std::initializer_list<const char*> inserts = {}) override;
+    [[nodiscard]] HRESULT ReportWithDetail(DWORD messageId, const char* detail,
                              std::initializer_list<const char*> inserts = {}) override;
 
     // The message text with its inserts, without the CR LF that ends it. A lookup failure reports the
     // internal-error text itself and returns DISP_E_EXCEPTION; text is then unchanged.
     [[nodiscard]] HRESULT FormatMessageText(DWORD messageId, std::initializer_list<const char*> inserts, CStrA& text);
     // Installs the error object for a message id and returns the id's HRESULT.
-    virtual HRESULT SetErrorInfo(DWORD messageId, const CStrA& text) = 0;
+    [[nodiscard]] virtual HRESULT SetErrorInfo(DWORD messageId, const CStrA& text) = 0;
 
 protected:
     const CLSID& Source() const noexcept { return source_; }
@@ -44,95 +44,95 @@ class CZelkorACPwrErrorReporter final : public CErrorReporter {
 public:
     using CErrorReporter::CErrorReporter;
 
-    HRESULT SetErrorInfo(DWORD messageId, const CStrA& text) override;
+    [[nodiscard]] HRESULT SetErrorInfo(DWORD messageId, const CStrA& text) override;
 
-    HRESULT ReportIoError(const CStrA& detail) override;
-    HRESULT ReportIoTimeout(const CStrA& detail) override;
-    HRESULT ReportModelNotSupported(const CStrA& feature, const CStrA& detail) override;
-    HRESULT ReportMethodNotSupported(const char* method, const CStrA& detail) override;
-    HRESULT ReportCurrentMethodNotSupported(const CStrA& detail) override;
-    HRESULT ReportPropertyNotSupported(const char* property, const CStrA& detail) override;
-    HRESULT ReportCurrentPropertyNotSupported(const CStrA& detail) override;
-    HRESULT ReportInvalidBool(const char* method, const char* parameter, bool value, const CStrA& detail) override;
-    HRESULT ReportInvalidLong(const char* method, const char* parameter, long value, const CStrA& format,
+    [[nodiscard]] HRESULT ReportIoError(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportIoTimeout(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportModelNotSupported(const CStrA& feature, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportMethodNotSupported(const char* method, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentMethodNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportPropertyNotSupported(const char* property, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentPropertyNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidBool(const char* method, const char* parameter, bool value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidLong(const char* method, const char* parameter, long value, const CStrA& format,
                               const CStrA& detail) override;
-    HRESULT ReportInvalidDouble(const char* method, const char* parameter, double value, const CStrA& format,
+    [[nodiscard]] HRESULT ReportInvalidDouble(const char* method, const char* parameter, double value, const CStrA& format,
                                 const CStrA& detail) override;
-    HRESULT ReportInvalidValue(const char* method, const char* parameter, const char* value,
+    [[nodiscard]] HRESULT ReportInvalidValue(const char* method, const char* parameter, const char* value,
                                const CStrA& detail) override;
-    HRESULT ReportInvalidWideValue(const char* method, const char* parameter, const wchar_t* value,
+    [[nodiscard]] HRESULT ReportInvalidWideValue(const char* method, const char* parameter, const wchar_t* value,
                                    const CStrA& detail) override;
-    HRESULT ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value,
+    [[nodiscard]] HRESULT ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value,
                                      const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidBool(const char* parameter, bool value, const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidLong(const char* parameter, long value, const CStrA& format,
+    [[nodiscard]] HRESULT ReportCurrentInvalidBool(const char* parameter, bool value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentInvalidLong(const char* parameter, long value, const CStrA& format,
                                      const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidDouble(const char* parameter, double value, const CStrA& format,
+    [[nodiscard]] HRESULT ReportCurrentInvalidDouble(const char* parameter, double value, const CStrA& format,
                                        const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidValue(const char* parameter, const char* value, const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidWideValue(const char* parameter, const wchar_t* value, const CStrA& detail) override;
-    HRESULT ReportCurrentInvalidStringValue(const char* parameter, const CStrA& value, const CStrA& detail) override;
-    HRESULT ReportAlreadyInitialized(const CStrA& detail) override;
-    HRESULT ReportBadOptionName(const char* name, const CStrA& detail) override;
-    HRESULT ReportBadOptionValue(const char* value, const CStrA& detail) override;
-    HRESULT ReportBadlyFormedSelector(const CStrA& detail) override;
-    HRESULT ReportCannotChangeSimulationState(const CStrA& detail) override;
-    HRESULT ReportCannotOpenFile(const CStrA& detail) override;
-    HRESULT ReportCannotRecover(const CStrA& detail) override;
-    HRESULT ReportChannelNameRequired(const CStrA& detail) override;
-    HRESULT ReportFileNotFound(const CStrA& detail) override;
-    HRESULT ReportIdQueryFailed(const CStrA& detail) override;
-    HRESULT ReportInstrumentStatus(const CStrA& detail) override;
-    HRESULT ReportInvalidFileFormat(const CStrA& detail) override;
-    HRESULT ReportInvalidNumberOfLevels(const char* repCap, const CStrA& detail) override;
-    HRESULT ReportInvalidPathName(const CStrA& detail) override;
-    HRESULT ReportInvalidRangeInSelector(const char* range, const char* repCap, const CStrA& detail) override;
-    HRESULT ReportMissingOptionName(const CStrA& detail) override;
-    HRESULT ReportMissingOptionValue(const CStrA& detail) override;
-    HRESULT ReportNotInitialized(const CStrA& detail) override;
-    HRESULT ReportCurrentNullPointer(const char* parameter, const CStrA& detail) override;
-    HRESULT ReportNullPointer(const char* method, const char* parameter, const CStrA& detail) override;
-    HRESULT ReportOperationPending(const CStrA& detail) override;
-    HRESULT ReportOutOfMemory(const CStrA& detail) override;
-    HRESULT ReportReadingFile(const CStrA& detail) override;
-    HRESULT ReportResetFailed(const CStrA& detail) override;
-    HRESULT ReportResourceUnknown(const CStrA& detail) override;
-    HRESULT ReportStatusNotAvailable(const CStrA& detail) override;
-    HRESULT ReportTooManyOpenFiles(const CStrA& detail) override;
-    HRESULT ReportUnexpectedResponse(const CStrA& detail) override;
-    HRESULT ReportUnknownChannelName(const CStrA& detail) override;
-    HRESULT ReportUnknownNameInSelector(const CStrA& detail) override;
-    HRESULT ReportUnknownPhysicalName(const CStrA& detail) override;
-    HRESULT ReportCurrentValueNotSupported(const char* value, const char* parameter, const CStrA& detail) override;
-    HRESULT ReportValueNotSupported(const char* value, const char* parameter, const char* method,
+    [[nodiscard]] HRESULT ReportCurrentInvalidValue(const char* parameter, const char* value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentInvalidWideValue(const char* parameter, const wchar_t* value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentInvalidStringValue(const char* parameter, const CStrA& value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportAlreadyInitialized(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportBadOptionName(const char* name, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportBadOptionValue(const char* value, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportBadlyFormedSelector(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCannotChangeSimulationState(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCannotOpenFile(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCannotRecover(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportChannelNameRequired(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportFileNotFound(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportIdQueryFailed(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInstrumentStatus(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidFileFormat(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidNumberOfLevels(const char* repCap, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidPathName(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportInvalidRangeInSelector(const char* range, const char* repCap, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportMissingOptionName(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportMissingOptionValue(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportNotInitialized(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentNullPointer(const char* parameter, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportNullPointer(const char* method, const char* parameter, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportOperationPending(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportOutOfMemory(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportReadingFile(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportResetFailed(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportResourceUnknown(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportStatusNotAvailable(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportTooManyOpenFiles(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportUnexpectedResponse(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportUnknownChannelName(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportUnknownNameInSelector(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportUnknownPhysicalName(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportCurrentValueNotSupported(const char* value, const char* parameter, const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportValueNotSupported(const char* value, const char* parameter, const char* method,
                                     const CStrA& detail) override;
-    HRESULT ReportWritingFile(const CStrA& detail) override;
-    HRESULT ReportErrorQueryNotSupported(const CStrA& detail) override;
-    HRESULT ReportIdQueryNotSupported(const CStrA& detail) override;
-    HRESULT ReportResetNotSupported(const CStrA& detail) override;
-    HRESULT ReportRevisionQueryNotSupported(const CStrA& detail) override;
-    HRESULT ReportSelfTestNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportWritingFile(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportErrorQueryNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportIdQueryNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportResetNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportRevisionQueryNotSupported(const CStrA& detail) override;
+    [[nodiscard]] HRESULT ReportSelfTestNotSupported(const CStrA& detail) override;
 
     // The class errors (48-63).
-    HRESULT ReportMeasurementNotInitiated(const CStrA& detail) { return Id(MSG_MEASUREMENT_NOT_INITIATED, detail); }
-    HRESULT ReportMeasurementGroupNotSupported(const CStrA& detail) { return Id(MSG_MEASUREMENT_GROUP_NOT_SUPPORTED, detail); }
-    HRESULT ReportMeasurementTypeNotSupported(const CStrA& detail) { return Id(MSG_MEASUREMENT_TYPE_NOT_SUPPORTED, detail); }
-    HRESULT ReportWaveformInUse(const CStrA& detail) { return Id(MSG_WAVEFORM_IN_USE, detail); }
-    HRESULT ReportWaveformIsFixed(const CStrA& detail) { return Id(MSG_WAVEFORM_IS_FIXED, detail); }
-    HRESULT ReportWaveformNotStored(const CStrA& detail) { return Id(MSG_WAVEFORM_NOT_STORED, detail); }
-    HRESULT ReportWaveformExists(const CStrA& detail) { return Id(MSG_WAVEFORM_EXISTS, detail); }
-    HRESULT ReportWaveformMemoryFull(const CStrA& detail) { return Id(MSG_WAVEFORM_MEMORY_FULL, detail); }
-    HRESULT ReportInvalidWaveformName(const CStrA& detail) { return Id(MSG_INVALID_WAVEFORM_NAME, detail); }
-    HRESULT ReportPhasesNotIndependent(const CStrA& detail) { return Id(MSG_PHASES_NOT_INDEPENDENT, detail); }
-    HRESULT ReportPhasesNotEqual(const CStrA& detail) { return Id(MSG_PHASES_NOT_EQUAL, detail); }
-    HRESULT ReportVoltageProtectionTripped(const CStrA& detail) { return Id(MSG_VOLTAGE_PROTECTION_TRIPPED, detail); }
-    HRESULT ReportCurrentProtectionTripped(const CStrA& detail) { return Id(MSG_CURRENT_PROTECTION_TRIPPED, detail); }
-    HRESULT ReportOutputEnabled(const CStrA& detail) { return Id(MSG_OUTPUT_ENABLED, detail); }
-    HRESULT ReportWaveformHasDcOffset(const CStrA& detail) { return Id(MSG_WAVEFORM_HAS_DC_OFFSET, detail); }
-    HRESULT ReportAllPhasesNotAllowed(const CStrA& detail) { return Id(MSG_ALL_PHASES_NOT_ALLOWED, detail); }
+    [[nodiscard]] HRESULT ReportMeasurementNotInitiated(const CStrA& detail) { return Id(MSG_MEASUREMENT_NOT_INITIATED, detail); }
+    [[nodiscard]] HRESULT ReportMeasurementGroupNotSupported(const CStrA& detail) { return Id(MSG_MEASUREMENT_GROUP_NOT_SUPPORTED, detail); }
+    [[nodiscard]] HRESULT ReportMeasurementTypeNotSupported(const CStrA& detail) { return Id(MSG_MEASUREMENT_TYPE_NOT_SUPPORTED, detail); }
+    [[nodiscard]] HRESULT ReportWaveformInUse(const CStrA& detail) { return Id(MSG_WAVEFORM_IN_USE, detail); }
+    [[nodiscard]] HRESULT ReportWaveformIsFixed(const CStrA& detail) { return Id(MSG_WAVEFORM_IS_FIXED, detail); }
+    [[nodiscard]] HRESULT ReportWaveformNotStored(const CStrA& detail) { return Id(MSG_WAVEFORM_NOT_STORED, detail); }
+    [[nodiscard]] HRESULT ReportWaveformExists(const CStrA& detail) { return Id(MSG_WAVEFORM_EXISTS, detail); }
+    [[nodiscard]] HRESULT ReportWaveformMemoryFull(const CStrA& detail) { return Id(MSG_WAVEFORM_MEMORY_FULL, detail); }
+    [[nodiscard]] HRESULT ReportInvalidWaveformName(const CStrA& detail) { return Id(MSG_INVALID_WAVEFORM_NAME, detail); }
+    [[nodiscard]] HRESULT ReportPhasesNotIndependent(const CStrA& detail) { return Id(MSG_PHASES_NOT_INDEPENDENT, detail); }
+    [[nodiscard]] HRESULT ReportPhasesNotEqual(const CStrA& detail) { return Id(MSG_PHASES_NOT_EQUAL, detail); }
+    [[nodiscard]] HRESULT ReportVoltageProtectionTripped(const CStrA& detail) { return Id(MSG_VOLTAGE_PROTECTION_TRIPPED, detail); }
+    [[nodiscard]] HRESULT ReportCurrentProtectionTripped(const CStrA& detail) { return Id(MSG_CURRENT_PROTECTION_TRIPPED, detail); }
+    [[nodiscard]] HRESULT ReportOutputEnabled(const CStrA& detail) { return Id(MSG_OUTPUT_ENABLED, detail); }
+    [[nodiscard]] HRESULT ReportWaveformHasDcOffset(const CStrA& detail) { return Id(MSG_WAVEFORM_HAS_DC_OFFSET, detail); }
+    [[nodiscard]] HRESULT ReportAllPhasesNotAllowed(const CStrA& detail) { return Id(MSG_ALL_PHASES_NOT_ALLOWED, detail); }
 
 private:
-    HRESULT Id(DWORD id, const CStrA& detail, std::initializer_list<const char*> inserts = {})
+    [[nodiscard]] HRESULT Id(DWORD id, const CStrA& detail, std::initializer_list<const char*> inserts = {})
     {
         return ReportWithDetail(id, detail.c_str(), inserts);
     }

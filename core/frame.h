@@ -301,13 +301,13 @@ auto InputOf(const ArgRef& ref)
     else return std::tuple(FormatArg(*static_cast<T*>(ref.p)));
 }
 template <typename... A, size_t... I>
-HRESULT FormatInputsAt(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs, std::index_sequence<I...>)
+[[nodiscard]] HRESULT FormatInputsAt(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs, std::index_sequence<I...>)
 {
     return std::apply([&](auto... v) { return CFormattedIo::Sprintf(out, formatter, format, v...); },
                       std::tuple_cat(InputOf<A>(refs[I])...));
 }
 template <typename... A>
-HRESULT FormatInputs(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs)
+[[nodiscard]] HRESULT FormatInputs(CStrA& out, IEnumFormatter* formatter, const char* format, const ArgRef* refs)
 {
     return FormatInputsAt<A...>(out, formatter, format, refs, std::index_sequence_for<A...>{});
 }
@@ -319,12 +319,12 @@ struct HookRef {
     const void* hook = nullptr;
 };
 template <typename... A, size_t... I>
-HRESULT CallOwnAt(const void* hook, const HookCall& call, const ArgRef* refs, std::index_sequence<I...>)
+[[nodiscard]] HRESULT CallOwnAt(const void* hook, const HookCall& call, const ArgRef* refs, std::index_sequence<I...>)
 {
     return (*static_cast<const OwnHook<A...>*>(hook))(call, *static_cast<A*>(refs[I].p)...);
 }
 template <typename... A>
-HRESULT CallOwn(const void* hook, const HookCall& call, const ArgRef* refs)
+[[nodiscard]] HRESULT CallOwn(const void* hook, const HookCall& call, const ArgRef* refs)
 {
     return CallOwnAt<A...>(hook, call, refs, std::index_sequence_for<A...>{});
 }
@@ -358,12 +358,12 @@ struct MemberTraits<HRESULT (STDMETHODCALLTYPE I::*)(A...)> {
         return true;
     }
     template <auto M, size_t... K>
-    static HRESULT Call(I* target, const ArgRef* args, std::index_sequence<K...>)
+    [[nodiscard]] static HRESULT Call(I* target, const ArgRef* args, std::index_sequence<K...>)
     {
         return (target->*M)(*static_cast<A*>(args[K].p)...);
     }
     template <auto M>
-    static HRESULT Forward(CDriver& driver, const ArgRef* args, size_t count)
+    [[nodiscard]] static HRESULT Forward(CDriver& driver, const ArgRef* args, size_t count)
     {
         if (!Fits(args, count)) return E_UNEXPECTED;  // a row forwarding to a member of another shape
         ComPtr<I> target;
@@ -389,9 +389,9 @@ private:
 
 // The call on a phase kept across Close or after its driver went: message 12, with the member's own
 // interface id, from a reporter of its own.
-HRESULT ReportDetached(const MemberRow& row);
+[[nodiscard]] HRESULT ReportDetached(const MemberRow& row);
 // A child getter on such a phase: its null-pointer report from the same reporter, else the interface.
-HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** val);
+[[nodiscard]] HRESULT DetachedChild(CNode& node, const MemberRow& row, const IID& iid, void** val);
 
 // A row's response format as the string the node's stack holds: kept once per process for a
 // format in the image's read-only text (every row's), so a query pushes it without an allocation
@@ -435,7 +435,7 @@ inline bool PropertyTraced(CDriver& driver) noexcept
 
 // The row walk's probe; null outside the walk.
 extern MemberProbeFn memberProbe;
-HRESULT Probe(CNode& node, const MemberRow& row, const ArgRef* args, size_t count, bool ownHook) noexcept;
+[[nodiscard]] HRESULT Probe(CNode& node, const MemberRow& row, const ArgRef* args, size_t count, bool ownHook) noexcept;
 
 } // namespace frame_detail
 
@@ -449,14 +449,14 @@ public:
     // A member whose hook is a default one, or whose row forwards to a driver member.
     template <typename... A>
         requires(frame_detail::ArgInfo<A>::known && ...)
-    static HRESULT Member(CNode& node, const MemberRow& row, A... args) noexcept
+    [[nodiscard]] static HRESULT Member(CNode& node, const MemberRow& row, A... args) noexcept
     {
         ArgRef refs[sizeof...(A) + 1] = {frame_detail::Ref(args)...};
         return Invoke(node, row, {refs, sizeof...(A), &frame_detail::FormatInputs<A...>, {}});
     }
     // A member with an own hook, a named function called with the arguments as received.
     template <typename... A>
-    static HRESULT Member(CNode& node, const MemberRow& row, OwnHook<A...> hook, A... args) noexcept
+    [[nodiscard]] static HRESULT Member(CNode& node, const MemberRow& row, OwnHook<A...> hook, A... args) noexcept
     {
         ArgRef refs[sizeof...(A) + 1] = {frame_detail::Ref(args)...};
         return Invoke(node, row, {refs, sizeof...(A), &frame_detail::FormatInputs<A...>, {&frame_detail::CallOwn<A...>, &hook}});
@@ -464,7 +464,7 @@ public:
 
     // A property that hands out another interface of the same object.
     template <typename I>
-    static HRESULT Child(CNode& node, const MemberRow& row, const IID& iid, I** val) noexcept
+    [[nodiscard]] static HRESULT Child(CNode& node, const MemberRow& row, const IID& iid, I** val) noexcept
     {
         if (frame_detail::memberProbe) [[unlikely]] {
             ArgRef ref = frame_detail::Ref(val);
@@ -483,16 +483,16 @@ public:
 
 private:
     // Steps 1-11 of a member of the row form.
-    static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
+    [[nodiscard]] static HRESULT Invoke(CNode& node, const MemberRow& row, const frame_detail::MemberCall& call) noexcept;
     // Steps 1-5 of a child getter, then its pointer checked and cleared, its trace record and the
     // interface.
-    static HRESULT ChildInterface(CNode& node, const MemberRow& row, const IID& iid, IUnknown** val) noexcept;
+    [[nodiscard]] static HRESULT ChildInterface(CNode& node, const MemberRow& row, const IID& iid, IUnknown** val) noexcept;
 
     // Steps 1-5 around `body(driver)`, which runs the rest: the object's lock, the owner's lock and
     // call context, the initialized check, the thread's error object cleared. On a phase that no longer
     // belongs to a driver, `detached()` answers instead.
     template <typename Body, typename Detached>
-    static HRESULT Run(CNode& node, const MemberRow& row, Body&& body, Detached&& detached) noexcept
+    [[nodiscard]] static HRESULT Run(CNode& node, const MemberRow& row, Body&& body, Detached&& detached) noexcept
     {
         try {
             ScopedLock lock(node.NodeLock());

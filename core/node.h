@@ -94,8 +94,8 @@ public:
     virtual bool IsInitialized() = 0;
     virtual const char* GetTypeName() const noexcept = 0;
     virtual const RepCapDescriptor* const* GetChildRepCaps() const noexcept = 0;  // null-ended
-    virtual HRESULT OnInitialize() = 0;
-    virtual HRESULT OnClose() { return S_OK; }
+    [[nodiscard]] virtual HRESULT OnInitialize() = 0;
+    [[nodiscard]] virtual HRESULT OnClose() { return S_OK; }
     virtual void OnReset() {}
     virtual CStrA GetQualifiedName() { return {}; }
     // The driver node itself; null for every other node.
@@ -103,7 +103,7 @@ public:
     // Selects this node's phase on the instrument before a phase member's work (the frame calls it
     // for rows with a phase selection): the node's own phase, or all phases together unless
     // `singleOnly` asks for one phase. Nodes that stand for no phase have nothing to select.
-    virtual HRESULT SelectOwnPhase(bool singleOnly) { (void)singleOnly; return E_UNEXPECTED; }
+    [[nodiscard]] virtual HRESULT SelectOwnPhase(bool singleOnly) { (void)singleOnly; return E_UNEXPECTED; }
     virtual CRepCap* AsRepCap() noexcept { return nullptr; }
     // The output phase's face that its hooks are given (its phase, its selection, its emulated
     // over-voltage state); null for every other node.
@@ -118,15 +118,15 @@ public:
 
     // Reports through the driver's reporter, for hooks. Without a driver (a phase left out of its
     // tree) the message's HRESULT comes back without an error object.
-    HRESULT ReportError(DWORD messageId, std::initializer_list<const char*> inserts = {});
-    HRESULT ReportErrorWithDetail(DWORD messageId, const char* detail, std::initializer_list<const char*> inserts = {});
-    HRESULT ReportInvalidLongValue(const char* method, const char* parameter, long value);      // "%d"
-    HRESULT ReportInvalidDoubleValue(const char* method, const char* parameter, double value);  // "%.15g"
-    HRESULT ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value);
+    [[nodiscard]] HRESULT ReportError(DWORD messageId, std::initializer_list<const char*> inserts = {});
+    [[nodiscard]] HRESULT ReportErrorWithDetail(DWORD messageId, const char* detail, std::initializer_list<const char*> inserts = {});
+    [[nodiscard]] HRESULT ReportInvalidLongValue(const char* method, const char* parameter, long value);      // "%d"
+    [[nodiscard]] HRESULT ReportInvalidDoubleValue(const char* method, const char* parameter, double value);  // "%.15g"
+    [[nodiscard]] HRESULT ReportInvalidStringValue(const char* method, const char* parameter, const CStrA& value);
     // Messages 42 and 43; the reporter takes the description of the failure underneath from the
     // thread's error object.
-    HRESULT ReportIoError();
-    HRESULT ReportIoTimeout();
+    [[nodiscard]] HRESULT ReportIoError();
+    [[nodiscard]] HRESULT ReportIoTimeout();
 
     // Model tests (exact, case-sensitive; the model table decides families).
     bool IsModelSupported() { return IsCurrentModelSupported(); }
@@ -166,7 +166,7 @@ public:
     const std::vector<ChildRef>* Children(std::string_view repCap) const;
     size_t ChildCount() const noexcept;
 
-    HRESULT PollInstrumentStatus() override { return S_OK; }
+    [[nodiscard]] HRESULT PollInstrumentStatus() override { return S_OK; }
 
 protected:
     ~CNode();

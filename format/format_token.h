@@ -71,8 +71,8 @@ struct FormatToken {
 
 // Appends the tokens of the whole format. E_UNEXPECTED at the first text no kind accepts, with the
 // tokens before it left in the array.
-HRESULT ParsePrintfFormat(std::string_view format, std::vector<FormatToken>& tokens);
-HRESULT ParseScanfFormat(std::string_view format, std::vector<FormatToken>& tokens);
+[[nodiscard]] HRESULT ParsePrintfFormat(std::string_view format, std::vector<FormatToken>& tokens);
+[[nodiscard]] HRESULT ParseScanfFormat(std::string_view format, std::vector<FormatToken>& tokens);
 
 // The decoded separator characters of a list ("(s)" is a blank, "(n)" a line feed ...); up to
 // kMaxSeparators characters, which is more than any format needs.
@@ -119,7 +119,7 @@ private:
 };
 
 // Cuts the whole format into specs; E_UNEXPECTED at the first text no kind accepts.
-inline HRESULT SplitFormat(Dir dir, std::string_view format, SpecList& specs)
+[[nodiscard]] inline HRESULT SplitFormat(Dir dir, std::string_view format, SpecList& specs)
 {
     for (size_t pos = 0; pos < format.size();) {
         FormatSpec spec;
@@ -139,7 +139,7 @@ const std::vector<FormatSpec>* CachedSpecs(Dir dir, std::string_view format);
 const std::vector<FormatSpec>* CachedSpecs(Dir dir, const char* format, size_t* length) noexcept;
 
 template <typename Specs, typename Handler>
-HRESULT WalkSpecs(const Specs& specs, Handler& handler)
+[[nodiscard]] HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 {
     for (size_t i = 0; i < specs.size(); ++i) {
         const FormatSpec& spec = specs[i];
@@ -157,7 +157,7 @@ HRESULT WalkSpecs(const Specs& specs, Handler& handler)
 // handler.finish(). The format is cut whole first, so a handler never sees part of a format that is
 // then refused.
 template <typename Handler>
-HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
+[[nodiscard]] HRESULT ParseFormat(Dir dir, std::string_view format, Handler& handler)
 {
     if (const std::vector<FormatSpec>* cached = CachedSpecs(dir, format)) return WalkSpecs(*cached, handler);
     SpecList specs;

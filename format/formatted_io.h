@@ -60,23 +60,23 @@ public:
     public:
         explicit CCStringWriter(CStrA* target) noexcept : target_(target) {}
 
-        HRESULT ReadChar(char* c) override;
-        HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) override;
-        HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) override;
-        HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-        HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-        HRESULT UnreadChar() override;
-        HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-        HRESULT WriteChar(char c, bool flushAndEnd) override;
-        HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) override;
-        HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) override;
-        HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override;
-        HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
-        HRESULT FlushRead() override;
-        HRESULT FlushWrite(bool sendEnd) override;
-        HRESULT SetBufferSize(long selector, long size) override;
-        HRESULT GetReadBufferSize(long* size) override;
-        HRESULT GetWriteBufferSize(long* size) override;
+        [[nodiscard]] HRESULT ReadChar(char* c) override;
+        [[nodiscard]] HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) override;
+        [[nodiscard]] HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) override;
+        [[nodiscard]] HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+        [[nodiscard]] HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+        [[nodiscard]] HRESULT UnreadChar() override;
+        [[nodiscard]] HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+        [[nodiscard]] HRESULT WriteChar(char c, bool flushAndEnd) override;
+        [[nodiscard]] HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) override;
+        [[nodiscard]] HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) override;
+        [[nodiscard]] HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override;
+        [[nodiscard]] HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+        [[nodiscard]] HRESULT FlushRead() override;
+        [[nodiscard]] HRESULT FlushWrite(bool sendEnd) override;
+        [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
+        [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
+        [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
         bool GetInstrumentBigEndian() override;
         void SetInstrumentBigEndian(bool bigEndian) override;
 

@@ -19,29 +19,29 @@ inline constexpr long kKeepTimeout = -2;          // a timeout argument that kee
 
 class IIoBuffer {
 public:
-    virtual HRESULT ReadChar(char* c) = 0;
-    virtual HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) = 0;
-    virtual HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) = 0;
-    virtual HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
-    virtual HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
-    virtual HRESULT UnreadChar() = 0;
-    virtual HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
-    virtual HRESULT WriteChar(char c, bool flushAndEnd) = 0;
-    virtual HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) = 0;
-    virtual HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) = 0;
-    virtual HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) = 0;
-    virtual HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) = 0;
-    virtual HRESULT FlushRead() = 0;
-    virtual HRESULT FlushWrite(bool sendEnd) = 0;
-    virtual HRESULT SetBufferSize(long selector, long size) = 0;  // 0 read, 1 write, 2 both
-    virtual HRESULT GetReadBufferSize(long* size) = 0;
-    virtual HRESULT GetWriteBufferSize(long* size) = 0;
+    [[nodiscard]] virtual HRESULT ReadChar(char* c) = 0;
+    [[nodiscard]] virtual HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) = 0;
+    [[nodiscard]] virtual HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) = 0;
+    [[nodiscard]] virtual HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
+    [[nodiscard]] virtual HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
+    [[nodiscard]] virtual HRESULT UnreadChar() = 0;
+    [[nodiscard]] virtual HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) = 0;
+    [[nodiscard]] virtual HRESULT WriteChar(char c, bool flushAndEnd) = 0;
+    [[nodiscard]] virtual HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) = 0;
+    [[nodiscard]] virtual HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) = 0;
+    [[nodiscard]] virtual HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) = 0;
+    [[nodiscard]] virtual HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) = 0;
+    [[nodiscard]] virtual HRESULT FlushRead() = 0;
+    [[nodiscard]] virtual HRESULT FlushWrite(bool sendEnd) = 0;
+    [[nodiscard]] virtual HRESULT SetBufferSize(long selector, long size) = 0;  // 0 read, 1 write, 2 both
+    [[nodiscard]] virtual HRESULT GetReadBufferSize(long* size) = 0;
+    [[nodiscard]] virtual HRESULT GetWriteBufferSize(long* size) = 0;
     virtual bool GetInstrumentBigEndian() = 0;
     virtual void SetInstrumentBigEndian(bool bigEndian) = 0;
     // Write for binary data (block and raw elements). A buffer that appends the write terminator
     // when a message ends must not take a data byte that happens to equal it for the terminator, so
     // it needs to know which bytes are data; buffers without a terminator need not care.
-    virtual HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd)
+    [[nodiscard]] virtual HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd)
     {
         return Write(pBuf, count, actual, flushAndEnd);
     }
@@ -49,7 +49,7 @@ public:
     // read whatever they hold. A read that stopped at a data byte equal to the read terminator ends
     // nothing there (the termination character ends a message only outside a block); only the
     // message's real end stops the read short. Buffers that read whole messages need not care.
-    virtual HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual)
+    [[nodiscard]] virtual HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual)
     {
         return ReadBinary(pBuf, count, actual, false);
     }
@@ -59,32 +59,32 @@ protected:
 
 class ILowLevelIo {
 public:
-    virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
-    virtual HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) = 0;
-    virtual HRESULT SetSendEndEnabled(bool enabled) = 0;
-    virtual HRESULT GetSendEndEnabled(bool* pbEnabled) = 0;
-    virtual HRESULT LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelReadNoPoll(SAFEARRAY** ppsaBuf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelReadString(BSTR* pbstrBuf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelReadString(CStrA& buf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout) = 0;
-    virtual HRESULT LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteString(const CStrA& buf, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) = 0;
-    virtual HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) = 0;
+    [[nodiscard]] virtual HRESULT SetSendEndEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual HRESULT GetSendEndEnabled(bool* pbEnabled) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadNoPoll(SAFEARRAY** ppsaBuf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadString(BSTR* pbstrBuf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadString(CStrA& buf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteString(const CStrA& buf, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) = 0;
 protected:
     ~ILowLevelIo() = default;
 };
 
 // The shape check of a safe-array argument: one dimension, lower bound 0, the expected element type
 // (VT_NULL accepts any). Failures are reported through the reporter when there is one.
-HRESULT ValidateSafeArray(SAFEARRAY* psa, VARTYPE expected, IErrorReporter* reporter);
+[[nodiscard]] HRESULT ValidateSafeArray(SAFEARRAY* psa, VARTYPE expected, IErrorReporter* reporter);
 
 } // namespace zk

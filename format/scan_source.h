@@ -16,7 +16,7 @@ public:
     IIoBuffer* buffer() const noexcept { return buffer_; }
     bool Ended() const noexcept { return ended_; }
     // kMoreData while the message goes on, S_OK once its last byte has been taken.
-    HRESULT Status() const noexcept { return ended_ ? S_OK : kMoreData; }
+    [[nodiscard]] HRESULT Status() const noexcept { return ended_ ? S_OK : kMoreData; }
 
     // One character into c, or -1 when the message ended without another byte (an empty message).
     // After the end of the message: E_UNEXPECTED, without touching the buffer.

@@ -46,27 +46,27 @@ public:
     // read and write with the allocation report.
     bool HasStorage() const noexcept { return readStorage_ && writeStorage_; }
 
-    HRESULT ReadChar(char* c) override;
-    HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) override;
-    HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) override;
-    HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-    HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-    HRESULT UnreadChar() override;
-    HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override;
-    HRESULT WriteChar(char c, bool flushAndEnd) override;
-    HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) override;
-    HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) override;
-    HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override;
-    HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
-    HRESULT FlushRead() override;
-    HRESULT FlushWrite(bool sendEnd) override;
-    HRESULT SetBufferSize(long selector, long size) override;
-    HRESULT GetReadBufferSize(long* size) override;
-    HRESULT GetWriteBufferSize(long* size) override;
+    [[nodiscard]] HRESULT ReadChar(char* c) override;
+    [[nodiscard]] HRESULT ReadToBstr(BSTR* pbstrBuf, long count, bool discardRest) override;
+    [[nodiscard]] HRESULT ReadToSafeArray(SAFEARRAY** ppsaBuf, long count, bool discardRest) override;
+    [[nodiscard]] HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    [[nodiscard]] HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    [[nodiscard]] HRESULT UnreadChar() override;
+    [[nodiscard]] HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override;
+    [[nodiscard]] HRESULT WriteChar(char c, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT WriteBstr(BSTR text, long* actual, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT WriteSafeArray(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT FlushRead() override;
+    [[nodiscard]] HRESULT FlushWrite(bool sendEnd) override;
+    [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
+    [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
+    [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
     bool GetInstrumentBigEndian() override { return bigEndian_; }
     void SetInstrumentBigEndian(bool bigEndian) override { bigEndian_ = bigEndian; }
-    HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
-    HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override;
+    [[nodiscard]] HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override;
+    [[nodiscard]] HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override;
 
     // The session's terminators changed. The write storage keeps room to append the terminator, so a
     // new write terminator resizes it (waiting bytes kept); on failure nothing changes.

@@ -75,62 +75,62 @@ class IVisaComDirectIo;
 
 class IIoSession {
 public:
-    virtual HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
+    [[nodiscard]] virtual HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                                IEnumFormatter* formatter) = 0;
-    virtual HRESULT Close() = 0;
-    virtual HRESULT ReadStatusByte(short* psStatusByte) = 0;
-    virtual HRESULT Clear() = 0;
+    [[nodiscard]] virtual HRESULT Close() = 0;
+    [[nodiscard]] virtual HRESULT ReadStatusByte(short* psStatusByte) = 0;
+    [[nodiscard]] virtual HRESULT Clear() = 0;
     virtual CStrA GetReadTerminator() = 0;
     virtual void SetReadTerminator(const CStrA& terminator) = 0;
     virtual CStrA GetWriteTerminator() = 0;
     virtual void SetWriteTerminator(const CStrA& terminator) = 0;
     virtual bool GetInstrumentBigEndian() = 0;
     virtual void SetInstrumentBigEndian(bool bigEndian) = 0;
-    virtual HRESULT SetTimeout(long timeout) = 0;
-    virtual HRESULT GetTimeout(long* plTimeout) = 0;
-    virtual HRESULT SetTerminationCharacter(char c) = 0;
-    virtual HRESULT GetTerminationCharacter(char* pcTermChar) = 0;
-    virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
-    virtual HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) = 0;
-    virtual HRESULT SetBufferSize(long selector, long size) = 0;  // 0 read, 1 write, 2 both
-    virtual HRESULT GetReadBufferSize(long* size) = 0;
-    virtual HRESULT GetWriteBufferSize(long* size) = 0;
-    virtual HRESULT FlushWrite(bool sendEnd, long timeout) = 0;
-    virtual HRESULT FlushRead(long timeout) = 0;
+    [[nodiscard]] virtual HRESULT SetTimeout(long timeout) = 0;
+    [[nodiscard]] virtual HRESULT GetTimeout(long* plTimeout) = 0;
+    [[nodiscard]] virtual HRESULT SetTerminationCharacter(char c) = 0;
+    [[nodiscard]] virtual HRESULT GetTerminationCharacter(char* pcTermChar) = 0;
+    [[nodiscard]] virtual HRESULT SetTerminationCharacterEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) = 0;
+    [[nodiscard]] virtual HRESULT SetBufferSize(long selector, long size) = 0;  // 0 read, 1 write, 2 both
+    [[nodiscard]] virtual HRESULT GetReadBufferSize(long* size) = 0;
+    [[nodiscard]] virtual HRESULT GetWriteBufferSize(long* size) = 0;
+    [[nodiscard]] virtual HRESULT FlushWrite(bool sendEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT FlushRead(long timeout) = 0;
     // accessMode is VISA's access mode value; the access key replaces accessKey on success.
-    virtual HRESULT Lock(long accessMode, long timeout, const CStrA& requestedKey, CStrA& accessKey) = 0;
-    virtual HRESULT Unlock() = 0;
-    virtual HRESULT PollInstrumentStatus() = 0;
+    [[nodiscard]] virtual HRESULT Lock(long accessMode, long timeout, const CStrA& requestedKey, CStrA& accessKey) = 0;
+    [[nodiscard]] virtual HRESULT Unlock() = 0;
+    [[nodiscard]] virtual HRESULT PollInstrumentStatus() = 0;
 
     // Formatted I/O with the driver's format language. Queryf takes the write format's arguments
     // first, then the read format's out arguments.
-    virtual HRESULT Printf(const char* format, ...) = 0;
-    virtual HRESULT PrintfNoPoll(const char* format, ...) = 0;
-    virtual HRESULT VPrintf(const char* format, va_list args, long timeout) = 0;
-    virtual HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) = 0;
-    virtual HRESULT Scanf(const char* format, ...) = 0;
-    virtual HRESULT ScanfNoPoll(const char* format, ...) = 0;
-    virtual HRESULT ScanfWithTimeout(const char* format, long timeout, ...) = 0;
-    virtual HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) = 0;
-    virtual HRESULT VScanf(const char* format, va_list args, long timeout) = 0;
-    virtual HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) = 0;
-    virtual HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) = 0;
-    virtual HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) = 0;
-    virtual HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
-    virtual HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
-    virtual HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
-    virtual HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Printf(const char* format, ...) = 0;
+    [[nodiscard]] virtual HRESULT PrintfNoPoll(const char* format, ...) = 0;
+    [[nodiscard]] virtual HRESULT VPrintf(const char* format, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Scanf(const char* format, ...) = 0;
+    [[nodiscard]] virtual HRESULT ScanfNoPoll(const char* format, ...) = 0;
+    [[nodiscard]] virtual HRESULT ScanfWithTimeout(const char* format, long timeout, ...) = 0;
+    [[nodiscard]] virtual HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) = 0;
+    [[nodiscard]] virtual HRESULT VScanf(const char* format, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) = 0;
+    [[nodiscard]] virtual HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) = 0;
+    [[nodiscard]] virtual HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
+    [[nodiscard]] virtual HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) = 0;
+    [[nodiscard]] virtual HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) = 0;
 
     // A query's command alone, for a caller that reads its reply itself (after a pause, say): what is
     // left of earlier replies is dropped first, as for every query. No polled form: the exchange ends
     // with the caller's read, which polls.
-    virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
 
     // Command, then the whole response (without its trailing read terminator).
-    virtual HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
-    virtual HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) = 0;
-    virtual HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
-    virtual HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) = 0;
 
 #define ZK_IO_DECLARE(T) virtual HRESULT QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
@@ -139,17 +139,17 @@ public:
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
 
-    virtual HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+    [[nodiscard]] virtual HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
                               long timeout) = 0;
-    virtual HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+    [[nodiscard]] virtual HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
                               long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT QueryList(const CStrA& command, T* values, long count, long* actual, \
                                                    const CStrA& separators, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+    [[nodiscard]] virtual HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
                                     long timeout) = 0;
-    virtual HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual,
+    [[nodiscard]] virtual HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual,
                                     const CStrA& separators, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT QueryListNoPoll(const CStrA& command, T* values, long count, long* actual, \
                                                          const CStrA& separators, long timeout) = 0;
@@ -157,21 +157,21 @@ public:
 #undef ZK_IO_DECLARE
 
     // Raw writes: a VT_UI1 safe array, bytes, one character.
-    virtual HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT Write(char c, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Write(char c, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) = 0;
 
     // Text: NUL-terminated (a null text writes nothing), BSTR (converted with the thread's ANSI code
     // page), 8-bit string (all its bytes).
-    virtual HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) = 0;
-    virtual HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) = 0;
 
     // A number as text (reals in the "%0.15lg" form); the command forms send the command and the
     // number as one message.
@@ -189,63 +189,63 @@ public:
 #undef ZK_IO_DECLARE
 
     // Numbers joined by the separator text.
-    virtual HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+    [[nodiscard]] virtual HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                               long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteList(const CStrA& command, const T* values, long count, \
                                                    const CStrA& separator, bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteList(const T* values, long count, const CStrA& separator, \
                                                    bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+    [[nodiscard]] virtual HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                                     long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteListNoPoll(const CStrA& command, const T* values, long count, \
                                                          const CStrA& separator, bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteListNoPoll(const T* values, long count, const CStrA& separator, \
                                                          bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
 
     // IEEE 488.2 definite-length blocks ("#", digit count, byte count, data).
-    virtual HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlock(const CStrA& command, const T* data, long count, \
                                                         bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, \
                                                               bool flushAndEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, \
                                                               long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
 
     // Raw reads: into a new VT_UI1 safe array, into bytes, one character.
-    virtual HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
-    virtual HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
-    virtual HRESULT Read(char* c, long timeout) = 0;
-    virtual HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
-    virtual HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
-    virtual HRESULT ReadNoPoll(char* c, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT Read(char* c, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadNoPoll(char* c, long timeout) = 0;
 
     // The whole response without its trailing read terminator.
-    virtual HRESULT ReadString(BSTR* pbstrResult, long timeout) = 0;
-    virtual HRESULT ReadString(CStrA& result, long timeout) = 0;
-    virtual HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) = 0;
-    virtual HRESULT ReadStringNoPoll(CStrA& result, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrResult, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadString(CStrA& result, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadStringNoPoll(CStrA& result, long timeout) = 0;
 
 #define ZK_IO_DECLARE(T) virtual HRESULT ReadNumber(T* value, bool flushToEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
@@ -255,27 +255,27 @@ public:
 #undef ZK_IO_DECLARE
 
     // separators is the set of characters that separate elements.
-    virtual HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
-    virtual HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT ReadList(T* values, long count, long* actual, const CStrA& separators, \
                                                   long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
-    virtual HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators,
+    [[nodiscard]] virtual HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) = 0;
+    [[nodiscard]] virtual HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators,
                                    long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT ReadListNoPoll(T* values, long count, long* actual, \
                                                         const CStrA& separators, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
 
-    virtual HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+    [[nodiscard]] virtual HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
                                   long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT ReadIEEEBlock(T* data, long count, long* actual, bool seekToBlock, \
                                                        bool flushToEnd, long timeout) = 0;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
-    virtual HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+    [[nodiscard]] virtual HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
                                         long timeout) = 0;
 #define ZK_IO_DECLARE(T) virtual HRESULT ReadIEEEBlockNoPoll(T* data, long count, long* actual, bool seekToBlock, \
                                                              bool flushToEnd, long timeout) = 0;
@@ -316,11 +316,11 @@ public:
     CIoSession& operator=(const CIoSession&) = delete;
 
     // Set-up after the resource is open (serial and socket resources); nothing here.
-    virtual HRESULT ConfigureForInterface() { return S_OK; }
+    [[nodiscard]] virtual HRESULT ConfigureForInterface() { return S_OK; }
 
-    HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
+    [[nodiscard]] HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                        IEnumFormatter* formatter) override;
-    HRESULT Close() override;
+    [[nodiscard]] HRESULT Close() override;
     CStrA GetReadTerminator() override { return readTerminator_; }
     void SetReadTerminator(const CStrA& terminator) override;
     CStrA GetWriteTerminator() override { return writeTerminator_; }
@@ -328,129 +328,129 @@ public:
     // Without a buffer the flag is kept here and handed to the next buffer.
     bool GetInstrumentBigEndian() override;
     void SetInstrumentBigEndian(bool bigEndian) override;
-    HRESULT SetBufferSize(long selector, long size) override;
-    HRESULT GetReadBufferSize(long* size) override;
-    HRESULT GetWriteBufferSize(long* size) override;
-    HRESULT FlushWrite(bool sendEnd, long timeout) override;
-    HRESULT FlushRead(long timeout) override;
-    HRESULT PollInstrumentStatus() override;
+    [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
+    [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
+    [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
+    [[nodiscard]] HRESULT FlushWrite(bool sendEnd, long timeout) override;
+    [[nodiscard]] HRESULT FlushRead(long timeout) override;
+    [[nodiscard]] HRESULT PollInstrumentStatus() override;
 
-    HRESULT Printf(const char* format, ...) override;
-    HRESULT PrintfNoPoll(const char* format, ...) override;
-    HRESULT VPrintf(const char* format, va_list args, long timeout) override;
-    HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) override;
-    HRESULT Scanf(const char* format, ...) override;
-    HRESULT ScanfNoPoll(const char* format, ...) override;
-    HRESULT ScanfWithTimeout(const char* format, long timeout, ...) override;
-    HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) override;
-    HRESULT VScanf(const char* format, va_list args, long timeout) override;
-    HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) override;
-    HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) override;
-    HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) override;
-    HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) override;
-    HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) override;
-    HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
-    HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT Printf(const char* format, ...) override;
+    [[nodiscard]] HRESULT PrintfNoPoll(const char* format, ...) override;
+    [[nodiscard]] HRESULT VPrintf(const char* format, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT VPrintfNoPoll(const char* format, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT Scanf(const char* format, ...) override;
+    [[nodiscard]] HRESULT ScanfNoPoll(const char* format, ...) override;
+    [[nodiscard]] HRESULT ScanfWithTimeout(const char* format, long timeout, ...) override;
+    [[nodiscard]] HRESULT ScanfWithTimeoutNoPoll(const char* format, long timeout, ...) override;
+    [[nodiscard]] HRESULT VScanf(const char* format, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT VScanfNoPoll(const char* format, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT Queryf(const char* writeFormat, const char* readFormat, ...) override;
+    [[nodiscard]] HRESULT QueryfNoPoll(const char* writeFormat, const char* readFormat, ...) override;
+    [[nodiscard]] HRESULT QueryfWithTimeout(const char* writeFormat, const char* readFormat, long timeout, ...) override;
+    [[nodiscard]] HRESULT QueryfWithTimeoutNoPoll(const char* writeFormat, const char* readFormat, long timeout, ...) override;
+    [[nodiscard]] HRESULT VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
+    [[nodiscard]] HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
 
-    HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) override;
-    HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) override;
-    HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) override;
-    HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) override;
-    HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) override;
+    [[nodiscard]] HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) override;
+    [[nodiscard]] HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) override;
+    [[nodiscard]] HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) override;
+    [[nodiscard]] HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) override;
+    [[nodiscard]] HRESULT QueryStringNoPoll(const CStrA& command, CStrA& result, long timeout) override;
 
 #define ZK_IO_DECLARE(T)                                                                                     \
-    HRESULT QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout) override;             \
-    HRESULT QueryNumberNoPoll(const CStrA& command, T* value, bool flushToEnd, long timeout) override;       \
-    HRESULT QueryList(const CStrA& command, T* values, long count, long* actual, const CStrA& separators,     \
+    [[nodiscard]] HRESULT QueryNumber(const CStrA& command, T* value, bool flushToEnd, long timeout) override;             \
+    [[nodiscard]] HRESULT QueryNumberNoPoll(const CStrA& command, T* value, bool flushToEnd, long timeout) override;       \
+    [[nodiscard]] HRESULT QueryList(const CStrA& command, T* values, long count, long* actual, const CStrA& separators,     \
                       long timeout) override;                                                                \
-    HRESULT QueryListNoPoll(const CStrA& command, T* values, long count, long* actual, const CStrA& separators, \
+    [[nodiscard]] HRESULT QueryListNoPoll(const CStrA& command, T* values, long count, long* actual, const CStrA& separators, \
                             long timeout) override;                                                          \
-    HRESULT WriteNumber(const CStrA& command, T value, bool flushAndEnd, long timeout) override;             \
-    HRESULT WriteNumber(T value, bool flushAndEnd, long timeout) override;                                   \
-    HRESULT WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout) override;       \
-    HRESULT WriteNumberNoPoll(T value, bool flushAndEnd, long timeout) override;                             \
-    HRESULT WriteList(const CStrA& command, const T* values, long count, const CStrA& separator,             \
+    [[nodiscard]] HRESULT WriteNumber(const CStrA& command, T value, bool flushAndEnd, long timeout) override;             \
+    [[nodiscard]] HRESULT WriteNumber(T value, bool flushAndEnd, long timeout) override;                                   \
+    [[nodiscard]] HRESULT WriteNumberNoPoll(const CStrA& command, T value, bool flushAndEnd, long timeout) override;       \
+    [[nodiscard]] HRESULT WriteNumberNoPoll(T value, bool flushAndEnd, long timeout) override;                             \
+    [[nodiscard]] HRESULT WriteList(const CStrA& command, const T* values, long count, const CStrA& separator,             \
                       bool flushAndEnd, long timeout) override;                                              \
-    HRESULT WriteList(const T* values, long count, const CStrA& separator, bool flushAndEnd, long timeout) override; \
-    HRESULT WriteListNoPoll(const CStrA& command, const T* values, long count, const CStrA& separator,       \
+    [[nodiscard]] HRESULT WriteList(const T* values, long count, const CStrA& separator, bool flushAndEnd, long timeout) override; \
+    [[nodiscard]] HRESULT WriteListNoPoll(const CStrA& command, const T* values, long count, const CStrA& separator,       \
                             bool flushAndEnd, long timeout) override;                                        \
-    HRESULT WriteListNoPoll(const T* values, long count, const CStrA& separator, bool flushAndEnd,           \
+    [[nodiscard]] HRESULT WriteListNoPoll(const T* values, long count, const CStrA& separator, bool flushAndEnd,           \
                             long timeout) override;                                                          \
-    HRESULT WriteIEEEBlock(const CStrA& command, const T* data, long count, bool flushAndEnd, long timeout) override; \
-    HRESULT WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout) override;              \
-    HRESULT WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, bool flushAndEnd,          \
+    [[nodiscard]] HRESULT WriteIEEEBlock(const CStrA& command, const T* data, long count, bool flushAndEnd, long timeout) override; \
+    [[nodiscard]] HRESULT WriteIEEEBlock(const T* data, long count, bool flushAndEnd, long timeout) override;              \
+    [[nodiscard]] HRESULT WriteIEEEBlockNoPoll(const CStrA& command, const T* data, long count, bool flushAndEnd,          \
                                  long timeout) override;                                                     \
-    HRESULT WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, long timeout) override;        \
-    HRESULT ReadNumber(T* value, bool flushToEnd, long timeout) override;                                    \
-    HRESULT ReadNumberNoPoll(T* value, bool flushToEnd, long timeout) override;                              \
-    HRESULT ReadList(T* values, long count, long* actual, const CStrA& separators, long timeout) override;   \
-    HRESULT ReadListNoPoll(T* values, long count, long* actual, const CStrA& separators, long timeout) override; \
-    HRESULT ReadIEEEBlock(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,              \
+    [[nodiscard]] HRESULT WriteIEEEBlockNoPoll(const T* data, long count, bool flushAndEnd, long timeout) override;        \
+    [[nodiscard]] HRESULT ReadNumber(T* value, bool flushToEnd, long timeout) override;                                    \
+    [[nodiscard]] HRESULT ReadNumberNoPoll(T* value, bool flushToEnd, long timeout) override;                              \
+    [[nodiscard]] HRESULT ReadList(T* values, long count, long* actual, const CStrA& separators, long timeout) override;   \
+    [[nodiscard]] HRESULT ReadListNoPoll(T* values, long count, long* actual, const CStrA& separators, long timeout) override; \
+    [[nodiscard]] HRESULT ReadIEEEBlock(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,              \
                           long timeout) override;                                                            \
-    HRESULT ReadIEEEBlockNoPoll(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,        \
+    [[nodiscard]] HRESULT ReadIEEEBlockNoPoll(T* data, long count, long* actual, bool seekToBlock, bool flushToEnd,        \
                                 long timeout) override;
     ZK_IO_ELEMENT_TYPES(ZK_IO_DECLARE)
 #undef ZK_IO_DECLARE
 
-    HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+    [[nodiscard]] HRESULT QueryList(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
                       long timeout) override;
-    HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+    [[nodiscard]] HRESULT QueryList(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
                       long timeout) override;
-    HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
+    [[nodiscard]] HRESULT QueryListNoPoll(const CStrA& command, SAFEARRAY** ppsaData, long eType, const CStrA& separators,
                             long timeout) override;
-    HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
+    [[nodiscard]] HRESULT QueryListNoPoll(const CStrA& command, BSTR* values, long count, long* actual, const CStrA& separators,
                             long timeout) override;
 
-    HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
-    HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
-    HRESULT Write(char c, bool flushAndEnd, long timeout) override;
-    HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
-    HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
-    HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) override;
-    HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) override;
-    HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+    [[nodiscard]] HRESULT Write(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT Write(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT Write(char c, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteNoPoll(SAFEARRAY* psa, long count, long* actual, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteNoPoll(const BYTE* data, long count, long* actual, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteNoPoll(char c, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteString(const char* text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteString(BSTR text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteString(const CStrA& text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteStringNoPoll(const char* text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteStringNoPoll(BSTR text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteStringNoPoll(const CStrA& text, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteList(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                       long timeout) override;
-    HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
-    HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
+    [[nodiscard]] HRESULT WriteList(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteListNoPoll(const CStrA& command, SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd,
                             long timeout) override;
-    HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
-    HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
-    HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
-    HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
-    HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteListNoPoll(SAFEARRAY* psa, const CStrA& separator, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteIEEEBlock(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteIEEEBlock(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteIEEEBlockNoPoll(const CStrA& command, SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
+    [[nodiscard]] HRESULT WriteIEEEBlockNoPoll(SAFEARRAY* psa, bool flushAndEnd, long timeout) override;
 
-    HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
-    HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
-    HRESULT Read(char* c, long timeout) override;
-    HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
-    HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
-    HRESULT ReadNoPoll(char* c, long timeout) override;
-    HRESULT ReadString(BSTR* pbstrResult, long timeout) override;
-    HRESULT ReadString(CStrA& result, long timeout) override;
-    HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) override;
-    HRESULT ReadStringNoPoll(CStrA& result, long timeout) override;
-    HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
-    HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
-    HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
-    HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
-    HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd, long timeout) override;
-    HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
+    [[nodiscard]] HRESULT Read(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
+    [[nodiscard]] HRESULT Read(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
+    [[nodiscard]] HRESULT Read(char* c, long timeout) override;
+    [[nodiscard]] HRESULT ReadNoPoll(SAFEARRAY** ppsa, long count, bool flushToEnd, long timeout) override;
+    [[nodiscard]] HRESULT ReadNoPoll(BYTE* data, long count, long* actual, bool flushToEnd, long timeout) override;
+    [[nodiscard]] HRESULT ReadNoPoll(char* c, long timeout) override;
+    [[nodiscard]] HRESULT ReadString(BSTR* pbstrResult, long timeout) override;
+    [[nodiscard]] HRESULT ReadString(CStrA& result, long timeout) override;
+    [[nodiscard]] HRESULT ReadStringNoPoll(BSTR* pbstrResult, long timeout) override;
+    [[nodiscard]] HRESULT ReadStringNoPoll(CStrA& result, long timeout) override;
+    [[nodiscard]] HRESULT ReadList(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
+    [[nodiscard]] HRESULT ReadList(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
+    [[nodiscard]] HRESULT ReadListNoPoll(SAFEARRAY** ppsaData, long eType, const CStrA& separators, long timeout) override;
+    [[nodiscard]] HRESULT ReadListNoPoll(BSTR* values, long count, long* actual, const CStrA& separators, long timeout) override;
+    [[nodiscard]] HRESULT ReadIEEEBlock(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd, long timeout) override;
+    [[nodiscard]] HRESULT ReadIEEEBlockNoPoll(SAFEARRAY** ppsaData, long eType, bool seekToBlock, bool flushToEnd,
                                 long timeout) override;
 
     // The polled low-level forms: the device's no-poll form, then the status poll.
-    HRESULT LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout) override;
-    HRESULT LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelReadString(BSTR* pbstrBuf, long count, long timeout) override;
-    HRESULT LowLevelReadString(CStrA& buf, long count, long timeout) override;
-    HRESULT LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout) override;
-    HRESULT LowLevelWriteString(const CStrA& buf, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelRead(SAFEARRAY** ppsaBuf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelRead(BYTE* pBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelReadString(BSTR* pbstrBuf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelReadString(CStrA& buf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWrite(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWrite(const BYTE* pBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteString(BSTR bstrBuf, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteString(const CStrA& buf, long* actual, long timeout) override;
 
 protected:
     // Extension points for the device session. All null before Initialize and after Close.

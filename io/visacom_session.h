@@ -36,43 +36,43 @@ using VisaEventMechanism = long;   // 0 queue, 1 handler, 2 suspended handler, 3
 
 class IVisaIoSession : public virtual IIoSession {
 public:
-    virtual HRESULT SetProtocol(VisaIoProtocol protocol) = 0;
-    virtual HRESULT GetProtocol(VisaIoProtocol* peProtocol) = 0;
-    virtual HRESULT SetAttribute(long id, const CStrA& value) = 0;
-    virtual HRESULT SetAttribute(long id, bool value) = 0;
-    virtual HRESULT SetAttribute(long id, ULONGLONG value) = 0;
-    virtual HRESULT SetAttribute(long id, ULONG value) = 0;
-    virtual HRESULT SetAttribute(long id, USHORT value) = 0;
-    virtual HRESULT SetAttribute(long id, BYTE value) = 0;
-    virtual HRESULT GetAttribute(long id, CStrA& value) = 0;
-    virtual HRESULT GetAttribute(long id, bool* pbValue) = 0;
-    virtual HRESULT GetAttribute(long id, ULONGLONG* pullValue) = 0;
-    virtual HRESULT GetAttribute(long id, ULONG* pulValue) = 0;
-    virtual HRESULT GetAttribute(long id, USHORT* pusValue) = 0;
-    virtual HRESULT GetAttribute(long id, BYTE* puchValue) = 0;
+    [[nodiscard]] virtual HRESULT SetProtocol(VisaIoProtocol protocol) = 0;
+    [[nodiscard]] virtual HRESULT GetProtocol(VisaIoProtocol* peProtocol) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, const CStrA& value) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, bool value) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, ULONGLONG value) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, ULONG value) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, USHORT value) = 0;
+    [[nodiscard]] virtual HRESULT SetAttribute(long id, BYTE value) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, CStrA& value) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, bool* pbValue) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, ULONGLONG* pullValue) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, ULONG* pulValue) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, USHORT* pusValue) = 0;
+    [[nodiscard]] virtual HRESULT GetAttribute(long id, BYTE* puchValue) = 0;
 protected:
     ~IVisaIoSession() override = default;
 };
 
 class IVisaLowLevelIo : public virtual ILowLevelIo {
 public:
-    virtual HRESULT ReadAsync(BYTE* pBuf, long count, long* jobId) = 0;
-    virtual HRESULT WriteAsync(SAFEARRAY** ppsaBuf, long count, long* jobId) = 0;
-    virtual HRESULT WriteAsync(const BYTE* pBuf, long count, long* jobId) = 0;
-    virtual HRESULT AssertTrigger(VisaTriggerProtocol protocol) = 0;
+    [[nodiscard]] virtual HRESULT ReadAsync(BYTE* pBuf, long count, long* jobId) = 0;
+    [[nodiscard]] virtual HRESULT WriteAsync(SAFEARRAY** ppsaBuf, long count, long* jobId) = 0;
+    [[nodiscard]] virtual HRESULT WriteAsync(const BYTE* pBuf, long count, long* jobId) = 0;
+    [[nodiscard]] virtual HRESULT AssertTrigger(VisaTriggerProtocol protocol) = 0;
 protected:
     ~IVisaLowLevelIo() = default;
 };
 
 class IVisaSessionInfo {
 public:
-    virtual HRESULT GetResourceName(CStrA& name) = 0;
-    virtual HRESULT GetInterfaceInstanceName(CStrA& name) = 0;
-    virtual HRESULT GetInterfaceType(VisaInterfaceType* peType) = 0;
-    virtual HRESULT GetInterfaceNumber(USHORT* pusNumber) = 0;
-    virtual HRESULT GetSessionClass(CStrA& sessionClass) = 0;
-    virtual HRESULT GetManufacturerName(CStrA& name) = 0;
-    virtual HRESULT GetManufacturerId(USHORT* pusId) = 0;
+    [[nodiscard]] virtual HRESULT GetResourceName(CStrA& name) = 0;
+    [[nodiscard]] virtual HRESULT GetInterfaceInstanceName(CStrA& name) = 0;
+    [[nodiscard]] virtual HRESULT GetInterfaceType(VisaInterfaceType* peType) = 0;
+    [[nodiscard]] virtual HRESULT GetInterfaceNumber(USHORT* pusNumber) = 0;
+    [[nodiscard]] virtual HRESULT GetSessionClass(CStrA& sessionClass) = 0;
+    [[nodiscard]] virtual HRESULT GetManufacturerName(CStrA& name) = 0;
+    [[nodiscard]] virtual HRESULT GetManufacturerId(USHORT* pusId) = 0;
 protected:
     ~IVisaSessionInfo() = default;
 };
@@ -82,14 +82,14 @@ protected:
 
 class IVisaMemoryIo {
 public:
-    virtual HRESULT In8(VisaAddressSpace space, ULONGLONG offset, BYTE* puVal) = 0;
-    virtual HRESULT In16(VisaAddressSpace space, ULONGLONG offset, USHORT* psVal) = 0;
-    virtual HRESULT In32(VisaAddressSpace space, ULONGLONG offset, ULONG* plVal) = 0;
-    virtual HRESULT In64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG* pllVal) = 0;
-    virtual HRESULT Out8(VisaAddressSpace space, ULONGLONG offset, BYTE value) = 0;
-    virtual HRESULT Out16(VisaAddressSpace space, ULONGLONG offset, USHORT value) = 0;
-    virtual HRESULT Out32(VisaAddressSpace space, ULONGLONG offset, ULONG value) = 0;
-    virtual HRESULT Out64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG value) = 0;
+    [[nodiscard]] virtual HRESULT In8(VisaAddressSpace space, ULONGLONG offset, BYTE* puVal) = 0;
+    [[nodiscard]] virtual HRESULT In16(VisaAddressSpace space, ULONGLONG offset, USHORT* psVal) = 0;
+    [[nodiscard]] virtual HRESULT In32(VisaAddressSpace space, ULONGLONG offset, ULONG* plVal) = 0;
+    [[nodiscard]] virtual HRESULT In64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG* pllVal) = 0;
+    [[nodiscard]] virtual HRESULT Out8(VisaAddressSpace space, ULONGLONG offset, BYTE value) = 0;
+    [[nodiscard]] virtual HRESULT Out16(VisaAddressSpace space, ULONGLONG offset, USHORT value) = 0;
+    [[nodiscard]] virtual HRESULT Out32(VisaAddressSpace space, ULONGLONG offset, ULONG value) = 0;
+    [[nodiscard]] virtual HRESULT Out64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG value) = 0;
     // Each block move in three forms: a safe-array owner whose array is replaced (MoveIn) or used
     // (MoveOut), a bare safe array, and a caller buffer of count elements.
 #define ZK_VISA_DECLARE_MOVES(bits, T, vt)                                                                    \
@@ -101,21 +101,21 @@ public:
     virtual HRESULT MoveOut##bits(VisaAddressSpace space, ULONGLONG offset, long count, const T* pBuf) = 0;
     ZK_VISA_MOVE_WIDTHS(ZK_VISA_DECLARE_MOVES)
 #undef ZK_VISA_DECLARE_MOVES
-    virtual HRESULT Move(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
+    [[nodiscard]] virtual HRESULT Move(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
                          VisaAddressSpace destSpace, ULONGLONG destOffset, VisaDataWidth destWidth, long count) = 0;
-    virtual HRESULT MoveAsync(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
+    [[nodiscard]] virtual HRESULT MoveAsync(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
                               VisaAddressSpace destSpace, ULONGLONG destOffset, VisaDataWidth destWidth, long count,
                               long* jobId) = 0;
-    virtual HRESULT SetSourceBigEndian(bool bigEndian) = 0;
-    virtual HRESULT GetSourceBigEndian(bool* pbBigEndian) = 0;
-    virtual HRESULT SetDestinationBigEndian(bool bigEndian) = 0;
-    virtual HRESULT GetDestinationBigEndian(bool* pbBigEndian) = 0;
-    virtual HRESULT SetSourceIncrement(long increment) = 0;
-    virtual HRESULT GetSourceIncrement(long* plIncrement) = 0;
-    virtual HRESULT SetDestinationIncrement(long increment) = 0;
-    virtual HRESULT GetDestinationIncrement(long* plIncrement) = 0;
-    virtual HRESULT AllocateMemory(ULONGLONG size, ULONGLONG* pullOffset) = 0;
-    virtual HRESULT FreeMemory(ULONGLONG offset) = 0;
+    [[nodiscard]] virtual HRESULT SetSourceBigEndian(bool bigEndian) = 0;
+    [[nodiscard]] virtual HRESULT GetSourceBigEndian(bool* pbBigEndian) = 0;
+    [[nodiscard]] virtual HRESULT SetDestinationBigEndian(bool bigEndian) = 0;
+    [[nodiscard]] virtual HRESULT GetDestinationBigEndian(bool* pbBigEndian) = 0;
+    [[nodiscard]] virtual HRESULT SetSourceIncrement(long increment) = 0;
+    [[nodiscard]] virtual HRESULT GetSourceIncrement(long* plIncrement) = 0;
+    [[nodiscard]] virtual HRESULT SetDestinationIncrement(long increment) = 0;
+    [[nodiscard]] virtual HRESULT GetDestinationIncrement(long* plIncrement) = 0;
+    [[nodiscard]] virtual HRESULT AllocateMemory(ULONGLONG size, ULONGLONG* pullOffset) = 0;
+    [[nodiscard]] virtual HRESULT FreeMemory(ULONGLONG offset) = 0;
 protected:
     ~IVisaMemoryIo() = default;
 };
@@ -136,33 +136,33 @@ protected:
 class IVisaComDirectIo {
 public:
     // Each getter hands out a reference of its own (null when the field is).
-    virtual HRESULT GetIVisaSessionPointer(IVisaSession** ppVisaSession) = 0;
-    virtual HRESULT GetIFormattedIO488Pointer(IFormattedIO488** ppFormatted) = 0;  // S_FALSE when null
-    virtual HRESULT GetIMessagePointer(IMessage** ppMessage) = 0;
-    virtual HRESULT GetIAsyncMessagePointer(IAsyncMessage** ppAsyncMessage) = 0;
-    virtual HRESULT GetIRegisterPointer(IRegister** ppRegister) = 0;
-    virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
-    virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
-    virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
-    virtual HRESULT ReadString(CStrA& data) = 0;
-    virtual HRESULT ReadString(BSTR* pbstrData) = 0;
-    virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;
-    virtual HRESULT WriteString(const CStrA& data) = 0;
-    virtual HRESULT WriteString(BSTR bstrData) = 0;
+    [[nodiscard]] virtual HRESULT GetIVisaSessionPointer(IVisaSession** ppVisaSession) = 0;
+    [[nodiscard]] virtual HRESULT GetIFormattedIO488Pointer(IFormattedIO488** ppFormatted) = 0;  // S_FALSE when null
+    [[nodiscard]] virtual HRESULT GetIMessagePointer(IMessage** ppMessage) = 0;
+    [[nodiscard]] virtual HRESULT GetIAsyncMessagePointer(IAsyncMessage** ppAsyncMessage) = 0;
+    [[nodiscard]] virtual HRESULT GetIRegisterPointer(IRegister** ppRegister) = 0;
+    [[nodiscard]] virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
+    [[nodiscard]] virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
+    [[nodiscard]] virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
+    [[nodiscard]] virtual HRESULT ReadString(CStrA& data) = 0;
+    [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrData) = 0;
+    [[nodiscard]] virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;
+    [[nodiscard]] virtual HRESULT WriteString(const CStrA& data) = 0;
+    [[nodiscard]] virtual HRESULT WriteString(BSTR bstrData) = 0;
 protected:
     ~IVisaComDirectIo() = default;
 };
 
 class IVisaComEventManager {
 public:
-    virtual HRESULT SetMaximumQueueLength(long length) = 0;
-    virtual HRESULT GetMaximumQueueLength(long* plLength) = 0;
-    virtual HRESULT EnableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
-    virtual HRESULT DisableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
-    virtual HRESULT DiscardEvents(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
-    virtual HRESULT InstallHandler(VisaEventType type, IEventHandler* handler, long userHandle, long customType) = 0;
-    virtual HRESULT UninstallHandler(VisaEventType type, long userHandle, long customType) = 0;
-    virtual HRESULT WaitOnEvent(long timeout, VisaEventType type, long customType, IEvent** ppEvent) = 0;
+    [[nodiscard]] virtual HRESULT SetMaximumQueueLength(long length) = 0;
+    [[nodiscard]] virtual HRESULT GetMaximumQueueLength(long* plLength) = 0;
+    [[nodiscard]] virtual HRESULT EnableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
+    [[nodiscard]] virtual HRESULT DisableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
+    [[nodiscard]] virtual HRESULT DiscardEvents(VisaEventType type, VisaEventMechanism mechanism, long customType) = 0;
+    [[nodiscard]] virtual HRESULT InstallHandler(VisaEventType type, IEventHandler* handler, long userHandle, long customType) = 0;
+    [[nodiscard]] virtual HRESULT UninstallHandler(VisaEventType type, long userHandle, long customType) = 0;
+    [[nodiscard]] virtual HRESULT WaitOnEvent(long timeout, VisaEventType type, long customType, IEvent** ppEvent) = 0;
 protected:
     ~IVisaComEventManager() = default;
 };
@@ -183,7 +183,7 @@ protected:
 class CVisaSession : public virtual CIoSession, public virtual IVisaIoSession, public virtual IVisaLowLevelIo,
                      public virtual IVisaSessionInfo, public virtual IVisaMemoryIo {
 public:
-    HRESULT ConfigureForInterface() override;
+    [[nodiscard]] HRESULT ConfigureForInterface() override;
 };
 
 class CVisaComSession final : public CVisaSession, public IVisaComSession, public IVisaComLowLevelIo,
@@ -196,76 +196,76 @@ public:
     ~CVisaComSession() override;
 
     // IIoSession (device side)
-    HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
+    [[nodiscard]] HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                        IEnumFormatter* formatter) override;
-    HRESULT Close() override;
-    HRESULT ReadStatusByte(short* psStatusByte) override;
-    HRESULT Clear() override;
-    HRESULT SetTimeout(long timeout) override;
-    HRESULT GetTimeout(long* plTimeout) override;
-    HRESULT SetTerminationCharacter(char c) override;
-    HRESULT GetTerminationCharacter(char* pcTermChar) override;
-    HRESULT SetTerminationCharacterEnabled(bool enabled) override;
-    HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) override;
-    HRESULT Lock(long accessMode, long timeout, const CStrA& requestedKey, CStrA& accessKey) override;
-    HRESULT Unlock() override;
+    [[nodiscard]] HRESULT Close() override;
+    [[nodiscard]] HRESULT ReadStatusByte(short* psStatusByte) override;
+    [[nodiscard]] HRESULT Clear() override;
+    [[nodiscard]] HRESULT SetTimeout(long timeout) override;
+    [[nodiscard]] HRESULT GetTimeout(long* plTimeout) override;
+    [[nodiscard]] HRESULT SetTerminationCharacter(char c) override;
+    [[nodiscard]] HRESULT GetTerminationCharacter(char* pcTermChar) override;
+    [[nodiscard]] HRESULT SetTerminationCharacterEnabled(bool enabled) override;
+    [[nodiscard]] HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) override;
+    [[nodiscard]] HRESULT Lock(long accessMode, long timeout, const CStrA& requestedKey, CStrA& accessKey) override;
+    [[nodiscard]] HRESULT Unlock() override;
 
     // ILowLevelIo (the polled forms are CIoSession's)
-    HRESULT SetSendEndEnabled(bool enabled) override;
-    HRESULT GetSendEndEnabled(bool* pbEnabled) override;
-    HRESULT LowLevelReadNoPoll(SAFEARRAY** ppsaBuf, long count, long timeout) override;
-    HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) override;
-    HRESULT LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout) override;
-    HRESULT LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override;
-    HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) override;
-    HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT SetSendEndEnabled(bool enabled) override;
+    [[nodiscard]] HRESULT GetSendEndEnabled(bool* pbEnabled) override;
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(SAFEARRAY** ppsaBuf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) override;
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& buf, long* actual, long timeout) override;
     using CIoSession::LowLevelRead;
     using CIoSession::LowLevelReadString;
     using CIoSession::LowLevelWrite;
     using CIoSession::LowLevelWriteString;
 
     // IVisaIoSession
-    HRESULT SetProtocol(VisaIoProtocol protocol) override;
-    HRESULT GetProtocol(VisaIoProtocol* peProtocol) override;
-    HRESULT SetAttribute(long id, const CStrA& value) override;
-    HRESULT SetAttribute(long id, bool value) override;
-    HRESULT SetAttribute(long id, ULONGLONG value) override;
-    HRESULT SetAttribute(long id, ULONG value) override;
-    HRESULT SetAttribute(long id, USHORT value) override;
-    HRESULT SetAttribute(long id, BYTE value) override;
-    HRESULT GetAttribute(long id, CStrA& value) override;
-    HRESULT GetAttribute(long id, bool* pbValue) override;
-    HRESULT GetAttribute(long id, ULONGLONG* pullValue) override;
-    HRESULT GetAttribute(long id, ULONG* pulValue) override;
-    HRESULT GetAttribute(long id, USHORT* pusValue) override;
-    HRESULT GetAttribute(long id, BYTE* puchValue) override;
+    [[nodiscard]] HRESULT SetProtocol(VisaIoProtocol protocol) override;
+    [[nodiscard]] HRESULT GetProtocol(VisaIoProtocol* peProtocol) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, const CStrA& value) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, bool value) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, ULONGLONG value) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, ULONG value) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, USHORT value) override;
+    [[nodiscard]] HRESULT SetAttribute(long id, BYTE value) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, CStrA& value) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, bool* pbValue) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, ULONGLONG* pullValue) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, ULONG* pulValue) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, USHORT* pusValue) override;
+    [[nodiscard]] HRESULT GetAttribute(long id, BYTE* puchValue) override;
 
     // IVisaLowLevelIo
-    HRESULT ReadAsync(BYTE* pBuf, long count, long* jobId) override;
-    HRESULT WriteAsync(SAFEARRAY** ppsaBuf, long count, long* jobId) override;
-    HRESULT WriteAsync(const BYTE* pBuf, long count, long* jobId) override;
-    HRESULT AssertTrigger(VisaTriggerProtocol protocol) override;
+    [[nodiscard]] HRESULT ReadAsync(BYTE* pBuf, long count, long* jobId) override;
+    [[nodiscard]] HRESULT WriteAsync(SAFEARRAY** ppsaBuf, long count, long* jobId) override;
+    [[nodiscard]] HRESULT WriteAsync(const BYTE* pBuf, long count, long* jobId) override;
+    [[nodiscard]] HRESULT AssertTrigger(VisaTriggerProtocol protocol) override;
 
     // IVisaSessionInfo
-    HRESULT GetResourceName(CStrA& name) override;
-    HRESULT GetInterfaceInstanceName(CStrA& name) override;
-    HRESULT GetInterfaceType(VisaInterfaceType* peType) override;
-    HRESULT GetInterfaceNumber(USHORT* pusNumber) override;
-    HRESULT GetSessionClass(CStrA& sessionClass) override;
-    HRESULT GetManufacturerName(CStrA& name) override;
-    HRESULT GetManufacturerId(USHORT* pusId) override;
+    [[nodiscard]] HRESULT GetResourceName(CStrA& name) override;
+    [[nodiscard]] HRESULT GetInterfaceInstanceName(CStrA& name) override;
+    [[nodiscard]] HRESULT GetInterfaceType(VisaInterfaceType* peType) override;
+    [[nodiscard]] HRESULT GetInterfaceNumber(USHORT* pusNumber) override;
+    [[nodiscard]] HRESULT GetSessionClass(CStrA& sessionClass) override;
+    [[nodiscard]] HRESULT GetManufacturerName(CStrA& name) override;
+    [[nodiscard]] HRESULT GetManufacturerId(USHORT* pusId) override;
 
     // IVisaMemoryIo
-    HRESULT In8(VisaAddressSpace space, ULONGLONG offset, BYTE* puVal) override;
-    HRESULT In16(VisaAddressSpace space, ULONGLONG offset, USHORT* psVal) override;
-    HRESULT In32(VisaAddressSpace space, ULONGLONG offset, ULONG* plVal) override;
-    HRESULT In64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG* pllVal) override;
-    HRESULT Out8(VisaAddressSpace space, ULONGLONG offset, BYTE value) override;
-    HRESULT Out16(VisaAddressSpace space, ULONGLONG offset, USHORT value) override;
-    HRESULT Out32(VisaAddressSpace space, ULONGLONG offset, ULONG value) override;
-    HRESULT Out64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG value) override;
+    [[nodiscard]] HRESULT In8(VisaAddressSpace space, ULONGLONG offset, BYTE* puVal) override;
+    [[nodiscard]] HRESULT In16(VisaAddressSpace space, ULONGLONG offset, USHORT* psVal) override;
+    [[nodiscard]] HRESULT In32(VisaAddressSpace space, ULONGLONG offset, ULONG* plVal) override;
+    [[nodiscard]] HRESULT In64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG* pllVal) override;
+    [[nodiscard]] HRESULT Out8(VisaAddressSpace space, ULONGLONG offset, BYTE value) override;
+    [[nodiscard]] HRESULT Out16(VisaAddressSpace space, ULONGLONG offset, USHORT value) override;
+    [[nodiscard]] HRESULT Out32(VisaAddressSpace space, ULONGLONG offset, ULONG value) override;
+    [[nodiscard]] HRESULT Out64(VisaAddressSpace space, ULONGLONG offset, ULONGLONG value) override;
 #define ZK_VISA_DECLARE_MOVES(bits, T, vt)                                                                  \
     HRESULT MoveIn##bits(VisaAddressSpace space, ULONGLONG offset, long count, UniqueSafeArray& array) override; \
     HRESULT MoveIn##bits(VisaAddressSpace space, ULONGLONG offset, long count, SAFEARRAY** ppsaBuf) override; \
@@ -275,21 +275,21 @@ public:
     HRESULT MoveOut##bits(VisaAddressSpace space, ULONGLONG offset, long count, const T* pBuf) override;
     ZK_VISA_MOVE_WIDTHS(ZK_VISA_DECLARE_MOVES)
 #undef ZK_VISA_DECLARE_MOVES
-    HRESULT Move(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth, VisaAddressSpace destSpace,
+    [[nodiscard]] HRESULT Move(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth, VisaAddressSpace destSpace,
                  ULONGLONG destOffset, VisaDataWidth destWidth, long count) override;
-    HRESULT MoveAsync(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
+    [[nodiscard]] HRESULT MoveAsync(VisaAddressSpace srcSpace, ULONGLONG srcOffset, VisaDataWidth srcWidth,
                       VisaAddressSpace destSpace, ULONGLONG destOffset, VisaDataWidth destWidth, long count,
                       long* jobId) override;
-    HRESULT SetSourceBigEndian(bool bigEndian) override;
-    HRESULT GetSourceBigEndian(bool* pbBigEndian) override;
-    HRESULT SetDestinationBigEndian(bool bigEndian) override;
-    HRESULT GetDestinationBigEndian(bool* pbBigEndian) override;
-    HRESULT SetSourceIncrement(long increment) override;
-    HRESULT GetSourceIncrement(long* plIncrement) override;
-    HRESULT SetDestinationIncrement(long increment) override;
-    HRESULT GetDestinationIncrement(long* plIncrement) override;
-    HRESULT AllocateMemory(ULONGLONG size, ULONGLONG* pullOffset) override;
-    HRESULT FreeMemory(ULONGLONG offset) override;
+    [[nodiscard]] HRESULT SetSourceBigEndian(bool bigEndian) override;
+    [[nodiscard]] HRESULT GetSourceBigEndian(bool* pbBigEndian) override;
+    [[nodiscard]] HRESULT SetDestinationBigEndian(bool bigEndian) override;
+    [[nodiscard]] HRESULT GetDestinationBigEndian(bool* pbBigEndian) override;
+    [[nodiscard]] HRESULT SetSourceIncrement(long increment) override;
+    [[nodiscard]] HRESULT GetSourceIncrement(long* plIncrement) override;
+    [[nodiscard]] HRESULT SetDestinationIncrement(long increment) override;
+    [[nodiscard]] HRESULT GetDestinationIncrement(long* plIncrement) override;
+    [[nodiscard]] HRESULT AllocateMemory(ULONGLONG size, ULONGLONG* pullOffset) override;
+    [[nodiscard]] HRESULT FreeMemory(ULONGLONG offset) override;
 
     // IVisaComSession
     IVisaComLowLevelIo* GetLowLevelIo() override { return this; }
@@ -299,35 +299,35 @@ public:
     IVisaComEventManager* GetEventManager() override { return this; }
     // IIoSession
     IVisaComDirectIo* DirectIo() noexcept override { return this; }
-    virtual HRESULT GetLastStatus(HRESULT* pStatus);
+    [[nodiscard]] virtual HRESULT GetLastStatus(HRESULT* pStatus);
 
     // IVisaComDirectIo
-    HRESULT GetIVisaSessionPointer(IVisaSession** ppVisaSession) override;
-    HRESULT GetIFormattedIO488Pointer(IFormattedIO488** ppFormatted) override;
-    HRESULT GetIMessagePointer(IMessage** ppMessage) override;
-    HRESULT GetIAsyncMessagePointer(IAsyncMessage** ppAsyncMessage) override;
-    HRESULT GetIRegisterPointer(IRegister** ppRegister) override;
-    HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) override;
-    HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) override;
-    HRESULT ReadBytes(SAFEARRAY** ppsaData) override;
-    HRESULT ReadString(CStrA& data) override;
-    HRESULT ReadString(BSTR* pbstrData) override;
-    HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) override;
-    HRESULT WriteString(const CStrA& data) override;
-    HRESULT WriteString(BSTR bstrData) override;
+    [[nodiscard]] HRESULT GetIVisaSessionPointer(IVisaSession** ppVisaSession) override;
+    [[nodiscard]] HRESULT GetIFormattedIO488Pointer(IFormattedIO488** ppFormatted) override;
+    [[nodiscard]] HRESULT GetIMessagePointer(IMessage** ppMessage) override;
+    [[nodiscard]] HRESULT GetIAsyncMessagePointer(IAsyncMessage** ppAsyncMessage) override;
+    [[nodiscard]] HRESULT GetIRegisterPointer(IRegister** ppRegister) override;
+    [[nodiscard]] HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) override;
+    [[nodiscard]] HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) override;
+    [[nodiscard]] HRESULT ReadBytes(SAFEARRAY** ppsaData) override;
+    [[nodiscard]] HRESULT ReadString(CStrA& data) override;
+    [[nodiscard]] HRESULT ReadString(BSTR* pbstrData) override;
+    [[nodiscard]] HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) override;
+    [[nodiscard]] HRESULT WriteString(const CStrA& data) override;
+    [[nodiscard]] HRESULT WriteString(BSTR bstrData) override;
     // The buffered IIoSession reads and writes keep their names next to the direct ones.
     using CIoSession::ReadString;
     using CIoSession::WriteString;
 
     // IVisaComEventManager
-    HRESULT SetMaximumQueueLength(long length) override;
-    HRESULT GetMaximumQueueLength(long* plLength) override;
-    HRESULT EnableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
-    HRESULT DisableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
-    HRESULT DiscardEvents(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
-    HRESULT InstallHandler(VisaEventType type, IEventHandler* handler, long userHandle, long customType) override;
-    HRESULT UninstallHandler(VisaEventType type, long userHandle, long customType) override;
-    HRESULT WaitOnEvent(long timeout, VisaEventType type, long customType, IEvent** ppEvent) override;
+    [[nodiscard]] HRESULT SetMaximumQueueLength(long length) override;
+    [[nodiscard]] HRESULT GetMaximumQueueLength(long* plLength) override;
+    [[nodiscard]] HRESULT EnableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
+    [[nodiscard]] HRESULT DisableEvent(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
+    [[nodiscard]] HRESULT DiscardEvents(VisaEventType type, VisaEventMechanism mechanism, long customType) override;
+    [[nodiscard]] HRESULT InstallHandler(VisaEventType type, IEventHandler* handler, long userHandle, long customType) override;
+    [[nodiscard]] HRESULT UninstallHandler(VisaEventType type, long userHandle, long customType) override;
+    [[nodiscard]] HRESULT WaitOnEvent(long timeout, VisaEventType type, long customType, IEvent** ppEvent) override;
 
 private:
     // Tests put fakes of the optional VISA-COM interfaces (register, shared memory, asynchronous
@@ -338,7 +338,7 @@ private:
 
     // CIoSession's device step before a query: VISA-COM reads with the wait as the session's timeout,
     // then with none (an immediate read takes only what has arrived).
-    HRESULT DiscardDeviceInput(long waitMs) override;
+    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);
@@ -355,15 +355,15 @@ private:
     [[nodiscard]] HRESULT SetAttributeVariant(long id, VARIANT& value);
     [[nodiscard]] HRESULT GetAttributeVariant(long id, VARTYPE type, const char* text, VARIANT* value);
     template <typename T, VARTYPE VT>
-    HRESULT MoveInSafeArray(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, SAFEARRAY** out);
+    [[nodiscard]] HRESULT MoveInSafeArray(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, SAFEARRAY** out);
     template <typename T, VARTYPE VT>
-    HRESULT MoveInBuffer(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, T* pBuf);
+    [[nodiscard]] HRESULT MoveInBuffer(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, T* pBuf);
     template <typename T, VARTYPE VT>
-    HRESULT MoveInOwner(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, UniqueSafeArray& array);
+    [[nodiscard]] HRESULT MoveInOwner(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, UniqueSafeArray& array);
     template <typename T, VARTYPE VT>
-    HRESULT MoveOutSafeArray(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, SAFEARRAY* psa);
+    [[nodiscard]] HRESULT MoveOutSafeArray(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, SAFEARRAY* psa);
     template <typename T, VARTYPE VT>
-    HRESULT MoveOutBuffer(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, const T* pBuf);
+    [[nodiscard]] HRESULT MoveOutBuffer(const char* method, VisaAddressSpace space, ULONGLONG offset, long count, const T* pBuf);
 
     ComPtr<IVisaSession> session_;
     ComPtr<IFormattedIO488> formatted_;

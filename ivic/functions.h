@@ -199,7 +199,7 @@ struct MemberOf<HRESULT (STDMETHODCALLTYPE I::*)(A...)> {
 };
 
 template <auto Member, typename I, typename... Args, size_t... K>
-HRESULT Invoke(I* target, std::index_sequence<K...>, Args&... args)
+[[nodiscard]] HRESULT Invoke(I* target, std::index_sequence<K...>, Args&... args)
 {
     using Parameters = typename MemberOf<decltype(Member)>::Parameters;
     return (target->*Member)(args.template Get<std::tuple_element_t<K, Parameters>>()...);

@@ -13,9 +13,9 @@ namespace zk::ivic {
 
 // Joins the calling thread to the multithreaded apartment once; a thread that is in an apartment of
 // its own already is served there (S_OK) with its COM count unchanged, and the next call asks again.
-HRESULT EnsureComInitialized();
+[[nodiscard]] HRESULT EnsureComInitialized();
 // A new driver object, made by COM from the driver class in this process, as a client makes one.
-HRESULT CoCreateDriver(IUnknown** out);
+[[nodiscard]] HRESULT CoCreateDriver(IUnknown** out);
 // The session's driver object, under the session's lock only until the table look-up is done.
 ViStatus GetDriverUnknown(ViSession vi, ComPtr<IUnknown>& out);
 // Opens a session whose data pointer holds the object's GIT cookie. On a failure after the session

@@ -9,7 +9,7 @@ namespace zk {
 
 class CDriver;
 
-HRESULT CreateDriverObject(IUnknown* outer, REFIID iid, void** out) noexcept;
+[[nodiscard]] HRESULT CreateDriverObject(IUnknown* outer, REFIID iid, void** out) noexcept;
 // The driver core of an object CreateDriverObject made (or of a class derived from the driver class),
 // reached through any of its interfaces; valid while the caller holds the object.
 CDriver& DriverOf(IUnknown* driver) noexcept;

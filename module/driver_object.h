@@ -131,16 +131,16 @@ class ZelkorACPwr : public CDriver,
 public:
     static const com::InterfaceEntry* InterfaceMap();
     // The class factory's creation function (aggregation supported).
-    static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept;
+    [[nodiscard]] static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept;
 
-    HRESULT FinalConstruct();
+    [[nodiscard]] HRESULT FinalConstruct();
     void FinalRelease();
 
     // ---- CNode / CDriver ----
     CriticalSection& NodeLock() noexcept override { return ObjectLock(); }
     const char* GetTypeName() const noexcept override { return "ZelkorACPwr"; }
     const RepCapDescriptor* const* GetChildRepCaps() const noexcept override;
-    HRESULT OnInitialize() override;
+    [[nodiscard]] HRESULT OnInitialize() override;
     CZelkorACPwrErrorReporter& Reporter() override { return *reporter_; }
     // The model table, or the family pattern for models the table does not list yet.
     bool IsCurrentModelSupported() override { return CDriver::IsCurrentModelSupported() || familyPattern_; }
@@ -224,56 +224,56 @@ protected:
     ~ZelkorACPwr();
 
     // The driver's own identification: the framework's, with the model cleaned and the family pattern.
-    HRESULT IdentifyInstrument() override;
+    [[nodiscard]] HRESULT IdentifyInstrument() override;
     // The framework's open, then the serial set-up of a serial resource; a failed set-up closes the
     // session again.
-    HRESULT OpenIoSession() override;
+    [[nodiscard]] HRESULT OpenIoSession() override;
 
 private:
     // The inherent members' own hooks (driver_object.cpp), each called by the frame with the call on
     // the driver node and the member's arguments.
-    static HRESULT IviDriverInitializeHook(const HookCall& call, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString);
-    static HRESULT IviDriverGetInitializedHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverCloseHook(const HookCall& call);
-    static HRESULT IviDriverOperationGetLogicalNameHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverOperationGetIoResourceDescriptorHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverOperationGetCacheHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutCacheHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetInterchangeCheckHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutInterchangeCheckHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetRangeCheckHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutRangeCheckHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetRecordCoercionsHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutRecordCoercionsHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetSimulateHook(const HookCall& call, VARIANT_BOOL* val);
-    static HRESULT IviDriverOperationPutSimulateHook(const HookCall& call, VARIANT_BOOL val);
-    static HRESULT IviDriverOperationGetDriverSetupHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverOperationInvalidateAllAttributesHook(const HookCall& call);
-    static HRESULT IviDriverNotSupportedHook(const HookCall& call);
-    static HRESULT IviDriverNotSupportedTextHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverOperationGetNextCoercionRecordHook(const HookCall& call, BSTR* val);
-    static HRESULT IviComponentIdentityGetDescriptionHook(const HookCall& call, BSTR* val);
-    static HRESULT IviComponentIdentityGetRevisionHook(const HookCall& call, BSTR* val);
-    static HRESULT IviComponentIdentityGetVendorHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetInstrumentManufacturerHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetInstrumentModelHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetInstrumentFirmwareRevisionHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetIdentifierHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetSupportedInstrumentModelsHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverIdentityGetSpecificationMajorVersionHook(const HookCall& call, long* val);
-    static HRESULT IviDriverIdentityGetSpecificationMinorVersionHook(const HookCall& call, long* val);
-    static HRESULT IviDriverIdentityGetGroupCapabilitiesHook(const HookCall& call, BSTR* val);
-    static HRESULT IviDriverUtilityResetHook(const HookCall& call);
-    static HRESULT IviDriverUtilityResetWithDefaultsHook(const HookCall& call);
-    static HRESULT IviDriverUtilityDisableHook(const HookCall& call);
-    static HRESULT IviDriverUtilitySelfTestHook(const HookCall& call, long* result, BSTR* message);
-    static HRESULT IviDriverUtilityErrorQueryHook(const HookCall& call, long* code, BSTR* message);
+    [[nodiscard]] static HRESULT IviDriverInitializeHook(const HookCall& call, BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOOL reset, BSTR optionString);
+    [[nodiscard]] static HRESULT IviDriverGetInitializedHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverCloseHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverOperationGetLogicalNameHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetIoResourceDescriptorHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetCacheHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutCacheHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetInterchangeCheckHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutInterchangeCheckHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutQueryInstrumentStatusHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetRangeCheckHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutRangeCheckHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetRecordCoercionsHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutRecordCoercionsHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetSimulateHook(const HookCall& call, VARIANT_BOOL* val);
+    [[nodiscard]] static HRESULT IviDriverOperationPutSimulateHook(const HookCall& call, VARIANT_BOOL val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetDriverSetupHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverOperationInvalidateAllAttributesHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverNotSupportedHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverNotSupportedTextHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverOperationGetNextCoercionRecordHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviComponentIdentityGetDescriptionHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviComponentIdentityGetRevisionHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviComponentIdentityGetVendorHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetInstrumentManufacturerHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetInstrumentModelHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetInstrumentFirmwareRevisionHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetIdentifierHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetSupportedInstrumentModelsHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetSpecificationMajorVersionHook(const HookCall& call, long* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetSpecificationMinorVersionHook(const HookCall& call, long* val);
+    [[nodiscard]] static HRESULT IviDriverIdentityGetGroupCapabilitiesHook(const HookCall& call, BSTR* val);
+    [[nodiscard]] static HRESULT IviDriverUtilityResetHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverUtilityResetWithDefaultsHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverUtilityDisableHook(const HookCall& call);
+    [[nodiscard]] static HRESULT IviDriverUtilitySelfTestHook(const HookCall& call, long* result, BSTR* message);
+    [[nodiscard]] static HRESULT IviDriverUtilityErrorQueryHook(const HookCall& call, long* code, BSTR* message);
 
-    HRESULT ResetForInitialize() override { return Reset(); }
-    HRESULT ResetInstrument();
-    HRESULT ConfigureInterface();
+    [[nodiscard]] HRESULT ResetForInitialize() override { return Reset(); }
+    [[nodiscard]] HRESULT ResetInstrument();
+    [[nodiscard]] HRESULT ConfigureInterface();
 
     std::unique_ptr<CZelkorACPwrErrorReporter> reporter_;
     ComPtr<IUnknown> marshaler_;   // the aggregated free-threaded marshaler

@@ -39,7 +39,7 @@ public:
     // The creator of the capability's nodes: a new object that nobody references yet, or null.
     static CRepCap* Create();
 
-    HRESULT FinalConstruct();
+    [[nodiscard]] HRESULT FinalConstruct();
     void FinalRelease();
 
     CriticalSection& NodeLock() noexcept override { return ObjectLock(); }
@@ -47,15 +47,15 @@ public:
     const RepCapDescriptor* const* GetChildRepCaps() const noexcept override;
     // Maps the physical name to its phase (0 to 2), or to all phases; outside simulation selects it
     // and reads the instrument's over-voltage levels (the driver's Initialize fails with a failure).
-    HRESULT OnInitialize() override;
+    [[nodiscard]] HRESULT OnInitialize() override;
     // The phase selection of the phase rows (SelectPhaseOrAll).
-    HRESULT SelectOwnPhase(bool singleOnly) override { return SelectPhaseOrAll(singleOnly); }
+    [[nodiscard]] HRESULT SelectOwnPhase(bool singleOnly) override { return SelectPhaseOrAll(singleOnly); }
     // The outputs uncoupled and the phase made active, through the driver's instrument members; the
     // first failure ends it.
-    HRESULT SelectPhase(long phase) override;
+    [[nodiscard]] HRESULT SelectPhase(long phase) override;
     // This object's selection: its phase, or all outputs coupled for the all-phases object, which
     // `refuseAllPhases` refuses (message 63) before anything is sent.
-    HRESULT SelectPhaseOrAll(bool refuseAllPhases);
+    [[nodiscard]] HRESULT SelectPhaseOrAll(bool refuseAllPhases);
 
     PhaseObject* AsPhaseObject() noexcept override { return this; }
     long Phase() const noexcept override { return allPhases_ ? kAllPhases : phaseIndex_; }

@@ -33,14 +33,14 @@ namespace zk {
 // The sum, not the mean: a waveform written twice over sums to twice as much.
 bool HasDcOffset(std::span<const double> samples);
 
-HRESULT IviArbWaveformClearHook(const HookCall& call, BSTR WaveformName);
-HRESULT IviArbWaveformQueryCatalogHook(const HookCall& call, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog);
-HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARRAY** WaveformData);
-HRESULT IviArbWaveformGetNumWaveformsMaxHook(const HookCall& call, long* val);
-HRESULT IviArbWaveformGetNumOptimalDataPointsHook(const HookCall& call, long* val);
-HRESULT IviArbWaveformGetFixedWaveformCountHook(const HookCall& call, long* val);
-HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val);
-HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviArbWaveformClearHook(const HookCall& call, BSTR WaveformName);
+[[nodiscard]] HRESULT IviArbWaveformQueryCatalogHook(const HookCall& call, IviACPwrWaveformCatalogEnum CatalogType, BSTR* Catalog);
+[[nodiscard]] HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARRAY** WaveformData);
+[[nodiscard]] HRESULT IviArbWaveformGetNumWaveformsMaxHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviArbWaveformGetNumOptimalDataPointsHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviArbWaveformGetFixedWaveformCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviArbWaveformGetUserWaveformCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviArbWaveformGetAvailableWaveformCountHook(const HookCall& call, long* val);
 
 } // namespace zk
 

@@ -48,15 +48,15 @@ const DcRange* RangeHolding(std::span<const DcRange> ranges, double level);
 // Whether one range holds both ends (in either order).
 bool RangeHoldsInterval(std::span<const DcRange> ranges, double minimum, double maximum);
 
-HRESULT IviDCGenerationConfigureHook(const HookCall& call, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel);
-HRESULT IviDCGenerationQueryCapabilitiesHook(const HookCall& call, long Range, double* Minimum, double* Maximum);
-HRESULT IviDCGenerationConfigureRangeHook(const HookCall& call, double Minimum, double Maximum);
-HRESULT IviDCGenerationPutModeHook(const HookCall& call, IviACPwrDCGenerationEnum val);
-HRESULT IviDCGenerationGetDCVoltageLevelHook(const HookCall& call, double* val);
-HRESULT IviDCGenerationPutDCVoltageLevelHook(const HookCall& call, double val);
-HRESULT IviDCGenerationGetRangeMinHook(const HookCall& call, double* val);
-HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val);
-HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviDCGenerationConfigureHook(const HookCall& call, IviACPwrDCGenerationEnum Mode, double DCVoltageLevel);
+[[nodiscard]] HRESULT IviDCGenerationQueryCapabilitiesHook(const HookCall& call, long Range, double* Minimum, double* Maximum);
+[[nodiscard]] HRESULT IviDCGenerationConfigureRangeHook(const HookCall& call, double Minimum, double Maximum);
+[[nodiscard]] HRESULT IviDCGenerationPutModeHook(const HookCall& call, IviACPwrDCGenerationEnum val);
+[[nodiscard]] HRESULT IviDCGenerationGetDCVoltageLevelHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviDCGenerationPutDCVoltageLevelHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviDCGenerationGetRangeMinHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviDCGenerationGetNumRangesHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviDCGenerationGetRangeMaxHook(const HookCall& call, double* val);
 
 } // namespace zk
 

@@ -9,7 +9,7 @@
 namespace zk {
 
 template <class I>
-HRESULT DriverFace(CNode& node, ComPtr<I>& face)
+[[nodiscard]] HRESULT DriverFace(CNode& node, ComPtr<I>& face)
 {
     return static_cast<IUnknown&>(Frame::DriverOf(node)).QueryInterface(__uuidof(I), face.put_void());
 }

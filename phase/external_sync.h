@@ -29,12 +29,12 @@ inline constexpr DWORD kSyncSettlingMs = 50;
 // Locked once the settling time has passed since `enabled`, across a wrap of the timer.
 constexpr bool SettledSince(DWORD enabled, DWORD now) noexcept { return static_cast<DWORD>(now - enabled) >= kSyncSettlingMs; }
 
-HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double PhaseOffset);
-HRESULT IviExternalSyncGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
-HRESULT IviExternalSyncPutEnabledHook(const HookCall& call, VARIANT_BOOL val);
-HRESULT IviExternalSyncGetPhaseOffsetHook(const HookCall& call, double* val);
-HRESULT IviExternalSyncPutPhaseOffsetHook(const HookCall& call, double val);
-HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double PhaseOffset);
+[[nodiscard]] HRESULT IviExternalSyncGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviExternalSyncPutEnabledHook(const HookCall& call, VARIANT_BOOL val);
+[[nodiscard]] HRESULT IviExternalSyncGetPhaseOffsetHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviExternalSyncPutPhaseOffsetHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviExternalSyncGetLockedHook(const HookCall& call, VARIANT_BOOL* val);
 
 } // namespace zk
 

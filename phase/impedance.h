@@ -38,15 +38,15 @@ struct ImpedanceRow {
 // The row of the session's model; null for a model without a programmable impedance.
 const ImpedanceRow* FindImpedanceRow(CNode& node);
 
-HRESULT IviImpedanceConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue);
-HRESULT IviImpedanceQueryCapabilitiesHook(const HookCall& call, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
+[[nodiscard]] HRESULT IviImpedanceConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue);
+[[nodiscard]] HRESULT IviImpedanceQueryCapabilitiesHook(const HookCall& call, double* ResistiveMin, double* ResistiveMax, double* InductiveMin,
                                        double* InductiveMax);
-HRESULT IviImpedanceGetInductiveHook(const HookCall& call, double* val);
-HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val);
-HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
-HRESULT IviImpedancePutEnabledHook(const HookCall& call, VARIANT_BOOL val);
-HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val);
-HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviImpedanceGetInductiveHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviImpedancePutEnabledHook(const HookCall& call, VARIANT_BOOL val);
+[[nodiscard]] HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val);
 
 } // namespace zk
 

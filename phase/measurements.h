@@ -14,7 +14,7 @@ namespace zk {
 // not a finite count from 1 to the largest 32-bit one.
 std::optional<long> SamplesPerCycle(double frequency, double samplePeriod);
 
-HRESULT IviOutputPhaseFetchMeasurementHook(const HookCall& call, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement);
-HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement);
+[[nodiscard]] HRESULT IviOutputPhaseFetchMeasurementHook(const HookCall& call, IviACPwrMeasurementTypeEnum MeasurementType, double* Measurement);
+[[nodiscard]] HRESULT IviOutputPhaseFetchMeasurementArrayHook(const HookCall& call, IviACPwrMeasurementTypeArrayEnum MeasurementType, SAFEARRAY** Measurement);
 
 } // namespace zk

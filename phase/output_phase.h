@@ -107,19 +107,19 @@ std::optional<double> ChooseRange(const std::vector<double>& ranges, double valu
 
 // The own hooks of the output phase and its current protection, run by the frame on the phase node
 // after its phase selection.
-HRESULT IviOutputPhaseQueryVoltageRangeCapabilitiesHook(const HookCall& call, long Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage);
-HRESULT IviOutputPhaseGetNumVoltageRangesHook(const HookCall& call, long* val);
-HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val);
-HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val);
-HRESULT IviOutputPhaseGetVoltageRangeHook(const HookCall& call, double* val);
-HRESULT IviOutputPhasePutVoltageRangeHook(const HookCall& call, double val);
-HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double Threshold, double Delay);
+[[nodiscard]] HRESULT IviOutputPhaseQueryVoltageRangeCapabilitiesHook(const HookCall& call, long Range, BSTR WaveformName, double* MinVoltage, double* MaxVoltage);
+[[nodiscard]] HRESULT IviOutputPhaseGetNumVoltageRangesHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val);
+[[nodiscard]] HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val);
+[[nodiscard]] HRESULT IviOutputPhaseGetVoltageRangeHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviOutputPhasePutVoltageRangeHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviCurrentProtectionConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double Threshold, double Delay);
 // Whether a protection has tripped: one hook for both protections, given the protection's bit of the
 // phase's questionable condition register; defined for these two bits.
 inline constexpr long kVoltageProtectionTripped = 1 << 0;
 inline constexpr long kCurrentProtectionTripped = 1 << 1;
 template <long Bit>
-HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviProtectionTrippedHook(const HookCall& call, VARIANT_BOOL* val);
 inline constexpr auto& IviCurrentProtectionGetTrippedHook = IviProtectionTrippedHook<kCurrentProtectionTripped>;
 
 } // namespace zk

@@ -43,17 +43,17 @@ inline constexpr const char* kRepCapName = "OutputPhase";
 inline constexpr const char* kPhaseTypeName = "ZelkorACPwrOutputPhase";
 
 // The own hooks of the collection, run by the frame on the driver node.
-HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call, long Range, double* MinFrequency, double* MaxFrequency);
-HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMeasurementGroupEnum Group);
-HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val);
-HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val);
-HRESULT IviOutputPhasesGetNumPhasesHook(const HookCall& call, long* val);
-HRESULT IviOutputPhasesGetNumFrequencyRangesHook(const HookCall& call, long* val);
-HRESULT IviOutputPhasesGetFrequencyRangeHook(const HookCall& call, double* val);
-HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val);
-HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val);
-HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val);
-HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call, long Range, double* MinFrequency, double* MaxFrequency);
+[[nodiscard]] HRESULT IviOutputPhasesInitiateMeasurementHook(const HookCall& call, IviACPwrMeasurementGroupEnum Group);
+[[nodiscard]] HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOutputPhase** val);
+[[nodiscard]] HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val);
+[[nodiscard]] HRESULT IviOutputPhasesGetNumPhasesHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviOutputPhasesGetNumFrequencyRangesHook(const HookCall& call, long* val);
+[[nodiscard]] HRESULT IviOutputPhasesGetFrequencyRangeHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviOutputPhasesPutFrequencyRangeHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviOutputPhasesGetFrequencyHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviOutputPhasesPutFrequencyHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviOutputPhasesGetCountHook(const HookCall& call, long* val);
 
 } // namespace zk
 

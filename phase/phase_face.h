@@ -22,7 +22,7 @@ public:
     // 0 to 2, or kAllPhases.
     virtual long Phase() const noexcept = 0;
     // The outputs uncoupled and that phase made active, through the driver's instrument members.
-    virtual HRESULT SelectPhase(long phase) = 0;
+    [[nodiscard]] virtual HRESULT SelectPhase(long phase) = 0;
     // Read and written under the phase's lock only.
     virtual OvpState& Ovp() noexcept = 0;
 

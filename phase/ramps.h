@@ -22,14 +22,14 @@ struct RampLists {
 };
 RampLists MakeRampLists(double start, double end, double duration);
 
-HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage, double EndVoltage, double Duration);
-HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration);
+[[nodiscard]] HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage, double EndVoltage, double Duration);
+[[nodiscard]] HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration);
 // On the driver or a phase: the driver's transient system, no phase selected.
-HRESULT IviAbortRampHook(const HookCall& call);
-HRESULT IviRampBusyHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviAbortRampHook(const HookCall& call);
+[[nodiscard]] HRESULT IviRampBusyHook(const HookCall& call, VARIANT_BOOL* val);
 // The current ramps, and under-voltage protection's switch reading: never on.
-HRESULT IviOutputPhaseRampCurrentHook(const HookCall& call, double Start, double End, double Duration);
-HRESULT IviOutputPhaseAbortCurrentRampHook(const HookCall& call);
-HRESULT IviNeverOnHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviOutputPhaseRampCurrentHook(const HookCall& call, double Start, double End, double Duration);
+[[nodiscard]] HRESULT IviOutputPhaseAbortCurrentRampHook(const HookCall& call);
+[[nodiscard]] HRESULT IviNeverOnHook(const HookCall& call, VARIANT_BOOL* val);
 
 } // namespace zk

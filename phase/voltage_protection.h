@@ -39,15 +39,15 @@ inline const MemberRow GetTripped = ZK_ROW(IIviACPwrVoltageProtection, get_Tripp
 
 namespace zk {
 
-HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit,
+[[nodiscard]] HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double UnderLimit,
                                        double OverLimit);
-HRESULT IviVoltageProtectionGetOverEnabledHook(const HookCall& call, VARIANT_BOOL* val);
-HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOOL val);
-HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val);
-HRESULT IviVoltageProtectionPutOverLimitHook(const HookCall& call, double val);
-HRESULT IviVoltageProtectionPutUnderEnabledHook(const HookCall& call, VARIANT_BOOL val);
-HRESULT IviVoltageProtectionGetUnderLimitHook(const HookCall& call, double* val);
-HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviVoltageProtectionGetOverEnabledHook(const HookCall& call, VARIANT_BOOL* val);
+[[nodiscard]] HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOOL val);
+[[nodiscard]] HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviVoltageProtectionPutOverLimitHook(const HookCall& call, double val);
+[[nodiscard]] HRESULT IviVoltageProtectionPutUnderEnabledHook(const HookCall& call, VARIANT_BOOL val);
+[[nodiscard]] HRESULT IviVoltageProtectionGetUnderLimitHook(const HookCall& call, double* val);
+[[nodiscard]] HRESULT IviVoltageProtectionPutUnderLimitHook(const HookCall& call, double val);
 // The protection hook of output_phase.h given the voltage protection's bit.
 inline constexpr auto& IviVoltageProtectionGetTrippedHook = IviProtectionTrippedHook<kVoltageProtectionTripped>;
 

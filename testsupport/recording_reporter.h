@@ -25,107 +25,107 @@ public:
     const ReportRecord& last() const { return reports.back(); }
     void clear() { reports.clear(); }
 
-    HRESULT ReportError(HRESULT hr, const CStrA& text) override
+    [[nodiscard]] HRESULT ReportError(HRESULT hr, const CStrA& text) override
     {
         reports.push_back({0, {}, std::string(text.view())});
         return hr ? hr : static_cast<HRESULT>(0x80020009);
     }
-    HRESULT Report(DWORD id, std::initializer_list<const char*> inserts) override { return Add(id, "", inserts); }
-    HRESULT ReportWithDetail(DWORD id, const char* detail, std::initializer_list<const char*> inserts) override
+    [[nodiscard]] HRESULT Report(DWORD id, std::initializer_list<const char*> inserts) override { return Add(id, "", inserts); }
+    [[nodiscard]] HRESULT ReportWithDetail(DWORD id, const char* detail, std::initializer_list<const char*> inserts) override
     {
         return Add(id, detail, inserts);
     }
 
-    HRESULT ReportIoError(const CStrA& d) override { return Add(MSG_IO_ERROR, d, {""}); }
-    HRESULT ReportIoTimeout(const CStrA& d) override { return Add(MSG_IO_TIMEOUT, d, {""}); }
-    HRESULT ReportModelNotSupported(const CStrA& f, const CStrA& d) override { return Add(MSG_MODEL_NOT_SUPPORTED, d, {f.c_str()}); }
-    HRESULT ReportMethodNotSupported(const char* m, const CStrA& d) override { return Add(MSG_METHOD_NOT_SUPPORTED, d, {m}); }
-    HRESULT ReportCurrentMethodNotSupported(const CStrA& d) override { return Add(MSG_METHOD_NOT_SUPPORTED, d, {Current()}); }
-    HRESULT ReportPropertyNotSupported(const char* p, const CStrA& d) override { return Add(MSG_PROPERTY_NOT_SUPPORTED, d, {p}); }
-    HRESULT ReportCurrentPropertyNotSupported(const CStrA& d) override { return Add(MSG_PROPERTY_NOT_SUPPORTED, d, {Current()}); }
-    HRESULT ReportInvalidBool(const char* m, const char* p, bool v, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportIoError(const CStrA& d) override { return Add(MSG_IO_ERROR, d, {""}); }
+    [[nodiscard]] HRESULT ReportIoTimeout(const CStrA& d) override { return Add(MSG_IO_TIMEOUT, d, {""}); }
+    [[nodiscard]] HRESULT ReportModelNotSupported(const CStrA& f, const CStrA& d) override { return Add(MSG_MODEL_NOT_SUPPORTED, d, {f.c_str()}); }
+    [[nodiscard]] HRESULT ReportMethodNotSupported(const char* m, const CStrA& d) override { return Add(MSG_METHOD_NOT_SUPPORTED, d, {m}); }
+    [[nodiscard]] HRESULT ReportCurrentMethodNotSupported(const CStrA& d) override { return Add(MSG_METHOD_NOT_SUPPORTED, d, {Current()}); }
+    [[nodiscard]] HRESULT ReportPropertyNotSupported(const char* p, const CStrA& d) override { return Add(MSG_PROPERTY_NOT_SUPPORTED, d, {p}); }
+    [[nodiscard]] HRESULT ReportCurrentPropertyNotSupported(const CStrA& d) override { return Add(MSG_PROPERTY_NOT_SUPPORTED, d, {Current()}); }
+    [[nodiscard]] HRESULT ReportInvalidBool(const char* m, const char* p, bool v, const CStrA& d) override
     {
         return ReportInvalidValue(m, p, v ? "True" : "False", d);
     }
-    HRESULT ReportInvalidLong(const char* m, const char* p, long v, const CStrA& f, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportInvalidLong(const char* m, const char* p, long v, const CStrA& f, const CStrA& d) override
     {
         char text[64];
         std::snprintf(text, sizeof text, f.c_str(), v);
         return ReportInvalidValue(m, p, text, d);
     }
-    HRESULT ReportInvalidDouble(const char* m, const char* p, double v, const CStrA& f, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportInvalidDouble(const char* m, const char* p, double v, const CStrA& f, const CStrA& d) override
     {
         char text[64];
         std::snprintf(text, sizeof text, f.c_str(), v);
         return ReportInvalidValue(m, p, text, d);
     }
-    HRESULT ReportInvalidValue(const char* m, const char* p, const char* v, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportInvalidValue(const char* m, const char* p, const char* v, const CStrA& d) override
     {
         return Add(MSG_INVALID_VALUE, d, {v, m, p});
     }
-    HRESULT ReportInvalidWideValue(const char* m, const char* p, const wchar_t* v, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportInvalidWideValue(const char* m, const char* p, const wchar_t* v, const CStrA& d) override
     {
         std::string narrow;
         for (; v && *v; ++v) narrow += static_cast<char>(*v);
         return ReportInvalidValue(m, p, narrow.c_str(), d);
     }
-    HRESULT ReportInvalidStringValue(const char* m, const char* p, const CStrA& v, const CStrA& d) override
+    [[nodiscard]] HRESULT ReportInvalidStringValue(const char* m, const char* p, const CStrA& v, const CStrA& d) override
     {
         return ReportInvalidValue(m, p, v.c_str(), d);
     }
-    HRESULT ReportCurrentInvalidBool(const char* p, bool v, const CStrA& d) override { return ReportInvalidBool(Current(), p, v, d); }
-    HRESULT ReportCurrentInvalidLong(const char* p, long v, const CStrA& f, const CStrA& d) override { return ReportInvalidLong(Current(), p, v, f, d); }
-    HRESULT ReportCurrentInvalidDouble(const char* p, double v, const CStrA& f, const CStrA& d) override { return ReportInvalidDouble(Current(), p, v, f, d); }
-    HRESULT ReportCurrentInvalidValue(const char* p, const char* v, const CStrA& d) override { return ReportInvalidValue(Current(), p, v, d); }
-    HRESULT ReportCurrentInvalidWideValue(const char* p, const wchar_t* v, const CStrA& d) override { return ReportInvalidWideValue(Current(), p, v, d); }
-    HRESULT ReportCurrentInvalidStringValue(const char* p, const CStrA& v, const CStrA& d) override { return ReportInvalidStringValue(Current(), p, v, d); }
-    HRESULT ReportAlreadyInitialized(const CStrA& d) override { return Add(MSG_ALREADY_INITIALIZED, d); }
-    HRESULT ReportBadOptionName(const char* n, const CStrA& d) override { return Add(MSG_BAD_OPTION_NAME, d, {n}); }
-    HRESULT ReportBadOptionValue(const char* v, const CStrA& d) override { return Add(MSG_BAD_OPTION_VALUE, d, {v}); }
-    HRESULT ReportBadlyFormedSelector(const CStrA& d) override { return Add(MSG_BADLY_FORMED_SELECTOR, d); }
-    HRESULT ReportCannotChangeSimulationState(const CStrA& d) override { return Add(MSG_CANNOT_CHANGE_SIMULATION_STATE, d); }
-    HRESULT ReportCannotOpenFile(const CStrA& d) override { return Add(MSG_CANNOT_OPEN_FILE, d); }
-    HRESULT ReportCannotRecover(const CStrA& d) override { return Add(MSG_CANNOT_RECOVER, d); }
-    HRESULT ReportChannelNameRequired(const CStrA& d) override { return Add(MSG_CHANNEL_NAME_REQUIRED, d); }
-    HRESULT ReportFileNotFound(const CStrA& d) override { return Add(MSG_FILE_NOT_FOUND, d); }
-    HRESULT ReportIdQueryFailed(const CStrA& d) override { return Add(MSG_ID_QUERY_FAILED, d); }
-    HRESULT ReportInstrumentStatus(const CStrA& d) override { return Add(MSG_INSTRUMENT_STATUS, d); }
-    HRESULT ReportInvalidFileFormat(const CStrA& d) override { return Add(MSG_INVALID_FILE_FORMAT, d); }
-    HRESULT ReportInvalidNumberOfLevels(const char* r, const CStrA& d) override { return Add(MSG_INVALID_NUMBER_OF_LEVELS, d, {r}); }
-    HRESULT ReportInvalidPathName(const CStrA& d) override { return Add(MSG_INVALID_PATH_NAME, d); }
-    HRESULT ReportInvalidRangeInSelector(const char* r, const char* c, const CStrA& d) override { return Add(MSG_INVALID_RANGE_IN_SELECTOR, d, {r, c}); }
-    HRESULT ReportMissingOptionName(const CStrA& d) override { return Add(MSG_MISSING_OPTION_NAME, d); }
-    HRESULT ReportMissingOptionValue(const CStrA& d) override { return Add(MSG_MISSING_OPTION_VALUE, d); }
-    HRESULT ReportNotInitialized(const CStrA& d) override { return Add(MSG_NOT_INITIALIZED, d); }
-    HRESULT ReportCurrentNullPointer(const char* p, const CStrA& d) override { return ReportNullPointer(Current(), p, d); }
-    HRESULT ReportNullPointer(const char* m, const char* p, const CStrA& d) override { return Add(MSG_NULL_POINTER, d, {m, p}); }
-    HRESULT ReportOperationPending(const CStrA& d) override { return Add(MSG_OPERATION_PENDING, d); }
-    HRESULT ReportOutOfMemory(const CStrA& d) override { return Add(MSG_OUT_OF_MEMORY, d); }
-    HRESULT ReportReadingFile(const CStrA& d) override { return Add(MSG_READING_FILE, d); }
-    HRESULT ReportResetFailed(const CStrA& d) override { return Add(MSG_RESET_FAILED, d); }
-    HRESULT ReportResourceUnknown(const CStrA& d) override { return Add(MSG_RESOURCE_UNKNOWN, d); }
-    HRESULT ReportStatusNotAvailable(const CStrA& d) override { return Add(MSG_STATUS_NOT_AVAILABLE, d); }
-    HRESULT ReportTooManyOpenFiles(const CStrA& d) override { return Add(MSG_TOO_MANY_OPEN_FILES, d); }
-    HRESULT ReportUnexpectedResponse(const CStrA& d) override { return Add(MSG_UNEXPECTED_RESPONSE, d); }
-    HRESULT ReportUnknownChannelName(const CStrA& d) override { return Add(MSG_UNKNOWN_CHANNEL_NAME, d); }
-    HRESULT ReportUnknownNameInSelector(const CStrA& d) override { return Add(MSG_UNKNOWN_NAME_IN_SELECTOR, d); }
-    HRESULT ReportUnknownPhysicalName(const CStrA& d) override { return Add(MSG_UNKNOWN_PHYSICAL_NAME, d); }
-    HRESULT ReportCurrentValueNotSupported(const char* v, const char* p, const CStrA& d) override { return ReportValueNotSupported(v, p, Current(), d); }
-    HRESULT ReportValueNotSupported(const char* v, const char* p, const char* m, const CStrA& d) override { return Add(MSG_VALUE_NOT_SUPPORTED, d, {v, p, m}); }
-    HRESULT ReportWritingFile(const CStrA& d) override { return Add(MSG_WRITING_FILE, d); }
-    HRESULT ReportErrorQueryNotSupported(const CStrA& d) override { return Add(MSG_ERROR_QUERY_NOT_SUPPORTED, d); }
-    HRESULT ReportIdQueryNotSupported(const CStrA& d) override { return Add(MSG_ID_QUERY_NOT_SUPPORTED, d); }
-    HRESULT ReportResetNotSupported(const CStrA& d) override { return Add(MSG_RESET_NOT_SUPPORTED, d); }
-    HRESULT ReportRevisionQueryNotSupported(const CStrA& d) override { return Add(MSG_REVISION_QUERY_NOT_SUPPORTED, d); }
-    HRESULT ReportSelfTestNotSupported(const CStrA& d) override { return Add(MSG_SELF_TEST_NOT_SUPPORTED, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidBool(const char* p, bool v, const CStrA& d) override { return ReportInvalidBool(Current(), p, v, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidLong(const char* p, long v, const CStrA& f, const CStrA& d) override { return ReportInvalidLong(Current(), p, v, f, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidDouble(const char* p, double v, const CStrA& f, const CStrA& d) override { return ReportInvalidDouble(Current(), p, v, f, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidValue(const char* p, const char* v, const CStrA& d) override { return ReportInvalidValue(Current(), p, v, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidWideValue(const char* p, const wchar_t* v, const CStrA& d) override { return ReportInvalidWideValue(Current(), p, v, d); }
+    [[nodiscard]] HRESULT ReportCurrentInvalidStringValue(const char* p, const CStrA& v, const CStrA& d) override { return ReportInvalidStringValue(Current(), p, v, d); }
+    [[nodiscard]] HRESULT ReportAlreadyInitialized(const CStrA& d) override { return Add(MSG_ALREADY_INITIALIZED, d); }
+    [[nodiscard]] HRESULT ReportBadOptionName(const char* n, const CStrA& d) override { return Add(MSG_BAD_OPTION_NAME, d, {n}); }
+    [[nodiscard]] HRESULT ReportBadOptionValue(const char* v, const CStrA& d) override { return Add(MSG_BAD_OPTION_VALUE, d, {v}); }
+    [[nodiscard]] HRESULT ReportBadlyFormedSelector(const CStrA& d) override { return Add(MSG_BADLY_FORMED_SELECTOR, d); }
+    [[nodiscard]] HRESULT ReportCannotChangeSimulationState(const CStrA& d) override { return Add(MSG_CANNOT_CHANGE_SIMULATION_STATE, d); }
+    [[nodiscard]] HRESULT ReportCannotOpenFile(const CStrA& d) override { return Add(MSG_CANNOT_OPEN_FILE, d); }
+    [[nodiscard]] HRESULT ReportCannotRecover(const CStrA& d) override { return Add(MSG_CANNOT_RECOVER, d); }
+    [[nodiscard]] HRESULT ReportChannelNameRequired(const CStrA& d) override { return Add(MSG_CHANNEL_NAME_REQUIRED, d); }
+    [[nodiscard]] HRESULT ReportFileNotFound(const CStrA& d) override { return Add(MSG_FILE_NOT_FOUND, d); }
+    [[nodiscard]] HRESULT ReportIdQueryFailed(const CStrA& d) override { return Add(MSG_ID_QUERY_FAILED, d); }
+    [[nodiscard]] HRESULT ReportInstrumentStatus(const CStrA& d) override { return Add(MSG_INSTRUMENT_STATUS, d); }
+    [[nodiscard]] HRESULT ReportInvalidFileFormat(const CStrA& d) override { return Add(MSG_INVALID_FILE_FORMAT, d); }
+    [[nodiscard]] HRESULT ReportInvalidNumberOfLevels(const char* r, const CStrA& d) override { return Add(MSG_INVALID_NUMBER_OF_LEVELS, d, {r}); }
+    [[nodiscard]] HRESULT ReportInvalidPathName(const CStrA& d) override { return Add(MSG_INVALID_PATH_NAME, d); }
+    [[nodiscard]] HRESULT ReportInvalidRangeInSelector(const char* r, const char* c, const CStrA& d) override { return Add(MSG_INVALID_RANGE_IN_SELECTOR, d, {r, c}); }
+    [[nodiscard]] HRESULT ReportMissingOptionName(const CStrA& d) override { return Add(MSG_MISSING_OPTION_NAME, d); }
+    [[nodiscard]] HRESULT ReportMissingOptionValue(const CStrA& d) override { return Add(MSG_MISSING_OPTION_VALUE, d); }
+    [[nodiscard]] HRESULT ReportNotInitialized(const CStrA& d) override { return Add(MSG_NOT_INITIALIZED, d); }
+    [[nodiscard]] HRESULT ReportCurrentNullPointer(const char* p, const CStrA& d) override { return ReportNullPointer(Current(), p, d); }
+    [[nodiscard]] HRESULT ReportNullPointer(const char* m, const char* p, const CStrA& d) override { return Add(MSG_NULL_POINTER, d, {m, p}); }
+    [[nodiscard]] HRESULT ReportOperationPending(const CStrA& d) override { return Add(MSG_OPERATION_PENDING, d); }
+    [[nodiscard]] HRESULT ReportOutOfMemory(const CStrA& d) override { return Add(MSG_OUT_OF_MEMORY, d); }
+    [[nodiscard]] HRESULT ReportReadingFile(const CStrA& d) override { return Add(MSG_READING_FILE, d); }
+    [[nodiscard]] HRESULT ReportResetFailed(const CStrA& d) override { return Add(MSG_RESET_FAILED, d); }
+    [[nodiscard]] HRESULT ReportResourceUnknown(const CStrA& d) override { return Add(MSG_RESOURCE_UNKNOWN, d); }
+    [[nodiscard]] HRESULT ReportStatusNotAvailable(const CStrA& d) override { return Add(MSG_STATUS_NOT_AVAILABLE, d); }
+    [[nodiscard]] HRESULT ReportTooManyOpenFiles(const CStrA& d) override { return Add(MSG_TOO_MANY_OPEN_FILES, d); }
+    [[nodiscard]] HRESULT ReportUnexpectedResponse(const CStrA& d) override { return Add(MSG_UNEXPECTED_RESPONSE, d); }
+    [[nodiscard]] HRESULT ReportUnknownChannelName(const CStrA& d) override { return Add(MSG_UNKNOWN_CHANNEL_NAME, d); }
+    [[nodiscard]] HRESULT ReportUnknownNameInSelector(const CStrA& d) override { return Add(MSG_UNKNOWN_NAME_IN_SELECTOR, d); }
+    [[nodiscard]] HRESULT ReportUnknownPhysicalName(const CStrA& d) override { return Add(MSG_UNKNOWN_PHYSICAL_NAME, d); }
+    [[nodiscard]] HRESULT ReportCurrentValueNotSupported(const char* v, const char* p, const CStrA& d) override { return ReportValueNotSupported(v, p, Current(), d); }
+    [[nodiscard]] HRESULT ReportValueNotSupported(const char* v, const char* p, const char* m, const CStrA& d) override { return Add(MSG_VALUE_NOT_SUPPORTED, d, {v, p, m}); }
+    [[nodiscard]] HRESULT ReportWritingFile(const CStrA& d) override { return Add(MSG_WRITING_FILE, d); }
+    [[nodiscard]] HRESULT ReportErrorQueryNotSupported(const CStrA& d) override { return Add(MSG_ERROR_QUERY_NOT_SUPPORTED, d); }
+    [[nodiscard]] HRESULT ReportIdQueryNotSupported(const CStrA& d) override { return Add(MSG_ID_QUERY_NOT_SUPPORTED, d); }
+    [[nodiscard]] HRESULT ReportResetNotSupported(const CStrA& d) override { return Add(MSG_RESET_NOT_SUPPORTED, d); }
+    [[nodiscard]] HRESULT ReportRevisionQueryNotSupported(const CStrA& d) override { return Add(MSG_REVISION_QUERY_NOT_SUPPORTED, d); }
+    [[nodiscard]] HRESULT ReportSelfTestNotSupported(const CStrA& d) override { return Add(MSG_SELF_TEST_NOT_SUPPORTED, d); }
 
 private:
     const char* Current() { return calls_ ? calls_->GetCurrentCallContext().memberName : ""; }
-    HRESULT Add(DWORD id, const CStrA& detail, std::initializer_list<const char*> inserts = {})
+    [[nodiscard]] HRESULT Add(DWORD id, const CStrA& detail, std::initializer_list<const char*> inserts = {})
     {
         return Add(id, detail.c_str(), inserts);
     }
-    HRESULT Add(DWORD id, const char* detail, std::initializer_list<const char*> inserts)
+    [[nodiscard]] HRESULT Add(DWORD id, const char* detail, std::initializer_list<const char*> inserts)
     {
         ReportRecord r{id, {}, detail ? detail : ""};
         for (const char* s : inserts) r.inserts.emplace_back(s ? s : "");

@@ -7,7 +7,7 @@
 namespace zk::visa {
 
 // Creation functions of the class factories' shape; neither class can be aggregated.
-HRESULT CreateResourceManager(IUnknown* outer, REFIID iid, void** out);
-HRESULT CreateFormattedIo(IUnknown* outer, REFIID iid, void** out);
+[[nodiscard]] HRESULT CreateResourceManager(IUnknown* outer, REFIID iid, void** out);
+[[nodiscard]] HRESULT CreateFormattedIo(IUnknown* outer, REFIID iid, void** out);
 
 } // namespace zk::visa

@@ -14,7 +14,7 @@ namespace zk::visa {
 class CSession final : public ISerial, public IEventManager {
 public:
     // Opens the resource; on failure *out stays null and the COM error description says why.
-    static HRESULT Open(const ResourceAddress& address, AccessMode mode, long openTimeout, IVisaSession** out);
+    [[nodiscard]] static HRESULT Open(const ResourceAddress& address, AccessMode mode, long openTimeout, IVisaSession** out);
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;

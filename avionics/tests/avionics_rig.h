@@ -59,7 +59,7 @@ std::string Show(long v);
 
 // The caller of the member M, deduced from its signature: no argument, one input, or one out value.
 template <auto M>
-HRESULT Invoke(IUnknown* driver, const char* in, std::string* out)
+[[nodiscard]] HRESULT Invoke(IUnknown* driver, const char* in, std::string* out)
 {
     using S = rig_detail::Signature<decltype(M)>;
     using I = typename S::Interface;
@@ -114,7 +114,7 @@ std::string TakeErrorDescription();
 // A new driver object, not initialized.
 ComPtr<IUnknown> NewDriver();
 // Initialize with the resource and option string; the HRESULT of Initialize.
-HRESULT InitializeDriver(IUnknown* driver, const std::string& resource, const std::string& options);
+[[nodiscard]] HRESULT InitializeDriver(IUnknown* driver, const std::string& resource, const std::string& options);
 
 // The simulated source on a loopback socket and the drivers talking to it, one per model.
 class SocketBench {

@@ -16,6 +16,6 @@ struct RecordingState {
 };
 
 // A new recording driver object (reference count 1) and its state, which lives as long as the object.
-HRESULT NewRecordingDriver(IUnknown** out, RecordingState** state);
+[[nodiscard]] HRESULT NewRecordingDriver(IUnknown** out, RecordingState** state);
 
 } // namespace zk

@@ -64,14 +64,14 @@ public:
         return rest;
     }
 
-    HRESULT ReadChar(char* c) override { return ReadBytes(reinterpret_cast<BYTE*>(c), 1, nullptr, false); }
-    HRESULT ReadToBstr(BSTR*, long, bool) override { return Unexpected("ReadToBstr"); }
-    HRESULT ReadToSafeArray(SAFEARRAY**, long, bool) override { return Unexpected("ReadToSafeArray"); }
-    HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override
+    [[nodiscard]] HRESULT ReadChar(char* c) override { return ReadBytes(reinterpret_cast<BYTE*>(c), 1, nullptr, false); }
+    [[nodiscard]] HRESULT ReadToBstr(BSTR*, long, bool) override { return Unexpected("ReadToBstr"); }
+    [[nodiscard]] HRESULT ReadToSafeArray(SAFEARRAY**, long, bool) override { return Unexpected("ReadToSafeArray"); }
+    [[nodiscard]] HRESULT ReadBytes(BYTE* pBuf, long count, long* actual, bool discardRest) override
     {
         return Read(pBuf, count, actual, discardRest);
     }
-    HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override
+    [[nodiscard]] HRESULT Read(BYTE* pBuf, long count, long* actual, bool discardRest) override
     {
         long n = 0;
         HRESULT hr = Take(pBuf, count, n);
@@ -80,7 +80,7 @@ public:
         if (discardRest) return FlushRead();
         return hr;
     }
-    HRESULT UnreadChar() override
+    [[nodiscard]] HRESULT UnreadChar() override
     {
         if (msg_ < 0 || pos_ == 0) {
             ++unreadRefused;
@@ -89,29 +89,29 @@ public:
         --pos_;
         return S_OK;
     }
-    HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override
+    [[nodiscard]] HRESULT ReadBinary(BYTE* pBuf, long count, long* actual, bool discardRest) override
     {
         const HRESULT hr = Read(pBuf, count, actual, discardRest);
         return SUCCEEDED(hr) && !honestBinaryStatus ? S_OK : hr;
     }
     // The fake's messages end with END, never at a termination character: block data stops there.
-    HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override
+    [[nodiscard]] HRESULT ReadBlockData(BYTE* pBuf, long count, long* actual) override
     {
         if (actual) *actual = 0;
         if (count > 0 && msg_ >= 0 && MessageExhausted()) return S_OK;
         return ReadBinary(pBuf, count, actual, false);
     }
-    HRESULT WriteChar(char c, bool flushAndEnd) override
+    [[nodiscard]] HRESULT WriteChar(char c, bool flushAndEnd) override
     {
         return Write(reinterpret_cast<const BYTE*>(&c), 1, nullptr, flushAndEnd);
     }
-    HRESULT WriteBstr(BSTR, long*, bool) override { return Unexpected("WriteBstr"); }
-    HRESULT WriteSafeArray(SAFEARRAY*, long, long*, bool) override { return Unexpected("WriteSafeArray"); }
-    HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override
+    [[nodiscard]] HRESULT WriteBstr(BSTR, long*, bool) override { return Unexpected("WriteBstr"); }
+    [[nodiscard]] HRESULT WriteSafeArray(SAFEARRAY*, long, long*, bool) override { return Unexpected("WriteSafeArray"); }
+    [[nodiscard]] HRESULT WriteText(const char* text, long* actual, bool flushAndEnd) override
     {
         return Write(reinterpret_cast<const BYTE*>(text), static_cast<long>(std::strlen(text)), actual, flushAndEnd);
     }
-    HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override
+    [[nodiscard]] HRESULT Write(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override
     {
         ++writeCalls;
         if (writesBeforeFailure == 0) return E_FAIL;
@@ -124,12 +124,12 @@ public:
         }
         return S_OK;
     }
-    HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override
+    [[nodiscard]] HRESULT WriteBinary(const BYTE* pBuf, long count, long* actual, bool flushAndEnd) override
     {
         binary.append(reinterpret_cast<const char*>(pBuf), static_cast<size_t>(count));
         return Write(pBuf, count, actual, flushAndEnd);
     }
-    HRESULT FlushRead() override
+    [[nodiscard]] HRESULT FlushRead() override
     {
         if (msg_ >= 0 && msg_ < static_cast<int>(script.size())) {
             chunk_ = script[msg_].size();
@@ -137,7 +137,7 @@ public:
         }
         return S_OK;
     }
-    HRESULT FlushWrite(bool sendEnd) override
+    [[nodiscard]] HRESULT FlushWrite(bool sendEnd) override
     {
         if (sendEnd && !pending.empty()) {
             messages.push_back(pending);
@@ -145,14 +145,14 @@ public:
         }
         return S_OK;
     }
-    HRESULT SetBufferSize(long, long) override { return Unexpected("SetBufferSize"); }
-    HRESULT GetReadBufferSize(long*) override { return Unexpected("GetReadBufferSize"); }
-    HRESULT GetWriteBufferSize(long*) override { return Unexpected("GetWriteBufferSize"); }
+    [[nodiscard]] HRESULT SetBufferSize(long, long) override { return Unexpected("SetBufferSize"); }
+    [[nodiscard]] HRESULT GetReadBufferSize(long*) override { return Unexpected("GetReadBufferSize"); }
+    [[nodiscard]] HRESULT GetWriteBufferSize(long*) override { return Unexpected("GetWriteBufferSize"); }
     bool GetInstrumentBigEndian() override { return bigEndian; }
     void SetInstrumentBigEndian(bool b) override { bigEndian = b; }
 
 private:
-    HRESULT Unexpected(const char* what)
+    [[nodiscard]] HRESULT Unexpected(const char* what)
     {
         ADD_FAILURE() << "unexpected call of IIoBuffer::" << what;
         return E_NOTIMPL;
@@ -169,7 +169,7 @@ private:
 
     // Copies up to count bytes of the current message; an exhausted message makes the next read a
     // new device read, which starts the next scripted message or times out.
-    HRESULT Take(BYTE* out, long count, long& n)
+    [[nodiscard]] HRESULT Take(BYTE* out, long count, long& n)
     {
         if (count <= 0) return MessageExhausted() ? S_OK : kMoreData;
         if (MessageExhausted()) {
@@ -208,7 +208,7 @@ public:
     int formatCalls = 0;
     int parseCalls = 0;
 
-    HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& word) override
+    [[nodiscard]] HRESULT FormatEnum(const CStrA& typeName, long value, CStrA& word) override
     {
         ++formatCalls;
         for (const Row& r : kRows)
@@ -218,7 +218,7 @@ public:
             }
         return kFakeEnumError;
     }
-    HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override
+    [[nodiscard]] HRESULT ParseEnum(const CStrA& typeName, const CStrA& response, long* value) override
     {
         ++parseCalls;
         for (const Row& r : kRows)

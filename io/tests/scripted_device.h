@@ -67,30 +67,30 @@ public:
     void Script(std::initializer_list<DeviceRead> r) { reads.insert(reads.end(), r); }
     bool Drained() const { return reads.empty(); }
 
-    HRESULT SetTerminationCharacterEnabled(bool enabled) override
+    [[nodiscard]] HRESULT SetTerminationCharacterEnabled(bool enabled) override
     {
         switches.push_back(enabled ? "term on" : "term off");
         if (SUCCEEDED(setTermCharResult)) termCharEnabled = enabled;
         return setTermCharResult;
     }
-    HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) override
+    [[nodiscard]] HRESULT GetTerminationCharacterEnabled(bool* pbEnabled) override
     {
         *pbEnabled = termCharEnabled;
         return S_OK;
     }
-    HRESULT SetSendEndEnabled(bool enabled) override
+    [[nodiscard]] HRESULT SetSendEndEnabled(bool enabled) override
     {
         switches.push_back(enabled ? "end on" : "end off");
         if (SUCCEEDED(setSendEndResult)) sendEnd = enabled;
         return setSendEndResult;
     }
-    HRESULT GetSendEndEnabled(bool* pbEnabled) override
+    [[nodiscard]] HRESULT GetSendEndEnabled(bool* pbEnabled) override
     {
         *pbEnabled = sendEnd;
         return S_OK;
     }
 
-    HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override
     {
         EXPECT_EQ(timeout, kKeepTimeout);
         std::string bytes;
@@ -99,7 +99,7 @@ public:
         if (actual) *actual = static_cast<long>(bytes.size());
         return hr;
     }
-    HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) override
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) override
     {
         EXPECT_EQ(timeout, kKeepTimeout);
         std::string bytes;
@@ -107,7 +107,7 @@ public:
         *pbstrBuf = FAILED(hr) ? nullptr : BstrFromA(bytes);
         return hr;
     }
-    HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override
     {
         EXPECT_EQ(timeout, kKeepTimeout);
         WriteResult r{-1, S_OK};
@@ -123,22 +123,22 @@ public:
     }
 
     // Nothing below the buffer calls these; the session's own tests override what they expect.
-    HRESULT LowLevelRead(SAFEARRAY**, long, long) override { return Unexpected("LowLevelRead(SAFEARRAY)"); }
-    HRESULT LowLevelRead(BYTE*, long, long*, long) override { return Unexpected("LowLevelRead(BYTE)"); }
-    HRESULT LowLevelReadNoPoll(SAFEARRAY**, long, long) override { return Unexpected("LowLevelReadNoPoll(SAFEARRAY)"); }
-    HRESULT LowLevelReadString(BSTR*, long, long) override { return Unexpected("LowLevelReadString(BSTR)"); }
-    HRESULT LowLevelReadString(CStrA&, long, long) override { return Unexpected("LowLevelReadString(CStrA)"); }
-    HRESULT LowLevelReadStringNoPoll(CStrA&, long, long) override { return Unexpected("LowLevelReadStringNoPoll(CStrA)"); }
-    HRESULT LowLevelWrite(SAFEARRAY*, long, long*, long) override { return Unexpected("LowLevelWrite(SAFEARRAY)"); }
-    HRESULT LowLevelWrite(const BYTE*, long, long*, long) override { return Unexpected("LowLevelWrite(BYTE)"); }
-    HRESULT LowLevelWriteNoPoll(SAFEARRAY*, long, long*, long) override { return Unexpected("LowLevelWriteNoPoll(SAFEARRAY)"); }
-    HRESULT LowLevelWriteString(BSTR, long*, long) override { return Unexpected("LowLevelWriteString(BSTR)"); }
-    HRESULT LowLevelWriteString(const CStrA&, long*, long) override { return Unexpected("LowLevelWriteString(CStrA)"); }
-    HRESULT LowLevelWriteStringNoPoll(BSTR, long*, long) override { return Unexpected("LowLevelWriteStringNoPoll(BSTR)"); }
-    HRESULT LowLevelWriteStringNoPoll(const CStrA&, long*, long) override { return Unexpected("LowLevelWriteStringNoPoll(CStrA)"); }
+    [[nodiscard]] HRESULT LowLevelRead(SAFEARRAY**, long, long) override { return Unexpected("LowLevelRead(SAFEARRAY)"); }
+    [[nodiscard]] HRESULT LowLevelRead(BYTE*, long, long*, long) override { return Unexpected("LowLevelRead(BYTE)"); }
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(SAFEARRAY**, long, long) override { return Unexpected("LowLevelReadNoPoll(SAFEARRAY)"); }
+    [[nodiscard]] HRESULT LowLevelReadString(BSTR*, long, long) override { return Unexpected("LowLevelReadString(BSTR)"); }
+    [[nodiscard]] HRESULT LowLevelReadString(CStrA&, long, long) override { return Unexpected("LowLevelReadString(CStrA)"); }
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(CStrA&, long, long) override { return Unexpected("LowLevelReadStringNoPoll(CStrA)"); }
+    [[nodiscard]] HRESULT LowLevelWrite(SAFEARRAY*, long, long*, long) override { return Unexpected("LowLevelWrite(SAFEARRAY)"); }
+    [[nodiscard]] HRESULT LowLevelWrite(const BYTE*, long, long*, long) override { return Unexpected("LowLevelWrite(BYTE)"); }
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(SAFEARRAY*, long, long*, long) override { return Unexpected("LowLevelWriteNoPoll(SAFEARRAY)"); }
+    [[nodiscard]] HRESULT LowLevelWriteString(BSTR, long*, long) override { return Unexpected("LowLevelWriteString(BSTR)"); }
+    [[nodiscard]] HRESULT LowLevelWriteString(const CStrA&, long*, long) override { return Unexpected("LowLevelWriteString(CStrA)"); }
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR, long*, long) override { return Unexpected("LowLevelWriteStringNoPoll(BSTR)"); }
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA&, long*, long) override { return Unexpected("LowLevelWriteStringNoPoll(CStrA)"); }
 
 protected:
-    static HRESULT Unexpected(const char* what)
+    [[nodiscard]] static HRESULT Unexpected(const char* what)
     {
         ADD_FAILURE() << "unexpected device call " << what;
         return E_NOTIMPL;
@@ -146,7 +146,7 @@ protected:
 
     // Delivers at most count bytes of the next scripted read; a longer one keeps its rest for the
     // next read and reports more data, as a device does when the count fills first.
-    HRESULT Take(long count, std::string& bytes)
+    [[nodiscard]] HRESULT Take(long count, std::string& bytes)
     {
         readCounts.push_back(count);
         if (reads.empty()) {

@@ -20,40 +20,40 @@ public:
     HRESULT getTimeoutResult = S_OK;
     HRESULT setTimeoutResult = S_OK;
 
-    HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
-    HRESULT Clear() override { return Unexpected("Clear"); }
-    HRESULT SetTimeout(long t) override
+    [[nodiscard]] HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
+    [[nodiscard]] HRESULT Clear() override { return Unexpected("Clear"); }
+    [[nodiscard]] HRESULT SetTimeout(long t) override
     {
         timeoutLog.push_back("set " + std::to_string(t));
         if (SUCCEEDED(setTimeoutResult)) timeout = t;
         return setTimeoutResult;
     }
-    HRESULT GetTimeout(long* t) override
+    [[nodiscard]] HRESULT GetTimeout(long* t) override
     {
         timeoutLog.push_back("get");
         *t = timeout;
         return getTimeoutResult;
     }
-    HRESULT SetTerminationCharacter(char) override { return Unexpected("SetTerminationCharacter"); }
-    HRESULT GetTerminationCharacter(char*) override { return Unexpected("GetTerminationCharacter"); }
-    HRESULT SetTerminationCharacterEnabled(bool enabled) override { return device.SetTerminationCharacterEnabled(enabled); }
-    HRESULT GetTerminationCharacterEnabled(bool* enabled) override { return device.GetTerminationCharacterEnabled(enabled); }
-    HRESULT Lock(long, long, const CStrA&, CStrA&) override { return Unexpected("Lock"); }
-    HRESULT Unlock() override { return Unexpected("Unlock"); }
-    HRESULT SetSendEndEnabled(bool enabled) override { return device.SetSendEndEnabled(enabled); }
-    HRESULT GetSendEndEnabled(bool* enabled) override { return device.GetSendEndEnabled(enabled); }
-    HRESULT LowLevelReadNoPoll(SAFEARRAY** p, long n, long t) override { return device.LowLevelReadNoPoll(p, n, t); }
-    HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override { return device.LowLevelReadNoPoll(p, n, a, t); }
-    HRESULT LowLevelReadStringNoPoll(BSTR* p, long n, long t) override { return device.LowLevelReadStringNoPoll(p, n, t); }
-    HRESULT LowLevelReadStringNoPoll(CStrA& s, long n, long t) override { return device.LowLevelReadStringNoPoll(s, n, t); }
-    HRESULT LowLevelWriteNoPoll(SAFEARRAY* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
-    HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
-    HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
-    HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
+    [[nodiscard]] HRESULT SetTerminationCharacter(char) override { return Unexpected("SetTerminationCharacter"); }
+    [[nodiscard]] HRESULT GetTerminationCharacter(char*) override { return Unexpected("GetTerminationCharacter"); }
+    [[nodiscard]] HRESULT SetTerminationCharacterEnabled(bool enabled) override { return device.SetTerminationCharacterEnabled(enabled); }
+    [[nodiscard]] HRESULT GetTerminationCharacterEnabled(bool* enabled) override { return device.GetTerminationCharacterEnabled(enabled); }
+    [[nodiscard]] HRESULT Lock(long, long, const CStrA&, CStrA&) override { return Unexpected("Lock"); }
+    [[nodiscard]] HRESULT Unlock() override { return Unexpected("Unlock"); }
+    [[nodiscard]] HRESULT SetSendEndEnabled(bool enabled) override { return device.SetSendEndEnabled(enabled); }
+    [[nodiscard]] HRESULT GetSendEndEnabled(bool* enabled) override { return device.GetSendEndEnabled(enabled); }
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(SAFEARRAY** p, long n, long t) override { return device.LowLevelReadNoPoll(p, n, t); }
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override { return device.LowLevelReadNoPoll(p, n, a, t); }
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* p, long n, long t) override { return device.LowLevelReadStringNoPoll(p, n, t); }
+    [[nodiscard]] HRESULT LowLevelReadStringNoPoll(CStrA& s, long n, long t) override { return device.LowLevelReadStringNoPoll(s, n, t); }
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(SAFEARRAY* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
+    [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
+    [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     // The device's input is dropped before each query; the wait asked for is logged. The script holds
     // what the device will send, so only a reply still owed (a wait) is taken from it: its next message.
     std::vector<long> discards;
-    HRESULT DiscardDeviceInput(long waitMs) override
+    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs) override
     {
         discards.push_back(waitMs);
         while (waitMs > 0 && !device.reads.empty()) {
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static HRESULT Unexpected(const char* what)
+    [[nodiscard]] static HRESULT Unexpected(const char* what)
     {
         ADD_FAILURE() << "unexpected session call " << what;
         return E_NOTIMPL;
@@ -81,7 +81,7 @@ public:
     std::vector<std::string> esrReplies;
     HRESULT result = S_OK;
 
-    HRESULT PollInstrumentStatus() override
+    [[nodiscard]] HRESULT PollInstrumentStatus() override
     {
         ++polls;
         timeoutAtPoll.push_back(session_.timeout);
@@ -100,8 +100,8 @@ private:
 
 class NoEnums : public IEnumFormatter {
 public:
-    HRESULT FormatEnum(const CStrA&, long, CStrA&) override { return E_NOTIMPL; }
-    HRESULT ParseEnum(const CStrA&, const CStrA&, long*) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT FormatEnum(const CStrA&, long, CStrA&) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT ParseEnum(const CStrA&, const CStrA&, long*) override { return E_NOTIMPL; }
     long GetMaxEnumLength(const CStrA&) override { return 0; }
 };
 

@@ -27,7 +27,7 @@ inline void SetThreadErrorInfo(const wchar_t* text)
 // every apartment the object itself.
 class FakeObject {
 protected:
-    HRESULT QueryFtm(REFIID iid, void** out)
+    [[nodiscard]] HRESULT QueryFtm(REFIID iid, void** out)
     {
         if (!ftm_ && FAILED(CoCreateFreeThreadedMarshaler(outer_, ftm_.put()))) return E_NOINTERFACE;
         return ftm_->QueryInterface(iid, out);

@@ -48,7 +48,7 @@ struct MethodOf<HRESULT (STDMETHODCALLTYPE I::*)()> {
     using Interface = I;
 };
 template <auto M>
-HRESULT CallMethod(IUnknown* driver)
+[[nodiscard]] HRESULT CallMethod(IUnknown* driver)
 {
     using I = typename MethodOf<decltype(M)>::Interface;
     ComPtr<I> i;

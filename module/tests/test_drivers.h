@@ -10,7 +10,7 @@ namespace zk::test {
 
 // A new driver object over its real I/O session (reference count 1) whose settling waits go to
 // onPause instead of being slept.
-HRESULT NewPausingDriver(std::function<void(DWORD)> onPause, IUnknown** out);
+[[nodiscard]] HRESULT NewPausingDriver(std::function<void(DWORD)> onPause, IUnknown** out);
 // Whether the driver object's last identified model matched the family pattern.
 bool MatchedFamilyPattern(IUnknown* driver);
 

@@ -55,7 +55,7 @@ T FromDouble(double d)
 }
 
 template <auto Get>
-HRESULT GetThrough(IUnknown* driver, double* out)
+[[nodiscard]] HRESULT GetThrough(IUnknown* driver, double* out)
 {
     using M = MemberOf<decltype(Get)>;
     ComPtr<typename M::Interface> i;
@@ -68,7 +68,7 @@ HRESULT GetThrough(IUnknown* driver, double* out)
 }
 
 template <auto Put, auto Get>
-HRESULT PutThrough(IUnknown* driver, double value)
+[[nodiscard]] HRESULT PutThrough(IUnknown* driver, double value)
 {
     using M = MemberOf<decltype(Get)>;
     ComPtr<typename M::Interface> i;
@@ -130,7 +130,7 @@ ComPtr<IUnknown> NewDriver();
 // The scripted state of a driver object NewDriver made.
 ScriptedState& StateOf(IUnknown* driver);
 // Initialize with the option string; the HRESULT of Initialize.
-HRESULT InitializeDriver(IUnknown* driver, const std::string& options);
+[[nodiscard]] HRESULT InitializeDriver(IUnknown* driver, const std::string& options);
 
 // The description of the thread's error object (taken); empty when there is none.
 std::string TakeErrorDescription();
@@ -149,7 +149,7 @@ struct ChildCase {
     const IID* iid;
 };
 template <auto Get>
-HRESULT ChildThrough(IUnknown* driver, IUnknown** out)
+[[nodiscard]] HRESULT ChildThrough(IUnknown* driver, IUnknown** out)
 {
     using M = MemberOf<decltype(Get)>;
     using Parent = typename M::Interface;

@@ -28,7 +28,7 @@ public:
 
 private:
     static ComPtr<IUnknown> Create();
-    HRESULT Open(IUnknown* driver, const std::string& options = "Simulate=false");
+    [[nodiscard]] HRESULT Open(IUnknown* driver, const std::string& options = "Simulate=false");
 
     sim::SimSource source_;
     bool started_ = false;
