@@ -152,9 +152,9 @@ void RunTables(Instrument& instrument, const std::vector<InterfaceTable>& tables
 
 // ---- the simulated source on a socket ----------------------------------------------------------
 
-SocketInstrument::SocketInstrument(std::string options) : options_(std::move(options)) { started_ = source_.Start(); }
+MeasureSocketInstrument::MeasureSocketInstrument(std::string options) : options_(std::move(options)) { started_ = source_.Start(); }
 
-ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
+ComPtr<IUnknown> MeasureSocketInstrument::Start(bool simulate, const char* model)
 {
     EXPECT_TRUE(started_) << "the simulated source listens";
     NewDriver();  // enters the thread's apartment
@@ -177,7 +177,7 @@ ComPtr<IUnknown> SocketInstrument::Start(bool simulate, const char* model)
     return driver;
 }
 
-std::vector<std::string> SocketInstrument::TakeSent()
+std::vector<std::string> MeasureSocketInstrument::TakeSent()
 {
     // A command without a reply may still be on its way when the driver's call returns. The source
     // serves the session's messages in order, so once a query on the same session is answered every
@@ -200,7 +200,7 @@ std::vector<std::string> SocketInstrument::TakeSent()
     return sent;
 }
 
-void SocketInstrument::QueueReply(std::string reply)
+void MeasureSocketInstrument::QueueReply(std::string reply)
 {
     // The source ends each reply with its terminator.
     if (!reply.empty() && reply.back() == '\n') reply.pop_back();

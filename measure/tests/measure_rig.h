@@ -99,10 +99,10 @@ extern const std::vector<BadReplyCase> kTriggerBadReplies;
 // a source of its own; its replies are the source's own unless a test queues one. TakeSent asks the
 // driver last started (which the caller keeps alive) for the status byte to know that every line it
 // sent has arrived.
-class SocketInstrument final : public Instrument {
+class MeasureSocketInstrument final : public Instrument {
 public:
     // options: added to every Initialize's option string (for example "QueryInstrStatus=true").
-    explicit SocketInstrument(std::string options = "QueryInstrStatus=false");
+    explicit MeasureSocketInstrument(std::string options = "QueryInstrStatus=false");
     ComPtr<IUnknown> Start(bool simulate, const char* model) override;
     std::vector<std::string> TakeSent() override;
     void QueueReply(std::string reply) override;

@@ -31,7 +31,7 @@ class TablesOverSocket : public ::testing::TestWithParam<const InterfaceTable*> 
 
 TEST_P(TablesOverSocket, CommandsAndReplies)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     RunExchangeTable(instrument, *GetParam());
 }
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(StatusAndTriggers, TablesOverSocket, ::testing::ValuesI
 
 TEST(StatusAndTriggersOverSocket, RefusedValuesAndReplies)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     RunRefusedValues(instrument, kTriggerRefusedValues);
     RunBadReplies(instrument, kTriggerBadReplies);
 }
@@ -56,7 +56,7 @@ TEST(StatusAndTriggersOverSocket, RefusedValuesAndReplies)
 // The source's own registers: each enable register keeps its value and no other changes with it.
 TEST(StatusAndTriggersOverSocket, EnableRegistersAreIndependent)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     RunIndependentRegisters(instrument, false, kEnableRegisters);
 }
 
@@ -64,7 +64,7 @@ TEST(StatusAndTriggersOverSocket, EnableRegistersAreIndependent)
 // reply it returns, error bits included) and then the poll's, which finds the register cleared.
 TEST(StatusAndTriggersOverSocket, EventRegisterUnderTheStatusPoll)
 {
-    SocketInstrument instrument("QueryInstrStatus=true");
+    MeasureSocketInstrument instrument("QueryInstrStatus=true");
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
     auto event = As<IZelkorACPwrStatusStandardEvent>(driver.get());
@@ -91,7 +91,7 @@ TEST(StatusAndTriggersOverSocket, EventRegisterUnderTheStatusPoll)
 // Every other register exchange is followed by the poll's "*ESR?" too.
 TEST(StatusAndTriggersOverSocket, StatusPollFollowsEveryRegisterExchange)
 {
-    SocketInstrument instrument("QueryInstrStatus=true");
+    MeasureSocketInstrument instrument("QueryInstrStatus=true");
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
     for (const InterfaceTable& t : kStatusTables) {
@@ -112,7 +112,7 @@ TEST(StatusAndTriggersOverSocket, StatusPollFollowsEveryRegisterExchange)
 // The status byte is a "*STB?" query through the session, answered from the source's registers.
 TEST(StatusAndTriggersOverSocket, StatusByteIsAQuery)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
     auto stb = As<IZelkorACPwrStatusStatusByte>(driver.get());
@@ -129,7 +129,7 @@ TEST(StatusAndTriggersOverSocket, StatusByteIsAQuery)
 // tripped voltage and current protections; coupled outputs answer together.
 TEST(StatusAndTriggersOverSocket, SummaryBitsOfTheSelectedOutput)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     sim::SimSource& source = instrument.Source();
     source.SetQuestionableSummary(1, 1);
     source.SetQuestionableSummary(2, 2);
@@ -158,7 +158,7 @@ TEST(StatusAndTriggersOverSocket, SummaryBitsOfTheSelectedOutput)
 // shows in the questionable group (bit 13) and from there in the status byte (bit 3).
 TEST(StatusAndTriggersOverSocket, SummaryEventsReachTheStatusByte)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     sim::SimSource& source = instrument.Source();
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
@@ -196,7 +196,7 @@ TEST(StatusAndTriggersOverSocket, SummaryEventsReachTheStatusByte)
 // bit 5), triggered it is busy until aborted; with an immediate source an initiation is a trigger.
 TEST(StatusAndTriggersOverSocket, TriggerSequenceThroughTheStates)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     instrument.Source().SetTriggerBusyTime(sim::SimSource::kBusyUntilAbort);
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
@@ -234,7 +234,7 @@ TEST(StatusAndTriggersOverSocket, TriggerSequenceThroughTheStates)
 // Busy lasts the source's busy time and then ends by itself: a ramp's wait for Busy to end ends.
 TEST(StatusAndTriggersOverSocket, BusyEndsAfterTheBusyTime)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     constexpr unsigned kBusyMs = 300;
     instrument.Source().SetTriggerBusyTime(kBusyMs);
     ComPtr<IUnknown> driver = instrument.Start(false, "");
@@ -258,7 +258,7 @@ TEST(StatusAndTriggersOverSocket, BusyEndsAfterTheBusyTime)
 // which the instrument-status poll reports as an instrument error.
 TEST(StatusAndTriggersOverSocket, IgnoredTriggersAreInstrumentErrors)
 {
-    SocketInstrument instrument("QueryInstrStatus=true");
+    MeasureSocketInstrument instrument("QueryInstrStatus=true");
     instrument.Source().SetTriggerBusyTime(sim::SimSource::kBusyUntilAbort);
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
@@ -281,7 +281,7 @@ TEST(StatusAndTriggersOverSocket, IgnoredTriggersAreInstrumentErrors)
 // On request the source answers the sources in their long forms; the driver reads them all.
 TEST(StatusAndTriggersOverSocket, LongReplyWords)
 {
-    SocketInstrument instrument;
+    MeasureSocketInstrument instrument;
     instrument.Source().SetLongReplyWords(true);
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
