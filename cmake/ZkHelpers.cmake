@@ -11,12 +11,20 @@ set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-string
 # The test programs' precompiled header (the system, the standard library and GoogleTest) for a
 # target of test code; in a folder that sets ZK_TEST_PCH (the member folders, the driver core and the
 # driver classes), that one (zk_pch_member_test: the same with the member frame).
+# The target's files are compiled four to a unit (CMake's unity build). Every unit that includes
+# GoogleTest and the precompiled header pays about 1.5 s before its first line of its own: gcc
+# instantiates, at the end of each unit, the templates the headers' inline code names, and a small
+# test file costs 2 to 3 s in all. Four to a unit takes a quarter off the clean build; more would
+# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, each test
+# file keeps its code in a namespace of its own, named for its folder and file (output_voltage);
+# a table another file runs is declared in that namespace too and brought out with `using`.
 function(zk_use_test_pch target)
     if(NOT ZK_TEST_PCH)
         set(ZK_TEST_PCH zk_pch_test)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${ZK_TEST_PCH})
     target_compile_options(${target} PRIVATE ${ZK_TEST_CXX_OPTIONS})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
 endfunction()
 
 # zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest patterns>]

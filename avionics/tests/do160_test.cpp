@@ -7,7 +7,7 @@
 #include "ZelkorACPwr/IZelkorACPwrDO160Emergency.h"
 #include "ZelkorACPwr/IZelkorACPwrDO160Normal.h"
 
-namespace zk::test {
+namespace zk::test::avionics_do160 {
 namespace {
 
 #define DO160(member) ZK_MEMBER(IZelkorACPwrDO160, member)
@@ -91,4 +91,4 @@ TEST(DO160, CommandsAndReplies)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::avionics_do160

@@ -7,7 +7,7 @@
 #include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"
 #include "ZelkorACPwr/IZelkorACPwrMIL704Transient.h"
 
-namespace zk::test {
+namespace zk::test::avionics_mil704 {
 namespace {
 
 #define MIL704(member) ZK_MEMBER(IZelkorACPwrMIL704, member)
@@ -92,4 +92,4 @@ TEST(MIL704, FrequencyReplies)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::avionics_mil704

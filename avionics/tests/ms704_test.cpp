@@ -9,7 +9,7 @@
 #include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
-namespace zk::test {
+namespace zk::test::avionics_ms704 {
 namespace {
 
 #define MS704(member) ZK_MEMBER(IZelkorACPwrMS704, member)
@@ -176,4 +176,4 @@ TEST(MS704, TestConditionsWithANulAreRefusedShownWhole)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::avionics_ms704

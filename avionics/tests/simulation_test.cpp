@@ -20,7 +20,7 @@
 #include "ZelkorACPwr/IZelkorACPwrMS704SteadyState.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704Transfer.h"
 
-namespace zk::test {
+namespace zk::test::avionics_simulation {
 namespace {
 
 #define DO160(member) ZK_MEMBER(IZelkorACPwrDO160, member)
@@ -187,4 +187,4 @@ TEST(AvionicsSimulation, SwitchedOnAfterARealInitialize)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::avionics_simulation

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace zk::test {
+namespace zk::test::avionics_uninitialized {
 namespace {
 
 // Every member of the fifteen interfaces but the child getters, in interface order.
@@ -173,4 +173,4 @@ TEST(AvionicsBeforeInitialize, ChildGettersHandOutTheSameObjectsInterfaces)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::avionics_uninitialized

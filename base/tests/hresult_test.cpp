@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace base_hresult {
 namespace {
 
 int g_calls;
@@ -50,3 +51,4 @@ TEST(Resource, VariantOwnerClearsAndReleases)
     EXPECT_EQ(raw.vt, VT_BSTR);
     VariantClear(&raw);
 }
+} // namespace base_hresult

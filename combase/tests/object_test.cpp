@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <ocidl.h>
 
-namespace zk::com {
+namespace zk::com::combase_object {
 namespace {
 
 int g_live = 0;
@@ -236,4 +236,4 @@ TEST_F(ComTest, GlobalInterfaceTableIsSharedAndNullOutIsRefused)
 }
 
 } // namespace
-} // namespace zk::com
+} // namespace zk::com::combase_object

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::com {
+namespace zk::com::combase_registrar {
 namespace {
 
 const wchar_t kBase[] = L"Software\\ZkRegistrarTest";
@@ -78,4 +78,4 @@ TEST(Registrar, RefusesMalformedScriptsAndUnknownReplacements)
 }
 
 } // namespace
-} // namespace zk::com
+} // namespace zk::com::combase_registrar

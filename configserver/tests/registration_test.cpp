@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::cfg {
+namespace zk::cfg::configserver_registration {
 namespace {
 
 class Registration : public ::testing::Test {
@@ -114,4 +114,4 @@ TEST_F(Registration, StoreIsUsableFromAnotherApartment)
 }
 
 } // namespace
-} // namespace zk::cfg
+} // namespace zk::cfg::configserver_registration

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-namespace zk::cfg {
+namespace zk::cfg::configserver_store_model {
 namespace {
 
 class StoreModel : public ::testing::Test {
@@ -263,4 +263,4 @@ TEST_F(StoreModel, ReadsFilesAndReportsAMissingOne)
 }
 
 } // namespace
-} // namespace zk::cfg
+} // namespace zk::cfg::configserver_store_model

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::cfg {
+namespace zk::cfg::configserver_store_objects {
 namespace {
 
 std::string Narrow(BSTR text) { return text ? std::string(text, text + SysStringLen(text)) : std::string(); }
@@ -317,4 +317,4 @@ TEST_F(StoreObjects, NullOutPointersAreRefused)
 }
 
 } // namespace
-} // namespace zk::cfg
+} // namespace zk::cfg::configserver_store_objects

@@ -12,7 +12,7 @@
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
-namespace zk {
+namespace zk::core_class_interfaces {
 namespace {
 
 struct PhaseInterface {
@@ -76,4 +76,4 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::core_class_interfaces

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zk {
+namespace zk::core_config_store {
 namespace {
 
 using test::StoreXml;
@@ -635,4 +635,4 @@ TEST_F(HostileStore, ValueTypeWithoutValueFaceIsAPointerError)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::core_config_store

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace zk {
+namespace zk::core_member_frame {
 namespace {
 
 using test::kGetPhaseAngle;
@@ -357,4 +357,4 @@ TEST_F(MemberFrame, SimulatedPhaseRowsKeepTheirValuesPerPhaseAndSendNothing)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::core_member_frame

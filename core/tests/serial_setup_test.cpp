@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zk {
+namespace zk::core_serial_setup {
 namespace {
 
 TEST(SerialSetup, BaudRateValues)
@@ -193,4 +193,4 @@ TEST(SerialSetup, SessionWithoutSerialInterfaceOrNone)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::core_serial_setup

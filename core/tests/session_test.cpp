@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace zk {
+namespace zk::core_session {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -1043,4 +1043,4 @@ TEST_F(Session, PhaseNamesThroughTheStore)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::core_session

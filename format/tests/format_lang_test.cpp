@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::fmt {
+namespace zk::fmt::format_lang {
 namespace {
 
 struct Tok {
@@ -195,4 +195,4 @@ TEST(FormatLanguage, SeparatorCodesStandForTheirCharacters)
 }
 
 } // namespace
-} // namespace zk::fmt
+} // namespace zk::fmt::format_lang

@@ -15,7 +15,7 @@
 
 using namespace std::string_literals;
 
-namespace zk {
+namespace zk::format_printf {
 namespace {
 
 using test::Escaped;
@@ -619,4 +619,4 @@ TEST(InstrumentNames, FollowTheNameSyntax)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::format_printf

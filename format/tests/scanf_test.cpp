@@ -15,7 +15,7 @@
 
 using namespace std::string_literals;
 
-namespace zk {
+namespace zk::format_scanf {
 namespace {
 
 using test::Escaped;
@@ -872,4 +872,4 @@ TEST(ReadEngine, MutatedRepliesStayInsideTheirBuffersAndTheReply)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::format_scanf

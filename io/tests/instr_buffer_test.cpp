@@ -9,6 +9,7 @@
 using namespace zk;
 using namespace zk::test;
 
+namespace io_instr_buffer {
 namespace {
 
 // A buffer over a scripted device, inside a member call so that "current member" reports have a name.
@@ -921,3 +922,4 @@ TEST(ValidateSafeArray, ShapeChecksInOrderWithAndWithoutReporter)
 }
 
 } // namespace
+} // namespace io_instr_buffer

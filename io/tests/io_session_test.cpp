@@ -8,6 +8,7 @@
 using namespace zk;
 using namespace zk::test;
 
+namespace io_session {
 namespace {
 
 const HRESULT kNotInitialized = MessageHResult(MSG_NOT_INITIALIZED);
@@ -515,3 +516,4 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 }
 
 } // namespace
+} // namespace io_session

@@ -10,6 +10,7 @@
 using namespace zk;
 using namespace zk::test;
 
+namespace io_typed_read {
 namespace {
 
 const HRESULT kIoError = MessageHResult(MSG_IO_ERROR);
@@ -474,3 +475,4 @@ TEST(TypedReadBlock, AFailedBlockLeavesNoArray)
 }
 
 } // namespace
+} // namespace io_typed_read

@@ -10,6 +10,7 @@
 using namespace zk;
 using namespace zk::test;
 
+namespace io_typed_write {
 namespace {
 
 const HRESULT kInvalid = MessageHResult(MSG_INVALID_VALUE);
@@ -307,3 +308,4 @@ TEST(SplitToSafeArray, NamesAsBstrs)
 }
 
 } // namespace
+} // namespace io_typed_write

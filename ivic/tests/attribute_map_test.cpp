@@ -27,7 +27,7 @@ __attribute__((noinline)) void* operator new(std::size_t size)
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace zk::ivic {
+namespace zk::ivic::attribute_map {
 namespace {
 
 ViStatus Dummy(ViSession, ViConstString, ViInt32*) { return VI_SUCCESS; }
@@ -252,4 +252,4 @@ TEST_F(PhaseAttributes, ASelectorNamingNoPhaseIsBadlyFormedForGetAndSet)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::attribute_map

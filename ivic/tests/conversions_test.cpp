@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::ivic {
+namespace zk::ivic::ivic_conversions {
 namespace {
 
 std::string ThreadRecord(ViStatus* code)
@@ -143,4 +143,4 @@ TEST(ArrayRule, InputArraysAndCounts)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::ivic_conversions

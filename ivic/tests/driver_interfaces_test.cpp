@@ -7,7 +7,7 @@
 #include "ZelkorACPwr/classes.h"
 #include <gtest/gtest.h>
 
-namespace zk::ivic {
+namespace zk::ivic::ivic_driver_interfaces {
 namespace {
 
 // The interfaces the C layer reaches on the driver object.
@@ -33,7 +33,7 @@ namespace {
 TEST(DriverInterfaces, EveryGetterAnswersOnTheDriverObject)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const HMODULE dll = LoadLibraryExW(test::DosPath(ZK_DLL_DIR "/ZelkorACPwr.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE dll = LoadLibraryExW(zk::test::DosPath(ZK_DLL_DIR "/ZelkorACPwr.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(dll, nullptr);
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     const auto getClassObject = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
@@ -66,4 +66,4 @@ TEST(DriverInterfaces, EveryGetterAnswersOnTheDriverObject)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::ivic_driver_interfaces

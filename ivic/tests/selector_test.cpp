@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::ivic {
+namespace zk::ivic::ivic_selector {
 namespace {
 
 std::string Joined(const std::vector<CIviCSelector::Row>& rows)
@@ -267,4 +267,4 @@ TEST_F(PhaseSelection, SinglePhaseUsesTheFirstOfItsNames)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::ivic_selector

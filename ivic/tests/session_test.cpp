@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace zk::ivic {
+namespace zk::ivic::ivic_session {
 namespace {
 
 // Runs fn on a new thread, in the apartment given (or none), and waits for it.
@@ -92,4 +92,4 @@ TEST(EnsureComInitialized, JoinsOnlyAThreadWithoutAnApartmentOfItsOwn)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::ivic_session

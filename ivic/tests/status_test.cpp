@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::ivic {
+namespace zk::ivic::ivic_status {
 namespace {
 
 std::string Record(ViSession vi, ViStatus* code)
@@ -161,4 +161,4 @@ TEST_F(InitOnFakeDriver, AFailureLeavesNoSessionAndItsTextOnHandleZero)
 }
 
 } // namespace
-} // namespace zk::ivic
+} // namespace zk::ivic::ivic_status

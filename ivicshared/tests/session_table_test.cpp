@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+namespace ivicshared_session_table {
 namespace {
 
 constexpr ViStatus kInvalid = IVICSHARED_ERROR_INVALID_SESSION_HANDLE;
@@ -186,3 +187,4 @@ TEST(IviCSharedHandles, ManyThreadsMakeDistinctHandles)
 }
 
 } // namespace
+} // namespace ivicshared_session_table

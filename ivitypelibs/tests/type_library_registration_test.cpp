@@ -7,7 +7,7 @@
 #include "base/resource.h"
 #include <gtest/gtest.h>
 
-namespace zk::test {
+namespace zk::test::ivitypelibs_type_library_registration {
 namespace {
 
 // The standard marshaler that describes an interface from its registered type library.
@@ -96,4 +96,4 @@ TEST(SharedTypeLibraries, UnregistrationRemovesTheLibrariesAndTheirInterfaces)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::ivitypelibs_type_library_registration

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace zk::test {
+namespace zk::test::measure_array {
 namespace {
 
 using A = IZelkorACPwrMeasurementArray;
@@ -396,4 +396,4 @@ TEST(MeasurementArray, ACommaDecimalLocaleChangesNothing)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_array

@@ -5,7 +5,7 @@
 #include "simsource/measurements.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 
-namespace zk::test {
+namespace zk::test::measure_harmonics {
 namespace {
 
 using H = IZelkorACPwrMeasurementHarmonics;
@@ -116,4 +116,4 @@ TEST(Harmonics, MeasuresTimeoutAppliesToItsExchangeOnly)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_harmonics

@@ -88,12 +88,23 @@ void RunRefusalTable(Instrument& instrument, const InterfaceTable& table);
 void RunTables(Instrument& instrument, const std::vector<InterfaceTable>& tables,
                void (*runner)(Instrument&, const InterfaceTable&));
 
+// Each defined in its test file's namespace (test files are compiled together, and each keeps its
+// own names).
+namespace measure_status {
 extern const std::vector<InterfaceTable> kStatusTables;
-extern const std::vector<InterfaceTable> kTriggerTables;
 // The five enable registers with values every instrument keeps as they are.
 extern const std::vector<RegisterValue> kEnableRegisters;
+} // namespace measure_status
+namespace measure_trigger {
+extern const std::vector<InterfaceTable> kTriggerTables;
 extern const std::vector<RefusedValueCase> kTriggerRefusedValues;
 extern const std::vector<BadReplyCase> kTriggerBadReplies;
+} // namespace measure_trigger
+using measure_status::kStatusTables;
+using measure_status::kEnableRegisters;
+using measure_trigger::kTriggerTables;
+using measure_trigger::kTriggerRefusedValues;
+using measure_trigger::kTriggerBadReplies;
 
 // The simulated source on a loopback socket, behind the driver's own I/O session. Each instrument has
 // a source of its own; its replies are the source's own unless a test queues one. TakeSent asks the

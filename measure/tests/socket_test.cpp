@@ -13,7 +13,7 @@
 #include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
 #include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
-namespace zk::test {
+namespace zk::test::measure_socket {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -307,4 +307,4 @@ TEST(StatusAndTriggersOverSocket, LongReplyWords)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_socket

@@ -9,7 +9,7 @@
 #include "ZelkorACPwr/IZelkorACPwrStatusStandardEvent.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
 
-namespace zk::test {
+namespace zk::test::measure_status {
 namespace {
 
 using Oper = IZelkorACPwrStatusOperation;
@@ -142,4 +142,4 @@ TEST(StatusChildren, RegistersBehindThemNeedInitialize)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_status

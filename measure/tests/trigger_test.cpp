@@ -7,7 +7,7 @@
 #include "ZelkorACPwr/IZelkorACPwrTriggerSynchronous.h"
 #include "ZelkorACPwr/IZelkorACPwrTriggerTransient.h"
 
-namespace zk::test {
+namespace zk::test::measure_trigger {
 namespace {
 
 using Trig = IZelkorACPwrTrigger;
@@ -175,4 +175,4 @@ TEST(TriggerChildren, MembersBehindThemNeedInitialize)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_trigger

@@ -4,7 +4,7 @@
 #include "simsource/measurements.h"
 #include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 
-namespace zk::test {
+namespace zk::test::measure_watt_hour_meter {
 namespace {
 
 using W = IZelkorACPwrWattHourMeter;
@@ -151,4 +151,4 @@ TEST(WattHourMeter, SimulatedMeterReadsZero)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::measure_watt_hour_meter

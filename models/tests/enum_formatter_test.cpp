@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace zk {
+namespace zk::models_enum_formatter {
 namespace {
 
 using test::FakeSession;
@@ -380,4 +380,4 @@ TEST(ParseVariantBool, UsesTheCurrentMembersWords)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::models_enum_formatter

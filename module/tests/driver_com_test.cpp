@@ -59,7 +59,7 @@
 #include <thread>
 #include <vector>
 
-namespace zk::test {
+namespace zk::test::module_driver_com {
 namespace {
 
 constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701D);
@@ -701,4 +701,4 @@ TEST_F(DriverCom, CallsFromSeveralThreadsAreSerialised)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_driver_com

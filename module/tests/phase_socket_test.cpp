@@ -19,7 +19,7 @@
 #include <limits>
 #include <thread>
 
-namespace zk::test {
+namespace zk::test::module_phase_socket {
 namespace {
 
 ZelkorACPwrOutputPhase& PhaseOf(IUnknown* driver, const char* name)
@@ -703,4 +703,4 @@ TEST(MembersOverSocket, ClassExternalSync)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_phase_socket

@@ -6,7 +6,7 @@
 #include "base/resource.h"
 #include <gtest/gtest.h>
 
-namespace zk::test {
+namespace zk::test::module_registration {
 namespace {
 
 const std::wstring kDriverClsid = L"{7D8600A1-D628-49CA-8880-79D0EA29D952}";
@@ -171,4 +171,4 @@ TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_registration

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace zk::test {
+namespace zk::test::module_reply_sync {
 namespace {
 
 using Fault = sim::SimSource::Fault;
@@ -317,4 +317,4 @@ TEST(ReplySync, ThreadsOnADriverAndTwoPhasesKeepTheirAnswers)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_reply_sync

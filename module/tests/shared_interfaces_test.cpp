@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace zk::test {
+namespace zk::test::module_shared_interfaces {
 namespace {
 
 class SharedInterfaces : public ::testing::Test {
@@ -178,4 +178,4 @@ TEST_F(SharedInterfaces, EachClassListsWhatItsObjectsAnswerTheSharedOnesByRefere
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_shared_interfaces

@@ -4,7 +4,7 @@
 // their folders' programs, need no lock and run in parallel.
 #include "output/tests/socket_instrument.h"
 
-namespace zk::test {
+namespace zk::test::module_socket {
 namespace {
 
 struct Table {
@@ -28,4 +28,4 @@ TEST(MembersOverSocket, CommandsAndReplies)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::module_socket

@@ -2,7 +2,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
 
-namespace zk::test {
+namespace zk::test::output_current {
 namespace {
 
 using C = IZelkorACPwrOutputCurrent;
@@ -61,4 +61,4 @@ TEST(OutputCurrent, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_current

@@ -2,7 +2,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 
-namespace zk::test {
+namespace zk::test::output_frequency {
 namespace {
 
 using F = IZelkorACPwrOutputFrequency;
@@ -68,4 +68,4 @@ TEST(OutputFrequency, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_frequency

@@ -2,7 +2,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputImpedance.h"
 
-namespace zk::test {
+namespace zk::test::output_impedance {
 namespace {
 
 using Z = IZelkorACPwrOutputImpedance;
@@ -58,4 +58,4 @@ TEST(OutputImpedance, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_impedance

@@ -3,7 +3,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputInterharmonics.h"
 
-namespace zk::test {
+namespace zk::test::output_interharmonics {
 namespace {
 
 using H = IZelkorACPwrOutputInterharmonics;
@@ -62,4 +62,4 @@ TEST(OutputInterharmonics, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_interharmonics

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::output_list {
 namespace {
 
 using L = IZelkorACPwrOutputList;
@@ -410,4 +410,4 @@ TEST_F(OutputListOverSocket, RefusedListsSendNothing)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_list

@@ -190,18 +190,30 @@ void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& c
 void RunNonFiniteValues(Instrument& instrument, const std::vector<PropertyCase>& cases);
 
 // The property tables of the interfaces, each defined with its interface's tests and run again by the
-// tests against the simulated source.
-extern const std::vector<PropertyCase> kVoltage;
-extern const std::vector<PropertyCase> kCurrent;
-extern const std::vector<PropertyCase> kFrequency;
-extern const std::vector<PropertyCase> kPulse;
-extern const std::vector<PropertyCase> kPhase;
-extern const std::vector<PropertyCase> kImpedance;
-extern const std::vector<PropertyCase> kInterharmonics;
-extern const std::vector<PropertyCase> kOutputState;
-extern const std::vector<PropertyCase> kWaveform;
-extern const std::vector<PropertyCase> kList;
-extern const std::vector<PropertyCase> kInstrument;
+// tests against the simulated source. Each lives in its test file's namespace (test files are compiled
+// together, and each keeps its own names).
+namespace output_voltage { extern const std::vector<PropertyCase> kVoltage; }
+namespace output_current { extern const std::vector<PropertyCase> kCurrent; }
+namespace output_frequency { extern const std::vector<PropertyCase> kFrequency; }
+namespace output_pulse { extern const std::vector<PropertyCase> kPulse; }
+namespace output_phase { extern const std::vector<PropertyCase> kPhase; }
+namespace output_impedance { extern const std::vector<PropertyCase> kImpedance; }
+namespace output_interharmonics { extern const std::vector<PropertyCase> kInterharmonics; }
+namespace output_state { extern const std::vector<PropertyCase> kOutputState; }
+namespace output_waveform { extern const std::vector<PropertyCase> kWaveform; }
+namespace output_list { extern const std::vector<PropertyCase> kList; }
+namespace system_instrument { extern const std::vector<PropertyCase> kInstrument; }
+using output_voltage::kVoltage;
+using output_current::kCurrent;
+using output_frequency::kFrequency;
+using output_pulse::kPulse;
+using output_phase::kPhase;
+using output_impedance::kImpedance;
+using output_interharmonics::kInterharmonics;
+using output_state::kOutputState;
+using output_waveform::kWaveform;
+using output_list::kList;
+using system_instrument::kInstrument;
 
 // A value the member's vocabulary has no word for.
 struct RefusedValueCase {

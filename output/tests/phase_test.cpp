@@ -2,7 +2,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputPhase.h"
 
-namespace zk::test {
+namespace zk::test::output_phase {
 namespace {
 
 using P = IZelkorACPwrOutputPhase;
@@ -59,4 +59,4 @@ TEST(OutputPhase, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_phase

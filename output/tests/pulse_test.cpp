@@ -2,7 +2,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputPulse.h"
 
-namespace zk::test {
+namespace zk::test::output_pulse {
 namespace {
 
 using P = IZelkorACPwrOutputPulse;
@@ -65,4 +65,4 @@ TEST(OutputPulse, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_pulse

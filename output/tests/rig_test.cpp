@@ -3,7 +3,7 @@
 #include "output/tests/output_rig.h"
 #include "IviDriverTypeLib.h"
 
-namespace zk::test {
+namespace zk::test::output_rig {
 namespace {
 
 ScriptedInstrument instrument;
@@ -34,4 +34,4 @@ TEST(ScriptedRig, OwnHooksReachTheScriptedDevice)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_rig

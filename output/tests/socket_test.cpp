@@ -10,7 +10,7 @@
 #include <map>
 #include <thread>
 
-namespace zk::test {
+namespace zk::test::output_socket {
 namespace {
 
 struct Table {
@@ -148,4 +148,4 @@ TEST(OutputOverSocket, AWordFollowedByJunkIsNoValue)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_socket

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
-namespace zk::test {
+namespace zk::test::output_voltage {
 namespace {
 
 using V = IZelkorACPwrOutputVoltage;
@@ -117,4 +117,4 @@ TEST(OutputVoltage, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_voltage

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::output_waveform_arbitrary {
 namespace {
 
 using A = IZelkorACPwrOutputWaveformArbitrary;
@@ -232,4 +232,4 @@ TEST_F(OutputWaveformArbitraryOverSocket, InstrumentRefusalsThroughTheStatusPoll
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_waveform_arbitrary

@@ -5,7 +5,7 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 
-namespace zk::test {
+namespace zk::test::output_waveform {
 namespace {
 
 using W = IZelkorACPwrOutputWaveform;
@@ -201,4 +201,4 @@ TEST(OutputWaveform, ArbitraryIsTheSameObjectsInterface)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::output_waveform

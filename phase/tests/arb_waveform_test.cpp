@@ -4,7 +4,7 @@
 #include "phase/tests/class_rig.h"
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::phase_arb_waveform {
 namespace {
 
 using A = IIviACPwrArbWaveform;
@@ -212,4 +212,4 @@ TEST(ClassArbWaveform, Simulated)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_arb_waveform

@@ -5,7 +5,7 @@
 #include "phase/tests/class_rig.h"
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::phase_dc_impedance {
 namespace {
 
 using D = IIviACPwrDCGeneration;
@@ -314,4 +314,4 @@ TEST(ClassImpedance, SimulatedPerPhase)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_dc_impedance

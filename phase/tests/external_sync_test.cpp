@@ -7,7 +7,7 @@
 #include <mmsystem.h>
 #include <functional>
 
-namespace zk::test {
+namespace zk::test::phase_external_sync {
 namespace {
 
 using X = IIviACPwrExternalSync;
@@ -155,4 +155,4 @@ TEST(ClassExternalSync, PhaseOffsetRefused)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_external_sync

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::phase_measurement {
 namespace {
 
 using P = IIviACPwrOutputPhase;
@@ -291,4 +291,4 @@ TEST(ClassMeasurements, ArrayPassedInIsDestroyed)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_measurement

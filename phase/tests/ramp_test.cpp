@@ -6,7 +6,7 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::phase_ramp {
 namespace {
 
 using P = IIviACPwrOutputPhase;
@@ -179,4 +179,4 @@ TEST(ClassRamps, Lists)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_ramp

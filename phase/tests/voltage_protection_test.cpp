@@ -4,7 +4,7 @@
 #include "phase/tests/class_rig.h"
 #include <limits>
 
-namespace zk::test {
+namespace zk::test::phase_voltage_protection {
 namespace {
 
 using V = IIviACPwrVoltageProtection;
@@ -202,4 +202,4 @@ TEST(ClassVoltageProtection, SimulatedPerPhase)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::phase_voltage_protection

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+namespace simsource_avionics_rows {
 namespace {
 
 using zk::sim::test::RawClient;
@@ -61,3 +62,4 @@ TEST(SimSourceAvionics, SettingsStepsAndStatus)
 }
 
 } // namespace
+} // namespace simsource_avionics_rows

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace zk::sim::test {
+namespace zk::sim::test::simsource_sim_class_rows {
 namespace {
 
 using ClassRows = SourceWithClient;
@@ -77,4 +77,4 @@ TEST_F(ClassRows, BusyForTheListsRun)
 }
 
 } // namespace
-} // namespace zk::sim::test
+} // namespace zk::sim::test::simsource_sim_class_rows

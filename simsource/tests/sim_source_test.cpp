@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+namespace simsource_sim_source {
 namespace {
 
 using zk::sim::test::RawClient;
@@ -205,3 +206,4 @@ TEST(SimSourceStart, EachSourceGetsItsOwnPort)
 }
 
 } // namespace
+} // namespace simsource_sim_source

@@ -4,7 +4,7 @@
 #include "simsource/tests/source_client.h"
 #include <functional>
 
-namespace zk::sim::test {
+namespace zk::sim::test::simsource_sim_status_trigger {
 namespace {
 
 struct Row {
@@ -153,4 +153,4 @@ TEST_F(TriggerSystem, SettingsInTheirWords)
 }
 
 } // namespace
-} // namespace zk::sim::test
+} // namespace zk::sim::test::simsource_sim_status_trigger

@@ -1,4 +1,5 @@
-// The calibration tables shared by the scripted and the socket runs.
+// The calibration tables shared by the scripted and the socket runs, defined in the calibration test
+// file's namespace.
 #pragma once
 #include "system/tests/system_tables.h"
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
@@ -14,7 +15,8 @@ struct CalibrationRead {
     const char* query;
     bool settles;
 };
-extern const std::vector<CalibrationRead> kCalibrationReads;
+namespace system_calibration { extern const std::vector<CalibrationRead> kCalibrationReads; }
+using system_calibration::kCalibrationReads;
 
 // A method (or the password's setter): the command it sends, and its result while simulating.
 struct CalibrationCall {
@@ -23,8 +25,11 @@ struct CalibrationCall {
     const char* wire;
     HRESULT simulated;
 };
+namespace system_calibration {
 extern const std::vector<CalibrationCall> kCalibrationCalls;
-
 ComPtr<IZelkorACPwrCalibration> Calibration(IUnknown* driver);
+} // namespace system_calibration
+using system_calibration::kCalibrationCalls;
+using system_calibration::Calibration;
 
 } // namespace zk::test

@@ -5,7 +5,7 @@
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 
-namespace zk::test {
+namespace zk::test::system_calibration {
 namespace {
 
 using I = IZelkorACPwrCalibration;
@@ -209,4 +209,4 @@ TEST(Calibration, AFailedReadEndsTheCallWithTheValueCleared)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_calibration

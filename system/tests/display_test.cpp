@@ -5,7 +5,7 @@
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwrDisplay.h"
 
-namespace zk::test {
+namespace zk::test::system_display {
 namespace {
 
 using I = IZelkorACPwrDisplay;
@@ -141,4 +141,4 @@ TEST(Display, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_display

@@ -3,7 +3,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
 
-namespace zk::test {
+namespace zk::test::system_instrument {
 namespace {
 
 using I = IZelkorACPwrInstrument;
@@ -61,4 +61,4 @@ TEST(Instrument, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_instrument

@@ -4,7 +4,7 @@
 #include "system/tests/system_tables.h"
 #include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
-namespace zk::test {
+namespace zk::test::system_power_on_setup {
 namespace {
 
 using I = IZelkorACPwrSystemPowerOnSetup;
@@ -123,4 +123,4 @@ TEST(PowerOnSetup, RepliesItCannotTake)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_power_on_setup

@@ -12,7 +12,7 @@
 #include "ZelkorACPwr/IZelkorACPwrDisplay.h"
 #include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 
-namespace zk::test {
+namespace zk::test::system_socket {
 namespace {
 
 TEST(SystemOverSocket, CommandsAndReplies)
@@ -200,4 +200,4 @@ TEST(SystemOverSocket, NoBufferKeepsThePasswordAfterTheCall)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_socket

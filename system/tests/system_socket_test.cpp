@@ -9,7 +9,7 @@
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <cstring>
 
-namespace zk::test {
+namespace zk::test::system_socket {
 namespace {
 
 template <class I>
@@ -296,4 +296,4 @@ TEST_F(SystemOverSocket, SystemCommandsAndQueries)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::system_socket

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace zk::test {
+namespace zk::test::trace_driver_trace {
 namespace {
 
 constexpr HRESULT kBadOptionValue = static_cast<HRESULT>(0x8004704C);
@@ -466,4 +466,4 @@ TEST_F(DriverTrace, WithTheFileOffSinksHearNothing)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::trace_driver_trace

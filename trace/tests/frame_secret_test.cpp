@@ -12,7 +12,7 @@
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include <gtest/gtest.h>
 
-namespace zk {
+namespace zk::trace_frame_secret {
 namespace {
 
 // Rows of the kind the calibration layer will write for its password.
@@ -72,4 +72,4 @@ TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::trace_frame_secret

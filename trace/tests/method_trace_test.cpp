@@ -12,6 +12,7 @@ using zk::UniqueSafeArray;
 using zk::test::LinesWith;
 using zk::test::OpenTrace;
 
+namespace trace_method_trace {
 namespace {
 
 enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
@@ -418,3 +419,4 @@ TEST(MethodTraceArrays, ElementsFollowTheArraySettings)
         }
     }
 }
+} // namespace trace_method_trace

@@ -8,7 +8,7 @@
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include <gtest/gtest.h>
 
-namespace zk::test {
+namespace zk::test::trace_password_trace {
 namespace {
 
 TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
@@ -71,4 +71,4 @@ TEST(PasswordTrace, NeverInTheFileOrTheEventsAlsoWhenTheCallFails)
 }
 
 } // namespace
-} // namespace zk::test
+} // namespace zk::test::trace_password_trace

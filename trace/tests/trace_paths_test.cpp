@@ -7,6 +7,7 @@ using zk::TraceWriter;
 using zk::test::ReadWholeFile;
 using zk::test::ScratchFolder;
 
+namespace trace_paths {
 namespace {
 
 constexpr char kCompany[] = "Zelkor Test Lab & Co";  // trace_tests.rc
@@ -144,3 +145,4 @@ TEST(TracePaths, StylesheetLineOnlyWhenTheFileExists)
                                    "<?xml-stylesheet type=\"text/xsl\" href=\"file:\\\\" + escaped + "\\trace.xslt\"?>\r\n"
                                    "<TraceRecords/>\r\n");
 }
+} // namespace trace_paths

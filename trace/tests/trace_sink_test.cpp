@@ -11,6 +11,7 @@ using zk::TraceParameter;
 using zk::TraceWriter;
 using zk::UniqueBstr;
 
+namespace trace_sink {
 namespace {
 
 using Event = zk::test::SinkEvent;
@@ -204,3 +205,4 @@ TEST_F(SinkUnregistered, NoSinkIsCreatedOrCalled)
     EXPECT_EQ(sinks.Instances(), 0);
     EXPECT_EQ(sinks.Count(L"Recording"), 0);
 }
+} // namespace trace_sink

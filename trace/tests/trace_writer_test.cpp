@@ -12,6 +12,7 @@ using zk::test::OpenTrace;
 using zk::test::ReadWholeFile;
 using zk::test::ScratchFolder;
 
+namespace trace_writer {
 namespace {
 
 constexpr char kEmptyTrace[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TraceRecords/>\r\n";
@@ -297,3 +298,4 @@ TEST(TraceFile, ThreadsWriteWholeRecords)
         ASSERT_EQ(lines[i + 1].rfind("\t\t<Method Name=\"put_ACLevel\"", 0), 0u) << i;
     }
 }
+} // namespace trace_writer

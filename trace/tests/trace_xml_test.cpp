@@ -14,6 +14,7 @@ using zk::TraceWriter;
 using zk::UniqueBstr;
 using zk::UniqueVariant;
 
+namespace trace_xml {
 namespace {
 
 class TraceXml : public ::testing::Test {
@@ -162,3 +163,4 @@ TEST_F(TraceXml, RecordsInCallOrder)
     for (size_t i = 0; i < methods.size(); ++i)
         EXPECT_EQ(Narrow(Attribute(methods[i].get(), L"Name")), members[i]) << "record " << i;
 }
+} // namespace trace_xml

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace visacom_loopback {
 namespace {
 
 using zk::ComPtr;
@@ -403,3 +404,4 @@ TEST_F(VisaComTest, FormattedIoWorksOverTheAttachedMessage)
 }
 
 } // namespace
+} // namespace visacom_loopback

@@ -14,7 +14,7 @@
 
 using namespace std::string_literals;
 
-namespace zk {
+namespace zk::format_engine_over_instr_buffer {
 namespace {
 
 constexpr HRESULT kTimeout = static_cast<HRESULT>(0xBFFF0015);
@@ -181,4 +181,4 @@ TEST(EngineOverInstrBuffer, ALineFeedInATemplateSendsTheMessage)
 }
 
 } // namespace
-} // namespace zk
+} // namespace zk::format_engine_over_instr_buffer
