@@ -15,9 +15,10 @@ set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-string
 # GoogleTest and the precompiled header pays about 1.5 s before its first line of its own: gcc
 # instantiates, at the end of each unit, the templates the headers' inline code names, and a small
 # test file costs 2 to 3 s in all. Four to a unit takes a quarter off the clean build; more would
-# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, each test
-# file keeps its code in a namespace of its own, named for its folder and file (output_voltage);
-# a table another file runs is declared in that namespace too and brought out with `using`.
+# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, a test
+# file that names anything besides its cases keeps its code in a namespace of its own, named for its
+# folder and file (output_voltage); a table another file runs is declared in that namespace too and
+# brought out with `using`.
 function(zk_use_test_pch target)
     if(NOT ZK_TEST_PCH)
         set(ZK_TEST_PCH zk_pch_test)
