@@ -323,8 +323,15 @@ HRESULT CDriver::ClearInstrumentStatus()
     return Io().WriteString("*CLS", true, kKeepTimeout);
 }
 
+void CDriver::NoteMemberResult(HRESULT hr) noexcept
+{
+    if (hr == MessageHResult(MSG_UNEXPECTED_RESPONSE) && ioOpen_) Io().NoteReplyMismatch();
+}
+
 void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& fields)
 {
+    // Only the identity query gets this answer: the session finds its way back in step by it.
+    if (ioOpen_) Io().SetResyncExchange("*IDN?", reply);
     identificationReply_ = reply;
     manufacturer_ = fields.manufacturer;
     model_ = fields.model;

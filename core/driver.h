@@ -122,6 +122,9 @@ public:
     virtual IIoSession& Io() noexcept;
     CVisaComSession& VisaSession() noexcept { return *io_; }
     bool IsIoOpen() const noexcept { return ioOpen_; }
+    // What a member's result says of the link: a reply that did not fit its query (the
+    // unexpected-response message, whoever read it) may mean the session is a reply behind.
+    void NoteMemberResult(HRESULT hr) noexcept;
 
     // ---- what hooks ask of the driver beyond its session ----
     // Whether the identified instrument is one of the family whose readings are ready at once; the

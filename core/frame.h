@@ -502,7 +502,9 @@ private:
             CallContextGuard context(driver.CallContexts(), row.call);
             if (row.checkInitialized && !node.IsInitialized()) return driver.Reporter().ReportNotInitialized(CStrA());
             ::SetErrorInfo(0, nullptr);
-            return body(driver);
+            const HRESULT hr = body(driver);
+            driver.NoteMemberResult(hr);
+            return hr;
         } catch (...) {
             return HrFromCaughtException();
         }

@@ -102,6 +102,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
         return reporter->ReportOutOfMemory("Failed to create the formatted I/O read and write buffers.");
     buffer->SetInstrumentBigEndian(bigEndian_);
     buffer_ = std::move(buffer);
+    ForgetExchanges();
     poller_ = poller;
     reporter_ = reporter;
     formatter_ = formatter;
@@ -111,6 +112,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
 HRESULT CIoSession::Close()
 {
     buffer_.reset();  // pending output is dropped unsent, pending input unread
+    ForgetExchanges();
     poller_ = nullptr;
     reporter_ = nullptr;
     formatter_ = nullptr;
@@ -195,14 +197,142 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
 // The wait for a reply still owed is one I/O timeout; without a timeout (reads wait for ever) a reply
 // still owed comes of a read that failed for another reason, and is waited for this long.
 constexpr long kOwedReplyWaitWithoutTimeoutMs = 10000;
+// How long one attempt to get back in step waits for the resync query's answer, in I/O timeouts: an
+// instrument that is slow once answers within one more, and a call is not held much longer than a
+// few of its own timeouts.
+constexpr long kResyncTimeouts = 3;
 
-void CIoSession::PrepareQuery()
+namespace {
+
+long OwedReplyWait(IIoSession& session)
+{
+    long wait = 0;
+    if (FAILED(session.GetTimeout(&wait)) || wait < 0) wait = kOwedReplyWaitWithoutTimeoutMs;
+    return wait;
+}
+
+std::string_view WithoutLineEnds(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// Whether one line of a direct write asks a query: a "?" outside quoted text.
+bool AsksQuery(std::string_view line)
+{
+    char quote = 0;
+    for (char c : line) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+long CountQueries(std::string_view text)
+{
+    long count = 0;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        if (AsksQuery(text.substr(0, eol))) ++count;
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+    }
+    return count;
+}
+
+} // namespace
+
+void CIoSession::ForgetExchanges() noexcept
+{
+    directRepliesOwed_ = 0;
+    outOfStep_ = false;
+    resyncAnswerOwed_ = false;
+    resyncQuery_.Clear();
+    resyncAnswer_.Clear();
+}
+
+void CIoSession::SetResyncExchange(const CStrA& query, const CStrA& answer)
+{
+    resyncAnswer_ = CStrA(WithoutLineEnds(answer.view()));
+    // An empty answer is no answer to recognise.
+    resyncQuery_ = resyncAnswer_.empty() ? CStrA() : query;
+    resyncAnswerOwed_ = false;
+}
+
+HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
-    long wait = 0;
-    if (buffer_->TakeReplyOwed() && (FAILED(GetTimeout(&wait)) || wait < 0)) wait = kOwedReplyWaitWithoutTimeoutMs;
+    const long owed = (buffer_->TakeReplyOwed() ? 1 : 0) + std::exchange(directRepliesOwed_, 0L);
+    long ended = 0;
     // What cannot be dropped (a link gone) fails the query's own write or read, which reports it.
-    (void)DiscardDeviceInput(wait);
+    const HRESULT dropped = DiscardDeviceInput(owed > 0 ? OwedReplyWait(*this) : 0, owed, &ended);
+    if (SUCCEEDED(dropped) && ended < owed) outOfStep_ = true;
+    return outOfStep_ ? Resync() : S_OK;
+}
+
+HRESULT CIoSession::Resync()
+{
+    // Before the instrument's identity is known there is nothing to recognise: what waits is dropped.
+    if (resyncQuery_.empty()) {
+        outOfStep_ = false;
+        return S_OK;
+    }
+    const long timeout = OwedReplyWait(*this);
+    if (!resyncAnswerOwed_) {
+        // Straight to the device, beside a message the caller may have left unfinished in the buffer.
+        const CStrA line = resyncQuery_ + writeTerminator_;
+        long written = 0;
+        RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
+                                             &written, kKeepTimeout));
+        resyncAnswerOwed_ = true;
+    }
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(kResyncTimeouts) * static_cast<ULONGLONG>(timeout);
+    // Only a message as long as the answer can be it; longer ones are dropped unseen.
+    const size_t keep = resyncAnswer_.size() + readTerminator_.size() + 2;
+    long long messages = 0;
+    for (ULONGLONG now = GetTickCount64(); now < deadline && messages < kMaxResponseBytes; now = GetTickCount64(), ++messages) {
+        CStrA message;
+        const HRESULT hr = ReadDeviceMessage(static_cast<long>(deadline - now), keep, message);
+        RETURN_IF_FAILED(hr);
+        if (hr == S_FALSE) break;
+        if (WithoutLineEnds(message.view()) != resyncAnswer_.view()) continue;
+        resyncAnswerOwed_ = false;
+        outOfStep_ = false;
+        // Lines that came after the answer were asked by nobody; a link gone fails the query itself.
+        long ended = 0;
+        (void)DiscardDeviceInput(0, 0, &ended);
+        return S_OK;
+    }
+    // The device layer's description of the last wait is the message's own text.
+    return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
+}
+
+HRESULT CIoSession::NoteDirectWrite(std::string_view text, bool prepare)
+{
+    if (!buffer_) return S_OK;
+    const long queries = CountQueries(text);
+    if (queries == 0) return S_OK;
+    // A caller may write several queries before reading their replies: only the first starts afresh.
+    if (prepare) return directRepliesOwed_ == 0 ? PrepareQuery() : S_OK;
+    directRepliesOwed_ += queries;
+    return S_OK;
+}
+
+void CIoSession::NoteDirectRead() noexcept
+{
+    // The caller's own query's reply, else the driver's one still owed, which the caller took.
+    if (directRepliesOwed_ > 0) --directRepliesOwed_;
+    else if (buffer_) (void)buffer_->TakeReplyOwed();
+}
+
+HRESULT CIoSession::ReplyMismatch(const char* detail)
+{
+    outOfStep_ = true;
+    return reporter_->ReportUnexpectedResponse(detail);
 }
 
 HRESULT CIoSession::DropWriteOnFailure(HRESULT hr) noexcept
@@ -256,7 +386,7 @@ HRESULT CIoSession::ScanfBody(const char* format, va_list* args)
     buffer_->BeginRead();
     const HRESULT hr = CFormattedIo::VScanf(buffer_.get(), formatter_, format, args);
     // The engine reports nothing; a response that does not fit its format is the instrument's.
-    if (hr == E_UNEXPECTED) return reporter_->ReportUnexpectedResponse("The response does not match the read format.");
+    if (hr == E_UNEXPECTED) return ReplyMismatch("The response does not match the read format.");
     return hr;
 }
 
@@ -330,7 +460,7 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
 {
     if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
     if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
-    PrepareQuery();
+    RETURN_IF_FAILED(PrepareQuery());
     RETURN_IF_FAILED(DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args)));
     RETURN_IF_FAILED(buffer_->FlushWrite(true));
     buffer_->ExpectReply();
@@ -466,9 +596,9 @@ HRESULT CIoSession::ReadStringBody(CStrA& result)
             if (FAILED(hr)) break;
             // A device that says "more" and sends nothing would keep this loop asking for ever.
             if (hr == kMoreData && n == 0)
-                return reporter_->ReportUnexpectedResponse("The instrument announced more of the response but sent none.");
+                return ReplyMismatch("The instrument announced more of the response but sent none.");
             if (result.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxResponseBytes))
-                return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
+                return ReplyMismatch("The response is longer than the driver accepts.");
             result.Append(reinterpret_cast<const char*>(chunk.get()), static_cast<size_t>(n));
         } while (hr == kMoreData);
     } CATCH_RETURN()
@@ -510,7 +640,7 @@ HRESULT CIoSession::ReadString(CStrA& result, long timeout)
 HRESULT CIoSession::WriteQueryNoPoll(const CStrA& command, long timeout)
 {
     if (!buffer_) return NotInitialized();
-    PrepareQuery();
+    RETURN_IF_FAILED(PrepareQuery());
     RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
     buffer_->ExpectReply();
     return S_OK;
@@ -604,7 +734,7 @@ HRESULT CIoSession::ReadNoPoll(char* c, long timeout)
     buffer_->BeginRead();
     // Without a count the caller could not tell a character from none: an empty rest is a failure.
     const HRESULT hr = buffer_->ReadChar(c);
-    if (hr == E_UNEXPECTED) return reporter_->ReportUnexpectedResponse("The response holds no character to read.");
+    if (hr == E_UNEXPECTED) return ReplyMismatch("The response holds no character to read.");
     return hr;
 }
 

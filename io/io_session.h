@@ -25,10 +25,18 @@
 //
 // A reply answers only the query that asked for it. When a command goes out, whatever is left of
 // the last response in the buffer is dropped. Before a query goes out (Queryf, QueryString,
-// QueryNumber, QueryList, WriteQueryNoPoll), input waiting at the device is dropped too, and a reply
-// still owed (its read timed out, failed part-way or never ran) is first waited for, at most one
-// I/O timeout, and dropped: it may still be coming, and would otherwise answer this query. A session
-// whose instrument answers in time waits for nothing.
+// QueryNumber, QueryList, WriteQueryNoPoll), everything that has reached the machine is dropped too,
+// and a reply still owed (its read timed out, failed part-way or never ran, or a direct query's that
+// no direct read took) is first waited for, at most one I/O timeout, and dropped: it may still be
+// coming, and would otherwise answer this query. A session whose instrument answers in time waits
+// for nothing.
+//
+// A session that cannot tell whether it is in step (a reply owed did not come within the wait, or a
+// reply did not fit its query, so the session may be a reply behind) brings itself back in step
+// before its next query: it sends the resync query (the identity query) and drops everything up to
+// that query's answer, which nothing else gets. When the answer does not come within a few I/O
+// timeouts, the query fails with the I/O timeout message and is not sent; the next query waits on
+// for the same answer.
 //
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
 // written, and a write that fails part way drops what its message had in the write buffer, so the
@@ -48,6 +56,7 @@
 #include "contracts/ienum_formatter.h"
 #include <cstdarg>
 #include <memory>
+#include <string_view>
 
 namespace zk {
 
@@ -286,6 +295,13 @@ public:
     // buffers); no reference is counted. Null for any other session.
     virtual IVisaComDirectIo* DirectIo() noexcept { return nullptr; }
 
+    // The exchange that brings the session back in step: a query and the answer only it gets (the
+    // identity the instrument gave). Until it is set, a session out of step only drops what waits.
+    virtual void SetResyncExchange(const CStrA& query, const CStrA& answer) = 0;
+    // A reply did not fit its query: the session may be a reply behind, and gets back in step before
+    // its next query.
+    virtual void NoteReplyMismatch() noexcept = 0;
+
 protected:
     virtual ~IIoSession() = default;
 };
@@ -328,6 +344,8 @@ public:
     // Without a buffer the flag is kept here and handed to the next buffer.
     bool GetInstrumentBigEndian() override;
     void SetInstrumentBigEndian(bool bigEndian) override;
+    void SetResyncExchange(const CStrA& query, const CStrA& answer) override;
+    void NoteReplyMismatch() noexcept override { outOfStep_ = true; }
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
     [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
@@ -460,14 +478,33 @@ protected:
     CInstrBuffer* Buffer() const noexcept { return buffer_.get(); }
     // The not-initialized failure (message 12), reported when there is a reporter to report to.
     [[nodiscard]] HRESULT NotInitialized();
-    // Reads and drops what the device holds for this session: the first message may take up to waitMs
-    // to come (0: only what has arrived already), what follows only what has arrived. A timeout ends
-    // it and is no failure.
-    [[nodiscard]] virtual HRESULT DiscardDeviceInput(long waitMs) = 0;
+    // Reads and drops what the device holds for this session: the first `messages` messages (the
+    // replies still owed) may take up to waitMs in all to come, what follows is taken only as far as
+    // it has reached the machine. *ended counts the messages that ended. A timeout ends the drop and
+    // is no failure; it leaves no error object.
+    [[nodiscard]] virtual HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) = 0;
+    // Reads one message of the device, waiting at most waitMs for it to begin and for each further
+    // chunk; its first `keep` bytes go into text (the rest is dropped), the read terminator included.
+    // S_FALSE when the wait ends first, the device layer's description of the timeout on the thread.
+    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long waitMs, size_t keep, CStrA& text) = 0;
+    // A direct write (beside the buffers) sent this text: each of its lines that asks a query owes a
+    // reply; the first such write after the driver's own exchanges starts as any query does. Called
+    // before the write (prepare true) and after it succeeded (prepare false).
+    [[nodiscard]] HRESULT NoteDirectWrite(std::string_view text, bool prepare);
+    // A direct read ended a message: one reply owed has come.
+    void NoteDirectRead() noexcept;
+    // The unexpected-response message for a reply that does not fit its query, which also means the
+    // session may be a reply behind.
+    [[nodiscard]] HRESULT ReplyMismatch(const char* detail);
 
 private:
-    // A query is about to go out: nothing of an earlier reply may answer it.
-    void PrepareQuery();
+    // A query is about to go out: nothing of an earlier reply may answer it. Fails only when the
+    // session cannot get back in step, and then the query must not go out.
+    [[nodiscard]] HRESULT PrepareQuery();
+    // Sends the resync query unless it is out already, and drops everything up to its answer.
+    [[nodiscard]] HRESULT Resync();
+    // A new link, or none: nothing owed, nothing to recognise.
+    void ForgetExchanges() noexcept;
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
@@ -520,6 +557,13 @@ private:
     CStrA readTerminator_{"\n"};
     CStrA writeTerminator_{"\n"};
     bool bigEndian_ = true;  // handed to each new buffer
+
+    // Keeping in step with the instrument (see the top of this file).
+    long directRepliesOwed_ = 0;  // replies to direct queries that no direct read has taken
+    bool outOfStep_ = false;      // the next query first gets the session back in step
+    bool resyncAnswerOwed_ = false;  // the resync query went out; its answer has not been seen
+    CStrA resyncQuery_;
+    CStrA resyncAnswer_;  // without trailing line ends
 };
 
 // Splits a delimited text into a new safe array (VT_R4 or VT_BSTR): runs of delimiters make no

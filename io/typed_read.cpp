@@ -117,7 +117,7 @@ HRESULT CIoSession::ReadReal(double* value)
     HRESULT hr = S_OK;
     do {
         hr = buffer_->ReadChar(&c);
-        if (hr == E_UNEXPECTED) return reporter_->ReportUnexpectedResponse("Number expected; the response ended.");
+        if (hr == E_UNEXPECTED) return ReplyMismatch("Number expected; the response ended.");
         RETURN_IF_FAILED(hr);
     } while (IsSpace(c) && hr == kMoreData);
 
@@ -140,12 +140,12 @@ HRESULT CIoSession::ReadReal(double* value)
         case Exp: next = digit ? Exp : -1; break;
         }
         if (next < 0) {
-            if (IsControl(c)) return reporter_->ReportUnexpectedResponse("Number expected in the response.");
+            if (IsControl(c)) return ReplyMismatch("Number expected in the response.");
             RETURN_IF_FAILED(buffer_->UnreadChar());
             hr = kMoreData;
             break;
         }
-        if (length == 100) return reporter_->ReportUnexpectedResponse("The number in the response is longer than the driver accepts.");
+        if (length == 100) return ReplyMismatch("The number in the response is longer than the driver accepts.");
         state = static_cast<State>(next);
         if (digit) digits = true;
         text[length++] = c;
@@ -163,7 +163,7 @@ HRESULT CIoSession::ReadReal(double* value)
     double v = 0;
     const auto r = std::from_chars(first, text + length, v, std::chars_format::general);
     if (!digits || r.ec != std::errc() || r.ptr != text + length)
-        return reporter_->ReportUnexpectedResponse("Number expected in the response.");
+        return ReplyMismatch("Number expected in the response.");
     *value = v;
     return hr;
 }
@@ -177,6 +177,7 @@ HRESULT CIoSession::CheckReadRange(double value)
     detail += "' into ";
     detail += ElementInfo<T>::name;
     detail += ".";
+    outOfStep_ = true;  // a value no answer of this query can have: the session may be a reply behind
     return reporter_->ReportIoError(detail);
 }
 
@@ -253,7 +254,7 @@ HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, con
                 // The whole list's text is capped, not only each element's: many elements just under
                 // the cap would otherwise add up to any size.
                 if (++*textBytes > kMaxListTextBytes)
-                    return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
+                    return ReplyMismatch("The response is longer than the driver accepts.");
                 if (status != kMoreData) break;
             }
             if (!element.empty()) {
@@ -340,7 +341,7 @@ HRESULT CIoSession::ReadListToSafeArray(SAFEARRAY** out, const CStrA& separators
         total += n;
         if (!more) break;
         if (static_cast<long long>(total + pass) * static_cast<long long>(sizeof(T)) > kMaxResponseBytes)
-            return reporter_->ReportUnexpectedResponse("The response is longer than the driver accepts.");
+            return ReplyMismatch("The response is longer than the driver accepts.");
         RETURN_IF_FAILED(Resize(array.get(), total + pass));
     }
     RETURN_IF_FAILED(Resize(array.get(), total));
@@ -416,7 +417,7 @@ HRESULT CIoSession::ReadIEEEBlockHeader(bool seekToBlock, long* length)
     // The response ending before the header is complete is a missing header, not a read failure.
     auto next = [&]() {
         hr = buffer_->ReadChar(&c);
-        return hr == E_UNEXPECTED ? reporter_->ReportUnexpectedResponse(kNotFound) : hr;
+        return hr == E_UNEXPECTED ? ReplyMismatch(kNotFound) : hr;
     };
     if (seekToBlock) {
         do {
@@ -424,10 +425,10 @@ HRESULT CIoSession::ReadIEEEBlockHeader(bool seekToBlock, long* length)
         } while (c != '#');
     } else {
         RETURN_IF_FAILED(next());
-        if (c != '#') return reporter_->ReportUnexpectedResponse(kNotFound);
+        if (c != '#') return ReplyMismatch(kNotFound);
     }
     RETURN_IF_FAILED(next());
-    if (c < '0' || c > '9') return reporter_->ReportUnexpectedResponse(kNotFound);
+    if (c < '0' || c > '9') return ReplyMismatch(kNotFound);
     const long digits = c - '0';
     char text[10] = {};
     long got = 0;
@@ -435,14 +436,14 @@ HRESULT CIoSession::ReadIEEEBlockHeader(bool seekToBlock, long* length)
         hr = buffer_->Read(reinterpret_cast<BYTE*>(text), digits, &got, false);
         RETURN_IF_FAILED(hr);
     }
-    if (got < digits) return reporter_->ReportUnexpectedResponse(kNotFound);
+    if (got < digits) return ReplyMismatch(kNotFound);
     long i = 0;
     while (i < digits && text[i] == ' ') ++i;
     if (i < digits && text[i] == '+') ++i;
     long value = 0;
     long taken = 0;
     for (; i < digits && text[i] >= '0' && text[i] <= '9'; ++i, ++taken) value = value * 10 + (text[i] - '0');
-    if (taken == 0) return reporter_->ReportUnexpectedResponse(kNotFound);  // "#0" included
+    if (taken == 0) return ReplyMismatch(kNotFound);  // "#0" included
     *length = value;
     return hr;
 }
@@ -458,7 +459,7 @@ HRESULT CIoSession::ReadIEEEBlockData(T* data, long count, long length, long* ac
     RETURN_IF_FAILED(hr);
     // The data is read on past a terminator byte, but not past the message's end: a block that ends
     // before its header's count is a broken response, not data to hand out as if complete.
-    if (got < want) return reporter_->ReportUnexpectedResponse("The binary block ended before its announced length.");
+    if (got < want) return ReplyMismatch("The binary block ended before its announced length.");
     if (buffer_->GetInstrumentBigEndian()) {
         SwapElements(data, got / size);
         hr = S_OK;
@@ -505,7 +506,7 @@ HRESULT CIoSession::ReadIEEEBlockToSafeArray(SAFEARRAY** out, bool seekToBlock, 
     long length = 0;
     RETURN_IF_FAILED(ReadIEEEBlockHeader(seekToBlock, &length));
     if (length > kMaxResponseBytes)
-        return reporter_->ReportUnexpectedResponse("The binary block is longer than the driver accepts.");
+        return ReplyMismatch("The binary block is longer than the driver accepts.");
     const long elements = length / static_cast<long>(sizeof(T));
     UniqueSafeArray array(CreateVector(ElementInfo<T>::vt, elements));
     RETURN_IF_NULL_ALLOC(array.get());

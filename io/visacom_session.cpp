@@ -346,15 +346,17 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, lo
     return MapReadStatus(message_->ReadString(count, pbstrBuf));
 }
 
-HRESULT CVisaComSession::DiscardDeviceInput(long waitMs)
+HRESULT CVisaComSession::DiscardDeviceInput(long waitMs, long messages, long* ended)
 {
     ZK_REQUIRE(message_);
-    IoTimeoutGuard guard(*this, std::max(waitMs, 0L));
+    *ended = 0;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(waitMs, 0L));
+    bool waiting = waitMs > 0 && messages > 0;
+    IoTimeoutGuard guard(*this, waiting ? waitMs : 0);
     RETURN_IF_FAILED(guard.status());
     // An instrument that keeps talking is not waited out for ever: the drop stops at the largest
     // response the session would take.
     long long dropped = 0;
-    bool waiting = waitMs > 0;
     while (dropped < kMaxResponseBytes) {
         UniqueSafeArray chunk;
         const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
@@ -365,14 +367,37 @@ HRESULT CVisaComSession::DiscardDeviceInput(long waitMs)
         }
         RETURN_IF_FAILED(hr);
         dropped += chunk ? static_cast<long long>(chunk.get()->rgsabound[0].cElements) : 0;
-        // The reply waited for has come whole; what follows it is taken only as far as it is there.
-        if (waiting && MapReadStatus(hr) != kMoreData) {
-            RETURN_IF_FAILED(SetTimeout(0));
-            waiting = false;
-        }
+        if (MapReadStatus(hr) != kMoreData) ++*ended;
+        if (!waiting) continue;
+        // The replies waited for have come whole, or the rest of the wait goes to the next of them;
+        // what follows is taken only as far as it is there.
+        const ULONGLONG now = GetTickCount64();
+        waiting = *ended < messages && now < deadline;
+        RETURN_IF_FAILED(SetTimeout(waiting ? static_cast<long>(deadline - now) : 0));
     }
     return S_OK;
 }
+
+HRESULT CVisaComSession::ReadDeviceMessage(long waitMs, size_t keep, CStrA& text)
+try {
+    ZK_REQUIRE(message_);
+    text.Clear();
+    IoTimeoutGuard guard(*this, std::max(waitMs, 1L));
+    RETURN_IF_FAILED(guard.status());
+    for (long long read = 0; read < kMaxResponseBytes;) {
+        UniqueSafeArray chunk;
+        const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
+        if (hr == kVisaTimeout) return S_FALSE;  // the layer's description stays for the caller's message
+        RETURN_IF_FAILED(hr);
+        const size_t n = chunk ? chunk.get()->rgsabound[0].cElements : 0;
+        if (text.size() < keep && n > 0)
+            text.Append(static_cast<const char*>(chunk.get()->pvData), std::min(n, keep - text.size()));
+        read += static_cast<long long>(n);
+        if (MapReadStatus(hr) != kMoreData) return S_OK;
+    }
+    return S_OK;  // a message without end: whatever it is, it is not the one looked for
+}
+CATCH_RETURN()
 
 HRESULT CVisaComSession::LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout)
 try {
@@ -978,6 +1003,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
+    NoteDirectRead();
     UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(collected.size())));
     RETURN_IF_NULL_ALLOC(result.get());
     if (!collected.empty()) std::memcpy(result.get()->pvData, collected.data(), collected.size());
@@ -1003,6 +1029,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
+    NoteDirectRead();
     if (!collected.empty()) {
         *pbstrData = SysAllocStringLen(collected.data(), static_cast<UINT>(collected.size()));
         RETURN_IF_NULL_ALLOC(*pbstrData);
@@ -1026,21 +1053,27 @@ HRESULT CVisaComSession::WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual)
     RETURN_IF_FAILED(GetIMessagePointer(message.put()));
     if (!message) return NotInitialized();
     const LONG count = static_cast<LONG>((*ppsaData)->rgsabound[0].cElements);
+    const std::string_view bytes(static_cast<const char*>((*ppsaData)->pvData), static_cast<size_t>(count));
+    RETURN_IF_FAILED(NoteDirectWrite(bytes, true));
     LONG written = 0;
     RETURN_IF_FAILED(message->Write(ppsaData, count, &written));
     *pcbActual = written;
-    return S_OK;
+    return NoteDirectWrite(bytes, false);
 }
 
 HRESULT CVisaComSession::WriteString(BSTR bstrData)
-{
+try {
     if (!bstrData) return NullPointer("WriteString", "bstrData");
     ComPtr<IMessage> message;
     RETURN_IF_FAILED(GetIMessagePointer(message.put()));
     if (!message) return NotInitialized();
+    const CStrA text = AFromBstr(bstrData);
+    RETURN_IF_FAILED(NoteDirectWrite(text.view(), true));
     LONG written = 0;
-    return message->WriteString(bstrData, &written);
+    RETURN_IF_FAILED(message->WriteString(bstrData, &written));
+    return NoteDirectWrite(text.view(), false);
 }
+CATCH_RETURN()
 
 HRESULT CVisaComSession::WriteString(const CStrA& data)
 {

@@ -338,7 +338,8 @@ private:
 
     // CIoSession's device step before a query: VISA-COM reads with the wait as the session's timeout,
     // then with none (an immediate read takes only what has arrived).
-    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs) override;
+    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override;
+    [[nodiscard]] HRESULT ReadDeviceMessage(long waitMs, size_t keep, CStrA& text) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

@@ -99,6 +99,8 @@ std::vector<std::string> SplitCommands(const std::string& line)
     return parts;
 }
 
+bool IsIdentityQuery(const std::string& line) { return Upper(Trim(line)) == "*IDN?"; }
+
 std::string DefiniteBlock(const std::string& bytes)
 {
     const std::string length = std::to_string(bytes.size());
@@ -319,6 +321,10 @@ void SimSource::Stop()
     for (auto& t : clientThreads_)
         if (t.joinable()) t.join();
     clientThreads_.clear();
+    // No serving thread adds a late line any more; those still waiting see running_ and end.
+    for (auto& t : laterLines_)
+        if (t.joinable()) t.join();
+    laterLines_.clear();
     clients_.clear();
     WSACleanup();
 }
@@ -381,7 +387,9 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     if (swallow_ != 0) {
                         if (swallow_ > 0) --swallow_;
                     } else {
-                        if (hasGarbage_) {
+                        // A queued reply is for the query under test, not for the identity query a
+                        // driver sends to get back in step after an earlier reply it could not take.
+                        if (hasGarbage_ && !IsIdentityQuery(line)) {
                             response = garbage_;
                             hasGarbage_ = false;
                         }
@@ -408,6 +416,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     response.resize(std::min(response.size(), fault->keep));
                     cut = true;
                     break;
+                case FaultKind::LaterLine: SendLater(client, fault->text + '\n', fault->ms); break;
                 }
             }
             if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -434,6 +443,19 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             replied_.notify_all();
         }
     }
+}
+
+void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms)
+{
+    std::lock_guard guard(mutex_);
+    laterLines_.emplace_back([this, client, line = std::move(line), ms] {
+        // In short steps, so that Stop does not wait out a long delay.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (running_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!running_) return;
+        std::lock_guard sendGuard(client->sendMutex);
+        send(client->socket, line.data(), static_cast<int>(line.size()), 0);
+    });
 }
 
 // ---- test-side access -------------------------------------------------------------------------

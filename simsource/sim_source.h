@@ -91,7 +91,7 @@ public:
     // Faults.
     void SetReplyDelay(unsigned ms);
     void SwallowReplies(int count);          // the next count replies are not sent (-1: all)
-    void SetGarbageReply(std::string text);  // the next reply is replaced by this text
+    void SetGarbageReply(std::string text);  // the next reply (not one to "*IDN?") becomes this text
     void RaiseEventStatus(int bits);         // ORed into the event status register
     void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
     void DropConnectionNow();
@@ -106,6 +106,8 @@ public:
         Late,       // the response goes out `ms` after the query (the source reads nothing meanwhile)
         ExtraLine,  // the response and then a line `text` nobody asked for, in one send
         CutLink,    // the first `keep` bytes of the response, no terminator, then the link closes
+        LaterLine,  // the response, then `ms` later a line `text` nobody asked for, in a send of its
+                    // own (the source serves on meanwhile)
     };
     struct Fault {
         FaultKind kind;
@@ -165,6 +167,8 @@ private:
     struct Client;
     void AcceptLoop();
     void ServeClient(std::shared_ptr<Client> client);
+    // Sends the line on the client's link ms from now, beside the serving thread.
+    void SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms);
     std::string HandleMessage(const std::string& line, bool* anyQuery);
     void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
     // The fault armed for a query of this message, counted as used (caller holds mutex_).
@@ -226,6 +230,7 @@ private:
     std::thread acceptThread_;
     std::vector<std::shared_ptr<Client>> clients_;
     std::vector<std::thread> clientThreads_;
+    std::vector<std::thread> laterLines_;  // the sends of LaterLine faults still to come (mutex_)
 };
 
 } // namespace zk::sim

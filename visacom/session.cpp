@@ -353,17 +353,20 @@ HRESULT CSession::ReadMessage(long count, bool forceTermChar, std::string* out)
         // A raw socket has no END on the wire; as in VISA, a read without a termination character
         // ends when the device has nothing more in flight (unless END is suppressed).
         if (!IsSerial() && !termEnds && !suppressEnd_ && !out->empty() && !ops_->pending(&channel_)) return Done(S_OK);
-        // An immediate read (timeout 0) takes what the layer has received and asks the system for
-        // nothing: a client that drops stale input before every query pays no system call for it. Its
-        // timeout is the expected answer of such a client, so it costs no error object either (the
-        // thread's old one is cleared, as for any failure that describes none).
-        if (timeout_ == 0) {
+        // An immediate read (timeout 0) takes what has reached the machine, in the layer or still in
+        // the system, and waits for nothing: a client that drops stale input before a query must find
+        // a line the device sent on its own as well as the rest of a reply. Its timeout is the
+        // expected answer of such a client, so it costs no error object (the thread's old one is
+        // cleared, as for any failure that describes none).
+        if (timeout_ == 0 && !ops_->pending(&channel_)) {
             SetErrorInfo(0, nullptr);
             return Done(kErrorTimeout);
         }
         const ULONGLONG elapsed = GetTickCount64() - start;
         DWORD remaining = kInfinite;
-        if (timeout_ >= 0) {
+        if (timeout_ == 0) {
+            remaining = 0;  // what is waiting is taken at once
+        } else if (timeout_ > 0) {
             if (elapsed > static_cast<ULONGLONG>(timeout_))
                 return Done(Fail(kErrorTimeout, IID_IMessage, "Read from %s timed out after %ld ms.", address_.canonical.c_str(), timeout_));
             remaining = static_cast<DWORD>(timeout_ - static_cast<long>(elapsed));

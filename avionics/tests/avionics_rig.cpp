@@ -41,31 +41,33 @@ HRESULT InitializeDriver(IUnknown* driver, const std::string& resource, const st
     return root->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
 }
 
-SocketBench::SocketBench()
-{
-    EXPECT_TRUE(source_.Start()) << "the simulated source cannot listen";
-}
-
 IUnknown* SocketBench::Driver(const std::string& model)
 {
-    ComPtr<IUnknown>& driver = drivers_[model];
-    if (driver) return driver.get();
-    driver = NewDriver();
+    Instrument& bench = benches_[model];
+    if (bench.driver) return bench.driver.get();
+    if (!bench.source) {
+        bench.source = std::make_unique<sim::SimSource>();
+        EXPECT_TRUE(bench.source->Start()) << "the simulated source cannot listen";
+    }
+    ComPtr<IUnknown> driver = NewDriver();
     if (!driver) return nullptr;
-    source_.SetIdentity("Zelkor," + (model.empty() ? std::string("1853eY") : model) + ",SN000001,1.00");
-    const HRESULT hr = InitializeDriver(driver.get(), source_.Resource(), "QueryInstrStatus=true");
-    EXPECT_EQ(hr, S_OK) << "Initialize on " << source_.Resource() << ": " << TakeErrorDescription();
-    if (FAILED(hr)) driver = ComPtr<IUnknown>();
-    source_.ClearTranscript();
+    sim::SimSource& source = *bench.source;
+    source.SetIdentity("Zelkor," + (model.empty() ? std::string("1853eY") : model) + ",SN000001,1.00");
+    const HRESULT hr = InitializeDriver(driver.get(), source.Resource(), "QueryInstrStatus=true");
+    EXPECT_EQ(hr, S_OK) << "Initialize on " << source.Resource() << ": " << TakeErrorDescription();
+    source.ClearTranscript();
+    if (FAILED(hr)) return nullptr;
+    bench.driver = driver;
     return driver.get();
 }
 
-std::vector<std::string> SocketBench::TakeCommands()
+std::vector<std::string> SocketBench::TakeCommands(const std::string& model)
 {
+    sim::SimSource& source = Source(model);
     std::vector<std::string> commands;
-    for (std::string& line : source_.Transcript())
-        if (line != "*ESR?") commands.push_back(std::move(line));
-    source_.ClearTranscript();
+    for (std::string& line : source.Transcript())
+        if (line != "*ESR?" && line != "*IDN?") commands.push_back(std::move(line));
+    source.ClearTranscript();
     return commands;
 }
 
@@ -104,11 +106,11 @@ void RunWireCases(SocketBench& bench, const std::vector<WireCase>& cases)
                      (c.reply ? std::string(" <- \"") + c.reply + "\"" : std::string()));
         IUnknown* driver = bench.Driver(c.model);
         ASSERT_TRUE(driver);
-        if (c.reply) bench.Source().SetGarbageReply(c.reply);
+        if (c.reply) bench.Source(c.model).SetGarbageReply(c.reply);
         std::string out;
         const HRESULT hr = c.member.call(driver, c.in, &out);
         CheckOutcome(hr, c.hr, out, c.result, c.error);
-        EXPECT_EQ(bench.TakeCommands(), Lines(c.wire));
+        EXPECT_EQ(bench.TakeCommands(c.model), Lines(c.wire));
     }
 }
 

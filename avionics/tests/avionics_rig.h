@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -119,17 +120,21 @@ ComPtr<IUnknown> NewDriver();
 // The simulated source on a loopback socket and the drivers talking to it, one per model.
 class SocketBench {
 public:
-    SocketBench();
-    // The driver initialized on the source identifying as the model ("" for the source's own),
-    // with the instrument-status query on; made on first use.
+    // The driver initialized on a source of its own identifying as the model ("" for the 1853eY),
+    // with the instrument-status query on; made on first use. An instrument keeps its identity, so
+    // each model is an instrument of its own.
     IUnknown* Driver(const std::string& model);
-    // The commands the source received since the last call, the status polls left out.
-    std::vector<std::string> TakeCommands();
-    sim::SimSource& Source() { return source_; }
+    // The commands the model's source received since the last call, without the status polls and the
+    // identity query that gets the session back in step after a reply it refused.
+    std::vector<std::string> TakeCommands(const std::string& model = "");
+    sim::SimSource& Source(const std::string& model = "") { return *benches_[model].source; }
 
 private:
-    sim::SimSource source_;
-    std::map<std::string, ComPtr<IUnknown>> drivers_;
+    struct Instrument {
+        std::unique_ptr<sim::SimSource> source;
+        ComPtr<IUnknown> driver;
+    };
+    std::map<std::string, Instrument> benches_;
 };
 
 // One exchange with the instrument: the member called with the argument on the model's driver,

@@ -800,6 +800,7 @@ TEST_F(Session, StatusPollAfterEachExchange)
     ASSERT_EQ(Init("QueryInstrStatus=true"), S_OK) << ErrorDescription();
     Sent(4);
     auto voltage = As<IZelkorACPwrOutputVoltage>(IID_IZelkorACPwrOutputVoltage);
+    bool refused = false;  // the last answer was no number: the session gets back in step first
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("*ESR? answers \"") + c.esr + "\"");
         source->SetGarbageReply(c.esr);
@@ -808,7 +809,12 @@ TEST_F(Session, StatusPollAfterEachExchange)
         if (c.text) {
             EXPECT_EQ(ErrorDescription(), c.text);
         }
-        EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
+        if (refused) {
+            EXPECT_EQ(Sent(3), (Lines{"VOLT 1.5", "*IDN?", "*ESR?"}));
+        } else {
+            EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
+        }
+        refused = c.hr == kUnexpected;
     }
     // Without the option nothing follows the command.
     auto op = As<IIviDriverOperation>(IID_IIviDriverOperation);

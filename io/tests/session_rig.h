@@ -51,15 +51,30 @@ public:
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     // The device's input is dropped before each query; the wait asked for is logged. The script holds
-    // what the device will send, so only a reply still owed (a wait) is taken from it: its next message.
+    // what the device will send, so only replies still owed (a wait) are taken from it: their messages.
     std::vector<long> discards;
-    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs) override
+    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override
     {
         discards.push_back(waitMs);
-        while (waitMs > 0 && !device.reads.empty()) {
+        *ended = 0;
+        while (waitMs > 0 && *ended < messages && !device.reads.empty()) {
             const HRESULT status = device.reads.front().status;
             device.reads.pop_front();
-            if (status != kMoreData) break;
+            if (status != kMoreData) ++*ended;
+        }
+        return S_OK;
+    }
+    // The next scripted message, as the device sends it; nothing scripted is the wait running out.
+    [[nodiscard]] HRESULT ReadDeviceMessage(long, size_t keep, CStrA& text) override
+    {
+        text.Clear();
+        if (device.reads.empty()) return S_FALSE;
+        for (HRESULT status = kMoreData; status == kMoreData && !device.reads.empty();) {
+            const DeviceRead read = device.reads.front();
+            device.reads.pop_front();
+            if (FAILED(read.status)) return read.status;
+            if (text.size() < keep) text += std::string_view(read.bytes).substr(0, keep - text.size());
+            status = read.status;
         }
         return S_OK;
     }

@@ -84,6 +84,9 @@ Lines MeasurementRig::Sent()
     Lines sent = source.Transcript();
     source.ClearTranscript();
     if (!sent.empty() && sent.back() == kMarker) sent.pop_back();
+    // The marker's own exchange begins with the identity query when the call before it refused a
+    // reply: the session gets back in step before its next query.
+    if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();
     return sent;
 }
 

@@ -248,7 +248,11 @@ void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& case
             EXPECT_EQ(description, c.description);
         }
         EXPECT_EQ(v, 0) << "a reply that cannot be read leaves the cleared value";
-        EXPECT_EQ(instrument.TakeSent().size(), 1u);
+        // After the first refused reply each query is preceded by the identity query that gets the
+        // session back in step.
+        std::vector<std::string> sent = instrument.TakeSent();
+        if (&c != &cases.front() && !sent.empty() && sent.front() == "*IDN?") sent.erase(sent.begin());
+        EXPECT_EQ(sent.size(), 1u);
     }
 }
 

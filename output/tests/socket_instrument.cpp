@@ -64,6 +64,9 @@ std::vector<std::string> SocketInstrument::TakeSentBeforeMarker(IUnknown* driver
         return sent;
     }
     sent.pop_back();
+    // The marker's own exchange begins with the identity query when the call before it refused a
+    // reply: the session gets back in step before its next query.
+    if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();
     return sent;
 }
 

@@ -21,7 +21,8 @@ public:
     void QueueReply(std::string reply) override;
     // The commands sent since the last look, without waiting: the driver (talking to this source)
     // then sends a marker query ("MODE?") on the same connection, so whatever it sent before has
-    // arrived when the marker's answer comes back.
+    // arrived when the marker's answer comes back. The identity query that may open the marker's
+    // exchange (after a refused reply) is left out.
     std::vector<std::string> TakeSentBeforeMarker(IUnknown* driver);
 
     sim::SimSource& Source() noexcept { return source_; }

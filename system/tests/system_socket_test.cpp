@@ -152,12 +152,13 @@ TEST_F(SystemOverSocket, ModeFallsBackToThePhaseLimit)
         EXPECT_EQ(mode, r.mode);
         EXPECT_EQ(instrument.TakeSent(), (std::vector<std::string>{"SYST:CONF:NOUT?", "LIM:PHAS?"}));
     }
-    // A word of the table needs no fallback.
+    // A word of the table needs no fallback. The phase limit refused last, the session first gets
+    // back in step.
     Source().SetSetting("SYST:CONF:NOUT", "+1");
     ZelkorACPwrInstrumentModeEnum mode{};
     EXPECT_EQ(i->get_Mode(&mode), S_OK);
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeSinglePhase);
-    EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{"SYST:CONF:NOUT?"});
+    EXPECT_EQ(instrument.TakeSent(), (std::vector<std::string>{"*IDN?", "SYST:CONF:NOUT?"}));
     // A timeout is returned as it is, without the fallback.
     ComPtr<IZelkorACPwrSystem> s = As<IZelkorACPwrSystem>(driver.get());
     EXPECT_EQ(s->put_IOTimeout(300), S_OK);
@@ -191,7 +192,7 @@ TEST_F(SystemOverSocket, DirectReadsAndWrites)
     ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
     ASSERT_TRUE(driver);
     ComPtr<IZelkorACPwrSystem> s = As<IZelkorACPwrSystem>(driver.get());
-    UniqueBstr query(BstrFromA("*IDN?\n"));
+    UniqueBstr query(BstrFromA("SYST:VERS?\n"));
     // 10,000 bytes with the terminator: three reads of up to 4096, one array.
     std::string reply(9999, 'x');
     for (size_t i = 0; i < reply.size(); i += 97) reply[i] = static_cast<char>('A' + i % 26);
