@@ -205,7 +205,8 @@ HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementE
     const ArrayQuery* row = FindArrayQuery(measurement);
     if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
     if (row->sampled) return QueryHexFloatArray(call, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
-    // A harmonic list: the whole reply, read and polled, then taken apart.
+    // A harmonic list: the whole reply read, then taken apart. A fetch is polled like any query; a
+    // new acquisition's read ends the call, with no status poll after it.
     IIoSession& io = driver.Io();
     CStrA reply;
     if (fetch) {
@@ -213,7 +214,7 @@ HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementE
     } else {
         RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
         driver.SettlingPause();
-        RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
+        RETURN_IF_FAILED(io.ReadStringNoPoll(reply, kKeepTimeout));
     }
     std::vector<float> values;
     RETURN_IF_FAILED(ParseList(driver, reply.view(), values));

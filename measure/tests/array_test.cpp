@@ -64,8 +64,9 @@ TEST(MeasurementArray, SimulatedArraysHoldTheFiveValuesForAnyMeasurement)
     EXPECT_TRUE(rig.pauses().empty());
 }
 
-// A harmonic list is one query and a comma list of harmonics 0 to 50; Measure pauses before reading
-// it unless the pattern matched, and polls the instrument's status after it like every exchange.
+// A harmonic list is one query and a comma list of harmonics 0 to 50; Fetch polls the instrument's
+// status after it like every exchange; Measure pauses before reading it unless the pattern matched,
+// and sends nothing after its read.
 TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
 {
     struct Case {
@@ -76,8 +77,8 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
         size_t pauses;
     } cases[] = {
         {kPausingIdentity, false, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"FETC:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 0},
-        {kPausingIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 1},
-        {kPatternIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 0},
+        {kPausingIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?"}, 1},
+        {kPatternIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.wire) + " " + c.identity);
