@@ -123,10 +123,27 @@ HRESULT AppendSamples(CDriver& driver, std::string_view data, std::vector<float>
     return S_OK;
 }
 
+// The value in printf's "%e" form, made without the C library.
+CStrA ExponentText(double v)
+{
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 6);
+    return CStrA(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+}
+
+// A single-precision float holds magnitudes up to FLT_MAX; one strictly between double's and
+// float's smallest normal numbers would come back as another number (a float denormal, or 0).
+bool FitsFloat(double v) noexcept
+{
+    const double m = std::fabs(v);
+    return m <= FLT_MAX && !(m > DBL_MIN && m < FLT_MIN);
+}
+
 // The numbers of a harmonic list: every element between the commas one whole decimal number (blanks
-// around it allowed) within a float's range. A reply that stops being such a list partway is no
-// shorter list but an unexpected response.
-HRESULT ParseList(CDriver& driver, std::string_view reply, std::vector<float>& values)
+// around it allowed), and one a float holds. A reply that stops being such a list partway is no
+// shorter list but an unexpected response; a number out of a float's range is the I/O error that
+// every single-precision read gives.
+[[nodiscard]] HRESULT ParseList(CDriver& driver, std::string_view reply, std::vector<float>& values)
 {
     values.reserve(64);
     for (size_t start = 0;;) {
@@ -136,9 +153,12 @@ HRESULT ParseList(CDriver& driver, std::string_view reply, std::vector<float>& v
         double v = 0;
         const auto r = std::from_chars(item.data(), item.data() + item.size(), v, std::chars_format::general);
         const bool number = !item.empty() && (item.front() == '-' || item.front() == '.' || (item.front() >= '0' && item.front() <= '9'));
-        if (!number || r.ec != std::errc() || r.ptr != item.data() + item.size() || !(std::fabs(v) <= FLT_MAX))
+        if (!number || r.ec != std::errc() || r.ptr != item.data() + item.size() || !std::isfinite(v))
             return driver.Reporter().ReportUnexpectedResponse(
                 CStrA("Element ") + Decimal(static_cast<long long>(values.size())).view() + " of the list is not a number.");
+        if (!FitsFloat(v))
+            return driver.Reporter().ReportIoError(CStrA("Overflow or underflow reading value of '") + ExponentText(v).view() +
+                                                   "' into a single-precision float.");
         values.push_back(static_cast<float>(v));
         if (comma == std::string_view::npos) return S_OK;
         start = comma + 1;
@@ -205,7 +225,8 @@ HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementE
     const ArrayQuery* row = FindArrayQuery(measurement);
     if (!row) return driver.Reporter().ReportCurrentInvalidLong("Measurement", measurement, "%d", CStrA());
     if (row->sampled) return QueryHexFloatArray(call, fetch ? row->fetch : row->measure, !fetch, val, kKeepTimeout);
-    // A harmonic list: the whole reply, read and polled, then taken apart.
+    // A harmonic list: the whole reply read, then taken apart. A fetch is polled like any query; a
+    // new acquisition's read ends the call, with no status poll after it.
     IIoSession& io = driver.Io();
     CStrA reply;
     if (fetch) {
@@ -213,7 +234,7 @@ HRESULT ReadArray(const HookCall& call, bool fetch, ZelkorACPwrArrayMeasurementE
     } else {
         RETURN_IF_FAILED(io.WriteQueryNoPoll(row->measure, kKeepTimeout));
         driver.SettlingPause();
-        RETURN_IF_FAILED(io.ReadString(reply, kKeepTimeout));
+        RETURN_IF_FAILED(io.ReadStringNoPoll(reply, kKeepTimeout));
     }
     std::vector<float> values;
     RETURN_IF_FAILED(ParseList(driver, reply.view(), values));

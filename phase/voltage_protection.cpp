@@ -3,19 +3,39 @@
 #include "phase/phase_face.h"
 #include "phase/ramps.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
+#include <algorithm>
+#include <cmath>
 
 namespace zk {
 
 namespace {
 
+// The instrument answers "%lg" of the level it was sent as "%0.15lg": six significant digits, off by
+// at most half a unit in the sixth. A level it reports within a part in 10^5 is the one sent.
+bool SameLevel(double a, double b) noexcept
+{
+    return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// The state is the switch's own; the level read back changes it only when the level departs from
+// what the state implies (on: the kept limit; off: the maximum), that is when something else set it
+// (a reset, a write to all phases, the driver's own level member). On with the kept limit at the
+// maximum, both states imply the same level: the switch decides.
+void FollowLevel(OvpState& ovp, double level) noexcept
+{
+    if (SameLevel(level, ovp.enabled ? ovp.limit : ovp.maxLevel)) return;
+    // At the maximum or above it, or not a number: off, the kept limit unchanged.
+    ovp.enabled = level < ovp.maxLevel && !SameLevel(level, ovp.maxLevel);
+    if (ovp.enabled) ovp.limit = level;
+}
+
 // This phase selected, its level read back and the emulation's state brought in line with it.
-HRESULT ReadProtection(const HookCall& call, OvpState& ovp)
+[[nodiscard]] HRESULT ReadProtection(const HookCall& call, OvpState& ovp)
 {
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     double level = 0.0;
     RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &level));
-    ovp.enabled = ovp.maxLevel > level;  // false for a level that is not a number
-    if (ovp.enabled) ovp.limit = level;
+    FollowLevel(ovp, level);
     return S_OK;
 }
 

@@ -3,8 +3,10 @@
 // maximum. Switching it on sends the limit the phase object keeps, switching it off the maximum.
 // With an instrument the members that read or keep the limit first read the level back, so a reset,
 // a write to all phases or a level set through the driver's own member never leaves a phase
-// reporting a protection that is not there: a level below the maximum is the protection on at that
-// limit; a level at the maximum is the protection off, the kept limit unchanged.
+// reporting a protection that is not there. The switch's state stays the phase's own while the
+// level is what that state implies (on: the kept limit; off: the maximum); a level that departs from
+// it below the maximum is the protection on at that limit, at the maximum the protection off with
+// the kept limit unchanged.
 // Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
 #pragma once
 #include "core/frame.h"

@@ -128,7 +128,13 @@ struct SetupKeyRow {
     int64_t TraceWriter::*count = nullptr;
     int64_t max = 0;
     CStrA TraceWriter::*text = nullptr;
+    // Text naming the trace file: refused when the path it makes is longer than the file functions
+    // take, here rather than as a bare system error when Initialize opens the file.
+    bool fileName = false;
 };
+
+// The ANSI file functions take paths of at most MAX_PATH - 1 characters.
+constexpr char kTraceNameTooLong[] = "TraceName makes a file path longer than 259 characters.";
 
 } // namespace
 
@@ -144,7 +150,7 @@ HRESULT TraceWriter::ApplySetupValue(std::string_view key, std::string_view valu
 {
     static const SetupKeyRow kRows[] = {
         {.name = "Trace", .flag = &TraceWriter::trace_},
-        {.name = "TraceName", .text = &TraceWriter::traceName_},
+        {.name = "TraceName", .text = &TraceWriter::traceName_, .fileName = true},
         {.name = "TraceSizeMax", .count = &TraceWriter::traceSizeMax_, .max = INT64_MAX},
         {.name = "TraceArray", .flag = &TraceWriter::traceArray_},
         {.name = "TraceArraySizeMax", .count = &TraceWriter::traceArraySizeMax_, .max = INT32_MAX},
@@ -155,6 +161,11 @@ HRESULT TraceWriter::ApplySetupValue(std::string_view key, std::string_view valu
                                   [&](const SetupKeyRow& r) { return EqualsNoCase(key, r.name); });
     if (row == std::end(kRows)) return S_OK;
     if (row->text) {
+        if (row->fileName && !value.empty()) {
+            const CStrA path = ResolveTraceFileName(CStrA(value));
+            if (path.empty() || path.size() >= MAX_PATH)
+                return reporter.ReportBadOptionValue(CStrA(value).c_str(), CStrA(kTraceNameTooLong));
+        }
         this->*row->text = value;
         return S_OK;
     }

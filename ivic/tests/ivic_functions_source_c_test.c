@@ -3,7 +3,8 @@
  * the lines one call sent with what it should send. A fan-out goes phase by phase in the selector's
  * order and stops at the first phase that fails; a selector naming an unknown phase, a range given to
  * a single-phase function, a null result pointer or a negative count send nothing; strings, lists and
- * bytes come back under the buffer rules. Usage: ivic_functions_source_c_test <simsource.exe> */
+ * bytes come back under the buffer rules; the over-voltage switch turned on from off is on at the new
+ * limit. Usage: ivic_functions_source_c_test <simsource.exe> */
 #include <windows.h>
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
@@ -76,6 +77,22 @@ static ViStatus TrippedFirstOfTwo(void)
     ViBoolean tripped = 99;
     const ViStatus status = ZelkorACPwr_QueryCurrentProtectionTripped(vi, "OUTP2,OUTP3", &tripped);
     snprintf(g_result, sizeof g_result, "%u", tripped);
+    return status;
+}
+/* OUTP1's protection is off at Initialize (its level at the source's maximum, 600 V). */
+static ViStatus OverVoltageOnAt250(void) { return ZelkorACPwr_ConfigureVoltageProtection(vi, "OUTP1", VI_FALSE, VI_TRUE, 0.0, 250.0); }
+static ViStatus OverVoltageEnabled(void)
+{
+    ViBoolean on = 99;
+    const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi, "OUTP1", ZELKORACPWR_ATTR_ACPWR_VOLTAGE_PROTECTION_OVER_ENABLED, &on);
+    snprintf(g_result, sizeof g_result, "%u", on);
+    return status;
+}
+static ViStatus OverVoltageLimit(void)
+{
+    ViReal64 limit = -1;
+    const ViStatus status = ZelkorACPwr_GetAttributeViReal64(vi, "OUTP1", ZELKORACPWR_ATTR_ACPWR_VOLTAGE_PROTECTION_OVER_LIMIT, &limit);
+    snprintf(g_result, sizeof g_result, "%g", limit);
     return status;
 }
 static ViStatus DCMaximumNull(void)
@@ -219,6 +236,11 @@ static const Row kRows[] = {
     {"single phase refuses a range (measurement)", MeasurementOfThree, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
     {"single phase acts on the first name", TrippedFirstOfTwo, 0, "0", "INST:COUP NONE|INST:SEL OUTP2|STAT:QUES:INST:ISUM:COND?|"},
     {"a null result sends nothing", DCMaximumNull, IVI_ERROR_NULL_POINTER, NULL, ""},
+    /* Switched on from off: the kept limit (the maximum), then the new limit, and on it stays. */
+    {"over-voltage on at 250 from off", OverVoltageOnAt250, 0, NULL,
+     "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT 600|INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|VOLT:PROT 250|"},
+    {"over-voltage reads on", OverVoltageEnabled, 0, "1", "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|"},
+    {"over-voltage limit reads 250", OverVoltageLimit, 0, "250", "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|"},
     {"phase name whole", NameWhole, 0, "\"OUTP2\"", ""},
     {"phase name cut", NameCut, CUT(6), "\"OU\"", ""},
     {"phase name of size - 1 fits", NameExact, 0, "\"OUTP3\"", ""},

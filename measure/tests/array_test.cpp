@@ -7,6 +7,7 @@
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrWattHourMeter.h"
 #include <algorithm>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -64,8 +65,9 @@ TEST(MeasurementArray, SimulatedArraysHoldTheFiveValuesForAnyMeasurement)
     EXPECT_TRUE(rig.pauses().empty());
 }
 
-// A harmonic list is one query and a comma list of harmonics 0 to 50; Measure pauses before reading
-// it unless the pattern matched, and polls the instrument's status after it like every exchange.
+// A harmonic list is one query and a comma list of harmonics 0 to 50; Fetch polls the instrument's
+// status after it like every exchange; Measure pauses before reading it unless the pattern matched,
+// and sends nothing after its read.
 TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
 {
     struct Case {
@@ -76,8 +78,8 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
         size_t pauses;
     } cases[] = {
         {kPausingIdentity, false, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"FETC:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 0},
-        {kPausingIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 1},
-        {kPatternIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?", "*ESR?"}, 0},
+        {kPausingIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?"}, 1},
+        {kPatternIdentity, true, ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, {"MEAS:ARR:VOLT:HARM:AMPL?"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.wire) + " " + c.identity);
@@ -103,23 +105,35 @@ TEST(MeasurementArray, HarmonicListsAndTheirExactExchanges)
 }
 
 // Every element of a list reply is one number: a reply that stops being a list partway is no
-// shorter list. Nothing of a refused reply is left for the next exchange.
+// shorter list. A number a single-precision float cannot hold is the I/O error of every float read.
+// Nothing of a refused reply is left for the next exchange.
 TEST(MeasurementArray, HarmonicListReplies)
 {
+    const HRESULT kIoError = MessageHResult(MSG_IO_ERROR);
+    const std::string unexpected = "ZelkorACPwr: Unexpected response from the instrument.\r\n";
+    const std::string range = "ZelkorACPwr: I/O error: .\r\nOverflow or underflow reading value of '";
     struct Case {
         const char* reply;
         std::vector<float> expected;  // empty: refused
-        const char* detail;
+        HRESULT hr;
+        std::string description;
     } cases[] = {
-        {"1.0, 0.02 ,+1E-2", {1.0f, 0.02f, 0.01f}, nullptr},
-        {"-5", {-5.0f}, nullptr},
-        {"1.0;2.0", {}, "Element 0 of the list is not a number."},
-        {"1.0,,2.0", {}, "Element 1 of the list is not a number."},
-        {"1.0,2.0,", {}, "Element 2 of the list is not a number."},
-        {"1.0,2.0 V", {}, "Element 1 of the list is not a number."},
-        {"", {}, "Element 0 of the list is not a number."},
-        {"1e39", {}, "Element 0 of the list is not a number."},
-        {"nan,1", {}, "Element 0 of the list is not a number."},
+        {"1.0, 0.02 ,+1E-2", {1.0f, 0.02f, 0.01f}, S_OK, ""},
+        {"-5", {-5.0f}, S_OK, ""},
+        {"1.0;2.0", {}, kUnexpectedResponse, unexpected + "Element 0 of the list is not a number."},
+        {"1.0,,2.0", {}, kUnexpectedResponse, unexpected + "Element 1 of the list is not a number."},
+        {"1.0,2.0,", {}, kUnexpectedResponse, unexpected + "Element 2 of the list is not a number."},
+        {"1.0,2.0 V", {}, kUnexpectedResponse, unexpected + "Element 1 of the list is not a number."},
+        {"", {}, kUnexpectedResponse, unexpected + "Element 0 of the list is not a number."},
+        {"nan,1", {}, kUnexpectedResponse, unexpected + "Element 0 of the list is not a number."},
+        {"1,-inf", {}, kUnexpectedResponse, unexpected + "Element 1 of the list is not a number."},
+        {"1e400", {}, kUnexpectedResponse, unexpected + "Element 0 of the list is not a number."},
+        // A float's limits, inclusive; below double's smallest normal number a value is 0.
+        {"3.4028234663852886e38,-1.1754943508222875e-38,1e-320,0", {FLT_MAX, -FLT_MIN, 0.0f, 0.0f}, S_OK, ""},
+        {"1,1e-39", {}, kIoError, range + "1.000000e-39' into a single-precision float."},
+        {"-1e-39", {}, kIoError, range + "-1.000000e-39' into a single-precision float."},
+        {"3.5e38", {}, kIoError, range + "3.500000e+38' into a single-precision float."},
+        {"1,-1e39", {}, kIoError, range + "-1.000000e+39' into a single-precision float."},
     };
     MeasurementRig rig;
     ASSERT_TRUE(rig.Start(false));
@@ -127,12 +141,11 @@ TEST(MeasurementArray, HarmonicListReplies)
         SCOPED_TRACE(c.reply);
         rig.source.SetGarbageReply(c.reply);
         ArrayResult r = Read(rig, false, ZelkorACPwrArrayMeasurementCurrentHarmonicAmplitude);
-        if (c.expected.empty()) {
-            EXPECT_EQ(r.hr, kUnexpectedResponse);
-            EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n") + c.detail);
+        EXPECT_EQ(r.hr, c.hr);
+        EXPECT_EQ(TakeErrorDescription(), c.description);
+        if (FAILED(c.hr)) {
             EXPECT_EQ(r.array.get(), nullptr);
         } else {
-            EXPECT_EQ(r.hr, S_OK) << TakeErrorDescription();
             EXPECT_EQ(Elements(r.array.get()), c.expected);
         }
         double frequency = 0;

@@ -534,49 +534,147 @@ TEST(MembersOverSocket, ClassRampNotInterleaved)
     EXPECT_EQ(found, kCalls);
 }
 
-// The emulated switch follows the source's level: a reset, a write to all phases and the driver's
-// own level member all show in the next reading.
-TEST(MembersOverSocket, ClassOverVoltageFollowsTheLevel)
+// ---- the emulated over-voltage switch against the source ----
+
+// What a row does: a member of the voltage protection on a phase object, or a change of the level
+// that the phase does not make itself.
+enum class Ovp {
+    On,             // put_OverEnabled(VARIANT_TRUE)
+    Off,            // put_OverEnabled(VARIANT_FALSE)
+    Limit,          // put_OverLimit(value)
+    ReadOn,         // get_OverEnabled: 1 on, 0 off
+    ReadLimit,      // get_OverLimit
+    Clear,          // Reset: the output's protection cleared
+    ConfigureOn,    // Configure(VARIANT_FALSE, VARIANT_TRUE, 0, value)
+    ConfigureOff,   // Configure(VARIANT_FALSE, VARIANT_FALSE, 0, value)
+    DriverReset,    // IIviDriverUtility::Reset: the instrument's levels back at the maximum
+    DirectLevel,    // IZelkorACPwrOutputVoltage::put_OVPLevel(value) on the output selected
+};
+struct OvpCall {
+    Ovp what;
+    double value = 0.0;
+    const char* object = "OUTP2";
+};
+
+HRESULT RunOvp(IUnknown* driver, const OvpCall& c, double* read)
 {
-    SocketInstrument instrument;
-    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
-    instrument.Source().SetKept(sim::kMaxProtectionKey, "300");
-    ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
-    ASSERT_TRUE(driver);
-    ComPtr<IUnknown> second = ObjectNamed(driver.get(), "OUTP2"), all = ObjectNamed(driver.get(), "AllPhases");
-    Lines sent;
-    // The source's stored level once it has taken everything sent so far.
-    auto level = [&] {
-        const Lines more = instrument.TakeSentBeforeMarker(driver.get());
-        sent.insert(sent.end(), more.begin(), more.end());
-        return instrument.Source().OutputSetting(2, "VOLT:PROT");
+    ComPtr<V> protection = FaceOf<V>(ObjectNamed(driver, c.object).get());
+    if (!protection) return E_NOINTERFACE;
+    VARIANT_BOOL on = 7;
+    HRESULT hr = S_OK;
+    switch (c.what) {
+    case Ovp::On: return protection->put_OverEnabled(VARIANT_TRUE);
+    case Ovp::Off: return protection->put_OverEnabled(VARIANT_FALSE);
+    case Ovp::Limit: return protection->put_OverLimit(c.value);
+    case Ovp::ReadOn:
+        hr = protection->get_OverEnabled(&on);
+        *read = on == VARIANT_TRUE ? 1 : on == VARIANT_FALSE ? 0 : -1;
+        return hr;
+    case Ovp::ReadLimit: return protection->get_OverLimit(read);
+    case Ovp::Clear: return protection->Reset();
+    case Ovp::ConfigureOn: return protection->Configure(VARIANT_FALSE, VARIANT_TRUE, 0.0, c.value);
+    case Ovp::ConfigureOff: return protection->Configure(VARIANT_FALSE, VARIANT_FALSE, 0.0, c.value);
+    case Ovp::DriverReset: return FaceOf<IIviDriverUtility>(driver)->Reset();
+    case Ovp::DirectLevel: return FaceOf<IZelkorACPwrOutputVoltage>(driver)->put_OVPLevel(c.value);
+    }
+    return E_UNEXPECTED;
+}
+
+// The switch's state table, each state against each member, and the changes made elsewhere that the
+// next reading sees; the source's maximum is 600 V and the second output's level stands there at
+// Initialize, so the protection starts off with 600 V kept. A row's earlier calls bring the phase to
+// its state; then its call, what the source receives for it, and the state the phase reports after
+// it (which selects the phase and reads the level once for each of the two readings).
+TEST(MembersOverSocket, ClassOverVoltageStateTable)
+{
+    const Lines sel = {"INST:COUP NONE", "INST:NSEL 2"};
+    auto then = [](Lines first, std::initializer_list<const char*> more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
     };
-    auto state = [&](VARIANT_BOOL enabled, double limit, const char* step) {
-        SCOPED_TRACE(step);
-        VARIANT_BOOL on = 7;
-        double value = -1;
-        EXPECT_EQ(FaceOf<V>(second.get())->get_OverEnabled(&on), S_OK) << TakeErrorDescription();
-        EXPECT_EQ(FaceOf<V>(second.get())->get_OverLimit(&value), S_OK) << TakeErrorDescription();
-        EXPECT_EQ(on, enabled);
-        EXPECT_EQ(value, limit);
+    const std::vector<OvpCall> off = {}, kept200 = {{Ovp::Limit, 200.0}}, on200 = {{Ovp::Limit, 200.0}, {Ovp::On}},
+                               onAtMax = {{Ovp::On}};
+    const struct {
+        const char* label;
+        std::vector<OvpCall> before;
+        OvpCall call;
+        Lines wire;
+        bool on;           // the state reported after the call
+        double limit;
+        const char* level;  // the second output's level on the source after the call ("": never set since *RST)
+        double read = kNone;  // what a reading call answers
+        const char* echo = nullptr;  // the source's answer to the call's level query, when not the level as sent
+    } rows[] = {
+        // Off.
+        {"off: switched on sends the kept limit, the maximum, and stays on", off, {Ovp::On}, then(sel, {"VOLT:PROT 600"}), true, 600.0,
+         "600"},
+        {"off: switched off sends the maximum", off, {Ovp::Off}, then(sel, {"VOLT:PROT 600"}), false, 600.0, "600"},
+        {"off: a limit is kept, not sent", off, {Ovp::Limit, 250.0}, then(sel, {"VOLT:PROT?"}), false, 250.0, ""},
+        {"off: the limit read is the kept one", kept200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), false, 200.0, "", 200.0},
+        {"off: the switch reads off", off, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), false, 600.0, "", 0},
+        {"off: a protection reset", off, {Ovp::Clear}, then(sel, {"OUTP:PROT:CLE"}), false, 600.0, ""},
+        {"off: Configure on at 250 sends the kept limit, then 250", off, {Ovp::ConfigureOn, 250.0},
+         then(then(sel, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}), true, 250.0, "250"},
+        {"off: Configure off at 250 sends the maximum and keeps 250", off, {Ovp::ConfigureOff, 250.0},
+         then(then(sel, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?"}), false, 250.0, "600"},
+        {"off, 200 kept: switched on sends 200", kept200, {Ovp::On}, then(sel, {"VOLT:PROT 200"}), true, 200.0, "200"},
+        // On.
+        {"on: switched off sends the maximum, 200 kept", on200, {Ovp::Off}, then(sel, {"VOLT:PROT 600"}), false, 200.0, "600"},
+        {"on: switched on sends the limit again", on200, {Ovp::On}, then(sel, {"VOLT:PROT 200"}), true, 200.0, "200"},
+        {"on: a new limit is sent", on200, {Ovp::Limit, 250.0}, then(sel, {"VOLT:PROT?", "VOLT:PROT 250"}), true, 250.0, "250"},
+        {"on: the limit read is the level", on200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200", 200.0},
+        {"on: the switch reads on", on200, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200", 1},
+        {"on: a protection reset", on200, {Ovp::Clear}, then(sel, {"OUTP:PROT:CLE"}), true, 200.0, "200"},
+        {"on: Configure on at 250 sends 200, then 250", on200, {Ovp::ConfigureOn, 250.0},
+         then(then(sel, {"VOLT:PROT 200"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}), true, 250.0, "250"},
+        // On with the kept limit at the maximum: the level is the limit, so the switch stays on.
+        {"on at the maximum: the switch reads on", onAtMax, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), true, 600.0, "600", 1},
+        {"on at the maximum: a new limit is sent", onAtMax, {Ovp::Limit, 250.0}, then(sel, {"VOLT:PROT?", "VOLT:PROT 250"}), true,
+         250.0, "250"},
+        {"on at the maximum: switched off", onAtMax, {Ovp::Off}, then(sel, {"VOLT:PROT 600"}), false, 600.0, "600"},
+        // The level as the instrument echoes it, six digits of the fifteen sent: the same level.
+        {"on: a level echoed rounded is the limit", {{Ovp::Limit, 123.4567891}, {Ovp::On}}, {Ovp::ReadLimit},
+         then(sel, {"VOLT:PROT?"}), true, 123.4567891, "123.4567891", 123.4567891, "123.457"},
+        {"on at the maximum: the maximum echoed rounded", {{Ovp::Limit, 599.9999999}, {Ovp::On}}, {Ovp::ReadOn},
+         then(sel, {"VOLT:PROT?"}), true, 599.9999999, "599.9999999", 1, "600"},
+        {"off: the maximum echoed rounded", off, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), false, 600.0, "", 0, "599.9999"},
+        // Changes the phase does not make: the next reading follows the level.
+        {"on, then a reset: off, 200 kept", on200, {Ovp::DriverReset}, {"*RST", "*OPC?"}, false, 200.0, ""},
+        {"on at the maximum, then a reset: the level is still the limit", onAtMax, {Ovp::DriverReset}, {"*RST", "*OPC?"}, true, 600.0, ""},
+        {"off, then a level set on the output: on at that level", {{Ovp::ReadOn}}, {Ovp::DirectLevel, 250.0}, {"VOLT:PROT 250"},
+         true, 250.0, "250"},
+        {"on, then a level set on the output: on at that level", on200, {Ovp::DirectLevel, 250.0}, {"VOLT:PROT 250"}, true, 250.0,
+         "250"},
+        {"on, then the maximum set on the output: off, 200 kept", on200, {Ovp::DirectLevel, 600.0}, {"VOLT:PROT 600"}, false,
+         200.0, "600"},
+        {"on, then all phases switched off: off, 200 kept", on200, {Ovp::Off, 0.0, "AllPhases"}, {"INST:COUP ALL", "VOLT:PROT 600"},
+         false, 200.0, "600"},
+        {"off, then all phases switched on at 250: on at 250", {{Ovp::Limit, 250.0, "AllPhases"}}, {Ovp::On, 0.0, "AllPhases"},
+         {"INST:COUP ALL", "VOLT:PROT 250"}, true, 250.0, "250"},
     };
-    state(VARIANT_FALSE, 300.0, "at the maximum after Initialize");
-    ASSERT_EQ(FaceOf<V>(second.get())->put_OverLimit(200.0), S_OK);
-    EXPECT_EQ(level(), "") << "off: the limit waits";
-    state(VARIANT_FALSE, 200.0, "a limit kept");
-    ASSERT_EQ(FaceOf<V>(second.get())->put_OverEnabled(VARIANT_TRUE), S_OK);
-    EXPECT_EQ(level(), "200");
-    state(VARIANT_TRUE, 200.0, "switched on");
-    ASSERT_EQ(FaceOf<V>(all.get())->put_OverEnabled(VARIANT_FALSE), S_OK);
-    state(VARIANT_FALSE, 200.0, "all phases switched off");
-    ASSERT_EQ(FaceOf<V>(second.get())->put_OverEnabled(VARIANT_TRUE), S_OK);
-    ASSERT_EQ(FaceOf<IIviDriverUtility>(driver.get())->Reset(), S_OK);
-    state(VARIANT_FALSE, 200.0, "after a reset");
-    ASSERT_EQ(Put<&P::put_VoltageLevel>(second.get(), 100.0), S_OK);  // selects the second output
-    ASSERT_EQ(FaceOf<IZelkorACPwrOutputVoltage>(driver.get())->put_OVPLevel(250.0), S_OK);
-    state(VARIANT_TRUE, 250.0, "a level set through the driver's own member");
-    EXPECT_EQ(level(), "250");
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "VOLT:PROT 200"), 2);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        SocketInstrument instrument;
+        ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+        ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
+        ASSERT_TRUE(driver);
+        double read = kNone;
+        for (const OvpCall& c : row.before) ASSERT_EQ(RunOvp(driver.get(), c, &read), S_OK) << TakeErrorDescription();
+        (void)instrument.TakeSentBeforeMarker(driver.get());
+        if (row.echo) instrument.Source().ArmFault("VOLT:PROT?", {.kind = sim::SimSource::FaultKind::Replace, .text = row.echo});
+        read = kNone;
+        EXPECT_EQ(RunOvp(driver.get(), row.call, &read), S_OK) << TakeErrorDescription();
+        if (!std::isnan(row.read)) {
+            EXPECT_EQ(read, row.read);
+        }
+        EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), row.wire);
+        EXPECT_EQ(instrument.Source().OutputSetting(2, "VOLT:PROT"), row.level);
+        double on = kNone, limit = kNone;
+        EXPECT_EQ(RunOvp(driver.get(), {Ovp::ReadOn}, &on), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(RunOvp(driver.get(), {Ovp::ReadLimit}, &limit), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(on, row.on ? 1.0 : 0.0);
+        EXPECT_EQ(limit, row.limit);
+    }
 }
 
 // DC generation and impedance per family against the source: the level where the mode puts it, its

@@ -362,20 +362,25 @@ TEST_F(DriverTrace, CallsFromSeveralThreadsGiveWholeRecords)
     EXPECT_EQ(SelectXml(doc.get(), L"/TraceRecords/Method").size(), size_t{kThreads * kCalls + 1});
 }
 
-// ---- the number keys and the size limit -----------------------------------------------------------
+// ---- the keys' values and the size limit ----------------------------------------------------------
 
-TEST_F(DriverTrace, NumberKeysAreReadWholeOrRefusedWithTheInvalidOptionMessage)
+// Numbers read whole, and a trace file name no file path can hold, refused with the invalid option
+// message before the trace starts.
+TEST_F(DriverTrace, KeyValuesAreReadWholeOrRefusedWithTheInvalidOptionMessage)
 {
+    const std::string tooLong(300, 'n');
     struct Row {
-        const wchar_t* setup;
+        std::wstring setup;
         HRESULT result;
-        const char* message;
+        std::string message;
     } rows[] = {
         {L", TraceSizeMax=ten", kBadOptionValue, "ZelkorACPwr: The 'ten' value in the option string is unknown."},
         {L", TraceSizeMax=12abc", kBadOptionValue, "ZelkorACPwr: The '12abc' value in the option string is unknown."},
         {L", TraceArraySizeMax=many", kBadOptionValue, "ZelkorACPwr: The 'many' value in the option string is unknown."},
         {L", TraceSaveInterval=1.5", kBadOptionValue, "ZelkorACPwr: The '1.5' value in the option string is unknown."},
         {L", TraceSaveInterval=-1", kBadOptionValue, "ZelkorACPwr: The '-1' value in the option string is unknown."},
+        {L", TraceName=" + Widen(tooLong), kBadOptionValue,
+         "ZelkorACPwr: The '" + tooLong + "' value in the option string is unknown.\r\nTraceName makes a file path longer than 259 characters."},
         {L", TraceSizeMax=1e6, TraceArraySizeMax=2E1, TraceSaveInterval=0", S_OK, ""},
     };
     for (const auto& row : rows) {

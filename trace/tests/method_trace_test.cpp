@@ -13,8 +13,9 @@ using zk::test::LinesWith;
 using zk::test::OpenTrace;
 
 namespace trace_method_trace {
-namespace {
 
+// The fixture is outside the unnamed namespace: the test classes, in this namespace, derive from it,
+// and GCC warns of a base of internal linkage in a file compiled within a larger unit.
 enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
 
 class MethodTrace : public ::testing::Test {
@@ -36,6 +37,8 @@ protected:
     }
     OpenTrace trace;
 };
+
+namespace {
 
 SAFEARRAY* DoubleArray(std::initializer_list<double> values, LONG lower = 0)
 {

@@ -51,6 +51,9 @@ TEST(TraceSetup, KeysSetTheWriter)
     const Get interval = [](const TraceWriter& w) { return std::to_string(w.TraceSaveInterval()); };
     const Get name = [](const TraceWriter& w) { return std::string(w.TraceName().view()); };
     const Get transform = [](const TraceWriter& w) { return std::string(w.TraceTransform().view()); };
+    // Absolute names with ".xml" appended: 259 characters, the most a file path may have, and 260.
+    const std::string longest = "C:\\t\\" + std::string(250, 'n'), tooLong = longest + "n";
+    const std::string relativeTooLong(300, 'n');
     struct Row { const char* key; const char* value; Get get; std::string expected; bool refused; } rows[] = {
         {"Trace", "true", trace, "1", false},
         {"TRACE", "vi_true", trace, "1", false},
@@ -66,6 +69,9 @@ TEST(TraceSetup, KeysSetTheWriter)
         {"TraceSaveInterval", "0", interval, "0", false},
         {"TraceSaveInterval", "1.5", interval, "1", true},
         {"TraceName", "C:\\t\\run", name, "C:\\t\\run", false},
+        {"TraceName", longest.c_str(), name, longest, false},
+        {"TraceName", tooLong.c_str(), name, "", true},
+        {"TraceName", relativeTooLong.c_str(), name, "", true},
         {"TraceTransform", "my", transform, "my", false},
     };
     for (const auto& row : rows) {

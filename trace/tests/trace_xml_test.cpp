@@ -15,8 +15,9 @@ using zk::UniqueBstr;
 using zk::UniqueVariant;
 
 namespace trace_xml {
-namespace {
 
+// The fixture is outside the unnamed namespace: the test classes, in this namespace, derive from it,
+// and GCC warns of a base of internal linkage in a file compiled within a larger unit.
 class TraceXml : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -33,6 +34,8 @@ protected:
     }
     static std::wstring Attribute(IXMLDOMElement* e, const wchar_t* name) { return zk::test::XmlAttribute(e, name); }
 };
+
+namespace {
 
 std::string Narrow(const std::wstring& w)
 {
