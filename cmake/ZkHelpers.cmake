@@ -28,7 +28,7 @@ function(zk_use_test_pch target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
 endfunction()
 
-# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest patterns>]
+# zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest patterns>] [SERIAL_LINKS]
 #              [PROPERTIES <ctest properties...>] [CASES <gtest patterns> CASE_PROPERTIES <ctest properties...>])
 # Builds a GoogleTest program and registers each of its cases with ctest, each with a time limit;
 # discovery and runs go through the wine wrapper, so the build itself never starts wine. FILTER
@@ -37,9 +37,10 @@ endfunction()
 # program's other cases neither wait for that lock nor hold it. A disabled case (DISABLED_) is run
 # only by a test command of its own that sets up what it needs, so it is not registered: ctest would
 # list it as a test that did not run. Each property takes one value here: discovery splits a list
-# into separate words.
+# into separate words. SERIAL_LINKS runs the program (and its discovery) under
+# testsupport/serial_link.py, so that its cases can reach a simulated source through serial ports.
 function(zk_add_tests name)
-    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL_LINKS" "FILTER" "SOURCES;LIBS;PROPERTIES;CASES;CASE_PROPERTIES" ${ARGN})
     # A value holding a list would be split by discovery, and every property after it silently lost
     # (a lock among them): refuse it here.
     foreach(props ARG_PROPERTIES ARG_CASE_PROPERTIES)
@@ -52,6 +53,10 @@ function(zk_add_tests name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gtest)
     zk_use_test_pch(${name})
+    if(ARG_SERIAL_LINKS)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+            "${ZK_PYTHON3};${CMAKE_SOURCE_DIR}/testsupport/serial_link.py;${ZK_WINEPREFIX};${ZK_WINE_RUN}")
+    endif()
     set(only "*")
     if(ARG_FILTER)
         set(only "${ARG_FILTER}")

@@ -14,7 +14,13 @@ namespace {
 // the read ended at the termination character.
 constexpr HRESULT kVisaMaxCount = 0x00040006;
 constexpr HRESULT kVisaTermChar = 0x00040005;
-constexpr HRESULT kVisaTimeout = static_cast<HRESULT>(0xBFFF0015);
+
+// A read that timed out: VISA-COM moves VISA's VI_ERROR_TMO (0xBFFF0015) into the COM error range
+// (0x80040015); the VISA value itself is taken too.
+bool IsVisaTimeout(HRESULT hr) noexcept
+{
+    return hr == static_cast<HRESULT>(0x80040015) || hr == static_cast<HRESULT>(0xBFFF0015);
+}
 
 // The second class some VISA-COM installations register the global resource manager under.
 constexpr CLSID kAlternateResourceManager = {0x36F6E303, 0xA9CE, 0x11D4, {0x98, 0xE5, 0x00, 0x10, 0x83, 0x01, 0xCB, 0x39}};
@@ -360,7 +366,7 @@ HRESULT CVisaComSession::DiscardDeviceInput(long waitMs, long messages, long* en
     while (dropped < kMaxResponseBytes) {
         UniqueSafeArray chunk;
         const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
-        if (hr == kVisaTimeout) {
+        if (IsVisaTimeout(hr)) {
             // The timeout that ends the drop is no failure of the caller's: its error object goes.
             ::SetErrorInfo(0, nullptr);
             return S_OK;
@@ -387,7 +393,7 @@ try {
     for (long long read = 0; read < kMaxResponseBytes;) {
         UniqueSafeArray chunk;
         const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
-        if (hr == kVisaTimeout) return S_FALSE;  // the layer's description stays for the caller's message
+        if (IsVisaTimeout(hr)) return S_FALSE;  // the layer's description stays for the caller's message
         RETURN_IF_FAILED(hr);
         const size_t n = chunk ? chunk.get()->rgsabound[0].cElements : 0;
         if (text.size() < keep && n > 0)

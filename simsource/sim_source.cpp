@@ -346,6 +346,7 @@ void SimSource::AcceptLoop()
         }
         clients_.push_back(client);
         clientThreads_.emplace_back([this, client] { ServeClient(client); });
+        progress_.notify_all();
     }
 }
 
@@ -416,46 +417,89 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     response.resize(std::min(response.size(), fault->keep));
                     cut = true;
                     break;
-                case FaultKind::LaterLine: SendLater(client, fault->text + '\n', fault->ms); break;
+                case FaultKind::LaterLine: break;  // once the response is out
                 }
             }
             if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             if (cut) {
                 std::lock_guard sendGuard(client->sendMutex);
-                if (!response.empty()) send(client->socket, response.data(), static_cast<int>(response.size()), 0);
+                (void)SendAll(*client, response);
                 shutdown(client->socket, SD_BOTH);
                 return;
             }
             response += '\n';
             {
                 std::lock_guard sendGuard(client->sendMutex);
-                size_t done = 0;
-                while (done < response.size()) {
-                    const size_t end = splitAt > done && splitAt < response.size() ? splitAt : response.size();
-                    int sent = send(client->socket, response.data() + done, static_cast<int>(end - done), 0);
-                    if (sent <= 0) return;
-                    done += static_cast<size_t>(sent);
-                    if (done == splitAt) std::this_thread::sleep_for(std::chrono::milliseconds(splitPause));
+                const size_t at = splitAt > 0 && splitAt < response.size() ? splitAt : response.size();
+                if (!SendAll(*client, std::string_view(response).substr(0, at))) return;
+                if (at < response.size()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(splitPause));
+                    if (!SendAll(*client, std::string_view(response).substr(at))) return;
                 }
             }
+            if (fault && fault->kind == FaultKind::LaterLine) SendLater(client, fault->text + '\n', fault->ms);
             std::lock_guard guard(mutex_);
             ++replies_;
-            replied_.notify_all();
+            progress_.notify_all();
         }
     }
+}
+
+bool SimSource::SendAll(Client& client, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const int sent = send(client.socket, bytes.data(), static_cast<int>(bytes.size()), 0);
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(sent));
+        bytesSent_ += static_cast<size_t>(sent);
+    }
+    return true;
 }
 
 void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms)
 {
     std::lock_guard guard(mutex_);
+    ++laterPending_;
     laterLines_.emplace_back([this, client, line = std::move(line), ms] {
         // In short steps, so that Stop does not wait out a long delay.
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (running_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (!running_) return;
-        std::lock_guard sendGuard(client->sendMutex);
-        send(client->socket, line.data(), static_cast<int>(line.size()), 0);
+        if (running_) {
+            std::lock_guard sendGuard(client->sendMutex);
+            (void)SendAll(*client, line);
+        }
+        std::lock_guard done(mutex_);
+        --laterPending_;
+        progress_.notify_all();
     });
+}
+
+void SimSource::SendUnasked(const std::string& line)
+{
+    std::vector<std::shared_ptr<Client>> clients;
+    {
+        std::lock_guard guard(mutex_);
+        clients = clients_;
+    }
+    const std::string text = line + '\n';
+    for (const auto& client : clients) {
+        std::lock_guard sendGuard(client->sendMutex);
+        (void)SendAll(*client, text);
+    }
+}
+
+size_t SimSource::BytesSent() const { return bytesSent_; }
+
+bool SimSource::WaitForLinks(size_t n, unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return clients_.size() >= n; });
+}
+
+bool SimSource::WaitForLaterLines(unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return laterPending_ == 0; });
 }
 
 // ---- test-side access -------------------------------------------------------------------------
@@ -490,7 +534,7 @@ size_t SimSource::RepliesSent() const
 bool SimSource::WaitForReplies(size_t n, unsigned timeoutMs) const
 {
     std::unique_lock guard(mutex_);
-    return replied_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return replies_ >= n; });
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return replies_ >= n; });
 }
 
 void SimSource::SetIdentity(std::string identity)

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,15 @@ public:
     };
     void ArmFault(const std::string& query, Fault fault);
     void DisarmFaults();
+    // Waits until every LaterLine armed so far has been sent (false after timeoutMs).
+    bool WaitForLaterLines(unsigned timeoutMs) const;
+    // A line nobody asked for, sent now on every link the source serves (as an instrument that
+    // reports on its own, or the rest of an earlier program's exchange).
+    void SendUnasked(const std::string& line);
+    // Every byte the source has sent on its links so far.
+    size_t BytesSent() const;
+    // Waits until the source has taken n links since it started (false after timeoutMs).
+    bool WaitForLinks(size_t n, unsigned timeoutMs) const;
 
     // The status register groups and the trigger systems (sim_status.cpp, sim_trigger.cpp).
     // The condition bits the test sets: the operation and questionable groups' own bits, and the
@@ -169,6 +179,8 @@ private:
     void ServeClient(std::shared_ptr<Client> client);
     // Sends the line on the client's link ms from now, beside the serving thread.
     void SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms);
+    // Sends all the bytes on the client's link (caller holds its send lock); false when the link failed.
+    bool SendAll(Client& client, std::string_view bytes);
     std::string HandleMessage(const std::string& line, bool* anyQuery);
     void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
     // The fault armed for a query of this message, counted as used (caller holds mutex_).
@@ -193,7 +205,7 @@ private:
     static std::string Canonical(const std::string& header);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable replied_;
+    mutable std::condition_variable progress_;  // a reply, a late line or a link went out or came
     std::vector<CommandRow> rows_;
     std::map<std::string, std::string> settings_;  // canonical header -> value
     std::map<std::string, std::string> blocks_;    // canonical header -> block data
@@ -230,7 +242,9 @@ private:
     std::thread acceptThread_;
     std::vector<std::shared_ptr<Client>> clients_;
     std::vector<std::thread> clientThreads_;
-    std::vector<std::thread> laterLines_;  // the sends of LaterLine faults still to come (mutex_)
+    std::vector<std::thread> laterLines_;  // the sends of LaterLine faults (mutex_)
+    int laterPending_ = 0;                 // of them, those not yet sent (mutex_)
+    std::atomic<size_t> bytesSent_{0};
 };
 
 } // namespace zk::sim

@@ -1,9 +1,13 @@
 // Every answer belongs to its own question: the simulated source answers one query as a flaky
 // instrument would (garbage, a word longer than any the driver knows, a NUL inside a number, an extra
-// line nobody asked for, a reply after the read's timeout, a link closed part-way through the reply),
-// and the calls after it must each get their own answer. Each kind of reply gets each fault: a number,
-// an enum word, a Boolean, a text, a list, a sample block, the status poll, a phase member's query and
-// a measurement. Then several threads on one driver and two of its phases, with faults injected.
+// line nobody asked for, in the reply's send or in one of its own later, a reply after the read's
+// timeout, after the wait for it, or ten timeouts late, a link closed part-way through the reply), or
+// the caller leaves a direct query unread, and the calls after it must each get their own answer or
+// fail, never take another's. Each kind of reply gets each fault: a number, an enum word, a Boolean,
+// a text, a list, a sample block, the status poll, a phase member's query and a measurement. Then
+// several threads on one driver and two of its phases, lines nobody asked for while calls run back to
+// back, and a line left in a serial port before Initialize. Everything runs over the socket and over
+// a serial port (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
@@ -13,11 +17,14 @@
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace zk::test::module_reply_sync {
@@ -26,11 +33,18 @@ namespace {
 using Fault = sim::SimSource::Fault;
 using FaultKind = sim::SimSource::FaultKind;
 
-// The I/O timeout of these sessions. A late reply comes after its read has given up and well before
-// the next query has waited out one more timeout: 300 ms after the timeout, counted from the query
-// (and the settling pause before the read, when the call has one).
+// The I/O timeout of these sessions. Late replies come after their read has given up: 300 ms after
+// the timeout (before the next query has waited out one more), 2.5 timeouts (after that wait too) or
+// ten timeouts after the query (and after the settling pause before the read, when the call has one).
 constexpr long kTimeoutMs = 500;
-constexpr unsigned kLateAfterTimeoutMs = 300;
+constexpr unsigned kLateAfterTimeoutMs = kTimeoutMs + 300;
+constexpr unsigned kLateAfterTheWaitMs = kTimeoutMs * 5 / 2;
+constexpr unsigned kTenTimeoutsLateMs = kTimeoutMs * 10;
+
+enum class Link { Socket, Serial };
+const Link kLinks[] = {Link::Socket, Link::Serial};
+const char* Name(Link link) { return link == Link::Socket ? "Socket" : "Serial"; }
+void PrintTo(Link link, std::ostream* os) { *os << Name(link); }
 
 struct Reading {
     HRESULT hr;
@@ -137,14 +151,33 @@ Reading ChassisCount(IUnknown* d)
     return Reading{hr, std::to_string(v)};
 }
 
-// A session on the source with a short I/O timeout; the phases' levels and the chassis count
-// differ from every other answer, so an answer given to the wrong call shows.
+// Whether the thread holds an error object (which a call that succeeds must not leave).
+bool ErrorObjectLeft()
+{
+    ComPtr<IErrorInfo> info;
+    return GetErrorInfo(0, info.put()) == S_OK && info;
+}
+
+// A session on the source with a short I/O timeout, over the socket or a serial port; the phases'
+// levels and the chassis count differ from every other answer, so an answer given to the wrong call
+// shows. leftInPort: a line the source sends before the driver opens the link, as an earlier program's
+// exchange leaves it in a serial port.
 struct Rig {
-    explicit Rig(const char* options = "Simulate=false, DriverSetup=Model=3501eY")
+    explicit Rig(Link link, const char* options = "Simulate=false, DriverSetup=Model=3501eY",
+                 const char* leftInPort = nullptr)
     {
+        if (link == Link::Serial && !instrument.UseSerialLink()) {
+            ADD_FAILURE() << "no serial link: " << instrument.LinkError();
+            return;
+        }
         EXPECT_TRUE(instrument.Available()) << TakeErrorDescription();
         instrument.Source().SetIdentity("Zelkor,3501eY,SN000001,1.00");
         instrument.Source().SetSetting("SYST:CHAS", "7");
+        if (leftInPort) {
+            EXPECT_TRUE(instrument.Source().WaitForLinks(1, 5000));
+            instrument.Source().SendUnasked(leftInPort);
+            EXPECT_TRUE(instrument.WaitDelivered());
+        }
         driver = instrument.StartWithOptions(options);
         if (!driver) return;
         EXPECT_EQ(As<IZelkorACPwrSystem>(driver.get(), IID_IZelkorACPwrSystem)->put_IOTimeout(kTimeoutMs), S_OK);
@@ -152,80 +185,155 @@ struct Rig {
         EXPECT_EQ(Phase(driver.get(), L"OUTP2")->put_VoltageLevel(122.0), S_OK) << TakeErrorDescription();
         EXPECT_EQ(Phase(driver.get(), L"OUTP3")->put_VoltageLevel(133.0), S_OK) << TakeErrorDescription();
     }
+    // Every line armed to come later has been sent and waits at the driver's end of the link.
+    void Settle()
+    {
+        EXPECT_TRUE(instrument.Source().WaitForLaterLines(5000));
+        EXPECT_TRUE(instrument.WaitDelivered());
+    }
     SocketInstrument instrument;
     ComPtr<IUnknown> driver;
 };
+
+// Faults the caller makes: a query written with direct I/O and never read, through the system
+// interface's member (its reply still on its way) and through the session's formatted I/O object (its
+// reply arrived).
+void DirectQueryUnread(Rig& rig)
+{
+    UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
+    EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
+        << TakeErrorDescription();
+}
+
+void DirectIoObjectQueryUnread(Rig& rig)
+{
+    ComPtr<IFormattedIO488> io;
+    EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->get_DirectIO(io.put()), S_OK);
+    ASSERT_TRUE(io);
+    const size_t replies = rig.instrument.Source().RepliesSent();
+    UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
+    EXPECT_EQ(io->WriteString(query.get(), VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(rig.instrument.Source().WaitForReplies(replies + 1, 5000));
+    EXPECT_TRUE(rig.instrument.WaitDelivered());
+}
 
 // What the faulted call itself must give.
 enum class Outcome { Fails, OwnValue, FailsUnlessText };
 
 struct FaultCase {
     const char* name;
-    Fault fault;
+    Fault fault;               // armed on the kind's query (a late one's delay is the kind's pause on top)
     Outcome outcome;
+    int settle = 0;            // calls after it that may fail before the calls are whole again
+    void (*make)(Rig&) = nullptr;  // a fault the caller makes, in place of one armed on the source
 };
 
-// The faults of every kind; a late reply's delay is the kind's (LateFor).
+// The faults of every kind.
 const FaultCase kFaults[] = {
     {"garbage", {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText},
     {"garbage holding a line end", {.kind = FaultKind::Replace, .text = "#!\n%&/"}, Outcome::FailsUnlessText},
     {"a word longer than any known", {.kind = FaultKind::Replace, .text = "EXTERNALEXTERNAL"}, Outcome::FailsUnlessText},
     {"a NUL inside a number", {.kind = FaultKind::Replace, .text = std::string("2\0" "5.5", 4)}, Outcome::FailsUnlessText},
     {"an extra line", {.kind = FaultKind::ExtraLine, .text = "777"}, Outcome::OwnValue},
-    {"late after the read's timeout", {.kind = FaultKind::Late}, Outcome::Fails},
+    {"a line on its own after the reply", {.kind = FaultKind::LaterLine, .text = "777", .ms = 20}, Outcome::OwnValue},
+    {"late after the read's timeout", {.kind = FaultKind::Late, .ms = kLateAfterTimeoutMs}, Outcome::Fails},
+    {"late after the wait for it", {.kind = FaultKind::Late, .ms = kLateAfterTheWaitMs}, Outcome::Fails},
+    // The next calls wait for the session to get back in step, a few timeouts each, and fail until
+    // the late reply and the identity's answer behind it have come.
+    {"ten timeouts late", {.kind = FaultKind::Late, .ms = kTenTimeoutsLateMs}, Outcome::Fails, 3},
+    {"a direct query never read", {}, Outcome::OwnValue, 0, &DirectQueryUnread},
+    {"a direct query through the I/O object never read", {}, Outcome::OwnValue, 0, &DirectIoObjectQueryUnread},
 };
 
 Fault ForKind(Fault fault, const Kind& kind)
 {
-    if (fault.kind == FaultKind::Late) fault.ms = kind.pauseMs + kTimeoutMs + kLateAfterTimeoutMs;
+    if (fault.kind == FaultKind::Late) fault.ms += kind.pauseMs;
     return fault;
 }
 
-// Each fault on each kind of reply, then two ordinary calls that must get their own answers.
-TEST(ReplySync, EachFaultOnEachKindOfReply)
+// The calls after a fault: ChassisCount and the kind's own call in turn, each its own answer or, for
+// the first `settle` of them, a failure; never another call's answer, and no error object left
+// behind by a call that succeeds. Two whole calls in a row end it.
+void ExpectWholeCallsAfter(IUnknown* d, const std::function<Reading()>& own, const std::string& ownValue, int settle)
 {
-    Rig rig;
+    int failed = 0;
+    for (int call = 0, whole = 0; whole < 2; ++call) {
+        const bool chassis = call % 2 == 0;
+        const Reading r = chassis ? ChassisCount(d) : own();
+        if (FAILED(r.hr)) {
+            const std::string why = TakeErrorDescription();
+            if (++failed > settle) {
+                ADD_FAILURE() << "call " << call << " after the fault failed: " << why;
+                return;
+            }
+            whole = 0;
+            continue;
+        }
+        EXPECT_EQ(r.value, chassis ? std::string("7") : ownValue) << "call " << call << " after the fault";
+        EXPECT_FALSE(ErrorObjectLeft()) << "call " << call << " succeeded and left an error object";
+        ++whole;
+    }
+}
+
+// Each fault on each kind of reply, then the calls after it.
+class ReplySyncReplies : public testing::TestWithParam<std::tuple<Link, size_t>> {};
+
+TEST_P(ReplySyncReplies, EachFault)
+{
+    const auto [link, index] = GetParam();
+    const Kind& kind = Kinds()[index];
+    Rig rig(link);
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     const Reading chassis = ChassisCount(d);
     ASSERT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
     ASSERT_EQ(chassis.value, "7");
-    for (const Kind& kind : Kinds()) {
-        const Reading own = kind.read(d);
-        ASSERT_EQ(own.hr, S_OK) << kind.name << ": " << TakeErrorDescription();
-        for (const FaultCase& f : kFaults) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + f.name);
+    const Reading own = kind.read(d);
+    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+    for (const FaultCase& f : kFaults) {
+        SCOPED_TRACE(f.name);
+        if (f.make) {
+            f.make(rig);
+        } else {
             rig.instrument.Source().ArmFault(kind.query, ForKind(f.fault, kind));
-            const Reading faulted = kind.read(d);
-            const bool fails = f.outcome == Outcome::Fails || (f.outcome == Outcome::FailsUnlessText && !kind.text);
-            if (fails) {
-                EXPECT_TRUE(FAILED(faulted.hr)) << "read " << faulted.value;
-            } else if (f.outcome == Outcome::OwnValue) {
-                EXPECT_EQ(faulted.hr, S_OK) << TakeErrorDescription();
-            }
-            (void)TakeErrorDescription();
-            const Reading next = ChassisCount(d);
-            EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
-            EXPECT_EQ(next.value, chassis.value);
-            const Reading again = kind.read(d);
-            EXPECT_EQ(again.hr, S_OK) << TakeErrorDescription();
-            EXPECT_EQ(again.value, own.value);
-            rig.instrument.Source().DisarmFaults();
         }
+        const Reading faulted = kind.read(d);
+        const bool fails = f.outcome == Outcome::Fails || (f.outcome == Outcome::FailsUnlessText && !kind.text);
+        if (fails) {
+            EXPECT_TRUE(FAILED(faulted.hr)) << "read " << faulted.value;
+        } else if (f.outcome == Outcome::OwnValue) {
+            EXPECT_EQ(faulted.hr, S_OK) << TakeErrorDescription();
+            EXPECT_EQ(faulted.value, own.value);
+        }
+        (void)TakeErrorDescription();
+        rig.Settle();
+        ExpectWholeCallsAfter(d, [&] { return kind.read(d); }, own.value, f.settle);
+        rig.instrument.Source().DisarmFaults();
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncReplies, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, Kinds().size())),
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
+                             std::string name = std::string(Name(std::get<0>(info.param))) + "_" +
+                                                Kinds()[std::get<1>(info.param)].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+class ReplySync : public testing::TestWithParam<Link> {};
+
 // The status poll's own query faulted: the call it follows fails as an instrument-status failure or
 // an unexpected answer, never with another query's answer, and the calls after it are whole.
-TEST(ReplySync, EachFaultOnTheStatusPoll)
+TEST_P(ReplySync, EachFaultOnTheStatusPoll)
 {
-    Rig rig("Simulate=false, QueryInstrStatus=true, DriverSetup=Model=3501eY");
+    Rig rig(GetParam(), "Simulate=false, QueryInstrStatus=true, DriverSetup=Model=3501eY");
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     const Kind& number = Kinds().front();
     const Reading own = number.read(d);
     ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
     for (const FaultCase& f : kFaults) {
+        if (f.make) continue;  // the caller's own faults concern no poll
         SCOPED_TRACE(f.name);
         rig.instrument.Source().ArmFault("*ESR?", ForKind(f.fault, number));
         const Reading faulted = number.read(d);
@@ -235,23 +343,19 @@ TEST(ReplySync, EachFaultOnTheStatusPoll)
             EXPECT_EQ(faulted.hr, S_OK) << TakeErrorDescription();
         }
         (void)TakeErrorDescription();
-        const Reading next = ChassisCount(d);
-        EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
-        EXPECT_EQ(next.value, "7");
-        const Reading again = number.read(d);
-        EXPECT_EQ(again.hr, S_OK) << TakeErrorDescription();
-        EXPECT_EQ(again.value, own.value);
+        rig.Settle();
+        ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, f.settle);
         rig.instrument.Source().DisarmFaults();
     }
 }
 
 // A link closed part-way through a reply: the cut value is never handed out, and neither is anything
 // after it; the session fails until it is opened again.
-TEST(ReplySync, ALinkClosedPartWayThroughAReplyIsNoValue)
+TEST_P(ReplySync, ALinkClosedPartWayThroughAReplyIsNoValue)
 {
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
-        Rig rig;
+        Rig rig(GetParam());
         ASSERT_TRUE(rig.driver);
         IUnknown* d = rig.driver.get();
         const Reading own = kind.read(d);
@@ -266,9 +370,9 @@ TEST(ReplySync, ALinkClosedPartWayThroughAReplyIsNoValue)
 
 // Several threads on one driver and on two of its phases, with faults on each one's query: exactly
 // the faulted calls fail, and every other call gets its own answer.
-TEST(ReplySync, ThreadsOnADriverAndTwoPhasesKeepTheirAnswers)
+TEST_P(ReplySync, ThreadsOnADriverAndTwoPhasesKeepTheirAnswers)
 {
-    Rig rig;
+    Rig rig(GetParam());
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     constexpr int kCalls = 60;
@@ -314,6 +418,63 @@ TEST(ReplySync, ThreadsOnADriverAndTwoPhasesKeepTheirAnswers)
     }
     // Garbage fails its call; an extra line fails nothing.
     EXPECT_EQ(failed, 3 * kFaultsPerQuery);
+}
+
+// Lines nobody asked for while calls run back to back and every reply comes 20 ms late: a line that
+// arrives while a call waits for its reply cannot be told from that reply, but the shift it makes
+// must not last. The calls go round every kind of reply; a reply that does not fit its call shows
+// the shift, and the session gets back in step. Lines that arrive between calls are never taken.
+TEST_P(ReplySync, LinesNobodyAskedForWhileCallsRunBackToBack)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    std::vector<std::function<Reading()>> calls = {[d] { return ChassisCount(d); }};
+    for (const Kind& kind : Kinds()) calls.push_back([&kind, d] { return kind.read(d); });
+    // The answers of a round, after a round that brings each output's selection to where it is in
+    // every round (the measurements read the output the phase member selected).
+    std::vector<std::string> own;
+    for (int round = 0; round < 2; ++round) {
+        own.clear();
+        for (const auto& call : calls) own.push_back(call().value);
+    }
+    // Five lines, each 10 ms after the chassis count's reply: while the next call waits for its own.
+    rig.instrument.Source().SetReplyDelay(20);
+    rig.instrument.Source().ArmFault("SYST:CHAS?", {.kind = FaultKind::LaterLine, .text = "771", .ms = 10, .times = 5});
+    constexpr int kCalls = 200;
+    int wrong = 0, failed = 0, longestShift = 0, lastBad = -1;
+    for (int n = 0, shift = 0; n < kCalls; ++n) {
+        const Reading r = calls[n % calls.size()]();
+        const bool bad = FAILED(r.hr) || r.value != own[n % calls.size()];
+        if (FAILED(r.hr)) {
+            ++failed;
+            (void)TakeErrorDescription();
+        } else if (bad) {
+            ++wrong;
+        }
+        shift = bad ? shift + 1 : 0;
+        longestShift = std::max(longestShift, shift);
+        if (bad) lastBad = n;
+    }
+    std::printf("%s: %d of %d calls answered another call's reply, %d failed; the longest run of them %d calls; "
+                "the last at call %d\n", Name(GetParam()), wrong, kCalls, failed, longestShift, lastBad);
+    // The five lines come within the first five rounds of calls; each shift ends within a round.
+    EXPECT_LE(longestShift, static_cast<int>(calls.size()));
+    EXPECT_LT(lastBad, 6 * static_cast<int>(calls.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
+                         [](const testing::TestParamInfo<Link>& info) { return std::string(Name(info.param)); });
+
+// A line an earlier program left in the serial port: Initialize does not take it for the identity,
+// and no call takes it for its answer.
+TEST(ReplySyncSerialPort, InitializeDropsALineLeftInThePort)
+{
+    Rig rig(Link::Serial, "Simulate=false, DriverSetup=Model=3501eY", "771");
+    ASSERT_TRUE(rig.driver) << "Initialize took the line left in the port";
+    const Reading chassis = ChassisCount(rig.driver.get());
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
 }
 
 } // namespace

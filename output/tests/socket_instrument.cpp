@@ -77,6 +77,28 @@ void SocketInstrument::QueueReply(std::string reply)
     source_.SetGarbageReply(std::move(reply));
 }
 
+bool SocketInstrument::UseSerialLink()
+{
+    if (!started_) {
+        linkError_ = "the simulated source cannot listen";
+        return false;
+    }
+    sentBeforeLink_ = source_.BytesSent();
+    auto link = std::make_unique<SerialLink>(source_.Port());
+    if (link->Resource().empty()) {
+        linkError_ = link->Error();
+        return false;
+    }
+    link_ = std::move(link);
+    return true;
+}
+
+bool SocketInstrument::WaitDelivered()
+{
+    // A socket on this machine holds what was sent at once; a serial link carries it on.
+    return !link_ || link_->WaitDelivered(source_.BytesSent() - sentBeforeLink_);
+}
+
 ComPtr<IUnknown> SocketInstrument::Create()
 {
     NewDriver();  // enters the thread's apartment
@@ -89,7 +111,7 @@ HRESULT SocketInstrument::Open(IUnknown* driver, const std::string& options)
 {
     ComPtr<IZelkorACPwr> root;
     RETURN_IF_FAILED(driver->QueryInterface(IID_IZelkorACPwr, root.put_void()));
-    UniqueBstr resource(BstrFromA(source_.Resource()));
+    UniqueBstr resource(BstrFromA(Resource()));
     UniqueBstr text(BstrFromA(options));
     return root->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, text.get());
 }

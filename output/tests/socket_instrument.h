@@ -4,6 +4,8 @@
 #pragma once
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
+#include "testsupport/serial_link.h"
+#include <memory>
 
 namespace zk::test {
 
@@ -27,12 +29,23 @@ public:
 
     sim::SimSource& Source() noexcept { return source_; }
 
+    // From now on the driver reaches the source through a serial port (testsupport/serial_link.h)
+    // instead of the socket; false, with the reason in LinkError(), when there is no such port.
+    bool UseSerialLink();
+    const std::string& LinkError() const noexcept { return linkError_; }
+    // Waits until everything the source has sent so far waits at the driver's end of the link.
+    bool WaitDelivered();
+
 private:
     static ComPtr<IUnknown> Create();
     [[nodiscard]] HRESULT Open(IUnknown* driver, const std::string& options = "Simulate=false");
+    std::string Resource() const { return link_ ? link_->Resource() : source_.Resource(); }
 
     sim::SimSource source_;
     bool started_ = false;
+    std::unique_ptr<SerialLink> link_;
+    size_t sentBeforeLink_ = 0;  // what the source had sent on other links before the serial one
+    std::string linkError_;
 };
 
 } // namespace zk::test
