@@ -13,10 +13,9 @@ using zk::test::LinesWith;
 using zk::test::OpenTrace;
 
 namespace trace_method_trace {
-namespace {
 
-enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
-
+// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
+// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class MethodTrace : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,6 +35,10 @@ protected:
     }
     OpenTrace trace;
 };
+
+namespace {
+
+enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
 
 SAFEARRAY* DoubleArray(std::initializer_list<double> values, LONG lower = 0)
 {

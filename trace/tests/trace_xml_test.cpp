@@ -15,8 +15,9 @@ using zk::UniqueBstr;
 using zk::UniqueVariant;
 
 namespace trace_xml {
-namespace {
 
+// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
+// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class TraceXml : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -33,6 +34,8 @@ protected:
     }
     static std::wstring Attribute(IXMLDOMElement* e, const wchar_t* name) { return zk::test::XmlAttribute(e, name); }
 };
+
+namespace {
 
 std::string Narrow(const std::wstring& w)
 {
