@@ -1,7 +1,12 @@
-// RAII owners for COM resources, each a one-line alias over one of two generic templates:
-// UniqueAny for handle-like values (BSTR, SAFEARRAY*) and UniqueStruct for structs with an init and
-// a clear function (VARIANT, EXCEPINFO). put() frees the old value before it hands out the address,
-// so reusing an out-parameter cannot leak. Raw free/clear calls appear only here.
+// RAII owners for COM resources: one-line aliases over two generic templates, UniqueAny for
+// handle-like values (BSTR, SAFEARRAY*) and UniqueStruct for structs with an init and a clear
+// function (VARIANT, EXCEPINFO), and ComPtr for interface references. put() frees the old value
+// before it hands out the address, so reusing an out-parameter cannot leak.
+// Outside the tests, these are freed, cleared and released only here, with three exceptions: a COM
+// object's own reference count, which deletes the object at zero (combase/object.h, and the objects
+// of the configuration server and the VISA-COM layer); the type descriptions an ITypeInfo or ITypeLib
+// lends, handed back to it right after use (ReleaseTypeAttr, ReleaseFuncDesc, ReleaseTLibAttr); and
+// the example clients, which use only what a client has.
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
