@@ -1,9 +1,15 @@
-// RAII owners for COM resources, each a one-line alias over one of two generic templates:
-// UniqueAny for handle-like values (BSTR, SAFEARRAY*) and UniqueStruct for structs with an init and
-// a clear function (VARIANT, EXCEPINFO). put() frees the old value before it hands out the address,
-// so reusing an out-parameter cannot leak. Raw free/clear calls appear only here.
+// RAII owners for COM resources: one-line aliases over two generic templates, UniqueAny for
+// handle-like values (BSTR, SAFEARRAY*, a string COM allocated) and UniqueStruct for structs with
+// an init and a clear function (VARIANT, EXCEPINFO), and ComPtr for interface references. put()
+// frees the old value before it hands out the address, so reusing an out-parameter cannot leak.
+// Outside the tests, these are freed, cleared and released only here, with three exceptions: a COM
+// object's own reference count, which deletes the object at zero (combase/object.h, and the objects
+// of the configuration server and the VISA-COM layer); the type descriptions an ITypeInfo or ITypeLib
+// lends, handed back to it right after use (ReleaseTypeAttr, ReleaseFuncDesc, ReleaseTLibAttr); and
+// the example clients, which use only what a client has.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 #include <oleauto.h>
 #include <utility>
 
@@ -56,6 +62,7 @@ public:
 
 namespace detail {
 inline void FreeBstr(BSTR b) noexcept { SysFreeString(b); }
+inline void FreeTaskMemString(LPOLESTR s) noexcept { CoTaskMemFree(s); }
 inline void DestroySafeArray(SAFEARRAY* sa) noexcept { SafeArrayDestroy(sa); }
 inline void ClearVariant(VARIANT* v) noexcept { VariantClear(v); }
 inline void InitVariant(VARIANT* v) noexcept { VariantInit(v); }
@@ -70,6 +77,8 @@ inline void ClearExcepInfo(EXCEPINFO* e) noexcept
 
 using UniqueBstr = UniqueAny<BSTR, detail::FreeBstr>;
 using UniqueSafeArray = UniqueAny<SAFEARRAY*, detail::DestroySafeArray>;
+// A string COM allocated for the caller (ProgIDFromCLSID's ProgID).
+using UniqueTaskMemString = UniqueAny<LPOLESTR, detail::FreeTaskMemString>;
 
 // Destroys the array a caller's out pointer holds and clears the pointer, before a new array goes
 // there. A failed destroy leaves the pointer as it was and is the result, which an owner's reset

@@ -63,13 +63,12 @@ bool ParseBlock(const std::string& line, std::vector<float>& out)
     return true;
 }
 
-// The elements of a driver's array, destroyed; -1 when there is none.
-long TakeCount(SAFEARRAY* array)
+// The elements of a driver's array; -1 when there is none.
+long CountOf(const zk::UniqueSafeArray& array)
 {
     if (!array) return -1;
     LONG upper = -1;
-    SafeArrayGetUBound(array, 1, &upper);
-    SafeArrayDestroy(array);
+    SafeArrayGetUBound(array.get(), 1, &upper);
     return upper + 1;
 }
 
@@ -135,8 +134,8 @@ int main(int argc, char** argv)
     };
     static const char kList[] = "FETC:ARR:VOLT:HARM:AMPL?\n";
     auto list = [&](int) {
-        SAFEARRAY* a = nullptr;
-        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, &a)) || TakeCount(a) != 51) wrong = true;
+        zk::UniqueSafeArray a;
+        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltageHarmonicAmplitude, a.put())) || CountOf(a) != 51) wrong = true;
     };
     auto listRaw = [&](int) {
         if (!raw.QueryLine(kList, sizeof kList - 1, line) || !ParseList(line, values) || values.size() != 51) wrong = true;
@@ -145,8 +144,8 @@ int main(int argc, char** argv)
     static const char kFirst[] = "FETC:ARR:VOLT:DC? 0,8\n";
     static const char kSecond[] = "FETC:ARR:VOLT:DC? 8,8\n";
     auto waveform = [&](int) {
-        SAFEARRAY* a = nullptr;
-        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltage, &a)) || TakeCount(a) != zk::sim::kRecordSamples) wrong = true;
+        zk::UniqueSafeArray a;
+        if (FAILED(array->Fetch(ZelkorACPwrArrayMeasurementVoltage, a.put())) || CountOf(a) != zk::sim::kRecordSamples) wrong = true;
     };
     auto waveformRaw = [&](int) {
         values.clear();

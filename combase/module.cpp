@@ -1,4 +1,5 @@
 #include "combase/module.h"
+#include "base/hresult.h"
 
 namespace zk::com {
 
@@ -14,25 +15,16 @@ HRESULT ComModule::GetGITPtr(IGlobalInterfaceTable** out) noexcept
     *out = nullptr;
     ScopedLock lock(cs_);
     if (!git_) {
-        HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&git_));
-        if (FAILED(hr)) {
-            git_ = nullptr;
-            return hr;
-        }
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IGlobalInterfaceTable, git_.put_void()));
     }
-    git_->AddRef();
-    *out = git_;
-    return S_OK;
+    return git_.copy_to(out);
 }
 
 void ComModule::Term() noexcept
 {
     ScopedLock lock(cs_);
-    if (git_) {
-        git_->Release();
-        git_ = nullptr;
-    }
+    git_.reset();
 }
 
 HMODULE ThisModule() noexcept

@@ -3,6 +3,7 @@
 // Global Interface Table that the C layer shares.
 #pragma once
 #include "base/lock.h"
+#include "base/resource.h"
 #include <windows.h>
 #include <objidl.h>
 #include <atomic>
@@ -32,7 +33,7 @@ private:
     HINSTANCE instance_ = nullptr;
     std::atomic<LONG> locks_{0};
     CriticalSection cs_;
-    IGlobalInterfaceTable* git_ = nullptr;
+    ComPtr<IGlobalInterfaceTable> git_;
 };
 
 // The module handle of the code that calls it, also inside a static library linked into the DLL.

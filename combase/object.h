@@ -166,12 +166,11 @@ public:
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         ComObject* object;
-        HRESULT hr = CreateInstance(&object);
-        if (FAILED(hr)) return hr;
-        object->InternalAddRef();
-        hr = object->QueryInterface(iid, out);
-        object->Release();
-        return hr;
+        RETURN_IF_FAILED(CreateInstance(&object));
+        // The object's first reference, held while the interface is asked for: without the caller's
+        // own (an interface it does not have), the object goes with it.
+        const ComPtr<ComObject> owner(object);
+        return owner->QueryInterface(iid, out);
     }
 };
 

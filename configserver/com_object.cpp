@@ -35,15 +35,27 @@ HRESULT LoadServerTypeInfo(REFIID iid, ITypeInfo** out) noexcept
     return library->GetTypeInfoOfGuid(iid, out);
 }
 
-HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept
+namespace {
+
+// A step that fails leaves no error object rather than half of one.
+[[nodiscard]] HRESULT InstallServerError(REFIID iid, const std::wstring& text) noexcept
 {
     ComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.put()))) return hr;
-    (void)create->SetGUID(iid);
-    (void)create->SetSource(const_cast<LPOLESTR>(L"IviConfigServer.IviConfigStore"));
-    (void)create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+    RETURN_IF_FAILED(CreateErrorInfo(create.put()));
+    RETURN_IF_FAILED(create->SetGUID(iid));
+    RETURN_IF_FAILED(create->SetSource(const_cast<LPOLESTR>(L"IviConfigServer.IviConfigStore")));
+    RETURN_IF_FAILED(create->SetDescription(const_cast<LPOLESTR>(text.c_str())));
     ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create.query_to(info.put()))) (void)SetErrorInfo(0, info.get());
+    RETURN_IF_FAILED(create.query_to(info.put()));
+    return SetErrorInfo(0, info.get());
+}
+
+} // namespace
+
+HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept
+{
+    // hr goes back whether or not its description could be attached.
+    (void)InstallServerError(iid, text);
     return hr;
 }
 

@@ -41,20 +41,28 @@ void AppendNumber(CStrA& text, int64_t value)
     text.Append(digits, static_cast<size_t>(end - digits));
 }
 
+// Leaves the exception information's source and description on the thread as an error object; a
+// step that fails leaves none rather than half of one.
+[[nodiscard]] HRESULT InstallErrorObject(const EXCEPINFO& excep)
+{
+    ComPtr<ICreateErrorInfo> create;
+    RETURN_IF_FAILED(CreateErrorInfo(create.put()));
+    RETURN_IF_FAILED(create->SetGUID(kConfigStoreIid));
+    if (excep.bstrSource) RETURN_IF_FAILED(create->SetSource(excep.bstrSource));
+    if (excep.bstrDescription) RETURN_IF_FAILED(create->SetDescription(excep.bstrDescription));
+    ComPtr<IErrorInfo> info;
+    RETURN_IF_FAILED(create.query_to(info.put()));
+    return SetErrorInfo(0, info.get());
+}
+
 // Turns the exception information of a late-bound call into what an early-bound call leaves: the
 // HRESULT, and the error object on the thread.
 HRESULT FromException(UniqueExcepInfo& excep)
 {
     if (excep.pfnDeferredFillIn) (void)excep.pfnDeferredFillIn(&excep);
     const HRESULT hr = FAILED(excep.scode) ? excep.scode : E_FAIL;
-    ComPtr<ICreateErrorInfo> create;
-    if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-        (void)create->SetGUID(kConfigStoreIid);
-        if (excep.bstrSource) (void)create->SetSource(excep.bstrSource);
-        if (excep.bstrDescription) (void)create->SetDescription(excep.bstrDescription);
-        ComPtr<IErrorInfo> info;
-        if (SUCCEEDED(create.query_to(info.put()))) (void)SetErrorInfo(0, info.get());
-    }
+    // The call's code goes back whether or not its description could be attached.
+    (void)InstallErrorObject(excep);
     return hr;
 }
 

@@ -52,34 +52,33 @@ const char* CErrorReporter::GetCurrentMethodName() const
     return calls_->GetCurrentCallContext().memberName;
 }
 
-void CErrorReporter::InstallErrorInfo(const IID& iid, const CLSID& source, const CStrA& text, DWORD helpContext)
+HRESULT CErrorReporter::InstallErrorInfo(const IID& iid, const CLSID& source, const CStrA& text, DWORD helpContext)
 {
     UniqueBstr help;
     if (helpContext != 0) {
         help.reset(BstrFromA(kHelpFile));
     }
     UniqueBstr description(BstrFromA(text.view()));
-    ICreateErrorInfo* create = nullptr;
-    if (FAILED(CreateErrorInfo(&create))) return;
-    ComPtr<ICreateErrorInfo> creator = ComPtr<ICreateErrorInfo>::Attach(create);
-    creator->SetGUID(iid);
-    LPOLESTR progId = nullptr;
-    if (SUCCEEDED(ProgIDFromCLSID(source, &progId))) {
-        creator->SetSource(progId);
-        CoTaskMemFree(progId);
-    }
+    ComPtr<ICreateErrorInfo> creator;
+    RETURN_IF_FAILED(CreateErrorInfo(creator.put()));
+    RETURN_IF_FAILED(creator->SetGUID(iid));
+    // A class that is not registered has no ProgID: the object then names no source.
+    UniqueTaskMemString progId;
+    if (SUCCEEDED(ProgIDFromCLSID(source, progId.put()))) RETURN_IF_FAILED(creator->SetSource(progId.get()));
     if (helpContext != 0) {
-        creator->SetHelpContext(helpContext);
-        creator->SetHelpFile(help.get());
+        RETURN_IF_FAILED(creator->SetHelpContext(helpContext));
+        RETURN_IF_FAILED(creator->SetHelpFile(help.get()));
     }
-    creator->SetDescription(description.get());
+    RETURN_IF_FAILED(creator->SetDescription(description.get()));
     ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(creator.query_to(info.put()))) ::SetErrorInfo(0, info.get());
+    RETURN_IF_FAILED(creator.query_to(info.put()));
+    return ::SetErrorInfo(0, info.get());
 }
 
 HRESULT CErrorReporter::ReportError(HRESULT hr, const CStrA& text)
 {
-    InstallErrorInfo(GUID_NULL, source_, text, 0);
+    // The code goes back whether or not its description could be attached.
+    (void)InstallErrorInfo(GUID_NULL, source_, text, 0);
     return hr == 0 ? kDispException : hr;
 }
 
@@ -142,7 +141,8 @@ HRESULT CZelkorACPwrErrorReporter::SetErrorInfo(DWORD messageId, const CStrA& te
 {
     const HRESULT hr = MessageHResult(messageId);
     const DWORD helpContext = messageId >= MSG_IO_ERROR && messageId <= MSG_PERSONALITY_NOT_INSTALLED ? kDriverErrorHelpContext : 0;
-    InstallErrorInfo(CurrentInterface(), Source(), text, helpContext);
+    // The message's code goes back whether or not its description could be attached.
+    (void)InstallErrorInfo(CurrentInterface(), Source(), text, helpContext);
     return hr == 0 ? kDispException : hr;
 }
 

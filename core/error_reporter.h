@@ -33,7 +33,9 @@ protected:
     IID CurrentInterface() const noexcept;
     // The running member's name as declared ("put_Level"); throws HrException(E_FAIL) when none runs.
     const char* GetCurrentMethodName() const;
-    static void InstallErrorInfo(const IID& iid, const CLSID& source, const CStrA& text, DWORD helpContext);
+    // Leaves the error object on the thread; a step that fails leaves none rather than half of one.
+    [[nodiscard]] static HRESULT InstallErrorInfo(const IID& iid, const CLSID& source, const CStrA& text,
+                                                  DWORD helpContext);
 
 private:
     CLSID source_;

@@ -247,16 +247,11 @@ size_t CNode::ChildCount() const noexcept
 
 // ---- ChildRef ----
 
-ChildRef::ChildRef(CRepCap* child) noexcept : child_(child)
-{
-    child_->AddRef();
-}
+ChildRef::ChildRef(CRepCap* child) noexcept : child_(child) {}
 
 ChildRef::~ChildRef()
 {
-    if (!child_) return;
-    child_->ReleaseChildren();
-    child_->Release();
+    if (child_) child_->ReleaseChildren();  // then the reference goes with child_
 }
 
 // ---- CRepCap ----

@@ -65,19 +65,20 @@ class CRepCap;
 class ChildRef {
 public:
     explicit ChildRef(CRepCap* child) noexcept;  // takes a new reference
-    ChildRef(ChildRef&& o) noexcept : child_(std::exchange(o.child_, nullptr)) {}
-    ChildRef& operator=(ChildRef&& o) noexcept { std::swap(child_, o.child_); return *this; }
+    ChildRef(ChildRef&& o) noexcept = default;
+    // The child held before goes with o, whose end drops its children too.
+    ChildRef& operator=(ChildRef&& o) noexcept { child_.swap(o.child_); return *this; }
     ChildRef(const ChildRef&) = delete;
     ChildRef& operator=(const ChildRef&) = delete;
     ~ChildRef();
 
-    CRepCap* get() const noexcept { return child_; }
-    CRepCap* operator->() const noexcept { return child_; }
-    CRepCap& operator*() const noexcept { return *child_; }
-    operator CRepCap*() const noexcept { return child_; }
+    CRepCap* get() const noexcept { return child_.get(); }
+    CRepCap* operator->() const noexcept { return child_.get(); }
+    CRepCap& operator*() const noexcept { return *child_.get(); }
+    operator CRepCap*() const noexcept { return child_.get(); }
 
 private:
-    CRepCap* child_;
+    ComPtr<CRepCap> child_;
 };
 
 class CNode : public IUnknown, public IInstrErrorPoller, public ICallContextProvider {

@@ -264,9 +264,7 @@ HRESULT CIoSession::ReadBstrElements(BSTR* values, long count, long* stored, con
                 if (last && !terminator.empty() && text.size() >= terminator.size()
                     && text.substr(text.size() - terminator.size()) == terminator)
                     text.remove_suffix(terminator.size());
-                BSTR wide = BstrFromA(text);
-                SysFreeString(values[n - 1]);
-                values[n - 1] = wide;
+                const UniqueBstr earlier(std::exchange(values[n - 1], BstrFromA(text)));
             }
             if (!separated || separators.empty()) break;
             if (IsSpace(c)) {

@@ -76,13 +76,10 @@ void SetCreationError(REFIID iid, REFCLSID clsid, const wchar_t* description)
 {
     ComPtr<ICreateErrorInfo> create;
     if (FAILED(CreateErrorInfo(create.put()))) return;
-    create->SetGUID(iid);
-    LPOLESTR progId = nullptr;
-    if (SUCCEEDED(ProgIDFromCLSID(clsid, &progId)) && progId) {
-        create->SetSource(progId);
-        CoTaskMemFree(progId);
-    }
-    create->SetDescription(const_cast<LPOLESTR>(description));
+    if (FAILED(create->SetGUID(iid))) return;  // no object rather than half of one
+    UniqueTaskMemString progId;
+    if (SUCCEEDED(ProgIDFromCLSID(clsid, progId.put())) && progId && FAILED(create->SetSource(progId.get()))) return;
+    if (FAILED(create->SetDescription(const_cast<LPOLESTR>(description)))) return;
     ComPtr<IErrorInfo> info;
     if (SUCCEEDED(create.query_to(info.put()))) SetErrorInfo(0, info.get());
 }

@@ -48,15 +48,13 @@ HRESULT GetGit(ComPtr<IGlobalInterfaceTable>& git)
     static std::atomic<IGlobalInterfaceTable*> kept{nullptr};
     IGlobalInterfaceTable* table = kept.load(std::memory_order_acquire);
     if (!table) {
-        IGlobalInterfaceTable* created = nullptr;
+        ComPtr<IGlobalInterfaceTable> created;
         const HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&created));
+                                            IID_IGlobalInterfaceTable, created.put_void());
         if (FAILED(hr)) return hr;
-        if (kept.compare_exchange_strong(table, created, std::memory_order_acq_rel)) {
-            table = created;
-        } else {
-            created->Release();  // another thread kept its own first
-        }
+        // Kept, its reference becomes the process's; else another thread kept its own first, and
+        // this one goes with created.
+        if (kept.compare_exchange_strong(table, created.get(), std::memory_order_acq_rel)) table = created.detach();
     }
     git = table;  // a reference of the caller's own
     return S_OK;

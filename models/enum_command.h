@@ -9,6 +9,7 @@
 #include <atomic>
 #include <new>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -254,13 +255,15 @@ private:
 
     void Remember(const CStrA& model, const Table* table) const noexcept
     {
-        ModelMemo* memo = new (std::nothrow) ModelMemo{model, table};
+        std::unique_ptr<ModelMemo> memo(new (std::nothrow) ModelMemo{model, table});
         if (!memo) return;
         for (auto& slot : modelMemo_) {
             const ModelMemo* expected = nullptr;
-            if (slot.compare_exchange_strong(expected, memo, std::memory_order_acq_rel)) return;
+            if (slot.compare_exchange_strong(expected, memo.get(), std::memory_order_acq_rel)) {
+                memo.release();  // the slot owns it now
+                return;
+            }
         }
-        delete memo;
     }
 
     long maxLength_ = 0;

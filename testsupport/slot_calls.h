@@ -67,11 +67,10 @@ inline std::vector<SlotCall> CallEverySlot(ITypeInfo* info, IUnknown* object)
         call.called = DispCallFunc(object, func->oVft, func->callconv, VT_ERROR, static_cast<UINT>(func->cParams),
                                    types.data(), args.data(), &result);
         call.result = V_ERROR(&result);
-        IErrorInfo* error = nullptr;
-        if (GetErrorInfo(0, &error) == S_OK && error) {
+        ComPtr<IErrorInfo> error;
+        if (GetErrorInfo(0, error.put()) == S_OK && error) {
             call.errorObject = true;
             error->GetGUID(&call.errorIid);
-            error->Release();
         }
         info->ReleaseFuncDesc(func);
         calls.push_back(call);

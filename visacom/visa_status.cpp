@@ -18,9 +18,10 @@ void SetErrorText(REFIID iid, const char* text)
     int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
     if (n <= 0) wide[0] = L'\0';
     wide[std::size(wide) - 1] = L'\0';
-    create->SetGUID(iid);
-    create->SetSource(const_cast<LPOLESTR>(L"VISA.GlobalRM"));
-    create->SetDescription(wide);
+    // A setter that fails leaves no object rather than half of one.
+    if (FAILED(create->SetGUID(iid)) || FAILED(create->SetSource(const_cast<LPOLESTR>(L"VISA.GlobalRM")))
+        || FAILED(create->SetDescription(wide)))
+        return;
     ComPtr<IErrorInfo> info;
     if (SUCCEEDED(create.query_to(IID_IErrorInfo, info.put_void()))) SetErrorInfo(0, info.get());
 }

@@ -2,18 +2,26 @@
 """The C interface's names against the published list: the instrument functions that the table routes
 to members are exactly those of the list written out in ivic_functions_c_test.c, the generated header
 declares every function of the table, the built DLL exports every one of them, and each import library
-a client links names the DLL and imports exactly the table's functions (the COM entry points are not
-for C clients).
+a client links names the DLL, imports exactly the table's functions (the COM entry points are not
+for C clients) and carries no path of the machine it was built on: neither the source folder's nor
+the build folder's, as written or as dlltool turns a path into a name (each character other than a
+letter or a digit an underscore).
 
 Usage: function_names_test.py <c_api.table> <ivic_functions_c_test.c> <ZelkorACPwr.h> <ZelkorACPwr.dll> <objdump>
-                              <nm> <dlltool> <import library>...
+                              <nm> <dlltool> <source folder> <build folder> <import library>...
 """
 import re
 import subprocess
 import sys
 
 
-def main(table, c_test, header, dll, objdump, nm, dlltool, *import_libraries):
+def path_forms(folder):
+    """The folder's path as written and as a name made of it."""
+    folder = folder.rstrip("/")
+    return [folder, re.sub(r"[^A-Za-z0-9]", "_", folder)]
+
+
+def main(table, c_test, header, dll, objdump, nm, dlltool, source_folder, build_folder, *import_libraries):
     failures = []
     table_names, routed = [], []
     with open(table, encoding="utf-8") as f:
@@ -53,6 +61,12 @@ def main(table, c_test, header, dll, objdump, nm, dlltool, *import_libraries):
             failures.append(f"{library}: does not import {name}")
         for name in sorted(imported - set(table_names)):
             failures.append(f"{library}: imports {name}, which is not in the table")
+        with open(library, "rb") as f:
+            content = f.read()
+        for folder in (source_folder, build_folder):
+            for form in path_forms(folder):
+                if form.encode() in content:
+                    failures.append(f"{library}: holds a path of the machine it was built on ('{form}')")
     for failure in failures:
         print(failure)
     print(f"{len(listed)} listed, {len(routed)} routed, {len(declared)} declared; {len(failures)} failure(s)")
@@ -60,6 +74,6 @@ def main(table, c_test, header, dll, objdump, nm, dlltool, *import_libraries):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 8:
+    if len(sys.argv) < 10:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

@@ -14,10 +14,8 @@ using zk::test::OpenTrace;
 
 namespace trace_method_trace {
 
-// The fixture is outside the unnamed namespace: the test classes, in this namespace, derive from it,
-// and GCC warns of a base of internal linkage in a file compiled within a larger unit.
-enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
-
+// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
+// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class MethodTrace : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +37,8 @@ protected:
 };
 
 namespace {
+
+enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
 
 SAFEARRAY* DoubleArray(std::initializer_list<double> values, LONG lower = 0)
 {

@@ -16,8 +16,8 @@ using zk::UniqueVariant;
 
 namespace trace_xml {
 
-// The fixture is outside the unnamed namespace: the test classes, in this namespace, derive from it,
-// and GCC warns of a base of internal linkage in a file compiled within a larger unit.
+// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
+// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class TraceXml : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
