@@ -105,6 +105,10 @@ int main(int argc, char** argv)
         ++queries;
         if (raw.Query(kGet, sizeof kGet - 1) != 230.5) wrong = true;
     };
+    auto getRawAsking = [&](int) {
+        ++queries;
+        if (raw.Waiting() || raw.Query(kGet, sizeof kGet - 1) != 230.5) wrong = true;
+    };
     // The driver's member calls.
     auto putThroughCom = [&](int) {
         if (FAILED(voltage->put_ACLevel(230.5))) wrong = true;
@@ -199,6 +203,8 @@ int main(int argc, char** argv)
     if (wrong && !firstWrong) firstWrong = "getIo";
     const Rounds rawQueries = AlternatingRounds(getRaw, getRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "rawQueries";
+    const Rounds rawAsking = AlternatingRounds(getRawAsking, getRaw, kCalls, kRounds);
+    if (wrong && !firstWrong) firstWrong = "rawAsking";
     // Each query's reply also proves that the source took every set before it. The source counts a
     // reply once it is sent, which may be a moment after the reply arrived here.
     for (int wait = 0; wait < 100 && source.RepliesSent() - repliesBefore < queries; ++wait) Sleep(10);
@@ -209,7 +215,9 @@ int main(int argc, char** argv)
     }
     std::printf("%d calls per round, %d rounds, against the simulated source on 127.0.0.1\n", kCalls, kRounds);
     ReportRounds("put_ACLevel through COM", put, "raw Winsock send", 1.05);
-    ReportRounds("get_ACLevel through COM", get, "raw Winsock send/recv", 1.03);
+    // A query first asks the system whether anything came unasked (one ioctl; a trip to the wine
+    // server under wine): the get's goal allows for it.
+    ReportRounds("get_ACLevel through COM", get, "raw Winsock send/recv", 1.15);
     std::printf("where a put's time goes (each line: the median round's extra time per call):\n");
     ReportPiece("raw send beside raw send (the noise)", rawPair, "the other raw send");
     ReportPiece("a write's byte array made and freed", arrays, "one array kept and filled");
@@ -219,6 +227,7 @@ int main(int argc, char** argv)
     ReportPiece("put_ACLevel through COM", put, "raw send");
     std::printf("where a get's time goes:\n");
     ReportPiece("raw query beside raw query (the noise)", rawQueries, "the other raw query");
+    ReportPiece("raw query, the system asked first", rawAsking, "raw query");
     ReportPiece("VISA-COM Write and Read, parsed", getV, "raw query");
     ReportPiece("I/O session Queryf", getIo, "raw query");
     ReportPiece("get_ACLevel through COM", get, "raw query");

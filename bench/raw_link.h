@@ -25,6 +25,13 @@ public:
     RawLink& operator=(const RawLink&) = delete;
 
     bool ok() const { return ok_; }
+    // Whether bytes wait at the socket: the one question the driver's session asks the system before
+    // each query, so that nothing that came unasked answers it.
+    bool Waiting()
+    {
+        u_long n = 0;
+        return ioctlsocket(s_, FIONREAD, &n) == 0 && n > 0;
+    }
     bool Write(const char* text, int length) { return send(s_, text, length, 0) == length; }
     // Sends the query and reads one line; -1 when the link fails.
     double Query(const char* text, int length)

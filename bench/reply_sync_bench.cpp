@@ -1,0 +1,259 @@
+// Whether every answer belongs to its own question, in figures: the driver against the simulated
+// source as a flaky instrument would answer, over the socket and, when the program runs under
+// testsupport/serial_link.py, over a serial port too. It counts the calls that returned another
+// query's answer with success (the goal is none), the calls that failed, and times the calls after a
+// late reply against the longest they may take: the wait for the reply owed plus the exchange that
+// gets the session back in step (the identity query's answer, waited for at most three timeouts).
+// Needs the VISA-COM layer registered in the prefix. Run from the build folder:
+//   wine-run bench/reply_sync_bench.exe
+//   python3 ../testsupport/serial_link.py wineprefix ./wine-run bench/reply_sync_bench.exe
+#include "base/resource.h"
+#include "base/textconv.h"
+#include "module/driver_factory.h"
+#include "simsource/sim_source.h"
+#include "testsupport/serial_link.h"
+#include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrSystem.h"
+#include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zk::sim::SimSource;
+using Fault = SimSource::Fault;
+using FaultKind = SimSource::FaultKind;
+
+constexpr long kTimeoutMs = 1000;
+
+struct Reading {
+    HRESULT hr;
+    std::string value;
+};
+
+double Now()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+// One driver on the source over one link, and the calls the scenarios make.
+class Bench {
+public:
+    bool Start(bool serial)
+    {
+        source_.SetIdentity("Zelkor,3501eY,SN000001,1.00");
+        source_.SetSetting("SYST:CHAS", "7");
+        if (!source_.Start()) return Fail("the simulated source cannot listen");
+        std::string resource = source_.Resource();
+        if (serial) {
+            sentBeforeLink_ = source_.BytesSent();
+            link_ = std::make_unique<zk::test::SerialLink>(source_.Port());
+            if (link_->Resource().empty()) return Fail(link_->Error().c_str());
+            resource = link_->Resource();
+        }
+        if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return Fail("no driver object");
+        zk::UniqueBstr name(zk::BstrFromA(resource));
+        zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
+        if (FAILED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())))
+            return Fail("Initialize failed (is VisaComLite.dll registered?)");
+        if (FAILED(driver_->QueryInterface(IID_IZelkorACPwrSystem, system_.put_void())) ||
+            FAILED(driver_->QueryInterface(IID_IZelkorACPwrOutput, output_.put_void())) ||
+            FAILED(driver_->QueryInterface(IID_IZelkorACPwrTriggerAcquisition, acquisition_.put_void())) ||
+            FAILED(system_->put_IOTimeout(kTimeoutMs)))
+            return Fail("the system interfaces");
+        calls_ = {
+            [this] { long v = 0; const HRESULT hr = system_->get_ChassisCount(&v); return Reading{hr, std::to_string(v)}; },
+            [this] { double v = 0; const HRESULT hr = system_->get_Temperature(&v); return Reading{hr, std::to_string(v)}; },
+            [this] { VARIANT_BOOL v{}; const HRESULT hr = output_->get_Enabled(&v); return Reading{hr, std::to_string(v)}; },
+            [this] {
+                ZelkorACPwrAcquisitionTriggerSourceEnum v{};
+                const HRESULT hr = acquisition_->get_Source(&v);
+                return Reading{hr, std::to_string(v)};
+            },
+            [this] { zk::UniqueBstr v; const HRESULT hr = system_->get_SCPIVersion(v.put()); return Reading{hr, zk::AFromBstr(v.get()).c_str()}; },
+        };
+        for (const auto& call : calls_) {
+            const Reading r = call();
+            if (FAILED(r.hr)) return Fail("a call before the faults failed");
+            own_.push_back(r.value);
+        }
+        return true;
+    }
+    ~Bench()
+    {
+        if (driver_) (void)driver_->Close();
+        source_.Stop();
+    }
+
+    SimSource& Source() { return source_; }
+    IZelkorACPwrSystem* System() { return system_.get(); }
+    size_t Calls() const { return calls_.size(); }
+    // The call's answer: 1 its own, 0 a failure, -1 another query's.
+    int Call(size_t which)
+    {
+        const Reading r = calls_[which % calls_.size()]();
+        if (FAILED(r.hr)) {
+            SetErrorInfo(0, nullptr);
+            return 0;
+        }
+        return r.value == own_[which % calls_.size()] ? 1 : -1;
+    }
+    // Waits until what the source sent is at the driver's end of the link.
+    void Settle()
+    {
+        (void)source_.WaitForLaterLines(10000);
+        if (link_) (void)link_->WaitDelivered(source_.BytesSent() - sentBeforeLink_);
+    }
+
+private:
+    bool Fail(const char* why)
+    {
+        std::fprintf(stderr, "  cannot run: %s\n", why);
+        return false;
+    }
+
+    SimSource source_;
+    std::unique_ptr<zk::test::SerialLink> link_;
+    size_t sentBeforeLink_ = 0;
+    zk::ComPtr<IZelkorACPwr> driver_;
+    zk::ComPtr<IZelkorACPwrSystem> system_;
+    zk::ComPtr<IZelkorACPwrOutput> output_;
+    zk::ComPtr<IZelkorACPwrTriggerAcquisition> acquisition_;
+    std::vector<std::function<Reading()>> calls_;
+    std::vector<std::string> own_;
+};
+
+// The chassis count's reply late by the given number of timeouts (after its query), then calls 10 ms
+// apart until four in a row are whole.
+void LateReplies(Bench& b)
+{
+    std::printf("  the chassis count's reply late, IOTimeout %ld ms, then calls 10 ms apart:\n", kTimeoutMs);
+    std::printf("    %-10s %6s %6s %6s %14s %16s %16s\n", "late by", "calls", "wrong", "failed", "first after",
+                "allowed (wait+3)", "slowest later");
+    for (double late : {1.2, 1.9, 2.2, 2.5, 5.0, 10.0}) {
+        b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = static_cast<unsigned>(late * kTimeoutMs)});
+        (void)b.Call(0);
+        int calls = 0, wrong = 0, failed = 0, whole = 0;
+        double first = 0, slowest = 0;
+        while (whole < 4 && calls < 200) {
+            Sleep(10);
+            const double t0 = Now();
+            const int r = b.Call(static_cast<size_t>(calls));
+            const double took = Now() - t0;
+            if (calls == 0) first = took;
+            else if (r == 1) slowest = std::max(slowest, took);
+            ++calls;
+            wrong += r < 0;
+            failed += r == 0;
+            whole = r == 1 ? whole + 1 : 0;
+        }
+        std::printf("    %-10s %6d %6d %6d %11.0f ms %13ld ms %13.0f ms\n", (std::to_string(late).substr(0, 4) + " x").c_str(),
+                    calls, wrong, failed, first, kTimeoutMs * 4, slowest);
+        b.Source().DisarmFaults();
+    }
+}
+
+// A line nobody asked for after every chassis count's reply, arriving between calls (20 ms apart).
+void LinesBetweenCalls(Bench& b)
+{
+    b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::LaterLine, .text = "771", .ms = 5, .times = -1});
+    int wrong = 0, failed = 0;
+    constexpr int kCalls = 200;
+    for (int n = 0; n < kCalls; ++n) {
+        const int r = b.Call(static_cast<size_t>(n));
+        wrong += r < 0;
+        failed += r == 0;
+        if (n % b.Calls() == 0) b.Settle();
+        Sleep(20);
+    }
+    b.Source().DisarmFaults();
+    std::printf("  a line nobody asked for after each chassis count, between calls: %d of %d calls wrong, %d failed\n",
+                wrong, kCalls, failed);
+}
+
+// A query written with direct I/O and never read, then ten calls: through the system interface's
+// member at once, and through the session's formatted I/O object after a 300 ms pause.
+void UnreadDirectQueries(Bench& b)
+{
+    zk::UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
+    int wrong = 0, failed = 0;
+    for (int round = 0; round < 10; ++round) {
+        if (FAILED(b.System()->WriteString(query.get()))) ++failed;
+        for (size_t n = 0; n < 10; ++n) {
+            const int r = b.Call(n);
+            wrong += r < 0;
+            failed += r == 0;
+        }
+    }
+    std::printf("  WriteString(\"SYST:TEMP?\") never read, then ten calls, ten times: %d of 100 calls wrong, %d failed\n",
+                wrong, failed);
+    zk::ComPtr<IFormattedIO488> io;
+    if (FAILED(b.System()->get_DirectIO(io.put())) || !io) {
+        std::printf("  no direct I/O object\n");
+        return;
+    }
+    wrong = failed = 0;
+    for (int round = 0; round < 10; ++round) {
+        if (FAILED(io->WriteString(query.get(), VARIANT_TRUE))) ++failed;
+        Sleep(300);
+        for (size_t n = 0; n < 10; ++n) {
+            const int r = b.Call(n);
+            wrong += r < 0;
+            failed += r == 0;
+        }
+    }
+    std::printf("  the same through the DirectIO object, 300 ms before the calls: %d of 100 calls wrong, %d failed\n",
+                wrong, failed);
+}
+
+// Five lines nobody asked for while calls run back to back and every reply is 20 ms late.
+void LinesWhileCallsRun(Bench& b)
+{
+    b.Source().SetReplyDelay(20);
+    b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::LaterLine, .text = "771", .ms = 10, .times = 5});
+    constexpr int kCalls = 200;
+    int wrong = 0, failed = 0, run = 0, longest = 0;
+    for (int n = 0; n < kCalls; ++n) {
+        const int r = b.Call(static_cast<size_t>(n));
+        wrong += r < 0;
+        failed += r == 0;
+        run = r == 1 ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    b.Source().SetReplyDelay(0);
+    b.Source().DisarmFaults();
+    std::printf("  five lines while calls run back to back, every reply 20 ms late: %d of %d calls wrong, %d failed, "
+                "back in step within %d calls\n", wrong, kCalls, failed, longest);
+}
+
+void Run(bool serial)
+{
+    std::printf("%s\n", serial ? "serial port" : "socket");
+    Bench b;
+    if (!b.Start(serial)) return;
+    LinesBetweenCalls(b);
+    UnreadDirectQueries(b);
+    LinesWhileCallsRun(b);
+    LateReplies(b);
+}
+
+} // namespace
+
+int main()
+{
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    Run(false);
+    if (std::getenv("ZK_SERIAL_LINK")) Run(true);
+    else std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
+    CoUninitialize();
+    return 0;
+}
