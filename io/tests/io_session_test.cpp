@@ -515,5 +515,67 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
     }
 }
 
+// A session that cannot tell whether it is in step sends the identity query before its next query and
+// drops everything up to the identity's answer; when that answer does not come, the query fails with
+// the I/O timeout message and is not sent, and the next query waits on for the same answer without
+// asking again. The script is the order in which the device sends.
+TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
+{
+    const HRESULT kTimeoutMessage = MessageHResult(MSG_IO_TIMEOUT);
+    const struct Case {
+        const char* name;
+        bool identityKnown;
+        std::function<void(SessionRig&)> fault;
+        std::vector<DeviceRead> before;  // sent before the next query's answer
+        HRESULT hr;                      // of the next query
+        std::vector<std::string> writes;  // the device writes from the fault on
+    } cases[] = {
+        {"a reply owed that comes within the wait", true,
+         [](SessionRig& r) { r.device().Script({{"", kDeviceTimeout}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); },
+         {{"17\n", S_OK}}, S_OK, {"A?\n", "N?\n"}},
+        {"a reply owed that does not come within the wait", true,
+         [](SessionRig& r) { r.device().Script({{"", kDeviceTimeout}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); },
+         {{"", kDeviceTimeout}, {"17\n", S_OK}, {"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a reply that does not fit its query", true,
+         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
+         {{"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a reply that does not fit, marked by the caller", true,
+         [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
+         {{"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"the identity's answer does not come", true,
+         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
+         {}, kTimeoutMessage, {"A?\n", "*IDN?\n"}},
+        {"nothing to recognise before the identity is known", false,
+         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
+         {}, S_OK, {"A?\n", "N?\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        if (c.identityKnown) rig.session.SetResyncExchange("*IDN?", "ZK,1\r\n");
+        c.fault(rig);
+        for (const DeviceRead& read : c.before) rig.device().reads.push_back(read);
+        if (SUCCEEDED(c.hr)) rig.device().Script({{"42\n", S_OK}});
+        CStrA value;
+        EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), c.hr);
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(std::string(value.view()), "42");
+        }
+        std::vector<std::string> writes;
+        for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_TRUE(rig.device().Drained());
+        if (FAILED(c.hr)) {
+            // The next query waits on for the same answer: no second identity query.
+            rig.device().Script({{"17\n", S_OK}, {"ZK,1\n", S_OK}, {"42\n", S_OK}});
+            EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
+            EXPECT_EQ(std::string(value.view()), "42");
+            writes.clear();
+            for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
+            EXPECT_EQ(writes, (std::vector<std::string>{"A?\n", "*IDN?\n", "N?\n"}));
+        }
+    }
+}
+
 } // namespace
 } // namespace io_session

@@ -52,6 +52,7 @@ public:
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     // The device's input is dropped before each query; the wait asked for is logged. The script holds
     // what the device will send, so only replies still owed (a wait) are taken from it: their messages.
+    // A timeout at the head of the script is the wait running out before they came.
     std::vector<long> discards;
     [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override
     {
@@ -60,6 +61,7 @@ public:
         while (waitMs > 0 && *ended < messages && !device.reads.empty()) {
             const HRESULT status = device.reads.front().status;
             device.reads.pop_front();
+            if (status == kDeviceTimeout) break;
             if (status != kMoreData) ++*ended;
         }
         return S_OK;
