@@ -4,6 +4,7 @@
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
 #include "format/formatted_io.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -293,10 +294,9 @@ HRESULT CIoSession::Resync()
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(kResyncTimeouts) * static_cast<ULONGLONG>(timeout);
     // Only a message as long as the answer can be it; longer ones are dropped unseen.
     const size_t keep = resyncAnswer_.size() + readTerminator_.size() + 2;
-    long long messages = 0;
-    for (ULONGLONG now = GetTickCount64(); now < deadline && messages < kMaxResponseBytes; now = GetTickCount64(), ++messages) {
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
         CStrA message;
-        const HRESULT hr = ReadDeviceMessage(static_cast<long>(deadline - now), keep, message);
+        const HRESULT hr = ReadDeviceMessage(static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX)), keep, message);
         RETURN_IF_FAILED(hr);
         if (hr == S_FALSE) break;
         if (WithoutLineEnds(message.view()) != resyncAnswer_.view()) continue;

@@ -395,6 +395,10 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                             hasGarbage_ = false;
                         }
                         fault = TakeFault(line);
+                        // A late line counts from now, so that a client that has its reply and waits
+                        // for the late lines does not find none yet to wait for.
+                        if (fault && fault->kind == FaultKind::LaterLine) ++laterPending_;
+                        ++repliesDue_;
                         send_ = true;
                         splitAt = std::exchange(splitAt_, 0);
                         splitPause = splitPauseMs_;
@@ -428,16 +432,19 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                 return;
             }
             response += '\n';
+            bool sent = false;
             {
                 std::lock_guard sendGuard(client->sendMutex);
                 const size_t at = splitAt > 0 && splitAt < response.size() ? splitAt : response.size();
-                if (!SendAll(*client, std::string_view(response).substr(0, at))) return;
-                if (at < response.size()) {
+                sent = SendAll(*client, std::string_view(response).substr(0, at));
+                if (sent && at < response.size()) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(splitPause));
-                    if (!SendAll(*client, std::string_view(response).substr(at))) return;
+                    sent = SendAll(*client, std::string_view(response).substr(at));
                 }
             }
-            if (fault && fault->kind == FaultKind::LaterLine) SendLater(client, fault->text + '\n', fault->ms);
+            // The late line follows the response; on a link that failed it is never sent.
+            if (fault && fault->kind == FaultKind::LaterLine) SendLater(client, fault->text + '\n', sent ? fault->ms : ~0u);
+            if (!sent) return;
             std::lock_guard guard(mutex_);
             ++replies_;
             progress_.notify_all();
@@ -459,7 +466,11 @@ bool SimSource::SendAll(Client& client, std::string_view bytes)
 void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms)
 {
     std::lock_guard guard(mutex_);
-    ++laterPending_;
+    if (ms == ~0u) {
+        --laterPending_;
+        progress_.notify_all();
+        return;
+    }
     laterLines_.emplace_back([this, client, line = std::move(line), ms] {
         // In short steps, so that Stop does not wait out a long delay.
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -523,6 +534,12 @@ void SimSource::ClearTranscript()
 {
     std::lock_guard guard(mutex_);
     transcript_.clear();
+}
+
+size_t SimSource::RepliesDue() const
+{
+    std::lock_guard guard(mutex_);
+    return repliesDue_;
 }
 
 size_t SimSource::RepliesSent() const

@@ -72,6 +72,9 @@ public:
     std::vector<std::string> Transcript() const;
     void ClearTranscript();
     size_t RepliesSent() const;
+    // The replies decided so far, sent or about to be: counted before the reply goes out, so a client
+    // that has its reply finds it counted here (RepliesSent may not have counted it yet).
+    size_t RepliesDue() const;
     // Waits until at least n replies went out (false after timeoutMs).
     bool WaitForReplies(size_t n, unsigned timeoutMs) const;
     void SetIdentity(std::string identity);
@@ -177,7 +180,8 @@ private:
     struct Client;
     void AcceptLoop();
     void ServeClient(std::shared_ptr<Client> client);
-    // Sends the line on the client's link ms from now, beside the serving thread.
+    // Sends the line on the client's link ms from now, beside the serving thread, and counts it sent
+    // (it was counted due when its fault was taken); ms ~0u: it is not sent after all.
     void SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms);
     // Sends all the bytes on the client's link (caller holds its send lock); false when the link failed.
     bool SendAll(Client& client, std::string_view bytes);
@@ -225,6 +229,7 @@ private:
     int ese_ = 0;
     int sre_ = 0;
     size_t replies_ = 0;
+    size_t repliesDue_ = 0;
     unsigned delayMs_ = 0;
     int swallow_ = 0;
     std::string garbage_;

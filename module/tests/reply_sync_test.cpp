@@ -210,7 +210,7 @@ void DirectIoObjectQueryUnread(Rig& rig)
     ComPtr<IFormattedIO488> io;
     EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->get_DirectIO(io.put()), S_OK);
     ASSERT_TRUE(io);
-    const size_t replies = rig.instrument.Source().RepliesSent();
+    const size_t replies = rig.instrument.Source().RepliesDue();
     UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
     EXPECT_EQ(io->WriteString(query.get(), VARIANT_TRUE), S_OK);
     EXPECT_TRUE(rig.instrument.Source().WaitForReplies(replies + 1, 5000));
