@@ -204,6 +204,13 @@ static ViStatus WriteNegative(void)
     snprintf(g_result, sizeof g_result, "count %lld", (long long)count);
     return status;
 }
+/* A query written directly and never read: its reply, whenever it comes, answers no later function. */
+static ViStatus CatalogAfterAnUnreadQuery(void)
+{
+    ViInt64 count = 0;
+    const ViStatus status = ZelkorACPwr_viWrite(vi, (ViByte*)"SYST:TEMP?\n", 11, &count);
+    return status < 0 ? status : Catalog();
+}
 static ViStatus StartMS704(void) { return ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, 1); }
 
 /* The statuses of the rows. */
@@ -262,6 +269,8 @@ static const Row kRows[] = {
     {"viRead cut", ReadCut, CUT(27), "\"Zelkor\" count 6", "*IDN?|"},
     {"viRead, negative count", ReadNegative, IVI_ERROR_INVALID_VALUE, "\"\" count -1", ""},
     {"viWrite, negative count", WriteNegative, IVI_ERROR_INVALID_VALUE, "count -1", ""},
+    {"a query written with viWrite and never read", CatalogAfterAnUnreadQuery, 0, "\"SINUSOID,CSINUSOID,SQUARE\"",
+     "SYST:TEMP?|TRAC:CAT?|"},
     {"an MS704 start", StartMS704, 0, NULL, "MS704:NORM:VOLT:MOD|"},
 };
 
