@@ -618,5 +618,10 @@ TEST(InstrumentNames, FollowTheNameSyntax)
     for (const NameCase& c : kNameCases) EXPECT_EQ(c.valid, IsValidInstrumentName(c.name)) << Escaped(c.name);
 }
 
+#undef ARGS
+#undef BIN
+#undef REFUSE
+#undef REFUSE_NO_FORMATTER
+
 } // namespace
 } // namespace zk::format_printf

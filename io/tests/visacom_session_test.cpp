@@ -503,7 +503,6 @@ public:
     }
     STDMETHODIMP Terminate(LONG) override ZK_FAKE_UNEXPECTED(Terminate)
 };
-#undef ZK_FAKE_UNEXPECTED
 
 class VisaComSessionRegisterTest : public VisaComSessionTest {
 protected:

@@ -156,6 +156,7 @@ public:
     STDMETHODIMP get_Count(LONG*) override ZK_FAKE_UNEXPECTED
     STDMETHODIMP get_FrequencyRampBusy(VARIANT_BOOL*) override ZK_FAKE_UNEXPECTED
 };
+#undef ZK_FAKE_UNEXPECTED
 
 // Serves one FakeDriver to every creation of the driver class while it lives.
 class FakeDriverClass : public IClassFactory {
