@@ -15,10 +15,14 @@ set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-string
 # GoogleTest and the precompiled header pays about 1.5 s before its first line of its own: gcc
 # instantiates, at the end of each unit, the templates the headers' inline code names, and a small
 # test file costs 2 to 3 s in all. Four to a unit takes a quarter off the clean build; more would
-# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, a test
-# file that names anything besides its cases keeps its code in a namespace of its own, named for its
-# folder and file (output_voltage); a table another file runs is declared in that namespace too and
-# brought out with `using`.
+# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, each test
+# file keeps its code in a namespace of its own named for its folder and file, zk::test::<folder>_<file
+# without _test> (output/tests/voltage_test.cpp: zk::test::output_voltage; trace/tests/
+# trace_paths_test.cpp: zk::test::trace_trace_paths), most of it in an anonymous namespace there. A
+# table another file runs is declared in that namespace in its header and brought into zk::test with
+# `using`; a rig's functions that its header declares are defined in zk::test, its own helpers in its
+# namespace; a class that the code under test names as its friend stays where it names it (zk). A
+# macro a test file defines is undefined at the end of that file.
 function(zk_use_test_pch target)
     if(NOT ZK_TEST_PCH)
         set(ZK_TEST_PCH zk_pch_test)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::ivic::test {
+namespace zk::test {
 
 inline void SetThreadErrorInfo(const wchar_t* text)
 {
@@ -188,4 +188,4 @@ private:
     DWORD cookie_ = 0;
 };
 
-} // namespace zk::ivic::test
+} // namespace zk::test
