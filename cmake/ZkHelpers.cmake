@@ -10,22 +10,95 @@ set(ZK_TEST_CXX_OPTIONS -O1 -Wno-array-bounds -Wno-stringop-overread -Wno-string
 # zk_use_test_pch(<target>)
 # The test programs' precompiled header (the system, the standard library and GoogleTest) for a
 # target of test code; in a folder that sets ZK_TEST_PCH (the member folders, the driver core and the
-# driver classes), that one (zk_pch_member_test: the same with the member frame).
-# The target's files are compiled four to a unit (CMake's unity build). Every unit that includes
-# GoogleTest and the precompiled header pays about 1.5 s before its first line of its own: gcc
-# instantiates, at the end of each unit, the templates the headers' inline code names, and a small
-# test file costs 2 to 3 s in all. Four to a unit takes a quarter off the clean build; more would
-# make an edit rebuild more of its neighbours. So that files joined in one unit never meet, a test
-# file that names anything besides its cases keeps its code in a namespace of its own, named for its
-# folder and file (output_voltage); a table another file runs is declared in that namespace too and
-# brought out with `using`.
+# driver classes), that one (zk_pch_member_test: the same with the member frame). Its files are
+# compiled in unity units (zk_group_test_units).
 function(zk_use_test_pch target)
     if(NOT ZK_TEST_PCH)
         set(ZK_TEST_PCH zk_pch_test)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${ZK_TEST_PCH})
     target_compile_options(${target} PRIVATE ${ZK_TEST_CXX_OPTIONS})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    zk_group_test_units(${target})
+endfunction()
+
+# zk_group_test_units(<target>)
+# Every unit that includes GoogleTest and the precompiled header pays about 1.5 s before its first
+# line of its own: gcc instantiates, at the end of each unit, the templates the headers' inline code
+# names, and a small test file costs 2 to 3 s in all. So the target's test files are compiled four to
+# a unit (CMake's unity build), which takes a quarter off the clean build; more would make an edit
+# rebuild more of its neighbours. A file that reads a header of the type library's interfaces
+# (zk_reads_interfaces) never shares a unit with one that does not, so that an edit of an interface
+# rebuilds no file that reads none (such a file in a unit of its own rebuilt slower still, and made
+# the clean build a sixth slower: the units' fixed cost outweighs the neighbours spared). Which files
+# read one is found when the build is configured.
+# So that files joined in one unit never meet, each test file keeps its code in a namespace of its own
+# named for its folder and file, zk::test::<folder>_<file without _test> (output/tests/voltage_test.cpp:
+# zk::test::output_voltage; trace/tests/trace_paths_test.cpp: zk::test::trace_trace_paths), most of it
+# in an anonymous namespace there. A table another file runs is declared in that namespace in its
+# header and brought into zk::test with `using`; a rig's functions that its header declares are
+# defined in zk::test, its own helpers in its namespace; a class that the code under test names as its
+# friend stays where it names it (zk). A macro a test file defines is undefined at the end of that file.
+function(zk_group_test_units target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    set(count_interfaces 0)
+    set(count_others 0)
+    foreach(source ${sources})
+        if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+        zk_reads_interfaces(${path} reads)
+        if(reads)
+            set(kind interfaces)
+        else()
+            set(kind others)
+        endif()
+        math(EXPR unit "${count_${kind}} / 4")
+        set_source_files_properties(${path} PROPERTIES UNITY_GROUP ${kind}_${unit})
+        math(EXPR count_${kind} "${count_${kind}} + 1")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# zk_reads_interfaces(<file> <variable>)
+# Sets <variable> to whether <file> includes a header of the type library's interfaces
+# ("ZelkorACPwr/<interface>.h" or the whole "ZelkorACPwr.h"), itself or through the project's headers
+# it includes (found beside it or from the source root). Each header's answer is kept for the run.
+function(zk_reads_interfaces file variable)
+    get_property(known GLOBAL PROPERTY zk_reads_interfaces:${file} SET)
+    if(known)
+        get_property(reads GLOBAL PROPERTY zk_reads_interfaces:${file})
+        set(${variable} ${reads} PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY zk_reads_interfaces:${file} FALSE)  # where an include cycle ends
+    get_filename_component(beside ${file} DIRECTORY)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    set(reads FALSE)
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" name "${line}")
+        if(name MATCHES "^ZelkorACPwr(/I[A-Za-z0-9_]+)?\\.h$")
+            set(reads TRUE)
+            break()
+        endif()
+        set(header)
+        if(EXISTS ${beside}/${name})
+            set(header ${beside}/${name})
+        elseif(EXISTS ${CMAKE_SOURCE_DIR}/${name})
+            set(header ${CMAKE_SOURCE_DIR}/${name})
+        endif()
+        if(header)
+            get_filename_component(header ${header} ABSOLUTE)
+            zk_reads_interfaces(${header} nested)
+            if(nested)
+                set(reads TRUE)
+                break()
+            endif()
+        endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY zk_reads_interfaces:${file} ${reads})
+    set(${variable} ${reads} PARENT_SCOPE)
 endfunction()
 
 # zk_add_tests(<name> SOURCES <files...> LIBS <libs...> [FILTER <gtest patterns>] [SERIAL_LINKS]

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The body of a member a fake does not expect. The header's own, for the fakes derived from these
+// bases in the files that include it: it stays defined to the end of their unit (the header is read
+// once there), so no file undefines it.
 #define ZK_FAKE_UNEXPECTED(name) { ADD_FAILURE() << "unexpected call " #name; return E_NOTIMPL; }
 
 namespace zk::test {

@@ -5,6 +5,37 @@
 #include <objbase.h>
 #include <cstdio>
 
+// The runners' own helpers, in the file's namespace: the rig is compiled in one unit with the tests.
+namespace zk::test::avionics_avionics_rig {
+namespace {
+
+std::vector<std::string> Lines(const char* wire)
+{
+    return wire ? std::vector<std::string>{wire} : std::vector<std::string>{};
+}
+
+std::string Describe(const Member& member, const char* in)
+{
+    std::string text = member.name;
+    if (in && *in) text += std::string("(") + in + ")";
+    return text;
+}
+
+void CheckOutcome(HRESULT hr, HRESULT expectedHr, const std::string& out, const char* result, const char* error)
+{
+    EXPECT_EQ(hr, expectedHr) << Hex(hr) << " instead of " << Hex(expectedHr);
+    const std::string description = TakeErrorDescription();
+    if (result) {
+        EXPECT_EQ(out, result);
+    }
+    if (error) {
+        EXPECT_EQ(description, error);
+    }
+}
+
+} // namespace
+} // namespace zk::test::avionics_avionics_rig
+
 namespace zk::test {
 
 namespace rig_detail {
@@ -71,46 +102,19 @@ std::vector<std::string> SocketBench::TakeCommands(const std::string& model)
     return commands;
 }
 
-namespace {
-
-std::vector<std::string> Lines(const char* wire)
-{
-    return wire ? std::vector<std::string>{wire} : std::vector<std::string>{};
-}
-
-std::string Describe(const Member& member, const char* in)
-{
-    std::string text = member.name;
-    if (in && *in) text += std::string("(") + in + ")";
-    return text;
-}
-
-void CheckOutcome(HRESULT hr, HRESULT expectedHr, const std::string& out, const char* result, const char* error)
-{
-    EXPECT_EQ(hr, expectedHr) << Hex(hr) << " instead of " << Hex(expectedHr);
-    const std::string description = TakeErrorDescription();
-    if (result) {
-        EXPECT_EQ(out, result);
-    }
-    if (error) {
-        EXPECT_EQ(description, error);
-    }
-}
-
-} // namespace
-
 void RunWireCases(SocketBench& bench, const std::vector<WireCase>& cases)
 {
     for (const WireCase& c : cases) {
-        SCOPED_TRACE(Describe(c.member, c.in) + (*c.model ? std::string(" on ") + c.model : std::string()) +
+        SCOPED_TRACE(avionics_avionics_rig::Describe(c.member, c.in) +
+                     (*c.model ? std::string(" on ") + c.model : std::string()) +
                      (c.reply ? std::string(" <- \"") + c.reply + "\"" : std::string()));
         IUnknown* driver = bench.Driver(c.model);
         ASSERT_TRUE(driver);
         if (c.reply) bench.Source(c.model).SetGarbageReply(c.reply);
         std::string out;
         const HRESULT hr = c.member.call(driver, c.in, &out);
-        CheckOutcome(hr, c.hr, out, c.result, c.error);
-        EXPECT_EQ(bench.TakeCommands(c.model), Lines(c.wire));
+        avionics_avionics_rig::CheckOutcome(hr, c.hr, out, c.result, c.error);
+        EXPECT_EQ(bench.TakeCommands(c.model), avionics_avionics_rig::Lines(c.wire));
     }
 }
 
@@ -121,10 +125,10 @@ void RunSimulatedCases(const std::vector<SimCase>& cases)
     ASSERT_EQ(InitializeDriver(driver.get(), "TCPIP0::127.0.0.1::5025::SOCKET", "Simulate=true"), S_OK)
         << TakeErrorDescription();
     for (const SimCase& c : cases) {
-        SCOPED_TRACE(Describe(c.member, c.in));
+        SCOPED_TRACE(avionics_avionics_rig::Describe(c.member, c.in));
         std::string out;
         const HRESULT hr = c.member.call(driver.get(), c.in, &out);
-        CheckOutcome(hr, c.hr, out, c.result, c.error);
+        avionics_avionics_rig::CheckOutcome(hr, c.hr, out, c.result, c.error);
     }
 }
 

@@ -186,5 +186,21 @@ TEST(AvionicsSimulation, SwitchedOnAfterARealInitialize)
     });
 }
 
+#undef DO160
+#undef DO160_NORMAL
+#undef DO160_EMERGENCY
+#undef DO160_ABNORMAL
+#undef MIL704
+#undef MIL704_STEADY
+#undef MIL704_TRANSIENT
+#undef MIL704_ABNORMAL
+#undef MIL704_EMERGENCY
+#undef MS704
+#undef MS704_STEADY
+#undef MS704_ABNORMAL
+#undef MS704_EMERGENCY
+#undef MS704_POWER_FAIL
+#undef MS704_TRANSFER
+
 } // namespace
 } // namespace zk::test::avionics_simulation

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using zk::CStrA;
+namespace zk::test::base_cstr {
+namespace {
 
 TEST(CStrA, CopiesShareUntilOneChanges)
 {
@@ -115,3 +116,6 @@ TEST(Maps, ExactKeysDistinguishCaseNoCaseKeysDoNot)
     ASSERT_NE(zk::Find(nocase, "izelkoracpwrinstrument.MODE"), nullptr);
     EXPECT_EQ(*zk::Find(nocase, "izelkoracpwrinstrument.MODE"), 2);
 }
+
+} // namespace
+} // namespace zk::test::base_cstr

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace base_hresult {
+namespace zk::test::base_hresult {
 namespace {
 
 int g_calls;
@@ -19,8 +19,6 @@ try {
     }
     return S_OK;
 } CATCH_RETURN()
-
-} // namespace
 
 TEST(HResult, ReturnIfFailedEvaluatesOnceAndPropagates)
 {
@@ -51,4 +49,6 @@ TEST(Resource, VariantOwnerClearsAndReleases)
     EXPECT_EQ(raw.vt, VT_BSTR);
     VariantClear(&raw);
 }
-} // namespace base_hresult
+
+} // namespace
+} // namespace zk::test::base_hresult

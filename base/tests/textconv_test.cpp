@@ -1,6 +1,9 @@
 #include "base/textconv.h"
 #include <gtest/gtest.h>
 
+namespace zk::test::base_textconv {
+namespace {
+
 TEST(TextConv, RoundTripsThroughTheAnsiCodePage)
 {
     // 0xB5 is the micro sign in code page 1252, wine's default ANSI code page.
@@ -33,3 +36,6 @@ TEST(TextConv, OutParameterFormChecksPointer)
     EXPECT_EQ(zk::BstrFromA("yz", b.put()), S_OK);  // put() freed the first one
     EXPECT_EQ(zk::AFromBstr(b.get()), "yz");
 }
+
+} // namespace
+} // namespace zk::test::base_textconv

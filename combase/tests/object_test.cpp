@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <ocidl.h>
 
-namespace zk::com::combase_object {
+namespace zk::test::combase_object {
+
+using namespace zk::com;  // the layer under test
+
 namespace {
 
 int g_live = 0;
@@ -236,4 +239,4 @@ TEST_F(ComTest, GlobalInterfaceTableIsSharedAndNullOutIsRefused)
 }
 
 } // namespace
-} // namespace zk::com::combase_object
+} // namespace zk::test::combase_object

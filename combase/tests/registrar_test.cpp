@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::com::combase_registrar {
+namespace zk::test::combase_registrar {
+
+using namespace zk::com;  // the layer under test
+
 namespace {
 
 const wchar_t kBase[] = L"Software\\ZkRegistrarTest";
@@ -78,4 +81,4 @@ TEST(Registrar, RefusesMalformedScriptsAndUnknownReplacements)
 }
 
 } // namespace
-} // namespace zk::com::combase_registrar
+} // namespace zk::test::combase_registrar

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::cfg::configserver_registration {
+namespace zk::test::configserver_registration {
 namespace {
 
 class Registration : public ::testing::Test {
@@ -57,7 +57,7 @@ TEST_F(Registration, ActivatesByClassAndStoreInterface)
     ComPtr<IIviConfigStore> store;
     ASSERT_HRESULT_SUCCEEDED(unknown.query_to(store.put()));
 
-    const std::wstring path = test::WriteStoreFile(L"registered.xml", test::StoreXml(
+    const std::wstring path = WriteStoreFile(L"registered.xml", StoreXml(
         "<Name>ZelkorACPwr</Name>", "<IviDriverSession><Name>S</Name><HardwareAsset>AC1</HardwareAsset></IviDriverSession>"));
     UniqueBstr location(SysAllocString(path.c_str()));
     ASSERT_HRESULT_SUCCEEDED(store->Deserialize(location.get()));
@@ -114,4 +114,4 @@ TEST_F(Registration, StoreIsUsableFromAnotherApartment)
 }
 
 } // namespace
-} // namespace zk::cfg::configserver_registration
+} // namespace zk::test::configserver_registration

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-namespace zk::cfg::configserver_store_model {
+namespace zk::test::configserver_store_model {
+
+using namespace zk::cfg;  // the layer under test
+
 namespace {
 
 class StoreModel : public ::testing::Test {
@@ -50,7 +53,7 @@ TEST_F(StoreModel, ReadsEveryPartOfAWellFormedFile)
 {
     std::shared_ptr<const Store> store;
     std::wstring error;
-    ASSERT_HRESULT_SUCCEEDED(ParseStoreText(Wide(test::StoreXml(kFullModule, kFullSessions, kLogicalNames)), store, error))
+    ASSERT_HRESULT_SUCCEEDED(ParseStoreText(Wide(StoreXml(kFullModule, kFullSessions, kLogicalNames)), store, error))
         << Narrow(error);
 
     ASSERT_EQ(store->softwareModules.size(), 1u);
@@ -105,7 +108,7 @@ TEST_F(StoreModel, FindsSessionsByLogicalNameFirstThenBySessionNameIgnoringCase)
 {
     std::shared_ptr<const Store> store;
     std::wstring error;
-    ASSERT_HRESULT_SUCCEEDED(ParseStoreText(Wide(test::StoreXml(kFullModule, kFullSessions, kLogicalNames)), store, error));
+    ASSERT_HRESULT_SUCCEEDED(ParseStoreText(Wide(StoreXml(kFullModule, kFullSessions, kLogicalNames)), store, error));
     const struct { const wchar_t* name; const wchar_t* session; } cases[] = {
         {L"ACSource", L"Bench"}, {L"acsource", L"Bench"}, {L"BENCH", L"Bench"}, {L"bare", L"Bare"},
         {L"Nothing", nullptr}, {L"", nullptr},
@@ -132,60 +135,60 @@ TEST_F(StoreModel, RefusesMalformedFilesSayingWhatAndWhere)
         const wchar_t* expected;
     } cases[] = {
         {"not XML", "this is not xml", L"not well-formed XML"},
-        {"truncated", test::StoreXml(goodModule, "").substr(0, 80), L"not well-formed XML"},
+        {"truncated", StoreXml(goodModule, "").substr(0, 80), L"not well-formed XML"},
         {"wrong root", "<Store/>", L"the root element is not IviConfigStore"},
-        {"module without name", test::StoreXml("<Description>x</Description>", ""), L"IviSoftwareModule[1]: missing Name"},
-        {"module with empty name", test::StoreXml("<Name></Name>", ""), L"empty Name"},
+        {"module without name", StoreXml("<Description>x</Description>", ""), L"IviSoftwareModule[1]: missing Name"},
+        {"module with empty name", StoreXml("<Name></Name>", ""), L"empty Name"},
         {"duplicate session",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name></IviDriverSession><IviDriverSession><Name>a</Name></IviDriverSession>"),
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name></IviDriverSession><IviDriverSession><Name>a</Name></IviDriverSession>"),
          L"IviDriverSession[2]: duplicate name 'a'"},
         {"dangling module reference",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><SoftwareModule>Other</SoftwareModule></IviDriverSession>"),
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><SoftwareModule>Other</SoftwareModule></IviDriverSession>"),
          L"SoftwareModule 'Other' does not exist"},
         {"dangling asset reference",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><HardwareAsset>AC9</HardwareAsset></IviDriverSession>"),
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><HardwareAsset>AC9</HardwareAsset></IviDriverSession>"),
          L"HardwareAsset 'AC9' does not exist"},
         {"bad flag",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><Simulate>yes</Simulate></IviDriverSession>"),
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><Simulate>yes</Simulate></IviDriverSession>"),
          L"Simulate is not a boolean: 'yes'"},
         {"range min not a number",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
                                     "<VirtualRanges><IviVirtualRange><Min>one</Min><Max>3</Max></IviVirtualRange>"
                                     "</VirtualRanges></IviVirtualName></VirtualNames></IviDriverSession>"),
          L"IviVirtualName[1]/IviVirtualRange[1]: Min is not a 32-bit integer: 'one'"},
         {"range max beyond 32 bits",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
                                     "<VirtualRanges><IviVirtualRange><Min>1</Min><Max>4294967296</Max></IviVirtualRange>"
                                     "</VirtualRanges></IviVirtualName></VirtualNames></IviDriverSession>"),
          L"Max is not a 32-bit integer: '4294967296'"},
         {"range without max",
-         test::StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
+         StoreXml(goodModule, "<IviDriverSession><Name>A</Name><VirtualNames><IviVirtualName><Name>P</Name>"
                                     "<VirtualRanges><IviVirtualRange><Min>1</Min></IviVirtualRange>"
                                     "</VirtualRanges></IviVirtualName></VirtualNames></IviDriverSession>"),
          L"missing Max"},
         {"integer with trailing text",
-         test::StoreXml(goodModule + "<DataComponents><IviInteger><Name>N</Name><Value>12abc</Value></IviInteger></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviInteger><Name>N</Name><Value>12abc</Value></IviInteger></DataComponents>", ""),
          L"IviInteger[1]: Value is not a 32-bit integer: '12abc'"},
         {"integer with two signs",
-         test::StoreXml(goodModule + "<DataComponents><IviInteger><Name>N</Name><Value>+-5</Value></IviInteger></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviInteger><Name>N</Name><Value>+-5</Value></IviInteger></DataComponents>", ""),
          L"IviInteger[1]: Value is not a 32-bit integer: '+-5'"},
         {"real with two signs",
-         test::StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>+-2.5</Value></IviReal></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>+-2.5</Value></IviReal></DataComponents>", ""),
          L"IviReal[1]: Value is not a finite real number: '+-2.5'"},
         {"real that is not finite",
-         test::StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>inf</Value></IviReal></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>inf</Value></IviReal></DataComponents>", ""),
          L"Value is not a finite real number: 'inf'"},
         {"real with a decimal comma",
-         test::StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>2,5</Value></IviReal></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviReal><Name>R</Name><Value>2,5</Value></IviReal></DataComponents>", ""),
          L"Value is not a finite real number: '2,5'"},
         {"boolean without value",
-         test::StoreXml(goodModule + "<DataComponents><IviBoolean><Name>B</Name></IviBoolean></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviBoolean><Name>B</Name></IviBoolean></DataComponents>", ""),
          L"IviBoolean[1]: missing Value"},
         {"unknown data component",
-         test::StoreXml(goodModule + "<DataComponents><IviDate><Name>D</Name></IviDate></DataComponents>", ""),
+         StoreXml(goodModule + "<DataComponents><IviDate><Name>D</Name></IviDate></DataComponents>", ""),
          L"IviDate[1]: unknown data component type"},
         {"logical name to nothing",
-         test::StoreXml(goodModule, "", "<LogicalNames><IviLogicalName><Name>L</Name><Session>S</Session></IviLogicalName></LogicalNames>"),
+         StoreXml(goodModule, "", "<LogicalNames><IviLogicalName><Name>L</Name><Session>S</Session></IviLogicalName></LogicalNames>"),
          L"Session 'S' does not exist"},
         // Refused for its DTD or by the parser's own limit on entity expansion, not expanded to gigabytes.
         {"entity expansion bomb",
@@ -229,7 +232,7 @@ TEST_F(StoreModel, RefusesStructuresNestedPastTheLimit)
         for (int i = 0; i < c.depth; ++i) data += "</IviStructure></DataComponents>";
         std::shared_ptr<const Store> store;
         std::wstring error;
-        const HRESULT hr = ParseStoreText(Wide(test::StoreXml("<Name>M</Name>" + data, "")), store, error);
+        const HRESULT hr = ParseStoreText(Wide(StoreXml("<Name>M</Name>" + data, "")), store, error);
         if (c.accepted) {
             EXPECT_HRESULT_SUCCEEDED(hr) << "depth " << c.depth << ": " << Narrow(error);
         } else {
@@ -242,7 +245,7 @@ TEST_F(StoreModel, IgnoresElementsItDoesNotModel)
 {
     std::shared_ptr<const Store> store;
     std::wstring error;
-    const std::string xml = test::StoreXml("<Name>M</Name><ModulePath>m.dll</ModulePath><Extra><Deep/></Extra>",
+    const std::string xml = StoreXml("<Name>M</Name><ModulePath>m.dll</ModulePath><Extra><Deep/></Extra>",
                                            "<IviDriverSession><Name>S</Name><Unknown>1</Unknown></IviDriverSession>",
                                            "<PublishedAPIs><IviPublishedAPI/></PublishedAPIs>");
     ASSERT_HRESULT_SUCCEEDED(ParseStoreText(Wide(xml), store, error)) << Narrow(error);
@@ -251,7 +254,7 @@ TEST_F(StoreModel, IgnoresElementsItDoesNotModel)
 
 TEST_F(StoreModel, ReadsFilesAndReportsAMissingOne)
 {
-    const std::wstring path = test::WriteStoreFile(L"model.xml", test::StoreXml("<Name>M</Name>", ""));
+    const std::wstring path = WriteStoreFile(L"model.xml", StoreXml("<Name>M</Name>", ""));
     std::shared_ptr<const Store> store;
     std::wstring error;
     ASSERT_HRESULT_SUCCEEDED(ParseStoreFile(path.c_str(), store, error)) << Narrow(error);
@@ -263,4 +266,4 @@ TEST_F(StoreModel, ReadsFilesAndReportsAMissingOne)
 }
 
 } // namespace
-} // namespace zk::cfg::configserver_store_model
+} // namespace zk::test::configserver_store_model

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::cfg::configserver_store_objects {
+namespace zk::test::configserver_store_objects {
+
+using namespace zk::cfg;  // the layer under test
+
 namespace {
 
 std::string Narrow(BSTR text) { return text ? std::string(text, text + SysStringLen(text)) : std::string(); }
-
-using test::ThreadErrorDescription;
 
 constexpr const char* kModule =
     "<Name>ZelkorACPwr</Name><Prefix>ZelkorACPwr</Prefix>"
@@ -37,7 +38,7 @@ protected:
     {
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         ASSERT_HRESULT_SUCCEEDED(CreateConfigStore(__uuidof(IIviConfigStore), store.put_void()));
-        path = test::WriteStoreFile(L"objects.xml", test::StoreXml(kModule, kSessions,
+        path = WriteStoreFile(L"objects.xml", StoreXml(kModule, kSessions,
             "<LogicalNames><IviLogicalName><Name>ACSource</Name><Session>Bench</Session></IviLogicalName></LogicalNames>"));
         UniqueBstr location(SysAllocString(path.c_str()));
         ASSERT_HRESULT_SUCCEEDED(store->Deserialize(location.get())) << ThreadErrorDescription();
@@ -255,7 +256,7 @@ TEST_F(StoreObjects, LateBoundReadsByMemberName)
 TEST_F(StoreObjects, ObjectsOutliveReloadAndRelease)
 {
     ComPtr<IIviDriverSession> session = Session(L"Bench");
-    const std::wstring other = test::WriteStoreFile(L"other.xml", test::StoreXml("<Name>Other</Name>", ""));
+    const std::wstring other = WriteStoreFile(L"other.xml", StoreXml("<Name>Other</Name>", ""));
     UniqueBstr location(SysAllocString(other.c_str()));
     ASSERT_HRESULT_SUCCEEDED(store->Deserialize(location.get()));
     store.reset();
@@ -269,7 +270,7 @@ TEST_F(StoreObjects, FailedLoadKeepsThePreviousStoreAndSaysWhy)
     const struct { const char* label; std::wstring location; HRESULT hr; const char* text; } cases[] = {
         {"empty location", L"", kErrCannotOpen, "No configuration store location was given."},
         {"missing file", path + L".missing", kErrCannotOpen, "cannot open the store file"},
-        {"malformed file", test::WriteStoreFile(L"bad.xml", "<IviConfigStore><Oops>"), kErrInvalidStore,
+        {"malformed file", WriteStoreFile(L"bad.xml", "<IviConfigStore><Oops>"), kErrInvalidStore,
          "not well-formed XML"},
     };
     for (const auto& c : cases) {
@@ -317,4 +318,4 @@ TEST_F(StoreObjects, NullOutPointersAreRefused)
 }
 
 } // namespace
-} // namespace zk::cfg::configserver_store_objects
+} // namespace zk::test::configserver_store_objects

@@ -12,7 +12,7 @@
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
-namespace zk::core_class_interfaces {
+namespace zk::test::core_class_interfaces {
 namespace {
 
 struct PhaseInterface {
@@ -34,7 +34,7 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     {
         ComPtr<ITypeLib> lib;
-        const std::wstring dll = test::DosPath(ZK_DLL_DIR "/IviACPwrTypeLib.dll");
+        const std::wstring dll = DosPath(ZK_DLL_DIR "/IviACPwrTypeLib.dll");
         ASSERT_HRESULT_SUCCEEDED(LoadTypeLibEx(dll.c_str(), REGKIND_NONE, lib.put()));
         ComPtr<IZelkorACPwr> iface;
         ASSERT_HRESULT_SUCCEEDED(CreateDriverObject(nullptr, IID_IZelkorACPwr, iface.put_void()));
@@ -53,10 +53,10 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
                     << where;
                 ComPtr<ITypeInfo> info;
                 ASSERT_HRESULT_SUCCEEDED(lib->GetTypeInfoOfGuid(*pi.iid, info.put())) << where;
-                const std::vector<test::SlotCall> calls = test::CallEverySlot(info.get(), served.get());
+                const std::vector<SlotCall> calls = CallEverySlot(info.get(), served.get());
                 EXPECT_EQ(calls.size(), pi.members) << where;
                 size_t built = 0;
-                for (const test::SlotCall& c : calls) {
+                for (const SlotCall& c : calls) {
                     ASSERT_HRESULT_SUCCEEDED(c.called) << where << "." << c.member;
                     if (c.result == E_NOTIMPL) {
                         EXPECT_FALSE(c.errorObject) << where << "." << c.member;
@@ -76,4 +76,4 @@ TEST(PhaseClassInterfaces, EveryPhaseServesEverySlotOfItsFiveInterfaces)
 }
 
 } // namespace
-} // namespace zk::core_class_interfaces
+} // namespace zk::test::core_class_interfaces

@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace zk::core_config_store {
+namespace zk::test::core_config_store {
 namespace {
-
-using test::StoreXml;
-using test::ThreadErrorDescription;
-using test::WriteStoreFile;
 
 constexpr const char* kNoModule = "Software module could not be loaded from the IVI Configuration Store.";
 
@@ -96,7 +92,7 @@ protected:
     }
 
     ComPtr<IIviConfigStore> locations;
-    test::RecordingReporter reporter;
+    RecordingReporter reporter;
     StoreConfiguration config;
 };
 
@@ -635,4 +631,4 @@ TEST_F(HostileStore, ValueTypeWithoutValueFaceIsAPointerError)
 }
 
 } // namespace
-} // namespace zk::core_config_store
+} // namespace zk::test::core_config_store

@@ -5,7 +5,7 @@
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <gtest/gtest.h>
 
-namespace zk::core_driver {
+namespace zk::test::core_driver {
 namespace {
 
 TEST(DriverSession, OptionStringFillsTheOptionAndDriverSetupMaps)
@@ -41,4 +41,4 @@ TEST(DriverSession, OptionStringFillsTheOptionAndDriverSetupMaps)
 }
 
 } // namespace
-} // namespace zk::core_driver
+} // namespace zk::test::core_driver

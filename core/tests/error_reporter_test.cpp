@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::core_error_reporter {
+namespace zk::test::core_error_reporter {
 namespace {
 
 struct ErrorObject {
@@ -256,4 +256,4 @@ TEST_F(ErrorReporterTest, AnIdOutsideTheTableGivesTheInternalErrorText)
 }
 
 } // namespace
-} // namespace zk::core_error_reporter
+} // namespace zk::test::core_error_reporter

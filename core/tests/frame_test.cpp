@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace zk::core_frame {
+namespace zk::test::core_frame {
 namespace {
 
 // Rows of the kind the interface layers write.
@@ -439,4 +439,4 @@ TEST_F(FrameTest, EnumWordsThroughTheDriverViewTheStoredWord)
 }
 
 } // namespace
-} // namespace zk::core_frame
+} // namespace zk::test::core_frame

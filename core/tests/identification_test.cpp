@@ -2,7 +2,7 @@
 #include "core/identification.h"
 #include <gtest/gtest.h>
 
-namespace zk::core_identification {
+namespace zk::test::core_identification {
 namespace {
 
 TEST(Identification, FieldsKeepTheirPlaces)
@@ -59,4 +59,4 @@ TEST(Identification, FamilyPattern)
 }
 
 } // namespace
-} // namespace zk::core_identification
+} // namespace zk::test::core_identification

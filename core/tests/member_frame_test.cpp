@@ -20,13 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace zk::core_member_frame {
+namespace zk::test::core_member_frame {
 namespace {
-
-using test::kGetPhaseAngle;
-using test::kGetVoltageLevel;
-using test::kMisfit;
-using test::kPutVoltageLevel;
 
 // A method with a parameter of every direction; its hook notes what it was given.
 const MemberRow kEveryDirection = ZK_ROW(IZelkorACPwrSystem, WriteBytes,
@@ -100,7 +95,7 @@ protected:
     ComPtr<IZelkorACPwr> iface;
     CDriver* driver = nullptr;
     RecordingState* state = nullptr;
-    test::ScratchFolder folder;
+    ScratchFolder folder;
 };
 
 UniqueSafeArray Doubles(std::initializer_list<double> values)
@@ -157,9 +152,9 @@ TEST_F(MemberFrame, PointersAreCheckedInArgumentOrderBeforeAnythingIsRecordedOrC
 
     // One record: the call that ran. Inputs go in (the array by the name with its star), the rest
     // comes out, in argument order.
-    const std::string text = test::ReadWholeFile(path);
+    const std::string text = ReadWholeFile(path);
     // The phases' start at Initialize wrote its records before.
-    const auto lines = test::LinesWith(text.substr(std::min(text.find("<Method Name=\"WriteBytes\""), text.size())),
+    const auto lines = LinesWith(text.substr(std::min(text.find("<Method Name=\"WriteBytes\""), text.size())),
                                        {"<Method Name=\"WriteBytes\"", "<Parameter"});
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_NE(lines[0].find("Interface=\"IZelkorACPwrSystem\""), std::string::npos) << lines[0];
@@ -221,7 +216,7 @@ TEST_F(MemberFrame, RefusedSelfTestAndErrorQueryWriteNoRecord)
     }
     EXPECT_EQ(state->sent, std::vector<std::string>{}) << "a refused call sends nothing";
     ASSERT_EQ(iface->Close(), S_OK);
-    const std::string text = test::ReadWholeFile(path);
+    const std::string text = ReadWholeFile(path);
     EXPECT_EQ(text.find("Name=\"SelfTest\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Name=\"ErrorQuery\""), std::string::npos) << text;
     EXPECT_NE(text.find("Name=\"Close\""), std::string::npos) << text;
@@ -254,7 +249,7 @@ TEST_F(MemberFrame, SixteenBitIntegersFormatCacheAndTraceAsIntegersNotSwitches)
     ASSERT_EQ(iface->Close(), S_OK);
     // Traced as Int16 (VT_I2), the switch as Boolean.
     // The last three records; the phases' start at Initialize wrote its records before.
-    const auto all = test::LinesWith(test::ReadWholeFile(path), {"<Parameter"});
+    const auto all = LinesWith(ReadWholeFile(path), {"<Parameter"});
     ASSERT_GE(all.size(), 4u);
     const std::vector<std::string> lines(all.end() - 4, all.end());
     EXPECT_EQ(lines[1], "\t\t<Parameter Name=\"val\" Direction=\"Out\" Value=\"-7\" DataType=\"Int16\"/>");
@@ -357,4 +352,4 @@ TEST_F(MemberFrame, SimulatedPhaseRowsKeepTheirValuesPerPhaseAndSendNothing)
 }
 
 } // namespace
-} // namespace zk::core_member_frame
+} // namespace zk::test::core_member_frame

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::core_options {
+namespace zk::test::core_options {
 namespace {
 
 std::string Show(const std::vector<std::pair<CStrA, CStrA>>& pairs)
@@ -98,4 +98,4 @@ TEST(Hex32, EightDigitsMostSignificantPairFirst)
 }
 
 } // namespace
-} // namespace zk::core_options
+} // namespace zk::test::core_options

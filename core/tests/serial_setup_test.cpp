@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::core_serial_setup {
+namespace zk::test::core_serial_setup {
 namespace {
 
 TEST(SerialSetup, BaudRateValues)
@@ -53,7 +53,7 @@ TEST(SerialSetup, RefusedBaudRateIsReported)
         {"fast", MessageHResult(MSG_BAD_OPTION_VALUE), 0},
     };
     for (const auto& c : cases) {
-        test::RecordingReporter reporter;
+        RecordingReporter reporter;
         long baud = -1;
         EXPECT_EQ(SerialBaudRate(c.text, reporter, &baud), c.hr) << "\"" << c.text << "\"";
         if (SUCCEEDED(c.hr)) {
@@ -193,4 +193,4 @@ TEST(SerialSetup, SessionWithoutSerialInterfaceOrNone)
 }
 
 } // namespace
-} // namespace zk::core_serial_setup
+} // namespace zk::test::core_serial_setup

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::core_session {
+namespace zk::test::core_session {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -181,7 +181,7 @@ protected:
         root.reset();
         ComPtr<IUnknown> object;
         pauses.clear();
-        ASSERT_HRESULT_SUCCEEDED(test::NewPausingDriver([this](DWORD milliseconds) { pauses.push_back(milliseconds); }, object.put()));
+        ASSERT_HRESULT_SUCCEEDED(NewPausingDriver([this](DWORD milliseconds) { pauses.push_back(milliseconds); }, object.put()));
         ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_IZelkorACPwr, root.put_void()));
         driver = &DriverOf(root.get());
     }
@@ -347,7 +347,7 @@ TEST_F(Session, Identification)
         EXPECT_EQ(driver->ConfiguredModel(), c.model);
         EXPECT_EQ(driver->SerialNumber(), c.serial);
         EXPECT_EQ(driver->FirmwareRevision(), c.firmware);
-        EXPECT_EQ(test::MatchedFamilyPattern(root.get()), c.pattern);
+        EXPECT_EQ(MatchedFamilyPattern(root.get()), c.pattern);
         if (SUCCEEDED(hr)) {
             auto identity = As<IIviDriverIdentity>(IID_IIviDriverIdentity);
             EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentManufacturer, identity.get()), c.manufacturer);
@@ -1049,4 +1049,4 @@ TEST_F(Session, PhaseNamesThroughTheStore)
 }
 
 } // namespace
-} // namespace zk::core_session
+} // namespace zk::test::core_session

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace zk::fmt::format_lang {
+namespace zk::test::format_format_lang {
+
+using namespace zk::fmt;  // the layer under test
+
 namespace {
 
 struct Tok {
@@ -90,7 +93,7 @@ TEST(FormatLanguage, CutsFormatsIntoTokensOfTheFirstKindThatFits)
         std::vector<FormatToken> tokens;
         const HRESULT hr =
             c.dir == Dir::Write ? ParsePrintfFormat(c.format, tokens) : ParseScanfFormat(c.format, tokens);
-        const std::string what = std::string(c.dir == Dir::Write ? "write " : "read ") + test::Escaped(c.format);
+        const std::string what = std::string(c.dir == Dir::Write ? "write " : "read ") + Escaped(c.format);
         EXPECT_EQ(c.hr, hr) << what;
         ASSERT_EQ(c.tokens.size(), tokens.size()) << what;
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -195,4 +198,4 @@ TEST(FormatLanguage, SeparatorCodesStandForTheirCharacters)
 }
 
 } // namespace
-} // namespace zk::fmt::format_lang
+} // namespace zk::test::format_format_lang

@@ -13,14 +13,10 @@
 #include <thread>
 #include <vector>
 
-using namespace std::string_literals;
-
-namespace zk::format_printf {
+namespace zk::test::format_printf {
 namespace {
 
-using test::Escaped;
-using test::FakeBuffer;
-using test::FakeEnumFormatter;
+using namespace std::string_literals;
 
 // BSTRs that live for the whole test program.
 BSTR B(const char* text)
@@ -193,17 +189,17 @@ TEST(WriteEngine, ScalarTokensWriteTheirPrintfText)
     RunTable("scalar", kScalarCases, std::size(kScalarCases));
 }
 
-UniqueSafeArray g_doubles3 = test::MakeVector<double>(VT_R8, {1, 2.5, 1.0 / 3});
-UniqueSafeArray g_listPoints = test::MakeVector<double>(VT_R8, {1, 2.5, 1e-5});
-UniqueSafeArray g_doubles5 = test::MakeVector<double>(VT_R8, {1, 2, 3, 4, 5});
-UniqueSafeArray g_emptyDoubles = test::MakeVector<double>(VT_R8, {});
-UniqueSafeArray g_floats = test::MakeVector<float>(VT_R4, {0.25f});
-UniqueSafeArray g_bools = test::MakeVector<short>(VT_I2, {-1, 0});
-UniqueSafeArray g_modes = test::MakeVector<long>(VT_I4, {2, 0});
-UniqueSafeArray g_int64s = test::MakeVector<LONGLONG>(VT_I8, {-2});
-UniqueSafeArray g_bytes = test::MakeVector<BYTE>(VT_UI1, {7, 8});
-UniqueSafeArray g_shorts = test::MakeVector<short>(VT_I2, {-3});
-UniqueSafeArray g_bstrs = test::MakeBstrVector({"x", "y"});
+UniqueSafeArray g_doubles3 = MakeVector<double>(VT_R8, {1, 2.5, 1.0 / 3});
+UniqueSafeArray g_listPoints = MakeVector<double>(VT_R8, {1, 2.5, 1e-5});
+UniqueSafeArray g_doubles5 = MakeVector<double>(VT_R8, {1, 2, 3, 4, 5});
+UniqueSafeArray g_emptyDoubles = MakeVector<double>(VT_R8, {});
+UniqueSafeArray g_floats = MakeVector<float>(VT_R4, {0.25f});
+UniqueSafeArray g_bools = MakeVector<short>(VT_I2, {-1, 0});
+UniqueSafeArray g_modes = MakeVector<long>(VT_I4, {2, 0});
+UniqueSafeArray g_int64s = MakeVector<LONGLONG>(VT_I8, {-2});
+UniqueSafeArray g_bytes = MakeVector<BYTE>(VT_UI1, {7, 8});
+UniqueSafeArray g_shorts = MakeVector<short>(VT_I2, {-3});
+UniqueSafeArray g_bstrs = MakeBstrVector({"x", "y"});
 
 // Lists from typed arrays and safe arrays; a safe array bounds the count.
 const WriteCase kListCases[] = {
@@ -254,10 +250,10 @@ const long kBlockLongs[] = {1, -1};
 const float kBlockFloat[] = {1.0f};
 const double kBlockDouble[] = {1.0};
 const LONGLONG kBlockInt64[] = {1};
-UniqueSafeArray g_oneDouble = test::MakeVector<double>(VT_R8, {1.0});
-UniqueSafeArray g_tenBytes = test::MakeVector<BYTE>(VT_UI1, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
-UniqueSafeArray g_fiveBytes = test::MakeVector<BYTE>(VT_UI1, {1, 2, 3, 4, 5});
-UniqueSafeArray g_twoShorts = test::MakeVector<short>(VT_I2, {1, 2});
+UniqueSafeArray g_oneDouble = MakeVector<double>(VT_R8, {1.0});
+UniqueSafeArray g_tenBytes = MakeVector<BYTE>(VT_UI1, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+UniqueSafeArray g_fiveBytes = MakeVector<BYTE>(VT_UI1, {1, 2, 3, 4, 5});
+UniqueSafeArray g_twoShorts = MakeVector<short>(VT_I2, {1, 2});
 
 struct BinaryCase {
     const char* format;
@@ -386,10 +382,10 @@ const RefusalCase kRefusalCases[] = {
     {"%c", REFUSE(0), E_INVALIDARG, ""},
     {"%4c", REFUSE('\n'), E_INVALIDARG, ""},
     {"%{TestModeEnum}s", REFUSE_NO_FORMATTER(0), E_INVALIDARG, ""},
-    {"X%{TestModeEnum}s", REFUSE(7), test::kFakeEnumError, "X"},
+    {"X%{TestModeEnum}s", REFUSE(7), kFakeEnumError, "X"},
     {"%{BadWordEnum}s", REFUSE(1), E_INVALIDARG, ""},
     {"%{TestModeEnum},1s", REFUSE_NO_FORMATTER(kModes), E_INVALIDARG, ""},
-    {"%{TestModeEnum},3s", REFUSE(kModesWithUnknown), test::kFakeEnumError, "NORM,"},
+    {"%{TestModeEnum},3s", REFUSE(kModesWithUnknown), kFakeEnumError, "NORM,"},
     {"%{BadWordEnum},1s", REFUSE(kBadWords), E_INVALIDARG, ""},
     {"%,2s", REFUSE(kNullTexts), E_INVALIDARG, ""},
     {"%,2s", REFUSE(kLineBreakTexts), E_INVALIDARG, ""},
@@ -547,7 +543,7 @@ TEST(CommandTextWriter, PartialTextStaysAfterAFailure)
 {
     FakeEnumFormatter enums;
     CStrA out;
-    EXPECT_EQ(test::kFakeEnumError, CFormattedIo::Sprintf(out, &enums, "DISP:MODE %{TestModeEnum}s", 42));
+    EXPECT_EQ(kFakeEnumError, CFormattedIo::Sprintf(out, &enums, "DISP:MODE %{TestModeEnum}s", 42));
     EXPECT_EQ("DISP:MODE ", out);
 }
 
@@ -583,7 +579,7 @@ TEST(CommandTextWriter, AnswersEveryBufferOperation)
     EXPECT_EQ(2, n);
     EXPECT_EQ(S_OK, writer.WriteBstr(B("de"), &n, false));
     EXPECT_EQ(2, n);
-    UniqueSafeArray sa = test::MakeVector<BYTE>(VT_UI1, {'f', 'g', 'h'});
+    UniqueSafeArray sa = MakeVector<BYTE>(VT_UI1, {'f', 'g', 'h'});
     EXPECT_EQ(S_OK, writer.WriteSafeArray(sa.get(), 2, &n, false));
     EXPECT_EQ(2, n);
     const BYTE withNul[] = {'x', 0, 'y'};
@@ -618,5 +614,10 @@ TEST(InstrumentNames, FollowTheNameSyntax)
     for (const NameCase& c : kNameCases) EXPECT_EQ(c.valid, IsValidInstrumentName(c.name)) << Escaped(c.name);
 }
 
+#undef ARGS
+#undef BIN
+#undef REFUSE
+#undef REFUSE_NO_FORMATTER
+
 } // namespace
-} // namespace zk::format_printf
+} // namespace zk::test::format_printf

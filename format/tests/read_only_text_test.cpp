@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-namespace zk::format_read_only_text {
+namespace zk::test::format_read_only_text {
 namespace {
 
 char g_writable[] = "VOLT %0.15lg";
@@ -34,4 +34,4 @@ TEST(ReadOnlyImageText, OnlyTheImagesConstantDataQualifies)
 }
 
 } // namespace
-} // namespace zk::format_read_only_text
+} // namespace zk::test::format_read_only_text

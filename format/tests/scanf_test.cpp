@@ -13,15 +13,10 @@
 #include <string>
 #include <vector>
 
-using namespace std::string_literals;
-
-namespace zk::format_scanf {
+namespace zk::test::format_scanf {
 namespace {
 
-using test::Escaped;
-using test::FakeBuffer;
-using test::FakeEnumFormatter;
-using test::kFakeEnumError;
+using namespace std::string_literals;
 
 // Calls Scanf with the row's format on the row's buffer; rows pass only their outputs.
 struct Scanner {
@@ -271,11 +266,11 @@ Result CountedList(const Scanner& s)
 template <typename T, VARTYPE VT>
 Result SafeList(const Scanner& s)
 {
-    UniqueSafeArray old = test::MakeVector<T>(VT, {T(77)});
+    UniqueSafeArray old = MakeVector<T>(VT, {T(77)});
     SAFEARRAY* psa = old.release();
     const HRESULT hr = s(&psa);
     UniqueSafeArray now(psa);
-    return {hr, ShowVector(test::VectorOf<T>(now.get(), VT))};
+    return {hr, ShowVector(VectorOf<T>(now.get(), VT))};
 }
 
 const ReadCase kNumberListCases[] = {
@@ -474,12 +469,12 @@ Result Buffers2(const Scanner& s)
 }
 Result BstrSafeList(const Scanner& s)
 {
-    UniqueSafeArray old = test::MakeBstrVector({"old"});
+    UniqueSafeArray old = MakeBstrVector({"old"});
     SAFEARRAY* psa = old.release();
     const HRESULT hr = s(&psa);
     UniqueSafeArray now(psa);
     std::string out;
-    for (const std::string& e : test::BstrVectorOf(now.get())) {
+    for (const std::string& e : BstrVectorOf(now.get())) {
         if (!out.empty()) out += ',';
         out += e;
     }
@@ -630,7 +625,7 @@ const ReadCase kBinaryCases[] = {
          SAFEARRAY* psa = nullptr;
          const HRESULT hr = s(&psa);
          UniqueSafeArray now(psa);
-         return Result{hr, Join(static_cast<long long>(test::VectorOf<BYTE>(now.get(), VT_UI1).size()))};
+         return Result{hr, Join(static_cast<long long>(VectorOf<BYTE>(now.get(), VT_UI1).size()))};
      }, S_OK, "1200", ""},
 };
 
@@ -665,7 +660,7 @@ TEST(ReadEngine, AmbiguousBinaryStatusNeitherTruncatesNorOverreads)
     SAFEARRAY* psa = nullptr;
     EXPECT_EQ(S_OK, CFormattedIo::Scanf(&raw, nullptr, "%$Sy", &psa));
     UniqueSafeArray owned(psa);
-    EXPECT_EQ(1200u, test::VectorOf<BYTE>(owned.get(), VT_UI1).size());
+    EXPECT_EQ(1200u, VectorOf<BYTE>(owned.get(), VT_UI1).size());
     EXPECT_EQ(0, raw.readsPastEnd);
 }
 
@@ -872,4 +867,4 @@ TEST(ReadEngine, MutatedRepliesStayInsideTheirBuffersAndTheReply)
 }
 
 } // namespace
-} // namespace zk::format_scanf
+} // namespace zk::test::format_scanf

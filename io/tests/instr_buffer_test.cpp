@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace zk;
-using namespace zk::test;
-
-namespace io_instr_buffer {
+namespace zk::test::io_instr_buffer {
 namespace {
 
 // A buffer over a scripted device, inside a member call so that "current member" reports have a name.
@@ -922,4 +919,4 @@ TEST(ValidateSafeArray, ShapeChecksInOrderWithAndWithoutReporter)
 }
 
 } // namespace
-} // namespace io_instr_buffer
+} // namespace zk::test::io_instr_buffer

@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-using namespace zk;
-using namespace zk::test;
-
-namespace io_session {
+namespace zk::test::io_io_session {
 namespace {
 
 const HRESULT kNotInitialized = MessageHResult(MSG_NOT_INITIALIZED);
@@ -578,4 +575,4 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 }
 
 } // namespace
-} // namespace io_session
+} // namespace zk::test::io_io_session

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace zk;
-using namespace zk::test;
-
-namespace io_typed_read {
+namespace zk::test::io_typed_read {
 namespace {
 
 const HRESULT kIoError = MessageHResult(MSG_IO_ERROR);
@@ -475,4 +472,4 @@ TEST(TypedReadBlock, AFailedBlockLeavesNoArray)
 }
 
 } // namespace
-} // namespace io_typed_read
+} // namespace zk::test::io_typed_read

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace zk;
-using namespace zk::test;
-
-namespace io_typed_write {
+namespace zk::test::io_typed_write {
 namespace {
 
 const HRESULT kInvalid = MessageHResult(MSG_INVALID_VALUE);
@@ -308,4 +305,4 @@ TEST(SplitToSafeArray, NamesAsBstrs)
 }
 
 } // namespace
-} // namespace io_typed_write
+} // namespace zk::test::io_typed_write

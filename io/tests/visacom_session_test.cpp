@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace io_visacom_session {
+namespace zk::test::io_visacom_session {
 namespace {
 
 using zk::CStrA;
@@ -415,7 +415,7 @@ TEST_F(VisaComSessionTest, InitializeRefusesASecondOpenAndReportsUnknownResource
 }
 
 } // namespace
-} // namespace io_visacom_session
+} // namespace zk::test::io_visacom_session
 
 namespace zk {
 
@@ -431,7 +431,7 @@ public:
 
 } // namespace zk
 
-namespace io_visacom_session {
+namespace zk::test::io_visacom_session {
 namespace {
 
 // Fakes of the optional VISA-COM interfaces (base classes in testsupport/visa_com_fakes.h). Each
@@ -503,7 +503,6 @@ public:
     }
     STDMETHODIMP Terminate(LONG) override ZK_FAKE_UNEXPECTED(Terminate)
 };
-#undef ZK_FAKE_UNEXPECTED
 
 class VisaComSessionRegisterTest : public VisaComSessionTest {
 protected:
@@ -683,4 +682,4 @@ TEST(VisaComSessionWithoutLayer, DISABLED_InitializeNamesTheMissingComponent)
 }
 
 } // namespace
-} // namespace io_visacom_session
+} // namespace zk::test::io_visacom_session

@@ -15,19 +15,25 @@
 
 // Every allocation of the process is counted per thread, so a test can see that a call made none.
 // Kept out of line: inlined into a caller, the pair reads to the compiler as new freed by free().
+// The replacements are the program's, so they stand at global scope; the count is this file's.
+namespace zk::test::ivic_attribute_map {
 namespace {
 thread_local long t_allocations = 0;
-}
+} // namespace
+} // namespace zk::test::ivic_attribute_map
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
-    ++t_allocations;
+    ++zk::test::ivic_attribute_map::t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace zk::ivic::attribute_map {
+namespace zk::test::ivic_attribute_map {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 ViStatus Dummy(ViSession, ViConstString, ViInt32*) { return VI_SUCCESS; }
@@ -124,7 +130,7 @@ TEST(AttributeMap, LookUpsAllocateNothing)
 
 // Phases whose threshold (1250025, a phase attribute of IIviACPwrCurrentProtection) is a value the
 // test reads, and whose put answers what the test set; every put is logged with its phase's name.
-class ThresholdPhase : public test::FakePhase {
+class ThresholdPhase : public FakePhase {
 public:
     ThresholdPhase(std::string name, std::string& log) : FakePhase(std::move(name)), log_(log) {}
     double threshold = 0;
@@ -140,7 +146,7 @@ public:
     {
         log_ += Name() + "=" + std::to_string(static_cast<int>(val)) + " ";
         if (FAILED(putResult)) {
-            test::SetThreadErrorInfo(L"refused by the phase");
+            SetThreadErrorInfo(L"refused by the phase");
             return putResult;
         }
         threshold = val;
@@ -162,7 +168,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(ZelkorACPwr_close(vi), VI_SUCCESS);
-        for (test::FakePhase* p : driver.phases) EXPECT_EQ(p->Refs(), 1u) << "a reference to " << p->Name() << " kept";
+        for (FakePhase* p : driver.phases) EXPECT_EQ(p->Refs(), 1u) << "a reference to " << p->Name() << " kept";
     }
     std::string Values() const
     {
@@ -178,8 +184,8 @@ protected:
     }
 
     std::string log;
-    test::FakeDriver driver;
-    test::FakeDriverClass driverClass{driver};
+    FakeDriver driver;
+    FakeDriverClass driverClass{driver};
     ThresholdPhase p1{"OUTP1", log}, p2{"OUTP2", log}, p3{"OUTP3", log};
     ViSession vi = 0;
 };
@@ -252,4 +258,4 @@ TEST_F(PhaseAttributes, ASelectorNamingNoPhaseIsBadlyFormedForGetAndSet)
 }
 
 } // namespace
-} // namespace zk::ivic::attribute_map
+} // namespace zk::test::ivic_attribute_map

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace zk::ivic::ivic_conversions {
+namespace zk::test::ivic_conversions {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 std::string ThreadRecord(ViStatus* code)
@@ -143,4 +146,4 @@ TEST(ArrayRule, InputArraysAndCounts)
 }
 
 } // namespace
-} // namespace zk::ivic::ivic_conversions
+} // namespace zk::test::ivic_conversions

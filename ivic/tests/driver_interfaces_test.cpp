@@ -7,7 +7,10 @@
 #include "ZelkorACPwr/classes.h"
 #include <gtest/gtest.h>
 
-namespace zk::ivic::ivic_driver_interfaces {
+namespace zk::test::ivic_driver_interfaces {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 // The interfaces the C layer reaches on the driver object.
@@ -66,4 +69,4 @@ TEST(DriverInterfaces, EveryGetterAnswersOnTheDriverObject)
 }
 
 } // namespace
-} // namespace zk::ivic::ivic_driver_interfaces
+} // namespace zk::test::ivic_driver_interfaces

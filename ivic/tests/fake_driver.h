@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::ivic::test {
+namespace zk::test {
 
 inline void SetThreadErrorInfo(const wchar_t* text)
 {
@@ -156,6 +156,7 @@ public:
     STDMETHODIMP get_Count(LONG*) override ZK_FAKE_UNEXPECTED
     STDMETHODIMP get_FrequencyRampBusy(VARIANT_BOOL*) override ZK_FAKE_UNEXPECTED
 };
+#undef ZK_FAKE_UNEXPECTED
 
 // Serves one FakeDriver to every creation of the driver class while it lives.
 class FakeDriverClass : public IClassFactory {
@@ -187,4 +188,4 @@ private:
     DWORD cookie_ = 0;
 };
 
-} // namespace zk::ivic::test
+} // namespace zk::test

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::ivic::ivic_selector {
+namespace zk::test::ivic_selector {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 std::string Joined(const std::vector<CIviCSelector::Row>& rows)
@@ -168,7 +171,7 @@ protected:
     {
         EXPECT_EQ(ZelkorACPwr_close(vi), VI_SUCCESS);
         EXPECT_EQ(driver.Refs(), 1u) << "the layer kept a reference to the driver";
-        for (test::FakePhase* p : driver.phases) EXPECT_EQ(p->Refs(), 1u) << "the layer kept a reference to " << p->Name();
+        for (FakePhase* p : driver.phases) EXPECT_EQ(p->Refs(), 1u) << "the layer kept a reference to " << p->Name();
     }
     std::string SessionError(ViStatus* code = nullptr)
     {
@@ -183,9 +186,9 @@ protected:
         return std::to_string(p1.resets) + std::to_string(p2.resets) + std::to_string(p3.resets);
     }
 
-    test::FakeDriver driver;
-    test::FakeDriverClass driverClass{driver};
-    test::FakePhase p1{"OUTP1"}, p2{"OUTP2"}, p3{"OUTP3"};
+    FakeDriver driver;
+    FakeDriverClass driverClass{driver};
+    FakePhase p1{"OUTP1"}, p2{"OUTP2"}, p3{"OUTP3"};
     ViSession vi = 0;
 };
 
@@ -267,4 +270,4 @@ TEST_F(PhaseSelection, SinglePhaseUsesTheFirstOfItsNames)
 }
 
 } // namespace
-} // namespace zk::ivic::ivic_selector
+} // namespace zk::test::ivic_selector

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace zk::ivic::ivic_session {
+namespace zk::test::ivic_session {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 // Runs fn on a new thread, in the apartment given (or none), and waits for it.
@@ -32,7 +35,7 @@ TEST(IviCSession, EachApartmentGetsAPointerValidThere)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.freeThreaded ? "with the free-threaded marshaler" : "without it");
-        test::FakeDriver driver;
+        FakeDriver driver;
         driver.freeThreaded = row.freeThreaded;
         IUnknown* const object = static_cast<IIviDriver*>(&driver);
         ViSession vi = 0;
@@ -92,4 +95,4 @@ TEST(EnsureComInitialized, JoinsOnlyAThreadWithoutAnApartmentOfItsOwn)
 }
 
 } // namespace
-} // namespace zk::ivic::ivic_session
+} // namespace zk::test::ivic_session

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace zk::ivic::ivic_status {
+namespace zk::test::ivic_status {
+
+using namespace zk::ivic;  // the layer under test
+
 namespace {
 
 std::string Record(ViSession vi, ViStatus* code)
@@ -45,7 +48,7 @@ TEST(StatusFromHResult, MapsTheMessageSetAndRecordsTheDescription)
         SCOPED_TRACE(testing::Message() << "hr 0x" << std::hex << row.hr);
         IviSession_SetError(vi, 1, "earlier");
         SetErrorInfo(0, nullptr);
-        if (row.description) test::SetThreadErrorInfo(row.description);
+        if (row.description) SetThreadErrorInfo(row.description);
         EXPECT_EQ(StatusFromHResult(vi, row.hr), row.status);
         ViStatus code = 0;
         EXPECT_EQ(Record(vi, &code), row.recorded);
@@ -110,8 +113,8 @@ TEST(StatusRecords, NullParameterAndDescriptionsGoToTheirHandle)
 
 class InitOnFakeDriver : public testing::Test {
 protected:
-    test::FakeDriver driver;
-    test::FakeDriverClass driverClass{driver};
+    FakeDriver driver;
+    FakeDriverClass driverClass{driver};
 };
 
 TEST_F(InitOnFakeDriver, PassesItsStringsAndFlagsOn)
@@ -161,4 +164,4 @@ TEST_F(InitOnFakeDriver, AFailureLeavesNoSessionAndItsTextOnHandleZero)
 }
 
 } // namespace
-} // namespace zk::ivic::ivic_status
+} // namespace zk::test::ivic_status

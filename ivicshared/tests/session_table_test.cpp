@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace ivicshared_session_table {
+namespace zk::test::ivicshared_session_table {
 namespace {
 
 constexpr ViStatus kInvalid = IVICSHARED_ERROR_INVALID_SESSION_HANDLE;
@@ -187,4 +187,4 @@ TEST(IviCSharedHandles, ManyThreadsMakeDistinctHandles)
 }
 
 } // namespace
-} // namespace ivicshared_session_table
+} // namespace zk::test::ivicshared_session_table

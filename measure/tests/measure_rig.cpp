@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace zk::test {
-
+// The file's own helpers, out of the way of the files compiled in one unit with it.
+namespace zk::test::measure_measure_rig {
 namespace {
 
 std::string Show(double v)
@@ -25,6 +25,9 @@ std::string NullPointerText(const std::string& member)
 }
 
 } // namespace
+} // namespace zk::test::measure_measure_rig
+
+namespace zk::test {
 
 void RunSimulatedReads(Instrument& instrument, const std::vector<ReadCase>& cases, const std::vector<PropertyCase>& setters)
 {
@@ -34,10 +37,12 @@ void RunSimulatedReads(Instrument& instrument, const std::vector<ReadCase>& case
         ASSERT_TRUE(driver);
         double v = -1;
         EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
-        EXPECT_EQ(v, c.simValue) << "fresh: expected " << Show(c.simValue) << ", got " << Show(v);
+        EXPECT_EQ(v, c.simValue) << "fresh: expected " << measure_measure_rig::Show(c.simValue)
+                                 << ", got " << measure_measure_rig::Show(v);
         for (const PropertyCase& s : setters) EXPECT_EQ(s.property.put(driver.get(), s.value), S_OK) << s.property.name;
         EXPECT_EQ(c.property.get(driver.get(), &v), S_OK);
-        EXPECT_EQ(v, c.simValue) << "after every setter: expected " << Show(c.simValue) << ", got " << Show(v);
+        EXPECT_EQ(v, c.simValue) << "after every setter: expected " << measure_measure_rig::Show(c.simValue)
+                                 << ", got " << measure_measure_rig::Show(v);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "simulating sends nothing";
     }
 }
@@ -52,7 +57,8 @@ void RunReadExchanges(Instrument& instrument, const std::vector<ReadCase>& cases
         double v = -1;
         EXPECT_EQ(c.property.get(driver.get(), &v), S_OK) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.query});
-        EXPECT_EQ(v, c.expected) << "expected " << Show(c.expected) << ", got " << Show(v);
+        EXPECT_EQ(v, c.expected) << "expected " << measure_measure_rig::Show(c.expected)
+                                 << ", got " << measure_measure_rig::Show(v);
     }
 }
 
@@ -65,12 +71,13 @@ void RunReadRefusals(Instrument& instrument, const std::vector<ReadCase>& cases)
         double v = 5;
         EXPECT_EQ(c.property.get(fresh.get(), &v), kNotInitialized);
         EXPECT_EQ(v, 77) << "a refused getter leaves its out value alone";
-        EXPECT_EQ(TakeErrorDescription(), kNotInitializedText);
+        EXPECT_EQ(TakeErrorDescription(), measure_measure_rig::kNotInitializedText);
         for (bool simulate : {true, false}) {
             ComPtr<IUnknown> driver = instrument.Start(simulate, "");
             ASSERT_TRUE(driver);
             EXPECT_EQ(c.property.get(driver.get(), nullptr), kNullPointer);
-            EXPECT_EQ(TakeErrorDescription(), NullPointerText(std::string("get_") + c.property.name));
+            EXPECT_EQ(TakeErrorDescription(),
+                      measure_measure_rig::NullPointerText(std::string("get_") + c.property.name));
             EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
         }
     }
@@ -83,7 +90,7 @@ void RunSimulatedMethods(Instrument& instrument, const std::vector<MethodCase>& 
         ComPtr<IUnknown> fresh = NewDriver();
         ASSERT_TRUE(fresh);
         EXPECT_EQ(c.call(fresh.get()), kNotInitialized);
-        EXPECT_EQ(TakeErrorDescription(), kNotInitializedText);
+        EXPECT_EQ(TakeErrorDescription(), measure_measure_rig::kNotInitializedText);
         ComPtr<IUnknown> driver = instrument.Start(true, "");
         ASSERT_TRUE(driver);
         EXPECT_EQ(c.call(driver.get()), S_OK);
@@ -113,8 +120,9 @@ void RunIndependentRegisters(Instrument& instrument, bool simulate, const std::v
             double v = -1;
             EXPECT_EQ(r.property.get(driver.get(), &v), S_OK) << r.label << ": " << TakeErrorDescription();
             const double expected = &r == &set ? set.value : 0.0;
-            EXPECT_EQ(v, expected) << "after setting " << set.label << " to " << Show(set.value) << ", " << r.label
-                                   << " reads " << Show(v);
+            EXPECT_EQ(v, expected) << "after setting " << set.label << " to " << measure_measure_rig::Show(set.value)
+                                   << ", " << r.label
+                                   << " reads " << measure_measure_rig::Show(v);
         }
     }
     (void)instrument.TakeSent();

@@ -5,8 +5,8 @@
 #include "module/tests/test_drivers.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 
-namespace zk::test {
-
+// The file's own helpers, out of the way of the files compiled in one unit with it.
+namespace zk::test::measure_measurement_rig {
 namespace {
 
 constexpr char kMarker[] = "*OPC?";
@@ -29,6 +29,9 @@ Lines SettledTranscript(sim::SimSource& source)
 }
 
 } // namespace
+} // namespace zk::test::measure_measurement_rig
+
+namespace zk::test {
 
 MeasurementRig::MeasurementRig()
 {
@@ -49,7 +52,9 @@ IUnknown* MeasurementRig::Start(bool simulate, const char* identity, const std::
     driver_ = nullptr;
     pauses_.clear();
     // Each pause keeps the lines the source had received when it began.
-    const auto onPause = [this](DWORD milliseconds) { pauses_.push_back({milliseconds, SettledTranscript(source)}); };
+    const auto onPause = [this](DWORD milliseconds) {
+        pauses_.push_back({milliseconds, measure_measurement_rig::SettledTranscript(source)});
+    };
     if (FAILED(NewPausingDriver(onPause, unknown_.put()))) {
         ADD_FAILURE() << "creating the driver object";
         return nullptr;
@@ -79,11 +84,12 @@ Lines MeasurementRig::Sent()
         IIoSession& io = driver_->Io();
         (void)io.FlushRead(kKeepTimeout);
         CStrA reply;
-        EXPECT_EQ(io.QueryStringNoPoll(CStrA(kMarker), reply, kKeepTimeout), S_OK) << "the transcript's marker query";
+        EXPECT_EQ(io.QueryStringNoPoll(CStrA(measure_measurement_rig::kMarker), reply, kKeepTimeout), S_OK)
+            << "the transcript's marker query";
     }
     Lines sent = source.Transcript();
     source.ClearTranscript();
-    if (!sent.empty() && sent.back() == kMarker) sent.pop_back();
+    if (!sent.empty() && sent.back() == measure_measurement_rig::kMarker) sent.pop_back();
     // The marker's own exchange begins with the identity query when the call before it refused a
     // reply: the session gets back in step before its next query.
     if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace zk::test::measurement {
+namespace zk::test::measure_measurement {
 namespace {
 
 using M = IZelkorACPwrMeasurement;
@@ -303,4 +303,4 @@ TEST(Measurement, ChildInterfacesBeforeInitialize)
 }
 
 } // namespace
-} // namespace zk::test::measurement
+} // namespace zk::test::measure_measurement

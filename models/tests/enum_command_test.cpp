@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-namespace zk::models_enum_command {
+namespace zk::test::models_enum_command {
 namespace {
 
 using BoolTable = CEnumCommand<VARIANT_BOOL>;
@@ -236,4 +236,4 @@ TEST(EnumCommand, WrittenWordSharesTheStoredText)
 }
 
 } // namespace
-} // namespace zk::models_enum_command
+} // namespace zk::test::models_enum_command

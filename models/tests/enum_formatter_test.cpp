@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-namespace zk::models_enum_formatter {
+namespace zk::test::models_enum_formatter {
 namespace {
-
-using test::FakeSession;
-using test::ScopedCall;
 
 struct Member {
     const char* called;    // as called, for the reports
@@ -216,7 +213,7 @@ TEST(EnumFormatter, ReportsEachFailureWithItsMessage)
         }
         EXPECT_EQ(hr, c.hr) << c.what;
         ASSERT_EQ(session.reporter.reports.size(), 1u) << c.what;
-        const test::ReportRecord& r = session.reporter.last();
+        const ReportRecord& r = session.reporter.last();
         EXPECT_EQ(r.id, c.id) << c.what;
         EXPECT_EQ(r.inserts, c.inserts) << c.what;
         EXPECT_EQ(r.detail, c.detail) << c.what;
@@ -380,4 +377,4 @@ TEST(ParseVariantBool, UsesTheCurrentMembersWords)
 }
 
 } // namespace
-} // namespace zk::models_enum_formatter
+} // namespace zk::test::models_enum_formatter

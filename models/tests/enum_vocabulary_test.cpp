@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace zk::models_enum_vocabulary {
+namespace zk::test::models_enum_vocabulary {
 namespace {
 
 // A few words, as constant data: the tables below hold hundreds of rows, and a vector per row made
@@ -492,4 +492,4 @@ TEST(EnumVocabulary, ConcurrentFirstRequestsShareOneConverter)
 }
 
 } // namespace
-} // namespace zk::models_enum_vocabulary
+} // namespace zk::test::models_enum_vocabulary

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-namespace zk::models_model_based_map {
+namespace zk::test::models_model_based_map {
 namespace {
 
 // A table that knows its name and counts its deletions.
@@ -133,4 +133,4 @@ TEST(ModelBasedMap, DefersToDecidesBetweenFamilyTables)
 }
 
 } // namespace
-} // namespace zk::models_model_based_map
+} // namespace zk::test::models_model_based_map

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::models_model_table {
+namespace zk::test::models_model_table {
 namespace {
 
 struct ExpectedFamily {
@@ -152,4 +152,4 @@ TEST(ModelTable, RowsAreAppliedInOrder)
 }
 
 } // namespace
-} // namespace zk::models_model_table
+} // namespace zk::test::models_model_table

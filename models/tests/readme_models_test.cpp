@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::models_readme_models {
+namespace zk::test::models_readme_models {
 namespace {
 
 struct Family {
@@ -101,4 +101,4 @@ TEST(ReadmeModels, TheReadmeListsEverySupportedModelByFamilyInTheTablesOrder)
 }
 
 } // namespace
-} // namespace zk::models_readme_models
+} // namespace zk::test::models_readme_models

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::module_row_walk {
+namespace zk::test::module_row_walk {
 namespace {
 
 // ---- what the type library says of a member ----
@@ -820,4 +820,4 @@ TEST(RowChecks, AQueryMustReadWhatItsSettingSets)
 }
 
 } // namespace
-} // namespace zk::module_row_walk
+} // namespace zk::test::module_row_walk

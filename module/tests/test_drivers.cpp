@@ -7,10 +7,11 @@
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <objbase.h>
 
-// ---- the driver over its real session, its waits handed to the test ----
-
-namespace zk::test {
+// The classes, in the file's own namespace; the functions that make them, in zk::test below.
+namespace zk::test::module_test_drivers {
 namespace {
+
+// ---- the driver over its real session, its waits handed to the test ----
 
 class PausingDriver : public ZelkorACPwr {
 public:
@@ -20,22 +21,7 @@ protected:
     void Pause(DWORD milliseconds) override { onPause(milliseconds); }
 };
 
-} // namespace
-
-HRESULT NewPausingDriver(std::function<void(DWORD)> onPause, IUnknown** out)
-{
-    *out = nullptr;
-    com::ComObject<PausingDriver>* object = nullptr;
-    RETURN_IF_FAILED(com::ComObject<PausingDriver>::CreateInstance(&object));
-    object->onPause = std::move(onPause);
-    return object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
-}
-
-bool MatchedFamilyPattern(IUnknown* driver) { return static_cast<ZelkorACPwr&>(DriverOf(driver)).MatchedFamilyPattern(); }
-
 // ---- the driver over the scripted device (output/tests/output_rig.h) ----
-
-namespace {
 
 class ScriptedDriver : public ZelkorACPwr {
 public:
@@ -61,32 +47,7 @@ ScriptedDriver* ScriptedOf(IUnknown* driver)
     return static_cast<ScriptedDriver*>(static_cast<ZelkorACPwr*>(root.get()));
 }
 
-} // namespace
-
-ComPtr<IUnknown> NewDriver()
-{
-    // Each test thread enters the multithreaded apartment once; the driver is free-threaded.
-    static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    (void)com;
-    com::ComObject<ScriptedDriver>* object = nullptr;
-    ComPtr<IUnknown> unknown;
-    const HRESULT hr = com::ComObject<ScriptedDriver>::CreateInstance(&object);
-    EXPECT_EQ(hr, S_OK) << "creating the driver object";
-    if (SUCCEEDED(hr)) {
-        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
-    }
-    return unknown;
-}
-
-ScriptedState& StateOf(IUnknown* driver) { return ScriptedOf(driver)->state; }
-
-} // namespace zk::test
-
 // ---- the driver with its exchange steps recorded (core/tests/recording_driver.h) ----
-
-namespace zk {
-
-namespace {
 
 // The driver with its exchange steps recorded and its replies scripted; nothing is opened.
 class RecordingDriver : public ZelkorACPwr {
@@ -105,7 +66,7 @@ protected:
     {
         state.sent.emplace_back(command.view());
         if (state.replies.empty()) return E_FAIL;
-        test::FakeBuffer reply({{state.replies.front()}});
+        FakeBuffer reply({{state.replies.front()}});
         state.replies.pop_front();
         const HRESULT hr = CFormattedIo::Scanf(&reply, this, format.c_str(), out);
         return hr == kMoreData ? S_OK : hr;
@@ -113,14 +74,45 @@ protected:
 };
 
 } // namespace
+} // namespace zk::test::module_test_drivers
+
+namespace zk::test {
+
+HRESULT NewPausingDriver(std::function<void(DWORD)> onPause, IUnknown** out)
+{
+    *out = nullptr;
+    com::ComObject<module_test_drivers::PausingDriver>* object = nullptr;
+    RETURN_IF_FAILED(com::ComObject<module_test_drivers::PausingDriver>::CreateInstance(&object));
+    object->onPause = std::move(onPause);
+    return object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+}
+
+bool MatchedFamilyPattern(IUnknown* driver) { return static_cast<ZelkorACPwr&>(DriverOf(driver)).MatchedFamilyPattern(); }
+
+ComPtr<IUnknown> NewDriver()
+{
+    // Each test thread enters the multithreaded apartment once; the driver is free-threaded.
+    static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    (void)com;
+    com::ComObject<module_test_drivers::ScriptedDriver>* object = nullptr;
+    ComPtr<IUnknown> unknown;
+    const HRESULT hr = com::ComObject<module_test_drivers::ScriptedDriver>::CreateInstance(&object);
+    EXPECT_EQ(hr, S_OK) << "creating the driver object";
+    if (SUCCEEDED(hr)) {
+        EXPECT_EQ(object->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
+    }
+    return unknown;
+}
+
+ScriptedState& StateOf(IUnknown* driver) { return module_test_drivers::ScriptedOf(driver)->state; }
 
 HRESULT NewRecordingDriver(IUnknown** out, RecordingState** state)
 {
     *out = nullptr;
-    com::ComObject<RecordingDriver>* object = nullptr;
-    RETURN_IF_FAILED(com::ComObject<RecordingDriver>::CreateInstance(&object));
+    com::ComObject<module_test_drivers::RecordingDriver>* object = nullptr;
+    RETURN_IF_FAILED(com::ComObject<module_test_drivers::RecordingDriver>::CreateInstance(&object));
     *state = &object->state;
     return object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
 }
 
-} // namespace zk
+} // namespace zk::test

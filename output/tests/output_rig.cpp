@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-namespace zk::test {
-
+// The file's own helpers, out of the way of the files compiled in one unit with it.
+namespace zk::test::output_output_rig {
 namespace {
 
 std::string OptionString(bool simulate, const char* model)
@@ -27,7 +27,27 @@ std::string Show(double v)
     return text;
 }
 
+// Runs the cases on one driver per model of the table (the cases of a model in table order), so a
+// table starts as few sessions as it has models. The function gets the driver and the case.
+template <class Fn>
+void ForEachModel(Instrument& instrument, bool simulate, const std::vector<PropertyCase>& cases, Fn run)
+{
+    std::vector<std::string> models;
+    for (const PropertyCase& c : cases)
+        if (std::find(models.begin(), models.end(), c.model) == models.end()) models.push_back(c.model);
+    for (const std::string& model : models) {
+        SCOPED_TRACE("model \"" + model + "\"");
+        ComPtr<IUnknown> driver = instrument.Start(simulate, model.c_str());
+        ASSERT_TRUE(driver);
+        for (const PropertyCase& c : cases)
+            if (model == c.model) run(driver.get(), c);
+    }
+}
+
 } // namespace
+} // namespace zk::test::output_output_rig
+
+namespace zk::test {
 
 HRESULT InitializeDriver(IUnknown* driver, const std::string& options)
 {
@@ -49,8 +69,8 @@ ComPtr<IUnknown> ScriptedInstrument::Start(bool simulate, const char* model)
     if (!driver) return driver;
     state_ = &StateOf(driver.get());
     if (!simulate) ScriptPhaseStart(state_->session.device);
-    EXPECT_EQ(InitializeDriver(driver.get(), OptionString(simulate, model)), S_OK)
-        << "Initialize with " << OptionString(simulate, model) << ": " << TakeErrorDescription();
+    EXPECT_EQ(InitializeDriver(driver.get(), output_output_rig::OptionString(simulate, model)), S_OK)
+        << "Initialize with " << output_output_rig::OptionString(simulate, model) << ": " << TakeErrorDescription();
     state_->session.device.writes.clear();
     return driver;
 }
@@ -76,27 +96,6 @@ void ScriptedInstrument::QueueReply(std::string reply) { state_->session.device.
 
 std::string TakeErrorDescription() { return LastErrorText(); }
 
-namespace {
-
-// Runs the cases on one driver per model of the table (the cases of a model in table order), so a
-// table starts as few sessions as it has models. The function gets the driver and the case.
-template <class Fn>
-void ForEachModel(Instrument& instrument, bool simulate, const std::vector<PropertyCase>& cases, Fn run)
-{
-    std::vector<std::string> models;
-    for (const PropertyCase& c : cases)
-        if (std::find(models.begin(), models.end(), c.model) == models.end()) models.push_back(c.model);
-    for (const std::string& model : models) {
-        SCOPED_TRACE("model \"" + model + "\"");
-        ComPtr<IUnknown> driver = instrument.Start(simulate, model.c_str());
-        ASSERT_TRUE(driver);
-        for (const PropertyCase& c : cases)
-            if (model == c.model) run(driver.get(), c);
-    }
-}
-
-} // namespace
-
 void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
     // A value equal to the default reads back whether or not the set stored it: each property needs
@@ -105,20 +104,23 @@ void RunSimulatedDefaultsAndRoundTrips(Instrument& instrument, const std::vector
     for (const PropertyCase& c : cases) setsAnotherValue[c.property.name] |= c.value != c.simDefault;
     for (const auto& [name, differs] : setsAnotherValue)
         EXPECT_TRUE(differs) << name << ": every row sets the default, so a set that stores nothing passes";
-    ForEachModel(instrument, true, cases, [&](IUnknown* driver, const PropertyCase& c) {
+    output_output_rig::ForEachModel(instrument, true, cases, [&](IUnknown* driver, const PropertyCase& c) {
         SCOPED_TRACE(c.property.name);
         double v = -1;
         EXPECT_EQ(c.property.get(driver, &v), S_OK);
-        EXPECT_EQ(v, c.simDefault) << "default: expected " << Show(c.simDefault) << ", got " << Show(v);
+        EXPECT_EQ(v, c.simDefault) << "default: expected " << output_output_rig::Show(c.simDefault)
+                                   << ", got " << output_output_rig::Show(v);
         EXPECT_EQ(c.property.put(driver, c.value), S_OK);
         EXPECT_EQ(c.property.get(driver, &v), S_OK);
-        EXPECT_EQ(v, c.value) << "after a set: expected " << Show(c.value) << ", got " << Show(v);
+        EXPECT_EQ(v, c.value) << "after a set: expected " << output_output_rig::Show(c.value)
+                              << ", got " << output_output_rig::Show(v);
         // A reset forgets the simulated value: the default again.
         ComPtr<IIviDriverUtility> utility;
         ASSERT_EQ(driver->QueryInterface(IID_IIviDriverUtility, utility.put_void()), S_OK);
         EXPECT_EQ(utility->Reset(), S_OK);
         EXPECT_EQ(c.property.get(driver, &v), S_OK);
-        EXPECT_EQ(v, c.simDefault) << "after Reset: expected " << Show(c.simDefault) << ", got " << Show(v);
+        EXPECT_EQ(v, c.simDefault) << "after Reset: expected " << output_output_rig::Show(c.simDefault)
+                                   << ", got " << output_output_rig::Show(v);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "simulating sends nothing";
     });
 }
@@ -135,21 +137,23 @@ void RunSeparateEntries(Instrument& instrument, const std::vector<PropertyCase>&
         const auto c = std::find_if(cases.begin(), cases.end(), [&](const PropertyCase& p) { return name == p.property.name; });
         double v = -1;
         EXPECT_EQ(c->property.get(driver.get(), &v), S_OK) << name;
-        EXPECT_EQ(v, value) << name << ": expected " << Show(value) << ", got " << Show(v);
+        EXPECT_EQ(v, value) << name << ": expected " << output_output_rig::Show(value)
+                            << ", got " << output_output_rig::Show(v);
     }
 }
 
 void RunExchanges(Instrument& instrument, const std::vector<PropertyCase>& cases)
 {
-    ForEachModel(instrument, false, cases, [&](IUnknown* driver, const PropertyCase& c) {
+    output_output_rig::ForEachModel(instrument, false, cases, [&](IUnknown* driver, const PropertyCase& c) {
         SCOPED_TRACE(std::string(c.property.name) + " on " + c.model);
         EXPECT_EQ(c.property.put(driver, c.value), S_OK) << TakeErrorDescription();
-        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << "set " << Show(c.value);
+        EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << "set " << output_output_rig::Show(c.value);
         instrument.QueueReply(c.reply);
         double v = -1;
         EXPECT_EQ(c.property.get(driver, &v), S_OK) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.query});
-        EXPECT_EQ(v, c.expected) << "reply \"" << c.reply << "\": expected " << Show(c.expected) << ", got " << Show(v);
+        EXPECT_EQ(v, c.expected) << "reply \"" << c.reply << "\": expected " << output_output_rig::Show(c.expected)
+                                 << ", got " << output_output_rig::Show(v);
     });
 }
 
@@ -166,7 +170,7 @@ void RunFrameRefusals(Instrument& instrument, const std::vector<PropertyCase>& c
         EXPECT_EQ(c.property.put(fresh.get(), c.value), kNotInitialized);
     }
     for (bool simulate : {true, false}) {
-        ForEachModel(instrument, simulate, cases, [&](IUnknown* driver, const PropertyCase& c) {
+        output_output_rig::ForEachModel(instrument, simulate, cases, [&](IUnknown* driver, const PropertyCase& c) {
             SCOPED_TRACE(std::string(c.property.name) + (simulate ? ", simulating" : ""));
             EXPECT_EQ(c.property.get(driver, nullptr), kNullPointer);
             EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Null pointer passed for method 'get_") +
@@ -213,7 +217,7 @@ void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase
     ComPtr<IUnknown> simulated = instrument.Start(true, "");
     ASSERT_TRUE(simulated);
     for (const RefusedValueCase& c : cases) {
-        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value) + ", simulating");
+        SCOPED_TRACE(std::string(c.property.name) + " = " + output_output_rig::Show(c.value) + ", simulating");
         double v = -1;
         EXPECT_EQ(c.property.put(simulated.get(), c.value), S_OK) << "simulating stores any value";
         EXPECT_EQ(c.property.get(simulated.get(), &v), S_OK);
@@ -222,7 +226,7 @@ void RunRefusedValues(Instrument& instrument, const std::vector<RefusedValueCase
     ComPtr<IUnknown> driver = instrument.Start(false, "");
     ASSERT_TRUE(driver);
     for (const RefusedValueCase& c : cases) {
-        SCOPED_TRACE(std::string(c.property.name) + " = " + Show(c.value));
+        SCOPED_TRACE(std::string(c.property.name) + " = " + output_output_rig::Show(c.value));
         EXPECT_EQ(c.property.put(driver.get(), c.value), kInvalidValue);
         EXPECT_EQ(TakeErrorDescription(), c.description);
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "a refused value sends nothing";

@@ -199,7 +199,7 @@ namespace output_pulse { extern const std::vector<PropertyCase> kPulse; }
 namespace output_phase { extern const std::vector<PropertyCase> kPhase; }
 namespace output_impedance { extern const std::vector<PropertyCase> kImpedance; }
 namespace output_interharmonics { extern const std::vector<PropertyCase> kInterharmonics; }
-namespace output_state { extern const std::vector<PropertyCase> kOutputState; }
+namespace output_output_state { extern const std::vector<PropertyCase> kOutputState; }
 namespace output_waveform { extern const std::vector<PropertyCase> kWaveform; }
 namespace output_list { extern const std::vector<PropertyCase> kList; }
 namespace system_instrument { extern const std::vector<PropertyCase> kInstrument; }
@@ -210,7 +210,7 @@ using output_pulse::kPulse;
 using output_phase::kPhase;
 using output_impedance::kImpedance;
 using output_interharmonics::kInterharmonics;
-using output_state::kOutputState;
+using output_output_state::kOutputState;
 using output_waveform::kWaveform;
 using output_list::kList;
 using system_instrument::kInstrument;

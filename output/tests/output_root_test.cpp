@@ -11,7 +11,7 @@
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputWaveform.h"
 
-namespace zk::test::output_root {
+namespace zk::test::output_output_root {
 namespace {
 
 #define ZK_CHILD_CASE(name) {"get_" #name, &ChildThrough<&IZelkorACPwrOutput::get_##name>, &IID_IZelkorACPwrOutput##name}
@@ -44,4 +44,4 @@ TEST(OutputChildren, MembersBehindThemNeedInitialize)
 }
 
 } // namespace
-} // namespace zk::test::output_root
+} // namespace zk::test::output_output_root

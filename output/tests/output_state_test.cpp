@@ -3,7 +3,7 @@
 #include "output/tests/output_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 
-namespace zk::test::output_state {
+namespace zk::test::output_output_state {
 namespace {
 
 using O = IZelkorACPwrOutput;
@@ -125,4 +125,4 @@ TEST(OutputState, ClearProtection)
 }
 
 } // namespace
-} // namespace zk::test::output_state
+} // namespace zk::test::output_output_state

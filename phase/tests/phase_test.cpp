@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-namespace zk::test::phase_class_phases::phase {
+namespace zk::test::phase_phase {
 namespace {
 
 using P = IIviACPwrOutputPhase;
@@ -351,4 +351,4 @@ TEST(ClassPhases, NumbersThatAreNotFiniteWhereTheMemberGivesThemAMeaning)
 }
 
 } // namespace
-} // namespace zk::test::phase_class_phases::phase
+} // namespace zk::test::phase_phase

@@ -7,10 +7,8 @@
 #include <iterator>
 #include <string>
 
-namespace simsource_avionics_rows {
+namespace zk::test::simsource_avionics_rows {
 namespace {
-
-using zk::sim::test::RawClient;
 
 TEST(SimSourceAvionics, SettingsStepsAndStatus)
 {
@@ -62,4 +60,4 @@ TEST(SimSourceAvionics, SettingsStepsAndStatus)
 }
 
 } // namespace
-} // namespace simsource_avionics_rows
+} // namespace zk::test::simsource_avionics_rows

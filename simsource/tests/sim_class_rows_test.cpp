@@ -6,7 +6,10 @@
 #include <chrono>
 #include <thread>
 
-namespace zk::sim::test::simsource_sim_class_rows {
+namespace zk::test::simsource_sim_class_rows {
+
+using namespace zk::sim;  // the layer under test
+
 namespace {
 
 using ClassRows = SourceWithClient;
@@ -77,4 +80,4 @@ TEST_F(ClassRows, BusyForTheListsRun)
 }
 
 } // namespace
-} // namespace zk::sim::test::simsource_sim_class_rows
+} // namespace zk::test::simsource_sim_class_rows

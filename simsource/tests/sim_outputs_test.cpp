@@ -2,7 +2,10 @@
 // their output, the other family's form is a command error, coupled writes reach every output.
 #include "simsource/tests/source_client.h"
 
-namespace zk::sim::test::simsource_sim_outputs {
+namespace zk::test::simsource_sim_outputs {
+
+using namespace zk::sim;  // the layer under test
+
 namespace {
 
 struct Family {
@@ -100,4 +103,4 @@ INSTANTIATE_TEST_SUITE_P(Families, OutputsPerFamily, ::testing::ValuesIn(kFamili
                          [](const auto& info) { return std::string(info.param.model); });
 
 } // namespace
-} // namespace zk::sim::test::simsource_sim_outputs
+} // namespace zk::test::simsource_sim_outputs

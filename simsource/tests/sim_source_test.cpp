@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
-namespace simsource_sim_source {
+namespace zk::test::simsource_sim_source {
+
+using namespace zk::sim;  // the layer under test
+
 namespace {
 
-using zk::sim::test::RawClient;
-using SimSourceTest = zk::sim::test::SourceWithClient;
+using SimSourceTest = SourceWithClient;
 
 TEST_F(SimSourceTest, AnswersMessagesAndQueriesFromTheCommandTable)
 {
@@ -206,4 +208,4 @@ TEST(SimSourceStart, EachSourceGetsItsOwnPort)
 }
 
 } // namespace
-} // namespace simsource_sim_source
+} // namespace zk::test::simsource_sim_source

@@ -4,7 +4,10 @@
 #include "simsource/tests/source_client.h"
 #include <functional>
 
-namespace zk::sim::test::simsource_sim_status_trigger {
+namespace zk::test::simsource_sim_status_trigger {
+
+using namespace zk::sim;  // the layer under test
+
 namespace {
 
 struct Row {
@@ -153,4 +156,4 @@ TEST_F(TriggerSystem, SettingsInTheirWords)
 }
 
 } // namespace
-} // namespace zk::sim::test::simsource_sim_status_trigger
+} // namespace zk::test::simsource_sim_status_trigger

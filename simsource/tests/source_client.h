@@ -8,7 +8,7 @@
 #include <ws2tcpip.h>
 #include <string>
 
-namespace zk::sim::test {
+namespace zk::test {
 
 class RawClient {
 public:
@@ -77,8 +77,8 @@ protected:
         client = std::make_unique<RawClient>(source.Port());
         ASSERT_TRUE(client->connected());
     }
-    SimSource source;
+    sim::SimSource source;
     std::unique_ptr<RawClient> client;
 };
 
-} // namespace zk::sim::test
+} // namespace zk::test

@@ -9,7 +9,7 @@
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <cstring>
 
-namespace zk::test::system_socket {
+namespace zk::test::system_system_socket {
 namespace {
 
 template <class I>
@@ -297,4 +297,4 @@ TEST_F(SystemOverSocket, SystemCommandsAndQueries)
 }
 
 } // namespace
-} // namespace zk::test::system_socket
+} // namespace zk::test::system_system_socket

@@ -7,7 +7,7 @@
 #include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 #include <functional>
 
-namespace zk::test::system_simulated::system {
+namespace zk::test::system_system {
 namespace {
 
 constexpr HRESULT kIoError = static_cast<HRESULT>(0x80044214);
@@ -156,4 +156,4 @@ TEST(LimitsSimulated, ConstantsAndAFreshRangeArray)
 }
 
 } // namespace
-} // namespace zk::test::system_simulated::system
+} // namespace zk::test::system_system

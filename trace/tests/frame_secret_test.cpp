@@ -12,7 +12,7 @@
 #include "ZelkorACPwr/IZelkorACPwrCalibration.h"
 #include <gtest/gtest.h>
 
-namespace zk::trace_frame_secret {
+namespace zk::test::trace_frame_secret {
 namespace {
 
 // Rows of the kind the calibration layer will write for its password.
@@ -28,10 +28,10 @@ const MemberRow kPlain = ZK_ROW(IZelkorACPwrCalibration, put_ExternalGain, .comm
 TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
 {
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    test::SinkLibrary sinks;
+    SinkLibrary sinks;
     ASSERT_TRUE(sinks.Loaded()) << "zk_trace_sink.dll not beside the test";
     sinks.Reset();
-    test::ScratchFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("t.xml");
     {
         ComPtr<IZelkorACPwr> iface;
@@ -54,22 +54,22 @@ TEST(FrameSecret, RowMarkedSecretNeverShowsItsValueInTheFileOrTheEvents)
             EXPECT_EQ(SUCCEEDED(Frame::Member(*driver, r.row, r.value)), r.succeeds) << r.row.call.memberName;
         EXPECT_EQ(iface->Close(), S_OK);
     }
-    const std::string text = test::ReadWholeFile(path);
-    const auto lines = test::LinesWith(text, {"<Parameter", "<HRESULT"});
+    const std::string text = ReadWholeFile(path);
+    const auto lines = LinesWith(text, {"<Parameter", "<HRESULT"});
     ASSERT_EQ(lines.size(), 7u) << text;  // Close adds its HRESULT line
     EXPECT_EQ(lines[0], "\t\t<Parameter Name=\"val\" Direction=\"In\"/>");
     EXPECT_EQ(lines[2], "\t\t<Parameter Name=\"val\" Direction=\"In\"/>");
     EXPECT_NE(lines[3].find(" Message=\""), std::string::npos) << "the failed send has its message: " << lines[3];
     EXPECT_EQ(lines[4], "\t\t<Parameter Name=\"val\" Direction=\"In\" Value=\"815.5\" DataType=\"Double\"/>");
     // The clocks are blanked first: a counter can hold "4711" by chance.
-    EXPECT_EQ(test::BlankVolatile(text).find("4711"), std::string::npos) << text;
+    EXPECT_EQ(BlankVolatile(text).find("4711"), std::string::npos) << text;
 
     const LONG events = sinks.Count(L"Recording");
     EXPECT_EQ(events, 4) << "three calls and Close";
     for (LONG i = 0; i < events; ++i)
-        EXPECT_EQ(test::BlankVolatile(sinks.Received(L"Recording", i).text).find(L"4711"), std::wstring::npos) << "event " << i;
+        EXPECT_EQ(BlankVolatile(sinks.Received(L"Recording", i).text).find(L"4711"), std::wstring::npos) << "event " << i;
     CoUninitialize();
 }
 
 } // namespace
-} // namespace zk::trace_frame_secret
+} // namespace zk::test::trace_frame_secret

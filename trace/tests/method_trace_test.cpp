@@ -4,18 +4,9 @@
 #include <functional>
 #include <utility>
 
-using zk::CMethodTrace;
-using zk::TraceDirection;
-using zk::TraceParameter;
-using zk::UniqueBstr;
-using zk::UniqueSafeArray;
-using zk::test::LinesWith;
-using zk::test::OpenTrace;
+namespace zk::test::trace_method_trace {
+namespace {
 
-namespace trace_method_trace {
-
-// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
-// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class MethodTrace : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,8 +26,6 @@ protected:
     }
     OpenTrace trace;
 };
-
-namespace {
 
 enum TestModeEnum { TestModeA = 0, TestModeB = 3 };
 
@@ -60,8 +49,6 @@ void InstallError(const wchar_t* description)
     ASSERT_EQ(create.query_to(IID_IErrorInfo, info.put_void()), S_OK);
     SetErrorInfo(0, info.get());
 }
-
-} // namespace
 
 TEST_F(MethodTrace, RecordLayoutOfOneCall)
 {
@@ -246,7 +233,6 @@ TEST_F(MethodTrace, NestedCallIsInsideItsCaller)
               "\t</Method>\r\n");
 }
 
-namespace {
 template <size_t... I>
 int TraceWithArguments(zk::TraceWriter* w, std::index_sequence<I...>)
 {
@@ -257,7 +243,6 @@ int TraceWithArguments(zk::TraceWriter* w, std::index_sequence<I...>)
     CMethodTrace t(w, "I", "M", &hr, TraceParameter(names[I], static_cast<long>(I))...);
     return t.Count();
 }
-} // namespace
 
 TEST_F(MethodTrace, KeepsTheFirst25Arguments)
 {
@@ -422,4 +407,6 @@ TEST(MethodTraceArrays, ElementsFollowTheArraySettings)
         }
     }
 }
-} // namespace trace_method_trace
+
+} // namespace
+} // namespace zk::test::trace_method_trace

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+namespace zk::test::trace_trace_options {
+namespace {
+
 TEST(TraceOptions, BooleanWords)
 {
     struct Row { const char* text; bool ok; bool value; } rows[] = {
@@ -61,3 +64,6 @@ TEST(TraceOptions, CountsAreReadWholeOrRefused)
         }
     }
 }
+
+} // namespace
+} // namespace zk::test::trace_trace_options

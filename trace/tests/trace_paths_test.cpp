@@ -3,11 +3,7 @@
 #include "testsupport/recording_reporter.h"
 #include "trace/tests/trace_test_util.h"
 
-using zk::TraceWriter;
-using zk::test::ReadWholeFile;
-using zk::test::ScratchFolder;
-
-namespace trace_paths {
+namespace zk::test::trace_trace_paths {
 namespace {
 
 constexpr char kCompany[] = "Zelkor Test Lab & Co";  // trace_tests.rc
@@ -52,8 +48,6 @@ private:
 };
 
 void MakeFile(const std::string& path) { CloseHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)); }
-
-} // namespace
 
 TEST(TracePaths, VersionResourceStrings)
 {
@@ -145,4 +139,6 @@ TEST(TracePaths, StylesheetLineOnlyWhenTheFileExists)
                                    "<?xml-stylesheet type=\"text/xsl\" href=\"file:\\\\" + escaped + "\\trace.xslt\"?>\r\n"
                                    "<TraceRecords/>\r\n");
 }
-} // namespace trace_paths
+
+} // namespace
+} // namespace zk::test::trace_trace_paths

@@ -6,12 +6,7 @@
 #include "trace/tests/sink_library.h"
 #include "trace/tests/trace_test_util.h"
 
-using zk::CMethodTrace;
-using zk::TraceParameter;
-using zk::TraceWriter;
-using zk::UniqueBstr;
-
-namespace trace_sink {
+namespace zk::test::trace_trace_sink {
 namespace {
 
 using Event = zk::test::SinkEvent;
@@ -108,8 +103,6 @@ private:
     }
 };
 
-} // namespace
-
 TEST_F(SinkRegistered, EachOutermostRecordIsOneEventWithTheFileText)
 {
     UniqueBstr hostile(SysAllocString(L"<&\"'>\u00b5\u03a9\t"));
@@ -205,4 +198,6 @@ TEST_F(SinkUnregistered, NoSinkIsCreatedOrCalled)
     EXPECT_EQ(sinks.Instances(), 0);
     EXPECT_EQ(sinks.Count(L"Recording"), 0);
 }
-} // namespace trace_sink
+
+} // namespace
+} // namespace zk::test::trace_trace_sink

@@ -5,14 +5,7 @@
 #include "trace/tests/trace_test_util.h"
 #include <functional>
 
-using zk::CMethodTrace;
-using zk::TraceParameter;
-using zk::TraceWriter;
-using zk::test::OpenTrace;
-using zk::test::ReadWholeFile;
-using zk::test::ScratchFolder;
-
-namespace trace_writer {
+namespace zk::test::trace_trace_writer {
 namespace {
 
 constexpr char kEmptyTrace[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TraceRecords/>\r\n";
@@ -38,8 +31,6 @@ private:
 
 ULONGLONG g_now;
 ULONGLONG FakeClock() { return g_now; }
-
-} // namespace
 
 TEST(TraceSetup, KeysSetTheWriter)
 {
@@ -304,4 +295,6 @@ TEST(TraceFile, ThreadsWriteWholeRecords)
         ASSERT_EQ(lines[i + 1].rfind("\t\t<Method Name=\"put_ACLevel\"", 0), 0u) << i;
     }
 }
-} // namespace trace_writer
+
+} // namespace
+} // namespace zk::test::trace_trace_writer

@@ -7,17 +7,9 @@
 #include "trace/tests/xml_dom.h"
 #include <functional>
 
-using zk::CMethodTrace;
-using zk::ComPtr;
-using zk::TraceParameter;
-using zk::TraceWriter;
-using zk::UniqueBstr;
-using zk::UniqueVariant;
+namespace zk::test::trace_trace_xml {
+namespace {
 
-namespace trace_xml {
-
-// The fixture stays outside the anonymous namespace: the tests derived from it are declared in this
-// file's namespace, and a unit of four test files would warn of a base with internal linkage.
 class TraceXml : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -35,16 +27,12 @@ protected:
     static std::wstring Attribute(IXMLDOMElement* e, const wchar_t* name) { return zk::test::XmlAttribute(e, name); }
 };
 
-namespace {
-
 std::string Narrow(const std::wstring& w)
 {
     std::string s;
     for (wchar_t c : w) s += c < 0x80 ? static_cast<char>(c) : '?';
     return s;
 }
-
-} // namespace
 
 TEST_F(TraceXml, HostileValuesKeepTheFileWellFormedAndComeBackUnchanged)
 {
@@ -166,4 +154,6 @@ TEST_F(TraceXml, RecordsInCallOrder)
     for (size_t i = 0; i < methods.size(); ++i)
         EXPECT_EQ(Narrow(Attribute(methods[i].get(), L"Name")), members[i]) << "record " << i;
 }
-} // namespace trace_xml
+
+} // namespace
+} // namespace zk::test::trace_trace_xml

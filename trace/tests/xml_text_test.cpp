@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-using zk::CStrA;
+namespace zk::test::trace_xml_text {
+namespace {
 
 TEST(XmlText, EscapesWideText)
 {
@@ -88,3 +89,6 @@ TEST(XmlText, NumbersIgnoreTheLocale)
     EXPECT_EQ(std::string(zk::FormatExponent(1.5e-3).view()), "1.500000e-03");
     std::setlocale(LC_ALL, "C");
 }
+
+} // namespace
+} // namespace zk::test::trace_xml_text

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace visacom_formatted_io {
+namespace zk::test::visacom_formatted_io {
 namespace {
 
 using zk::ComPtr;
@@ -77,4 +77,4 @@ TEST(FormattedIoRead, AMessageThatNeverEndsEndsTheRead)
 }
 
 } // namespace
-} // namespace visacom_formatted_io
+} // namespace zk::test::visacom_formatted_io

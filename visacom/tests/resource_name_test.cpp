@@ -3,7 +3,7 @@
 #include "visacom/resource_name.h"
 #include <gtest/gtest.h>
 
-namespace visacom_resource_name {
+namespace zk::test::visacom_resource_name {
 namespace {
 
 using zk::visa::ParseResult;
@@ -51,4 +51,4 @@ TEST(ResourceName, ReadsSocketAndSerialDescriptors)
 }
 
 } // namespace
-} // namespace visacom_resource_name
+} // namespace zk::test::visacom_resource_name

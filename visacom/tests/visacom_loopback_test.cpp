@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace visacom_loopback {
+namespace zk::test::visacom_visacom_loopback {
 namespace {
 
 using zk::ComPtr;
@@ -404,4 +404,4 @@ TEST_F(VisaComTest, FormattedIoWorksOverTheAttachedMessage)
 }
 
 } // namespace
-} // namespace visacom_loopback
+} // namespace zk::test::visacom_visacom_loopback

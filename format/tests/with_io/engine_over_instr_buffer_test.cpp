@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-using namespace std::string_literals;
-
-namespace zk::format_engine_over_instr_buffer {
+namespace zk::test::format_engine_over_instr_buffer {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr HRESULT kTimeout = static_cast<HRESULT>(0xBFFF0015);
 
@@ -94,7 +94,7 @@ private:
 };
 
 struct Rig {
-    test::FakeSession session;
+    FakeSession session;
     ChunkDevice device;
     CInstrBuffer buffer{&device, &session.reporter, "\n", 1, "\n", 1};
     explicit Rig(std::vector<ChunkDevice::Chunk> reply)
@@ -181,4 +181,4 @@ TEST(EngineOverInstrBuffer, ALineFeedInATemplateSendsTheMessage)
 }
 
 } // namespace
-} // namespace zk::format_engine_over_instr_buffer
+} // namespace zk::test::format_engine_over_instr_buffer
