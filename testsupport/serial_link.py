@@ -87,6 +87,10 @@ def carry(request, devices):
                 waiting = waiting[n:]
                 delivered += n
                 if n:
+                    # The terminal hands written bytes on to the port's input queue later, in a
+                    # kernel worker; a look at the port's end for input waits for that hand-over,
+                    # so a count reported means the bytes are what the port says it holds.
+                    select.select([slave], [], [], 0)
                     request.sendall(b"%d\n" % delivered)
     except OSError as error:
         try:

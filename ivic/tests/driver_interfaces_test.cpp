@@ -58,6 +58,7 @@ TEST(DriverInterfaces, EveryGetterAnswersOnTheDriverObject)
     }
     ZK_IVIC_DRIVER_INTERFACES(ZK_CHECK_GETTER)
 #undef ZK_CHECK_GETTER
+#undef ZK_IVIC_DRIVER_INTERFACES
     EXPECT_EQ(answered, 50);
 
     EXPECT_EQ(DisposeSession(vi), VI_SUCCESS);
