@@ -1,5 +1,6 @@
 // Helpers shared by every object of the server: module locks, type information, error objects.
 #include "configserver/com_object.h"
+#include "base/error_object.h"
 
 namespace zk::cfg {
 
@@ -35,27 +36,10 @@ HRESULT LoadServerTypeInfo(REFIID iid, ITypeInfo** out) noexcept
     return library->GetTypeInfoOfGuid(iid, out);
 }
 
-namespace {
-
-// A step that fails leaves no error object rather than half of one.
-[[nodiscard]] HRESULT InstallServerError(REFIID iid, const std::wstring& text) noexcept
-{
-    ComPtr<ICreateErrorInfo> create;
-    RETURN_IF_FAILED(CreateErrorInfo(create.put()));
-    RETURN_IF_FAILED(create->SetGUID(iid));
-    RETURN_IF_FAILED(create->SetSource(const_cast<LPOLESTR>(L"IviConfigServer.IviConfigStore")));
-    RETURN_IF_FAILED(create->SetDescription(const_cast<LPOLESTR>(text.c_str())));
-    ComPtr<IErrorInfo> info;
-    RETURN_IF_FAILED(create.query_to(info.put()));
-    return SetErrorInfo(0, info.get());
-}
-
-} // namespace
-
 HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept
 {
     // hr goes back whether or not its description could be attached.
-    (void)InstallServerError(iid, text);
+    (void)SetThreadErrorObject({.iid = iid, .source = L"IviConfigServer.IviConfigStore", .description = text.c_str()});
     return hr;
 }
 

@@ -2,6 +2,7 @@
 // failure comes back as the server's own HRESULT with the server's error object installed on the
 // thread, as an early-bound call would leave them.
 #include "core/config_store.h"
+#include "base/error_object.h"
 #include "base/hresult.h"
 #include "base/textconv.h"
 #include <charconv>
@@ -41,20 +42,6 @@ void AppendNumber(CStrA& text, int64_t value)
     text.Append(digits, static_cast<size_t>(end - digits));
 }
 
-// Leaves the exception information's source and description on the thread as an error object; a
-// step that fails leaves none rather than half of one.
-[[nodiscard]] HRESULT InstallErrorObject(const EXCEPINFO& excep)
-{
-    ComPtr<ICreateErrorInfo> create;
-    RETURN_IF_FAILED(CreateErrorInfo(create.put()));
-    RETURN_IF_FAILED(create->SetGUID(kConfigStoreIid));
-    if (excep.bstrSource) RETURN_IF_FAILED(create->SetSource(excep.bstrSource));
-    if (excep.bstrDescription) RETURN_IF_FAILED(create->SetDescription(excep.bstrDescription));
-    ComPtr<IErrorInfo> info;
-    RETURN_IF_FAILED(create.query_to(info.put()));
-    return SetErrorInfo(0, info.get());
-}
-
 // Turns the exception information of a late-bound call into what an early-bound call leaves: the
 // HRESULT, and the error object on the thread.
 HRESULT FromException(UniqueExcepInfo& excep)
@@ -62,7 +49,7 @@ HRESULT FromException(UniqueExcepInfo& excep)
     if (excep.pfnDeferredFillIn) (void)excep.pfnDeferredFillIn(&excep);
     const HRESULT hr = FAILED(excep.scode) ? excep.scode : E_FAIL;
     // The call's code goes back whether or not its description could be attached.
-    (void)InstallErrorObject(excep);
+    (void)SetThreadErrorObject({.iid = kConfigStoreIid, .source = excep.bstrSource, .description = excep.bstrDescription});
     return hr;
 }
 

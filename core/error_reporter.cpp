@@ -1,4 +1,5 @@
 #include "core/error_reporter.h"
+#include "base/error_object.h"
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
@@ -17,7 +18,7 @@ constexpr HRESULT kDispException = static_cast<HRESULT>(0x80020009);
 constexpr size_t kMaxInsertChars = 512;
 constexpr char kCutMark[] = "...";
 constexpr DWORD kDriverErrorHelpContext = 3;
-constexpr char kHelpFile[] = "ZelkorACPwr.chm";
+constexpr wchar_t kHelpFile[] = L"ZelkorACPwr.chm";
 
 std::string_view Trim(std::string_view s)
 {
@@ -54,25 +55,12 @@ const char* CErrorReporter::GetCurrentMethodName() const
 
 HRESULT CErrorReporter::InstallErrorInfo(const IID& iid, const CLSID& source, const CStrA& text, DWORD helpContext)
 {
-    UniqueBstr help;
-    if (helpContext != 0) {
-        help.reset(BstrFromA(kHelpFile));
-    }
-    UniqueBstr description(BstrFromA(text.view()));
-    ComPtr<ICreateErrorInfo> creator;
-    RETURN_IF_FAILED(CreateErrorInfo(creator.put()));
-    RETURN_IF_FAILED(creator->SetGUID(iid));
+    const UniqueBstr description(BstrFromA(text.view()));
     // A class that is not registered has no ProgID: the object then names no source.
     UniqueTaskMemString progId;
-    if (SUCCEEDED(ProgIDFromCLSID(source, progId.put()))) RETURN_IF_FAILED(creator->SetSource(progId.get()));
-    if (helpContext != 0) {
-        RETURN_IF_FAILED(creator->SetHelpContext(helpContext));
-        RETURN_IF_FAILED(creator->SetHelpFile(help.get()));
-    }
-    RETURN_IF_FAILED(creator->SetDescription(description.get()));
-    ComPtr<IErrorInfo> info;
-    RETURN_IF_FAILED(creator.query_to(info.put()));
-    return ::SetErrorInfo(0, info.get());
+    const LPCOLESTR name = SUCCEEDED(ProgIDFromCLSID(source, progId.put())) ? progId.get() : nullptr;
+    return SetThreadErrorObject({.iid = iid, .source = name, .description = description.get(),
+                                 .helpFile = kHelpFile, .helpContext = helpContext});
 }
 
 HRESULT CErrorReporter::ReportError(HRESULT hr, const CStrA& text)

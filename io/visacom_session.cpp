@@ -1,4 +1,5 @@
 #include "io/visacom_session.h"
+#include "base/error_object.h"
 #include "base/hresult.h"
 #include "base/textconv.h"
 #include <algorithm>
@@ -74,14 +75,10 @@ bool FromVisa(const CodeRow (&table)[N], long visa, long* code)
 // and the description. Set directly, not through the reporter: there is no VISA-COM to blame.
 void SetCreationError(REFIID iid, REFCLSID clsid, const wchar_t* description)
 {
-    ComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.put()))) return;
-    if (FAILED(create->SetGUID(iid))) return;  // no object rather than half of one
     UniqueTaskMemString progId;
-    if (SUCCEEDED(ProgIDFromCLSID(clsid, progId.put())) && progId && FAILED(create->SetSource(progId.get()))) return;
-    if (FAILED(create->SetDescription(const_cast<LPOLESTR>(description)))) return;
-    ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create.query_to(info.put()))) SetErrorInfo(0, info.get());
+    const LPCOLESTR name = SUCCEEDED(ProgIDFromCLSID(clsid, progId.put())) ? progId.get() : nullptr;
+    // The creation's failure goes back whether or not its description could be attached.
+    (void)SetThreadErrorObject({.iid = iid, .source = name, .description = description});
 }
 
 CStrA FormatId(const char* format, long id)

@@ -1,4 +1,5 @@
 #include "visacom/visa_status.h"
+#include "base/error_object.h"
 #include "base/resource.h"
 #include <winsock2.h>
 #include <oleauto.h>
@@ -12,18 +13,12 @@ namespace {
 
 void SetErrorText(REFIID iid, const char* text)
 {
-    ComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.put()))) return;
     wchar_t wide[1024];
     int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
     if (n <= 0) wide[0] = L'\0';
     wide[std::size(wide) - 1] = L'\0';
-    // A setter that fails leaves no object rather than half of one.
-    if (FAILED(create->SetGUID(iid)) || FAILED(create->SetSource(const_cast<LPOLESTR>(L"VISA.GlobalRM")))
-        || FAILED(create->SetDescription(wide)))
-        return;
-    ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create.query_to(IID_IErrorInfo, info.put_void()))) SetErrorInfo(0, info.get());
+    // A failure's code goes back whether or not its description could be attached.
+    (void)SetThreadErrorObject({.iid = iid, .source = L"VISA.GlobalRM", .description = wide});
 }
 
 } // namespace
