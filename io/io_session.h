@@ -573,4 +573,12 @@ template <typename T> [[nodiscard]] SAFEARRAY* SplitToSafeArray(const CStrA& tex
 template <> [[nodiscard]] SAFEARRAY* SplitToSafeArray<float>(const CStrA& text, const CStrA& delimiters);
 template <> [[nodiscard]] SAFEARRAY* SplitToSafeArray<BSTR>(const CStrA& text, const CStrA& delimiters);
 
+// Whether a number read holds in a single-precision float: at most FLT_MAX in magnitude, and not
+// strictly between double's and float's smallest normal numbers (it would come back as another
+// number, a float denormal or 0).
+[[nodiscard]] bool FitsFloat(double value) noexcept;
+// The I/O error's text for a number read that its type cannot hold, the value in printf's "%e" form:
+// "Overflow or underflow reading value of '<value>' into <typeName>."
+[[nodiscard]] CStrA ReadRangeDetail(double value, const char* typeName);
+
 } // namespace zk

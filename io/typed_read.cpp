@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -49,25 +50,14 @@ bool InReadRange(double v) noexcept
     if constexpr (std::is_same_v<T, BYTE>) return v >= 0.0 && v <= 255.0;
     else if constexpr (std::is_same_v<T, short>) return v >= -32768.0 && v <= 32767.0;
     else if constexpr (std::is_same_v<T, long>) return v >= -2147483648.0 && v <= 2147483647.0;
-    else if constexpr (std::is_same_v<T, float>) {
-        const double m = v < 0 ? -v : v;
-        // Magnitudes between double's and float's smallest normal numbers underflow.
-        return m <= 3.4028234663852886e38 && !(m > 2.2250738585072014e-308 && m < 1.1754943508222875e-38);
-    } else return true;
+    else if constexpr (std::is_same_v<T, float>) return FitsFloat(v);
+    else return true;
 }
 
 template <typename T>
 T FromDouble(double v) noexcept
 {
     return static_cast<T>(v);  // integers truncate toward zero, float rounds to nearest
-}
-
-// The value in printf's "%e" form, made without the C library.
-CStrA ExponentText(double v)
-{
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 6);
-    return CStrA(text, static_cast<size_t>(r.ptr - text));
 }
 
 template <typename T>
@@ -102,6 +92,24 @@ CStrA CodeText(long code)
 }
 
 } // namespace
+
+bool FitsFloat(double value) noexcept
+{
+    const double m = std::fabs(value);
+    return m <= FLT_MAX && !(m > DBL_MIN && m < FLT_MIN);
+}
+
+CStrA ReadRangeDetail(double value, const char* typeName)
+{
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6);
+    CStrA detail("Overflow or underflow reading value of '");
+    detail += std::string_view(text, static_cast<size_t>(r.ptr - text));
+    detail += "' into ";
+    detail += typeName;
+    detail += ".";
+    return detail;
+}
 
 // ---- numbers ----------------------------------------------------------------------------------
 
@@ -172,13 +180,8 @@ template <typename T>
 HRESULT CIoSession::CheckReadRange(double value)
 {
     if (InReadRange<T>(value)) return S_OK;
-    CStrA detail("Overflow or underflow reading value of '");
-    detail += ExponentText(value);
-    detail += "' into ";
-    detail += ElementInfo<T>::name;
-    detail += ".";
     outOfStep_ = true;  // a value no answer of this query can have: the session may be a reply behind
-    return reporter_->ReportIoError(detail);
+    return reporter_->ReportIoError(ReadRangeDetail(value, ElementInfo<T>::name));
 }
 
 template <typename T>

@@ -7,7 +7,6 @@
 #include "measure/measurement_strings.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -123,22 +122,6 @@ HRESULT AppendSamples(CDriver& driver, std::string_view data, std::vector<float>
     return S_OK;
 }
 
-// The value in printf's "%e" form, made without the C library.
-CStrA ExponentText(double v)
-{
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 6);
-    return CStrA(std::string_view(text, static_cast<size_t>(r.ptr - text)));
-}
-
-// A single-precision float holds magnitudes up to FLT_MAX; one strictly between double's and
-// float's smallest normal numbers would come back as another number (a float denormal, or 0).
-bool FitsFloat(double v) noexcept
-{
-    const double m = std::fabs(v);
-    return m <= FLT_MAX && !(m > DBL_MIN && m < FLT_MIN);
-}
-
 // The numbers of a harmonic list: every element between the commas one whole decimal number (blanks
 // around it allowed), and one a float holds. A reply that stops being such a list partway is no
 // shorter list but an unexpected response; a number out of a float's range is the I/O error that
@@ -157,8 +140,7 @@ bool FitsFloat(double v) noexcept
             return driver.Reporter().ReportUnexpectedResponse(
                 CStrA("Element ") + Decimal(static_cast<long long>(values.size())).view() + " of the list is not a number.");
         if (!FitsFloat(v))
-            return driver.Reporter().ReportIoError(CStrA("Overflow or underflow reading value of '") + ExponentText(v).view() +
-                                                   "' into a single-precision float.");
+            return driver.Reporter().ReportIoError(ReadRangeDetail(v, "a single-precision float"));
         values.push_back(static_cast<float>(v));
         if (comma == std::string_view::npos) return S_OK;
         start = comma + 1;
