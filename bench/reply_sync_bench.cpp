@@ -55,8 +55,7 @@ public:
         if (!source_.Start()) return Fail("the simulated source cannot listen");
         std::string resource = source_.Resource();
         if (serial) {
-            sentBeforeLink_ = source_.BytesSent();
-            link_ = std::make_unique<zk::test::SerialLink>(source_.Port());
+            link_ = std::make_unique<zk::test::SerialLink>(source_);
             if (link_->Resource().empty()) return Fail(link_->Error().c_str());
             resource = link_->Resource();
         }
@@ -111,7 +110,7 @@ public:
     void Settle()
     {
         (void)source_.WaitForLaterLines(10000);
-        if (link_) (void)link_->WaitDelivered(source_.BytesSent() - sentBeforeLink_);
+        if (link_) (void)link_->WaitDelivered();
     }
 
 private:
@@ -123,7 +122,6 @@ private:
 
     SimSource source_;
     std::unique_ptr<zk::test::SerialLink> link_;
-    size_t sentBeforeLink_ = 0;
     zk::ComPtr<IZelkorACPwr> driver_;
     zk::ComPtr<IZelkorACPwrSystem> system_;
     zk::ComPtr<IZelkorACPwrOutput> output_;
@@ -180,39 +178,37 @@ void LinesBetweenCalls(Bench& b)
                 wrong, kCalls, failed);
 }
 
+// Ten rounds of a direct query never read, each followed by ten calls: counts the calls that failed
+// or took another query's answer.
+void TenRounds(Bench& b, const char* what, const std::function<HRESULT()>& write, DWORD pauseMs)
+{
+    int wrong = 0, failed = 0;
+    for (int round = 0; round < 10; ++round) {
+        if (FAILED(write())) ++failed;
+        if (pauseMs) Sleep(pauseMs);
+        for (size_t n = 0; n < 10; ++n) {
+            const int r = b.Call(n);
+            wrong += r < 0;
+            failed += r == 0;
+        }
+    }
+    std::printf("  %s: %d of 100 calls wrong, %d failed\n", what, wrong, failed);
+}
+
 // A query written with direct I/O and never read, then ten calls: through the system interface's
 // member at once, and through the session's formatted I/O object after a 300 ms pause.
 void UnreadDirectQueries(Bench& b)
 {
     zk::UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
-    int wrong = 0, failed = 0;
-    for (int round = 0; round < 10; ++round) {
-        if (FAILED(b.System()->WriteString(query.get()))) ++failed;
-        for (size_t n = 0; n < 10; ++n) {
-            const int r = b.Call(n);
-            wrong += r < 0;
-            failed += r == 0;
-        }
-    }
-    std::printf("  WriteString(\"SYST:TEMP?\") never read, then ten calls, ten times: %d of 100 calls wrong, %d failed\n",
-                wrong, failed);
+    TenRounds(b, "WriteString(\"SYST:TEMP?\") never read, then ten calls, ten times",
+              [&] { return b.System()->WriteString(query.get()); }, 0);
     zk::ComPtr<IFormattedIO488> io;
     if (FAILED(b.System()->get_DirectIO(io.put())) || !io) {
         std::printf("  no direct I/O object\n");
         return;
     }
-    wrong = failed = 0;
-    for (int round = 0; round < 10; ++round) {
-        if (FAILED(io->WriteString(query.get(), VARIANT_TRUE))) ++failed;
-        Sleep(300);
-        for (size_t n = 0; n < 10; ++n) {
-            const int r = b.Call(n);
-            wrong += r < 0;
-            failed += r == 0;
-        }
-    }
-    std::printf("  the same through the DirectIO object, 300 ms before the calls: %d of 100 calls wrong, %d failed\n",
-                wrong, failed);
+    TenRounds(b, "the same through the DirectIO object, 300 ms before the calls",
+              [&] { return io->WriteString(query.get(), VARIANT_TRUE); }, 300);
 }
 
 // Five lines nobody asked for while calls run back to back and every reply is 20 ms late.

@@ -3,8 +3,8 @@
 // wine prefix, a pseudo-terminal carried to the source). Without that script around the program there
 // is no link, and Resource() stays empty with the reason in Error().
 #pragma once
+#include "simsource/sim_source.h"
 #include <winsock2.h>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -12,8 +12,9 @@ namespace zk::test {
 
 class SerialLink {
 public:
-    // Attaches a new port to the source listening on 127.0.0.1:sourcePort.
-    explicit SerialLink(uint16_t sourcePort)
+    // Attaches a new port to the source, which listens on the loopback; what it sent before (on
+    // other links) is not this port's.
+    explicit SerialLink(const sim::SimSource& source) : source_(source), sentBefore_(source.BytesSent())
     {
         const char* control = std::getenv("ZK_SERIAL_LINK");
         if (!control || !*control) {
@@ -35,7 +36,7 @@ public:
             error_ = std::string("cannot reach the link script on port ") + control;
             return;
         }
-        const std::string request = "attach " + std::to_string(sourcePort) + "\n";
+        const std::string request = "attach " + std::to_string(source.Port()) + "\n";
         std::string answer;
         if (send(socket_, request.data(), static_cast<int>(request.size()), 0) != static_cast<int>(request.size()) ||
             !ReadLine(&answer) || answer.rfind("ASRL", 0) != 0) {
@@ -55,10 +56,11 @@ public:
     const std::string& Resource() const { return resource_; }
     const std::string& Error() const { return error_; }
 
-    // Waits until `bytes` bytes from the source, counted from the attach, wait at the port; false when
-    // the link ends first.
-    bool WaitDelivered(size_t bytes)
+    // Waits until what the source has sent since the attach waits at the port; false when the link
+    // ends first.
+    bool WaitDelivered()
     {
+        const size_t bytes = source_.BytesSent() - sentBefore_;
         std::string line;
         while (delivered_ < bytes) {
             if (!ReadLine(&line)) return false;
@@ -78,6 +80,8 @@ private:
         return false;
     }
 
+    const sim::SimSource& source_;
+    const size_t sentBefore_;
     bool started_ = false;
     SOCKET socket_ = INVALID_SOCKET;
     std::string resource_;

@@ -83,8 +83,7 @@ bool SocketInstrument::UseSerialLink()
         linkError_ = "the simulated source cannot listen";
         return false;
     }
-    sentBeforeLink_ = source_.BytesSent();
-    auto link = std::make_unique<SerialLink>(source_.Port());
+    auto link = std::make_unique<SerialLink>(source_);
     if (link->Resource().empty()) {
         linkError_ = link->Error();
         return false;
@@ -96,7 +95,7 @@ bool SocketInstrument::UseSerialLink()
 bool SocketInstrument::WaitDelivered()
 {
     // A socket on this machine holds what was sent at once; a serial link carries it on.
-    return !link_ || link_->WaitDelivered(source_.BytesSent() - sentBeforeLink_);
+    return !link_ || link_->WaitDelivered();
 }
 
 ComPtr<IUnknown> SocketInstrument::Create()

@@ -44,7 +44,6 @@ private:
     sim::SimSource source_;
     bool started_ = false;
     std::unique_ptr<SerialLink> link_;
-    size_t sentBeforeLink_ = 0;  // what the source had sent on other links before the serial one
     std::string linkError_;
 };
 
