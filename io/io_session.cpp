@@ -268,6 +268,9 @@ HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
     const long owed = (buffer_->TakeReplyOwed() ? 1 : 0) + std::exchange(directRepliesOwed_, 0L);
+    // The identity's answer still owed is looked for among what has come (the replies owed come
+    // before it): dropped unseen here, it would be waited for in vain by every query after.
+    if (resyncAnswerOwed_) return Resync();
     long ended = 0;
     // What cannot be dropped (a link gone) fails the query's own write or read, which reports it.
     const HRESULT dropped = DiscardDeviceInput(owed > 0 ? OwedReplyWait(*this) : 0, owed, &ended);
@@ -322,8 +325,15 @@ HRESULT CIoSession::NoteDirectWrite(std::string_view text, bool prepare)
     return S_OK;
 }
 
-void CIoSession::NoteDirectRead() noexcept
+void CIoSession::NoteDirectRead(std::string_view message) noexcept
 {
+    // What came before the identity's answer is gone with the caller's earlier reads: the session is
+    // in step, and no query waits for that answer any more.
+    if (resyncAnswerOwed_ && WithoutLineEnds(message) == resyncAnswer_.view()) {
+        resyncAnswerOwed_ = false;
+        outOfStep_ = false;
+        return;
+    }
     // The caller's own query's reply, else the driver's one still owed, which the caller took.
     if (directRepliesOwed_ > 0) --directRepliesOwed_;
     else if (buffer_) (void)buffer_->TakeReplyOwed();

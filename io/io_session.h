@@ -491,8 +491,9 @@ protected:
     // reply; the first such write after the driver's own exchanges starts as any query does. Called
     // before the write (prepare true) and after it succeeded (prepare false).
     [[nodiscard]] HRESULT NoteDirectWrite(std::string_view text, bool prepare);
-    // A direct read ended a message: one reply owed has come.
-    void NoteDirectRead() noexcept;
+    // A direct read ended this message: one reply owed has come, or the identity's answer the session
+    // waits for to get back in step, which the caller took.
+    void NoteDirectRead(std::string_view message) noexcept;
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.
     [[nodiscard]] HRESULT ReplyMismatch(const char* detail);

@@ -1003,7 +1003,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
-    NoteDirectRead();
+    NoteDirectRead(collected);
     UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(collected.size())));
     RETURN_IF_NULL_ALLOC(result.get());
     if (!collected.empty()) std::memcpy(result.get()->pvData, collected.data(), collected.size());
@@ -1029,7 +1029,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
-    NoteDirectRead();
+    NoteDirectRead(AFromWide(collected.data(), collected.size()).view());
     if (!collected.empty()) {
         *pbstrData = SysAllocStringLen(collected.data(), static_cast<UINT>(collected.size()));
         RETURN_IF_NULL_ALLOC(*pbstrData);

@@ -574,5 +574,27 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     }
 }
 
+// The identity's answer the session waits for, taken by a caller's direct read: the session is in step
+// again, and its next query neither waits for that answer nor asks for another.
+TEST(IoSessionSync, TheIdentitysAnswerTakenByADirectRead)
+{
+    SessionRig rig;
+    rig.session.SetResyncExchange("*IDN?", "ZK,1\r\n");
+    rig.device().Script({{"OFF\n", S_OK}});
+    long n = 0;
+    EXPECT_EQ(rig.session.Queryf("A?", "%ld", &n), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    CStrA value;
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    rig.session.DirectRead("17\n");  // not the answer: the session still waits
+    rig.session.DirectRead("ZK,1\r\n");
+    rig.device().Script({{"42\n", S_OK}});
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(value.view()), "42");
+    std::vector<std::string> writes;
+    for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
+    EXPECT_EQ(writes, (std::vector<std::string>{"A?\n", "*IDN?\n", "N?\n"}));
+    EXPECT_TRUE(rig.device().Drained());
+}
+
 } // namespace
 } // namespace zk::test::io_io_session

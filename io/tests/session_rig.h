@@ -54,6 +54,8 @@ public:
     // what the device will send, so only replies still owed (a wait) are taken from it: their messages.
     // A timeout at the head of the script is the wait running out before they came.
     std::vector<long> discards;
+    // A caller's direct read (beside the buffers) that ended this message.
+    void DirectRead(std::string_view message) noexcept { NoteDirectRead(message); }
     [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override
     {
         discards.push_back(waitMs);

@@ -226,6 +226,7 @@ struct FaultCase {
     Outcome outcome;
     int settle = 0;            // calls after it that may fail before the calls are whole again
     void (*make)(Rig&) = nullptr;  // a fault the caller makes, in place of one armed on the source
+    unsigned pauseAfterFailureMs = 0;  // how long the caller waits after a call that failed
 };
 
 // The faults of every kind.
@@ -241,6 +242,12 @@ const FaultCase kFaults[] = {
     // The next calls wait for the session to get back in step, a few timeouts each, and fail until
     // the late reply and the identity's answer behind it have come.
     {"ten timeouts late", {.kind = FaultKind::Late, .ms = kTenTimeoutsLateMs}, Outcome::Fails, 3},
+    // The same with a caller that pauses after a failure: the first call after the fault fails once
+    // it has sent the identity query, and the next one starts after the late reply and the identity's
+    // answer behind it have come. It finds that answer among what waits, rather than dropping it and
+    // waiting for it in vain.
+    {"ten timeouts late, the calls after a failure far apart", {.kind = FaultKind::Late, .ms = kTenTimeoutsLateMs},
+     Outcome::Fails, 1, nullptr, kTimeoutMs * 8},
     {"a direct query never read", {}, Outcome::OwnValue, 0, &DirectQueryUnread},
     {"a direct query through the I/O object never read", {}, Outcome::OwnValue, 0, &DirectIoObjectQueryUnread},
 };
@@ -253,8 +260,10 @@ Fault ForKind(Fault fault, const Kind& kind)
 
 // The calls after a fault: ChassisCount and the kind's own call in turn, each its own answer or, for
 // the first `settle` of them, a failure; never another call's answer, and no error object left
-// behind by a call that succeeds. Two whole calls in a row end it.
-void ExpectWholeCallsAfter(IUnknown* d, const std::function<Reading()>& own, const std::string& ownValue, int settle)
+// behind by a call that succeeds. Two whole calls in a row end it. After a failure the next call waits
+// pauseAfterFailureMs.
+void ExpectWholeCallsAfter(IUnknown* d, const std::function<Reading()>& own, const std::string& ownValue, int settle,
+                           unsigned pauseAfterFailureMs)
 {
     int failed = 0;
     for (int call = 0, whole = 0; whole < 2; ++call) {
@@ -267,6 +276,7 @@ void ExpectWholeCallsAfter(IUnknown* d, const std::function<Reading()>& own, con
                 return;
             }
             whole = 0;
+            Sleep(pauseAfterFailureMs);
             continue;
         }
         EXPECT_EQ(r.value, chassis ? std::string("7") : ownValue) << "call " << call << " after the fault";
@@ -307,7 +317,7 @@ TEST_P(ReplySyncReplies, EachFault)
         }
         (void)TakeErrorDescription();
         rig.Settle();
-        ExpectWholeCallsAfter(d, [&] { return kind.read(d); }, own.value, f.settle);
+        ExpectWholeCallsAfter(d, [&] { return kind.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
         rig.instrument.Source().DisarmFaults();
     }
 }
@@ -344,7 +354,7 @@ TEST_P(ReplySync, EachFaultOnTheStatusPoll)
         }
         (void)TakeErrorDescription();
         rig.Settle();
-        ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, f.settle);
+        ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
         rig.instrument.Source().DisarmFaults();
     }
 }
