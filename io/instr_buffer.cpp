@@ -49,9 +49,9 @@ CStrA TerminatorCopy(const char* bytes, long length)
 
 } // namespace
 
-CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, const char* readTerminator,
+CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, const char* readTerminator,
                            long readTerminatorLength, const char* writeTerminator, long writeTerminatorLength)
-    : owner_(owner), reporter_(reporter),
+    : owner_(owner), reporter_(reporter), replies_(replies),
       readTerminator_(TerminatorCopy(readTerminator, readTerminatorLength)),
       writeTerminator_(TerminatorCopy(writeTerminator, writeTerminatorLength))
 {
@@ -136,7 +136,7 @@ void CInstrBuffer::BeginRead() noexcept
 
 void CInstrBuffer::DropReadSide() noexcept
 {
-    if (inMessage_ && !eom_) replyOwed_ = true;
+    if (inMessage_ && !eom_) replies_.MessageCut();
     if (readStorage_) EmptyReadSide();
 }
 
@@ -310,8 +310,12 @@ HRESULT CInstrBuffer::ReadBlockData(BYTE* pBuf, long count, long* actual)
     if (SUCCEEDED(first)) {
         got = std::min(count, remaining_);
         if (got > 0) CopyOut(pBuf, got, false);
-        // All of a message that stopped at a terminator byte went into the block: it goes on.
-        if (remaining_ == 0 && endedAtTerminator_) eom_ = endedAtTerminator_ = false;
+        // All of a message that stopped at a terminator byte went into the block: it goes on, and its
+        // rest is owed again.
+        if (remaining_ == 0 && endedAtTerminator_) {
+            eom_ = endedAtTerminator_ = false;
+            replies_.MessageCut();
+        }
         // The rest straight from the device, with no termination character; a read that stops at a
         // terminator byte (a serial port ends reads there whatever the setting) is read on from.
         while (got < count && !(eom_ && inMessage_)) {
@@ -325,7 +329,7 @@ HRESULT CInstrBuffer::ReadBlockData(BYTE* pBuf, long count, long* actual)
             got += direct;
             inMessage_ = true;
             eom_ = hr != kMoreData && !(direct > 0 && EndsAtTerminator(pBuf[got - 1]));
-            if (eom_) replyOwed_ = false;
+            if (eom_) replies_.MessageEnded();
             endedAtTerminator_ = false;
             if (direct == 0) break;  // a device that delivers nothing cannot keep this loop going
         }
@@ -350,7 +354,7 @@ HRESULT CInstrBuffer::FlushRead()
             if (hr == kMoreData && SysStringByteLen(chunk.get()) == 0) break;
         } while (hr == kMoreData);
         NoteDeviceRead(hr);
-        if (FAILED(hr)) replyOwed_ = true;  // the rest may still be on its way
+        if (FAILED(hr)) replies_.MessageCut();  // the rest may still be on its way
     }
     EmptyReadSide();
     return hr;
@@ -453,6 +457,12 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
         }
     }
 
+    if (!messageOpen_) {
+        // A new message of ours: nothing of it goes into a message a caller's direct write left open,
+        // and what is left of the last response answers nothing any more.
+        RETURN_IF_FAILED(EndCallerMessage());
+        DropReadSide();
+    }
     bool endWasEnabled = false;
     if (!sendEnd) {
         RETURN_IF_FAILED(owner_->GetSendEndEnabled(&endWasEnabled));
@@ -472,8 +482,6 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
         total += t;
     }
 
-    // A new command: what is left of the last response answers nothing any more.
-    if (!messageOpen_) DropReadSide();
     long sent = 0;
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
     if (FAILED(hr)) {
@@ -502,6 +510,28 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
         if (SUCCEEDED(hr)) return on;
     }
     return hr;
+}
+
+HRESULT CInstrBuffer::EndCallerMessage()
+{
+    if (!replies_.CallerMessageOpen()) return S_OK;
+    const long t = static_cast<long>(writeTerminator_.size());
+    long sent = 0;
+    if (t > 0) {
+        // With END on, as every message of ours ends.
+        bool endEnabled = true;
+        RETURN_IF_FAILED(owner_->GetSendEndEnabled(&endEnabled));
+        if (!endEnabled) RETURN_IF_FAILED(owner_->SetSendEndEnabled(true));
+        HRESULT hr = owner_->LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(writeTerminator_.c_str()), t, &sent, kKeepTimeout);
+        if (!endEnabled) {
+            const HRESULT off = owner_->SetSendEndEnabled(false);
+            if (SUCCEEDED(hr)) hr = off;
+        }
+        RETURN_IF_FAILED(hr);
+        if (sent < t) return reporter_->ReportIoError("The end of a direct write's message could not be sent to the device.");
+    }
+    replies_.CallerMessageEnded();
+    return S_OK;
 }
 
 void CInstrBuffer::DiscardWrite() noexcept

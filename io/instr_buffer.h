@@ -22,8 +22,8 @@
 #include "base/cstr.h"
 #include "contracts/services.h"
 #include "format/io_interfaces.h"
+#include "io/reply_state.h"
 #include <memory>
-#include <utility>
 
 namespace zk {
 
@@ -36,8 +36,10 @@ public:
     // enough that a mistaken size cannot take the process's memory.
     static constexpr long kMaxCapacity = 64L * 1024 * 1024;
 
-    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, const char* readTerminator, long readTerminatorLength,
-                 const char* writeTerminator, long writeTerminatorLength);
+    // replies: the session's reply state, told of every message a device read ends or leaves; it
+    // outlives the buffer.
+    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, const char* readTerminator,
+                 long readTerminatorLength, const char* writeTerminator, long writeTerminatorLength);
     virtual ~CInstrBuffer();
     CInstrBuffer(const CInstrBuffer&) = delete;
     CInstrBuffer& operator=(const CInstrBuffer&) = delete;
@@ -84,14 +86,14 @@ public:
     // sent so that the next message starts on a line of its own.
     void DiscardWrite() noexcept;
 
-    // A query went out: its reply is owed until a device read ends a message.
-    void ExpectReply() noexcept { replyOwed_ = true; }
-    // Drops what is left of the message being read, without a device read; a message the device has
-    // not finished sending stays owed.
+    // Drops what is left of the message being read, without a device read; the rest of a message the
+    // device has not finished sending is owed.
     void DropReadSide() noexcept;
-    // Whether a reply (or the rest of one) may still come from the device, which nothing will read;
-    // the question clears it.
-    [[nodiscard]] bool TakeReplyOwed() noexcept { return std::exchange(replyOwed_, false); }
+    // A caller's direct write left a message without its end: it is ended with the write terminator
+    // alone, its bytes as they were, so that nothing of the driver's goes into it.
+    [[nodiscard]] HRESULT EndCallerMessage();
+    // Part of a message of ours has gone out without its end (a message longer than the buffer).
+    [[nodiscard]] bool MidMessage() const noexcept { return messageOpen_; }
 
 private:
     // Tests read what the write storage still holds after a call.
@@ -102,7 +104,7 @@ private:
     // A device read ended the message: the reply owed has come whole.
     void NoteDeviceRead(HRESULT status) noexcept
     {
-        if (SUCCEEDED(status) && status != kMoreData) replyOwed_ = false;
+        if (SUCCEEDED(status) && status != kMoreData) replies_.MessageEnded();
     }
     void RecomputeAvailable() noexcept;
     void CopyOut(BYTE* dest, long n, bool limited) noexcept;
@@ -123,6 +125,7 @@ private:
 
     ILowLevelIo* owner_;
     IErrorReporter* reporter_;
+    ReplyState& replies_;
 
     Storage readStorage_;
     long readCapacity_ = kDefaultCapacity;
@@ -140,8 +143,6 @@ private:
     // Bytes of the hidden terminator consumed with the last byte read, so a push-back restores the
     // state before that read.
     long consumedTerminator_ = 0;
-    // A query's reply, or the rest of a message, that the device may still send and no read has taken.
-    bool replyOwed_ = false;
 
     Storage writeStorage_;           // write capacity + terminator length bytes
     long writeCapacity_ = kDefaultCapacity;

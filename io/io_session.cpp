@@ -94,7 +94,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
     std::unique_ptr<CInstrBuffer> buffer;
     try {
         buffer.reset(new (std::nothrow) CInstrBuffer(
-            static_cast<ILowLevelIo*>(this), reporter, readTerminator_.c_str(), static_cast<long>(readTerminator_.size()),
+            static_cast<ILowLevelIo*>(this), reporter, replies_, readTerminator_.c_str(), static_cast<long>(readTerminator_.size()),
             writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
     } catch (...) {
         buffer.reset();
@@ -103,7 +103,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
         return reporter->ReportOutOfMemory("Failed to create the formatted I/O read and write buffers.");
     buffer->SetInstrumentBigEndian(bigEndian_);
     buffer_ = std::move(buffer);
-    ForgetExchanges();
+    replies_.Forget();
     poller_ = poller;
     reporter_ = reporter;
     formatter_ = formatter;
@@ -113,7 +113,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
 HRESULT CIoSession::Close()
 {
     buffer_.reset();  // pending output is dropped unsent, pending input unread
-    ForgetExchanges();
+    replies_.Forget();
     poller_ = nullptr;
     reporter_ = nullptr;
     formatter_ = nullptr;
@@ -195,154 +195,165 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
     return PollInstrumentStatus();
 }
 
-// The wait for a reply still owed is one I/O timeout; without a timeout (reads wait for ever) a reply
-// still owed comes of a read that failed for another reason, and is waited for this long.
-constexpr long kOwedReplyWaitWithoutTimeoutMs = 10000;
-// How long one attempt to get back in step waits for the resync query's answer, in I/O timeouts: an
-// instrument that is slow once answers within one more, and a call is not held much longer than a
-// few of its own timeouts.
+// What the drop before a query takes at most, past the wait for the replies owed: an instrument that
+// keeps talking.
+constexpr long kMaxDropMs = 10000;
+// How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
+// once answers within one more, and a call is not held much longer than a few of its own timeouts.
 constexpr long kResyncTimeouts = 3;
+// After the resync's answer, the link counts as quiet once nothing has begun to arrive for this long
+// (at most one I/O timeout): a line sent right behind the answer is dropped with it.
+constexpr long kSettleQuietMs = 50;
 
 namespace {
 
 long OwedReplyWait(IIoSession& session)
 {
     long wait = 0;
-    if (FAILED(session.GetTimeout(&wait)) || wait < 0) wait = kOwedReplyWaitWithoutTimeoutMs;
+    if (FAILED(session.GetTimeout(&wait)) || wait < 0) wait = kWaitWithoutTimeoutMs;
     return wait;
 }
 
-std::string_view WithoutLineEnds(std::string_view text)
+long MsUntil(ULONGLONG deadline) noexcept
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-// Whether one line of a direct write asks a query: a "?" outside quoted text.
-bool AsksQuery(std::string_view line)
-{
-    char quote = 0;
-    for (char c : line) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '?') {
-            return true;
-        }
-    }
-    return false;
-}
-
-long CountQueries(std::string_view text)
-{
-    long count = 0;
-    while (!text.empty()) {
-        const size_t eol = text.find('\n');
-        if (AsksQuery(text.substr(0, eol))) ++count;
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    }
-    return count;
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX));
 }
 
 } // namespace
 
-void CIoSession::ForgetExchanges() noexcept
-{
-    directRepliesOwed_ = 0;
-    outOfStep_ = false;
-    resyncAnswerOwed_ = false;
-    resyncQuery_.Clear();
-    resyncAnswer_.Clear();
-}
-
 void CIoSession::SetResyncExchange(const CStrA& query, const CStrA& answer)
 {
-    resyncAnswer_ = CStrA(WithoutLineEnds(answer.view()));
-    // An empty answer is no answer to recognise.
-    resyncQuery_ = resyncAnswer_.empty() ? CStrA() : query;
-    resyncAnswerOwed_ = false;
+    replies_.SetIdentity(query, answer.view());
 }
 
 HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
-    const long owed = (buffer_->TakeReplyOwed() ? 1 : 0) + std::exchange(directRepliesOwed_, 0L);
-    // The identity's answer still owed is looked for among what has come (the replies owed come
-    // before it): dropped unseen here, it would be waited for in vain by every query after.
-    if (resyncAnswerOwed_) return Resync();
+    RETURN_IF_FAILED(buffer_->EndCallerMessage());
+    // Out of step, the resync drops everything up to its answer; a drop before it would only wait.
+    if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0 ? OwedReplyWait(*this) : 0);
+    if (!replies_.OutOfStep()) return S_OK;
+    // Before the instrument's identity is known there is nothing to recognise: the drop took what
+    // waits.
+    if (!replies_.IdentityKnown()) {
+        replies_.IdentitySeen();
+        return S_OK;
+    }
+    return Resync();
+}
+
+void CIoSession::DropDeviceInput(long waitMs) noexcept
+{
+    const long owed = replies_.Owed();
+    const ULONGLONG waitDeadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(waitMs, 0L));
+    // An instrument that keeps talking is not listened to for ever.
+    const ULONGLONG lastDeadline = waitDeadline + static_cast<ULONGLONG>(kMaxDropMs);
     long ended = 0;
-    // What cannot be dropped (a link gone) fails the query's own write or read, which reports it.
-    const HRESULT dropped = DiscardDeviceInput(owed > 0 ? OwedReplyWait(*this) : 0, owed, &ended);
-    if (SUCCEEDED(dropped) && ended < owed) outOfStep_ = true;
-    return outOfStep_ ? Resync() : S_OK;
+    bool cut = false;
+    for (;;) {
+        const long first = ended < owed ? MsUntil(waitDeadline) : 0;
+        CStrA ignored;
+        DeviceMessage found = DeviceMessage::None;
+        // A message that has begun is waited for to its end for one I/O timeout.
+        if (FAILED(ReadDeviceMessage(first, kKeepTimeout, 0, ignored, &found))) {
+            replies_.DropFailed();
+            ::SetErrorInfo(0, nullptr);
+            return;
+        }
+        if (found == DeviceMessage::None) break;
+        if (found == DeviceMessage::Cut || GetTickCount64() >= lastDeadline) {
+            cut = true;
+            break;
+        }
+        ++ended;
+    }
+    // The timeouts that end a drop are no failure of the caller's: no error object stays.
+    ::SetErrorInfo(0, nullptr);
+    replies_.Dropped(ended, cut);
 }
 
 HRESULT CIoSession::Resync()
 {
-    // Before the instrument's identity is known there is nothing to recognise: what waits is dropped.
-    if (resyncQuery_.empty()) {
-        outOfStep_ = false;
-        return S_OK;
-    }
+    // Straight to the device at a message boundary: never after part of a message of ours.
+    if (buffer_->MidMessage())
+        return reporter_->ReportIoError("The session cannot get back in step in the middle of a message; the query was not sent.");
     const long timeout = OwedReplyWait(*this);
-    if (!resyncAnswerOwed_) {
-        // Straight to the device, beside a message the caller may have left unfinished in the buffer.
-        const CStrA line = resyncQuery_ + writeTerminator_;
-        long written = 0;
-        RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
-                                             &written, kKeepTimeout));
-        resyncAnswerOwed_ = true;
-    }
+    // The replies that may still come before the resync query's own answer.
+    const long ahead = replies_.Owed();
+    const CStrA line = replies_.IdentityQuery() + writeTerminator_;
+    replies_.IdentitySent();  // counted before the write: part of it may go even when the write fails
+    long written = 0;
+    RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
+                                         &written, kKeepTimeout));
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(kResyncTimeouts) * static_cast<ULONGLONG>(timeout);
-    // Only a message as long as the answer can be it; longer ones are dropped unseen.
-    const size_t keep = resyncAnswer_.size() + readTerminator_.size() + 2;
-    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+    long seen = 0;
+    bool candidate = false;  // an identity answer has come that may be an earlier query's
+    bool ours = false;
+    for (long left = MsUntil(deadline); left > 0 && !ours; left = MsUntil(deadline)) {
+        // After a candidate, a link quiet for one timeout says it was the resync's own answer.
+        const long first = candidate ? std::min(left, timeout) : left;
         CStrA message;
-        const HRESULT hr = ReadDeviceMessage(static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX)), keep, message);
-        RETURN_IF_FAILED(hr);
-        if (hr == S_FALSE) break;
-        if (WithoutLineEnds(message.view()) != resyncAnswer_.view()) continue;
-        resyncAnswerOwed_ = false;
-        outOfStep_ = false;
-        // Lines that came after the answer were asked by nobody; a link gone fails the query itself.
-        long ended = 0;
-        (void)DiscardDeviceInput(0, 0, &ended);
-        return S_OK;
+        DeviceMessage found = DeviceMessage::None;
+        RETURN_IF_FAILED(ReadDeviceMessage(first, left, replies_.IdentityLength(), message, &found));
+        if (found == DeviceMessage::None) {
+            // The wait ran out: the deadline has passed, or the link was quiet after a candidate.
+            ours = candidate && first == timeout;
+            break;
+        }
+        ++seen;
+        if (found != DeviceMessage::Whole || !replies_.IsIdentity(message.view())) continue;
+        // The answers come in order: past the replies owed, an identity answer is the resync's own.
+        if (seen > ahead) {
+            SettleAfterResync(deadline, timeout);
+            ours = true;
+        }
+        candidate = true;
     }
     // The device layer's description of the last wait is the message's own text.
-    return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
-}
-
-HRESULT CIoSession::NoteDirectWrite(std::string_view text, bool prepare)
-{
-    if (!buffer_) return S_OK;
-    const long queries = CountQueries(text);
-    if (queries == 0) return S_OK;
-    // A caller may write several queries before reading their replies: only the first starts afresh.
-    if (prepare) return directRepliesOwed_ == 0 ? PrepareQuery() : S_OK;
-    directRepliesOwed_ += queries;
+    if (!ours) return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
+    replies_.IdentitySeen();
+    ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;
 }
 
-void CIoSession::NoteDirectRead(std::string_view message) noexcept
+void CIoSession::SettleAfterResync(ULONGLONG deadline, long timeout)
 {
-    // What came before the identity's answer is gone with the caller's earlier reads: the session is
-    // in step, and no query waits for that answer any more.
-    if (resyncAnswerOwed_ && WithoutLineEnds(message) == resyncAnswer_.view()) {
-        resyncAnswerOwed_ = false;
-        outOfStep_ = false;
-        return;
+    const long quiet = std::min(kSettleQuietMs, timeout);
+    for (long left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
+        CStrA ignored;
+        DeviceMessage found = DeviceMessage::None;
+        if (FAILED(ReadDeviceMessage(std::min(quiet, left), left, 0, ignored, &found)) || found == DeviceMessage::None) return;
     }
-    // The caller's own query's reply, else the driver's one still owed, which the caller took.
-    if (directRepliesOwed_ > 0) --directRepliesOwed_;
-    else if (buffer_) (void)buffer_->TakeReplyOwed();
 }
+
+void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
+{
+    // A caller may write several queries before reading their replies: only the first starts afresh.
+    if (!buffer_ || replies_.CallerRepliesOwed() || replies_.DirectQueriesIn(bytes) == 0) return;
+    buffer_->DropReadSide();
+    DropDeviceInput(replies_.Owed() > 0 ? OwedReplyWait(*this) : 0);
+}
+
+void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept
+{
+    if (FAILED(result)) replies_.DirectWriteFailed();
+    else replies_.DirectWrite(bytes);
+}
+
+void CIoSession::NoteDirectRead() noexcept { replies_.DirectRead(); }
 
 HRESULT CIoSession::ReplyMismatch(const char* detail)
 {
-    outOfStep_ = true;
+    replies_.ReplyDidNotFit();
     return reporter_->ReportUnexpectedResponse(detail);
+}
+
+HRESULT CIoSession::NoteQueryWrite(HRESULT hr) noexcept
+{
+    if (FAILED(hr)) replies_.QueryWriteFailed();
+    else replies_.QuerySent();
+    return hr;
 }
 
 HRESULT CIoSession::DropWriteOnFailure(HRESULT hr) noexcept
@@ -471,9 +482,9 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
     if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
     if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
     RETURN_IF_FAILED(PrepareQuery());
-    RETURN_IF_FAILED(DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args)));
-    RETURN_IF_FAILED(buffer_->FlushWrite(true));
-    buffer_->ExpectReply();
+    HRESULT hr = DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args));
+    if (SUCCEEDED(hr)) hr = buffer_->FlushWrite(true);
+    RETURN_IF_FAILED(NoteQueryWrite(hr));
     return ScanfBody(readFormat, args);
 }
 
@@ -651,9 +662,7 @@ HRESULT CIoSession::WriteQueryNoPoll(const CStrA& command, long timeout)
 {
     if (!buffer_) return NotInitialized();
     RETURN_IF_FAILED(PrepareQuery());
-    RETURN_IF_FAILED(WriteStringNoPoll(command, true, timeout));
-    buffer_->ExpectReply();
-    return S_OK;
+    return NoteQueryWrite(WriteStringNoPoll(command, true, timeout));
 }
 
 HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout)

@@ -23,20 +23,28 @@
 // what is left of its response before it polls, so the poll's own answer cannot be mixed up with
 // that rest.
 //
-// A reply answers only the query that asked for it. When a command goes out, whatever is left of
-// the last response in the buffer is dropped. Before a query goes out (Queryf, QueryString,
-// QueryNumber, QueryList, WriteQueryNoPoll), everything that has reached the machine is dropped too,
-// and a reply still owed (its read timed out, failed part-way or never ran, or a direct query's that
-// no direct read took) is first waited for, at most one I/O timeout, and dropped: it may still be
-// coming, and would otherwise answer this query. A session whose instrument answers in time waits
-// for nothing.
+// A reply answers only the query that asked for it (io/reply_state.h keeps what the session knows
+// of the replies still to come). When a command goes out, whatever is left of the last response in
+// the buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
+// QueryList, WriteQueryNoPoll), the replies still owed (a read timed out, stopped part way or never
+// ran, or a direct query's reply no direct read took) are waited for, at most one I/O timeout in
+// all, and dropped; then everything that has reached the machine is dropped too, a message that has
+// begun to arrive waited for to its end (at most one I/O timeout), so that no rest of it answers the
+// query. A session whose instrument answers in time waits for nothing.
 //
-// A session that cannot tell whether it is in step (a reply owed did not come within the wait, or a
-// reply did not fit its query, so the session may be a reply behind) brings itself back in step
-// before its next query: it sends the resync query (the identity query) and drops everything up to
-// that query's answer, which nothing else gets. When the answer does not come within a few I/O
-// timeouts, the query fails with the I/O timeout message and is not sent; the next query waits on
-// for the same answer.
+// A session that cannot tell whether it is in step (a reply owed did not come, a message did not
+// end, a reply did not fit its query, a drop or a query's write failed) gets back in step before the
+// driver's next query, within kResyncTimeouts I/O timeouts: it sends the resync query (the identity
+// query) and drops everything up to that query's own answer, which nothing else gets. An identity
+// answer that may be an earlier query's (more replies were owed than have come) is taken only once
+// the link has stayed quiet for one I/O timeout after it; after the answer, what arrives before the
+// link is quiet for a moment is dropped too. When the answer does not come, the query fails with the
+// I/O timeout message and is not sent, and the next query sends the resync query again.
+//
+// The resync is the driver's own exchange: it goes out only before the driver's own query, at a
+// message boundary. A caller's direct write is sent as it is, never refused or held up for the
+// session's state; when it leaves a message without its end, the driver's next message first ends
+// that message with the write terminator alone, so nothing of the driver's goes into it.
 //
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
 // written, and a write that fails part way drops what its message had in the write buffer, so the
@@ -81,6 +89,11 @@ inline constexpr long kMaxResponseBytes = 64L * 1024 * 1024;
 inline constexpr long kMaxListTextBytes = 1L * 1024 * 1024;
 
 class IVisaComDirectIo;
+
+// The wait for a reply still owed, or for the rest of a message that has begun, is one I/O timeout;
+// without a timeout (reads wait for ever) such a wait comes of a read that failed for another
+// reason, and lasts this long.
+inline constexpr long kWaitWithoutTimeoutMs = 10000;
 
 class IIoSession {
 public:
@@ -316,6 +329,8 @@ public:
     IoTimeoutGuard(const IoTimeoutGuard&) = delete;
     IoTimeoutGuard& operator=(const IoTimeoutGuard&) = delete;
     [[nodiscard]] HRESULT status() const noexcept { return status_; }
+    // The timeout the guard replaced (kKeepTimeout when it replaced none).
+    [[nodiscard]] long previous() const noexcept { return saved_; }
 
 private:
     IIoSession& session_;
@@ -345,7 +360,7 @@ public:
     bool GetInstrumentBigEndian() override;
     void SetInstrumentBigEndian(bool bigEndian) override;
     void SetResyncExchange(const CStrA& query, const CStrA& answer) override;
-    void NoteReplyMismatch() noexcept override { outOfStep_ = true; }
+    void NoteReplyMismatch() noexcept override { replies_.ReplyDidNotFit(); }
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
     [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
@@ -478,39 +493,52 @@ protected:
     CInstrBuffer* Buffer() const noexcept { return buffer_.get(); }
     // The not-initialized failure (message 12), reported when there is a reporter to report to.
     [[nodiscard]] HRESULT NotInitialized();
-    // Reads and drops what the device holds for this session: the first `messages` messages (the
-    // replies still owed) may take up to waitMs in all to come, what follows is taken only as far as
-    // it has reached the machine. *ended counts the messages that ended. A timeout ends the drop and
-    // is no failure; it leaves no error object.
-    [[nodiscard]] virtual HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) = 0;
-    // Reads one message of the device, waiting at most waitMs for it to begin and for each further
-    // chunk; its first `keep` bytes go into text (the rest is dropped), the read terminator included.
-    // S_FALSE when the wait ends first, the device layer's description of the timeout on the thread.
-    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long waitMs, size_t keep, CStrA& text) = 0;
-    // A direct write (beside the buffers) sent this text: each of its lines that asks a query owes a
-    // reply; the first such write after the driver's own exchanges starts as any query does. Called
-    // before the write (prepare true) and after it succeeded (prepare false).
-    [[nodiscard]] HRESULT NoteDirectWrite(std::string_view text, bool prepare);
-    // A direct read ended this message: one reply owed has come, or the identity's answer the session
-    // waits for to get back in step, which the caller took.
-    void NoteDirectRead(std::string_view message) noexcept;
+    // What a device read of one whole message found.
+    enum class DeviceMessage {
+        None,   // nothing began within the first wait
+        Whole,  // a message, to its end
+        Cut,    // a message began and did not end within the rest's wait (or passed kMaxResponseBytes)
+    };
+    // Reads one message of the device beside the buffers: waits at most firstMs (0: only what has
+    // reached the machine) for it to begin and then at most restMs (kKeepTimeout: the session's I/O
+    // timeout, or kWaitWithoutTimeoutMs without one) for its end; its first `keep`
+    // bytes go into text (the rest is dropped), the read terminator included. Nothing of a message
+    // that has begun is left behind by a wait that runs out. A wait that runs out leaves the device
+    // layer's description of the timeout on the thread.
+    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, long restMs, size_t keep, CStrA& text,
+                                                    DeviceMessage* found) = 0;
+    // Before a caller's direct write of these bytes: when they ask the caller's first query since the
+    // driver's own exchanges, what is left of earlier replies is dropped first, as before any query.
+    // Never refuses, never gets back in step: the bytes go out whatever the drop finds.
+    void PrepareDirectWrite(std::string_view bytes) noexcept;
+    // A direct write of these bytes ended with this result.
+    void NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept;
+    // A direct read ended a message.
+    void NoteDirectRead() noexcept;
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.
     [[nodiscard]] HRESULT ReplyMismatch(const char* detail);
 
 private:
-    // A query is about to go out: nothing of an earlier reply may answer it. Fails only when the
-    // session cannot get back in step, and then the query must not go out.
+    // A query of the driver's is about to go out: nothing of an earlier reply may answer it. Fails
+    // when the caller's open message cannot be ended or the session cannot get back in step, and then
+    // the query must not go out.
     [[nodiscard]] HRESULT PrepareQuery();
-    // Sends the resync query unless it is out already, and drops everything up to its answer.
+    // Drops what the device holds: the replies owed may take up to waitMs in all to come, then what
+    // has reached the machine, each message that has begun read to its end. Tells the reply state.
+    void DropDeviceInput(long waitMs) noexcept;
+    // Sends the resync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
-    // A new link, or none: nothing owed, nothing to recognise.
-    void ForgetExchanges() noexcept;
+    // After the resync's answer: drops what arrives until the link is quiet, until the deadline.
+    void SettleAfterResync(ULONGLONG deadline, long timeout);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
     [[nodiscard]] HRESULT ScanfBody(const char* format, va_list* args);
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
+    // The result of a query's write: its reply is owed, or, when the write failed part way or before
+    // it, the session is out of step (what went, and whether it is answered, is unknown).
+    [[nodiscard]] HRESULT NoteQueryWrite(HRESULT hr) noexcept;
     // The result of a write operation; when it failed, what waits in the write buffer is dropped.
     [[nodiscard]] HRESULT DropWriteOnFailure(HRESULT hr) noexcept;
 
@@ -554,17 +582,14 @@ private:
     IInstrErrorPoller* poller_ = nullptr;
     IErrorReporter* reporter_ = nullptr;
     IEnumFormatter* formatter_ = nullptr;
+    // Keeping in step with the instrument (see the top of this file); the buffer tells it of what its
+    // reads end, so it outlives the buffer.
+    ReplyState replies_;
     std::unique_ptr<CInstrBuffer> buffer_;
     CStrA readTerminator_{"\n"};
     CStrA writeTerminator_{"\n"};
     bool bigEndian_ = true;  // handed to each new buffer
 
-    // Keeping in step with the instrument (see the top of this file).
-    long directRepliesOwed_ = 0;  // replies to direct queries that no direct read has taken
-    bool outOfStep_ = false;      // the next query first gets the session back in step
-    bool resyncAnswerOwed_ = false;  // the resync query went out; its answer has not been seen
-    CStrA resyncQuery_;
-    CStrA resyncAnswer_;  // without trailing line ends
 };
 
 // Splits a delimited text into a new safe array (VT_R4 or VT_BSTR): runs of delimiters make no

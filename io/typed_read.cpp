@@ -180,7 +180,7 @@ template <typename T>
 HRESULT CIoSession::CheckReadRange(double value)
 {
     if (InReadRange<T>(value)) return S_OK;
-    outOfStep_ = true;  // a value no answer of this query can have: the session may be a reply behind
+    replies_.ReplyDidNotFit();  // a value no answer of this query can have: the session may be a reply behind
     return reporter_->ReportIoError(ReadRangeDetail(value, ElementInfo<T>::name));
 }
 

@@ -26,6 +26,13 @@ bool IsVisaTimeout(HRESULT hr) noexcept
 // The second class some VISA-COM installations register the global resource manager under.
 constexpr CLSID kAlternateResourceManager = {0x36F6E303, 0xA9CE, 0x11D4, {0x98, 0xE5, 0x00, 0x10, 0x83, 0x01, 0xCB, 0x39}};
 
+// The wait for the rest of a message that has begun: restMs, or the session's own timeout.
+long RestWait(long restMs, long sessionTimeout) noexcept
+{
+    if (restMs == kKeepTimeout) restMs = sessionTimeout < 0 ? kWaitWithoutTimeoutMs : sessionTimeout;
+    return std::max(restMs, 1L);
+}
+
 HRESULT MapReadStatus(HRESULT hr)
 {
     if (hr == kVisaMaxCount) return kMoreData;
@@ -346,56 +353,36 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, lo
     return MapReadStatus(message_->ReadString(count, pbstrBuf));
 }
 
-HRESULT CVisaComSession::DiscardDeviceInput(long waitMs, long messages, long* ended)
-{
-    ZK_REQUIRE(message_);
-    *ended = 0;
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(waitMs, 0L));
-    bool waiting = waitMs > 0 && messages > 0;
-    IoTimeoutGuard guard(*this, waiting ? waitMs : 0);
-    RETURN_IF_FAILED(guard.status());
-    // An instrument that keeps talking is not waited out for ever: the drop stops at the largest
-    // response the session would take.
-    long long dropped = 0;
-    while (dropped < kMaxResponseBytes) {
-        UniqueSafeArray chunk;
-        const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
-        if (IsVisaTimeout(hr)) {
-            // The timeout that ends the drop is no failure of the caller's: its error object goes.
-            ::SetErrorInfo(0, nullptr);
-            return S_OK;
-        }
-        RETURN_IF_FAILED(hr);
-        dropped += chunk ? static_cast<long long>(chunk.get()->rgsabound[0].cElements) : 0;
-        if (MapReadStatus(hr) != kMoreData) ++*ended;
-        if (!waiting) continue;
-        // The replies waited for have come whole, or the rest of the wait goes to the next of them;
-        // what follows is taken only as far as it is there.
-        const ULONGLONG now = GetTickCount64();
-        waiting = *ended < messages && now < deadline;
-        RETURN_IF_FAILED(SetTimeout(waiting ? static_cast<long>(deadline - now) : 0));
-    }
-    return S_OK;
-}
-
-HRESULT CVisaComSession::ReadDeviceMessage(long waitMs, size_t keep, CStrA& text)
+HRESULT CVisaComSession::ReadDeviceMessage(long firstMs, long restMs, size_t keep, CStrA& text, DeviceMessage* found)
 try {
     ZK_REQUIRE(message_);
     text.Clear();
-    IoTimeoutGuard guard(*this, std::max(waitMs, 1L));
+    *found = DeviceMessage::None;
+    IoTimeoutGuard guard(*this, std::max(firstMs, 0L));
     RETURN_IF_FAILED(guard.status());
-    for (long long read = 0; read < kMaxResponseBytes;) {
+    // One byte first: a read that times out hands back nothing of what it took, so only a read
+    // that cannot have taken anything may run out here.
+    long long read = 0;
+    for (long count = 1; read < kMaxResponseBytes; count = CInstrBuffer::kDiscardChunk) {
         UniqueSafeArray chunk;
-        const HRESULT hr = message_->Read(CInstrBuffer::kDiscardChunk, chunk.put());
-        if (IsVisaTimeout(hr)) return S_FALSE;  // the layer's description stays for the caller's message
+        const HRESULT hr = message_->Read(count, chunk.put());
+        if (IsVisaTimeout(hr)) {
+            if (read > 0) *found = DeviceMessage::Cut;
+            return S_OK;
+        }
         RETURN_IF_FAILED(hr);
         const size_t n = chunk ? chunk.get()->rgsabound[0].cElements : 0;
         if (text.size() < keep && n > 0)
             text.Append(static_cast<const char*>(chunk.get()->pvData), std::min(n, keep - text.size()));
         read += static_cast<long long>(n);
-        if (MapReadStatus(hr) != kMoreData) return S_OK;
+        if (MapReadStatus(hr) != kMoreData) {
+            *found = DeviceMessage::Whole;
+            return S_OK;
+        }
+        if (read == static_cast<long long>(n)) RETURN_IF_FAILED(SetTimeout(RestWait(restMs, guard.previous())));
     }
-    return S_OK;  // a message without end: whatever it is, it is not the one looked for
+    *found = DeviceMessage::Cut;  // a message without end: whatever it is, it is no reply
+    return S_OK;
 }
 CATCH_RETURN()
 
@@ -1003,7 +990,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
-    NoteDirectRead(collected);
+    NoteDirectRead();
     UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(collected.size())));
     RETURN_IF_NULL_ALLOC(result.get());
     if (!collected.empty()) std::memcpy(result.get()->pvData, collected.data(), collected.size());
@@ -1029,7 +1016,7 @@ try {
         if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
             return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
     } while (status == kVisaMaxCount);
-    NoteDirectRead(AFromWide(collected.data(), collected.size()).view());
+    NoteDirectRead();
     if (!collected.empty()) {
         *pbstrData = SysAllocStringLen(collected.data(), static_cast<UINT>(collected.size()));
         RETURN_IF_NULL_ALLOC(*pbstrData);
@@ -1054,11 +1041,13 @@ HRESULT CVisaComSession::WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual)
     if (!message) return NotInitialized();
     const LONG count = static_cast<LONG>((*ppsaData)->rgsabound[0].cElements);
     const std::string_view bytes(static_cast<const char*>((*ppsaData)->pvData), static_cast<size_t>(count));
-    RETURN_IF_FAILED(NoteDirectWrite(bytes, true));
+    PrepareDirectWrite(bytes);
     LONG written = 0;
-    RETURN_IF_FAILED(message->Write(ppsaData, count, &written));
+    const HRESULT hr = message->Write(ppsaData, count, &written);
+    NoteDirectWrite(bytes, hr);
+    RETURN_IF_FAILED(hr);
     *pcbActual = written;
-    return NoteDirectWrite(bytes, false);
+    return hr;
 }
 
 HRESULT CVisaComSession::WriteString(BSTR bstrData)
@@ -1068,10 +1057,11 @@ try {
     RETURN_IF_FAILED(GetIMessagePointer(message.put()));
     if (!message) return NotInitialized();
     const CStrA text = AFromBstr(bstrData);
-    RETURN_IF_FAILED(NoteDirectWrite(text.view(), true));
+    PrepareDirectWrite(text.view());
     LONG written = 0;
-    RETURN_IF_FAILED(message->WriteString(bstrData, &written));
-    return NoteDirectWrite(text.view(), false);
+    const HRESULT hr = message->WriteString(bstrData, &written);
+    NoteDirectWrite(text.view(), hr);
+    return hr;
 }
 CATCH_RETURN()
 

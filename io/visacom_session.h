@@ -336,10 +336,9 @@ private:
     // Tests read what the write buffer and the write array still hold after a call.
     friend class SessionBuffersTestAccess;
 
-    // CIoSession's device step before a query: VISA-COM reads with the wait as the session's timeout,
-    // then with none (an immediate read takes only what has arrived).
-    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override;
-    [[nodiscard]] HRESULT ReadDeviceMessage(long waitMs, size_t keep, CStrA& text) override;
+    // CIoSession's device read beside the buffers: VISA-COM reads with the waits as the session's
+    // timeout (0: an immediate read, which takes only what has arrived).
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, long restMs, size_t keep, CStrA& text, DeviceMessage* found) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

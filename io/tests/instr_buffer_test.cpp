@@ -12,13 +12,14 @@ namespace {
 // A buffer over a scripted device, inside a member call so that "current member" reports have a name.
 struct Rig {
     explicit Rig(std::string readTerm = "\n", std::string writeTerm = "\n")
-        : buffer(&device, &session.reporter, readTerm.data(), static_cast<long>(readTerm.size()), writeTerm.data(),
+        : buffer(&device, &session.reporter, replies, readTerm.data(), static_cast<long>(readTerm.size()), writeTerm.data(),
                  static_cast<long>(writeTerm.size()))
     {
     }
     FakeSession session;
     ScopedCall call{session, "put_Level", "IZelkorACPwrTest.Level"};
     ScriptedDevice device;
+    ReplyState replies;
     CInstrBuffer buffer;
 
     const std::vector<ReportRecord>& reports() const { return session.reporter.reports; }
@@ -248,7 +249,7 @@ TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
         char ch = 0;
         ASSERT_EQ(rig.buffer.ReadChar(&ch), kMoreData);
         EXPECT_EQ(rig.buffer.WriteText("MEAS?", nullptr, true), S_OK);
-        EXPECT_EQ(rig.buffer.TakeReplyOwed(), c.owed);
+        EXPECT_EQ(rig.replies.Owed(), c.owed ? 1 : 0);
         rig.device.Script({{"3\n", S_OK}});
         EXPECT_EQ(rig.buffer.ReadChar(&ch), S_OK);
         EXPECT_EQ(ch, '3');
@@ -633,6 +634,36 @@ TEST(InstrBufferWrite, DiscardingDropsTheWaitingBytesAndEndsAMessageThatWentOutI
         EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
         EXPECT_EQ(rig.device.writes, c.sent);
         EXPECT_TRUE(rig.device.sendEnd);
+    }
+}
+
+// A caller's direct write that left its message without an end: our next message goes out after the
+// write terminator alone, which ends the caller's message as it was; a caller's message that ended,
+// or one whose end cannot be sent, gets nothing of ours glued to it.
+TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
+{
+    struct Case {
+        const char* name;
+        const char* direct;         // the caller's bytes, already on the link
+        HRESULT endResult;          // of the device write that ends them
+        HRESULT hr;                 // of our command
+        std::vector<DeviceWrite> sent;
+        long owed;                  // replies owed after our command
+    } cases[] = {
+        {"a query without its line end", "SYST:TEMP?", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 1},
+        {"a command without its line end", "OUTP ON", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 0},
+        {"a whole line", "SYST:TEMP?\n", S_OK, S_OK, {{"VOLT 1\n", true}}, 1},
+        {"the end cannot be sent", "SYST:", kDeviceTimeout, kDeviceTimeout, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.replies.DirectWrite(c.direct);
+        if (FAILED(c.endResult)) rig.device.writeResults.push_back({-1, c.endResult});
+        EXPECT_EQ(rig.buffer.WriteText("VOLT 1", nullptr, true), c.hr);
+        EXPECT_EQ(rig.device.writes, c.sent);
+        EXPECT_EQ(rig.replies.Owed(), c.owed);
+        EXPECT_EQ(rig.replies.CallerMessageOpen(), FAILED(c.hr));
     }
 }
 

@@ -378,7 +378,7 @@ TEST(IoSessionFormatted, QueryfDropsOldInputAndDiscardsItsRestBeforeThePoll)
     EXPECT_EQ(volts, 230.5);
     EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"MEAS:VOLT? 1\n", true}, {"*ESR?\n", true}}));
     // The rest of the old response was still owed: waited for, one I/O timeout at most.
-    EXPECT_EQ(rig.session.discards, (std::vector<long>{2000}));
+    EXPECT_EQ(rig.session.discards, (std::vector<long>{2000, 0}));
     // The poll read its own answer, not ",1.2".
     EXPECT_EQ(rig.poller.esrReplies, (std::vector<std::string>{"0"}));
     EXPECT_TRUE(rig.device().Drained());
@@ -480,16 +480,16 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
              r.device().Script({{"", kDeviceTimeout}, {"17\n", S_OK}});  // the late reply comes after
              CStrA t;
              EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
-         }, {0, 2000}},
+         }, {0, 2000, 0}},
         {"a long reply read only in part", [](SessionRig& r) {
              r.device().Script({{"1,2,", kMoreData}, {"3,4\n", S_OK}});
              long n = 0;
              EXPECT_EQ(r.session.QueryfNoPoll("A?", "%ld", &n), kMoreData);
-         }, {0, 2000}},
+         }, {0, 2000, 0}},
         {"a query that went out and was never read", [](SessionRig& r) {
              r.device().Script({{"17\n", S_OK}});
              EXPECT_EQ(r.session.WriteQueryNoPoll("A?", kKeepTimeout), S_OK);
-         }, {0, 2000}},
+         }, {0, 2000, 0}},
         {"a reply half read, then a command", [](SessionRig& r) {
              r.device().Script({{"7,8\n", S_OK}});
              long n = 0;
@@ -512,88 +512,126 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
     }
 }
 
-// A session that cannot tell whether it is in step sends the identity query before its next query and
-// drops everything up to the identity's answer; when that answer does not come, the query fails with
-// the I/O timeout message and is not sent, and the next query waits on for the same answer without
-// asking again. The script is the order in which the device sends.
+// Getting back in step, over the scripted device: each row makes a fault, then runs queries of "N?"
+// in turn, each with what the device sends from then on and the query's result; at the end the
+// device has received exactly `writes` (from the fault on) and has nothing more to send. A timeout in
+// a script is a wait that runs out there: after the identity's answer it is the quiet link that ends
+// the settle. The identity is "ZK,1" unless the row says none is known.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
-    const HRESULT kTimeoutMessage = MessageHResult(MSG_IO_TIMEOUT);
+    const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    auto timedOutQuery = [](SessionRig& r) {
+        r.device().Script({{"", kDeviceTimeout}});
+        CStrA t;
+        EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
+    };
+    auto replyThatDoesNotFit = [](SessionRig& r) {
+        r.device().Script({{"OFF\n", S_OK}});
+        long n = 0;
+        EXPECT_EQ(r.session.Queryf("A?", "%ld", &n), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    };
+    struct Query {
+        std::vector<DeviceRead> script;
+        HRESULT hr;  // S_OK: the query reads "42", which the script must end with
+    };
     const struct Case {
         const char* name;
-        bool identityKnown;
         std::function<void(SessionRig&)> fault;
-        std::vector<DeviceRead> before;  // sent before the next query's answer
-        HRESULT hr;                      // of the next query
-        std::vector<std::string> writes;  // the device writes from the fault on
+        std::vector<Query> queries;
+        std::vector<std::string> writes;
+        bool identityKnown = true;
     } cases[] = {
-        {"a reply owed that comes within the wait", true,
-         [](SessionRig& r) { r.device().Script({{"", kDeviceTimeout}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); },
-         {{"17\n", S_OK}}, S_OK, {"A?\n", "N?\n"}},
-        {"a reply owed that does not come within the wait", true,
-         [](SessionRig& r) { r.device().Script({{"", kDeviceTimeout}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); },
-         {{"", kDeviceTimeout}, {"17\n", S_OK}, {"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
-        {"a reply that does not fit its query", true,
-         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
-         {{"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
-        {"a reply that does not fit, marked by the caller", true,
+        {"a reply owed that comes within the wait", timedOutQuery,
+         {{{{"17\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}},
+        {"a reply owed that does not come within the wait", timedOutQuery,
+         {{{kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a reply that does not fit its query", replyThatDoesNotFit,
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a reply that does not fit, marked by the caller",
          [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
-         {{"ZK,1\n", S_OK}}, S_OK, {"A?\n", "*IDN?\n", "N?\n"}},
-        {"the identity's answer does not come", true,
-         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
-         {}, kTimeoutMessage, {"A?\n", "*IDN?\n"}},
-        {"nothing to recognise before the identity is known", false,
-         [](SessionRig& r) { r.device().Script({{"OFF\n", S_OK}}); long n = 0; (void)r.session.Queryf("A?", "%ld", &n); },
-         {}, S_OK, {"A?\n", "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a line right behind the identity's answer is dropped with it", replyThatDoesNotFit,
+         {{{{"ZK,1\n", S_OK}, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        // The first answer lost: the next query asks again. The answer that comes may be the first
+        // one's, late, so it is taken once the link has stayed quiet for a timeout after it.
+        {"the identity's answer lost", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"the identity's answer garbled", replyThatDoesNotFit,
+         {{{{"Z#K\n", S_OK}}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // Both answers come, late: the second is the one that ends the resync, never the next answer.
+        {"the identity's answer late, after the next query asked again", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"the identity's answer taken by a caller's direct read",
+         [&](SessionRig& r) {
+             replyThatDoesNotFit(r);
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+             r.session.DirectRead();
+         },
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // A caller's "*IDN?" never read, its answer late: the identity that comes first is the caller's.
+        {"a direct identity query never read, its answer late",
+         [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
+         {{{kQuiet, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"a reply in flight at the drop is dropped whole",
+         [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
+         {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
+        {"a reply in flight that does not end", 
+         [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"", kDeviceTimeout}}); },
+         {{{{"1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "N?\n"}},
+        {"a drop that fails keeps the replies owed",
+         [&](SessionRig& r) { timedOutQuery(r); r.session.arrived = {{"", E_FAIL}}; },
+         {{{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a query whose write failed",
+         [](SessionRig& r) {
+             r.device().writeResults.push_back({2, E_FAIL});
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), E_FAIL);
+         },
+         {{{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "N?\n"}},
+        // The caller's message is ended with the write terminator alone before the query; its reply
+        // is waited for and dropped, and no resync is needed.
+        {"a direct query without its line end",
+         [](SessionRig& r) { r.session.DirectWrite("SYST:TEMP?"); },
+         {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "N?\n"}},
+        // Out of step, a caller's message in two writes: both go out as they are, the identity query
+        // only after the caller's line has ended, with the caller's reply ahead of its answer.
+        {"out of step, then a direct query in two writes",
+         [&](SessionRig& r) { replyThatDoesNotFit(r); r.session.DirectWrite("SYST:"); r.session.DirectWrite("VERS?\n"); },
+         {{{{"1999.0\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "SYST:", "VERS?\n", "*IDN?\n", "N?\n"}},
+        {"a question mark inside block data asks nothing",
+         [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #15a?b?c\n"); r.session.DirectWrite("TRAC:DATA #0?\n"); },
+         {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #15a?b?c\n", "TRAC:DATA #0?\n", "N?\n"}},
+        {"nothing to recognise before the identity is known", replyThatDoesNotFit,
+         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionRig rig;
         if (c.identityKnown) rig.session.SetResyncExchange("*IDN?", "ZK,1\r\n");
         c.fault(rig);
-        for (const DeviceRead& read : c.before) rig.device().reads.push_back(read);
-        if (SUCCEEDED(c.hr)) rig.device().Script({{"42\n", S_OK}});
-        CStrA value;
-        EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), c.hr);
-        if (SUCCEEDED(c.hr)) {
-            EXPECT_EQ(std::string(value.view()), "42");
+        for (size_t i = 0; i < c.queries.size(); ++i) {
+            SCOPED_TRACE("query " + std::to_string(i + 1));
+            const Query& q = c.queries[i];
+            rig.device().reads.insert(rig.device().reads.end(), q.script.begin(), q.script.end());
+            CStrA value;
+            EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), q.hr);
+            if (SUCCEEDED(q.hr)) {
+                EXPECT_EQ(std::string(value.view()), "42");
+            }
+            EXPECT_TRUE(rig.device().Drained()) << rig.device().reads.size() << " reads left";
         }
         std::vector<std::string> writes;
         for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
         EXPECT_EQ(writes, c.writes);
-        EXPECT_TRUE(rig.device().Drained());
-        if (FAILED(c.hr)) {
-            // The next query waits on for the same answer: no second identity query.
-            rig.device().Script({{"17\n", S_OK}, {"ZK,1\n", S_OK}, {"42\n", S_OK}});
-            EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
-            EXPECT_EQ(std::string(value.view()), "42");
-            writes.clear();
-            for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
-            EXPECT_EQ(writes, (std::vector<std::string>{"A?\n", "*IDN?\n", "N?\n"}));
-        }
+        EXPECT_TRUE(rig.session.arrived.empty());
     }
-}
-
-// The identity's answer the session waits for, taken by a caller's direct read: the session is in step
-// again, and its next query neither waits for that answer nor asks for another.
-TEST(IoSessionSync, TheIdentitysAnswerTakenByADirectRead)
-{
-    SessionRig rig;
-    rig.session.SetResyncExchange("*IDN?", "ZK,1\r\n");
-    rig.device().Script({{"OFF\n", S_OK}});
-    long n = 0;
-    EXPECT_EQ(rig.session.Queryf("A?", "%ld", &n), MessageHResult(MSG_UNEXPECTED_RESPONSE));
-    CStrA value;
-    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-    rig.session.DirectRead("17\n");  // not the answer: the session still waits
-    rig.session.DirectRead("ZK,1\r\n");
-    rig.device().Script({{"42\n", S_OK}});
-    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
-    EXPECT_EQ(std::string(value.view()), "42");
-    std::vector<std::string> writes;
-    for (const DeviceWrite& w : rig.device().writes) writes.push_back(w.bytes);
-    EXPECT_EQ(writes, (std::vector<std::string>{"A?\n", "*IDN?\n", "N?\n"}));
-    EXPECT_TRUE(rig.device().Drained());
 }
 
 } // namespace

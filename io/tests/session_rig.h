@@ -7,7 +7,9 @@
 #include "io/tests/scripted_device.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zk::test {
@@ -50,36 +52,50 @@ public:
     [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
-    // The device's input is dropped before each query; the wait asked for is logged. The script holds
-    // what the device will send, so only replies still owed (a wait) are taken from it: their messages.
-    // A timeout at the head of the script is the wait running out before they came.
+    // The device's reads beside the buffers (the drop before a query, the resync). The script holds
+    // what the device will send; `arrived` what has reached the machine already, which a read takes
+    // first and without waiting. A timeout at the head of the script is a wait running out there; a
+    // message whose chunks end in a timeout is one cut. The first wait of every read is logged.
+    std::deque<DeviceRead> arrived;
     std::vector<long> discards;
-    // A caller's direct read (beside the buffers) that ended this message.
-    void DirectRead(std::string_view message) noexcept { NoteDirectRead(message); }
-    [[nodiscard]] HRESULT DiscardDeviceInput(long waitMs, long messages, long* ended) override
+    // A caller's direct read (beside the buffers) that ended a message.
+    void DirectRead() noexcept { NoteDirectRead(); }
+    // A caller's direct write of these bytes, with the device's result.
+    void DirectWrite(std::string_view bytes, HRESULT result = S_OK)
     {
-        discards.push_back(waitMs);
-        *ended = 0;
-        while (waitMs > 0 && *ended < messages && !device.reads.empty()) {
-            const HRESULT status = device.reads.front().status;
-            device.reads.pop_front();
-            if (status == kDeviceTimeout) break;
-            if (status != kMoreData) ++*ended;
-        }
-        return S_OK;
+        PrepareDirectWrite(bytes);
+        if (SUCCEEDED(result)) device.writes.push_back({std::string(bytes), device.sendEnd});
+        NoteDirectWrite(bytes, result);
     }
-    // The next scripted message, as the device sends it; nothing scripted is the wait running out.
-    [[nodiscard]] HRESULT ReadDeviceMessage(long, size_t keep, CStrA& text) override
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, long, size_t keep, CStrA& text, DeviceMessage* found) override
     {
+        discards.push_back(firstMs);
         text.Clear();
-        if (device.reads.empty()) return S_FALSE;
-        for (HRESULT status = kMoreData; status == kMoreData && !device.reads.empty();) {
-            const DeviceRead read = device.reads.front();
-            device.reads.pop_front();
-            if (FAILED(read.status)) return read.status;
-            if (text.size() < keep) text += std::string_view(read.bytes).substr(0, keep - text.size());
-            status = read.status;
+        *found = DeviceMessage::None;
+        // Nothing has arrived and the read waits for nothing: nothing begins.
+        if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return S_OK;
+        // The rest of a message that has begun to arrive comes from the script.
+        auto next = [this]() -> std::deque<DeviceRead>& { return !arrived.empty() ? arrived : device.reads; };
+        if (next().front().status == kDeviceTimeout) {
+            next().pop_front();
+            return S_OK;
         }
+        for (bool begun = false; !next().empty();) {
+            const DeviceRead read = next().front();
+            next().pop_front();
+            if (FAILED(read.status)) {
+                if (read.status != kDeviceTimeout) return read.status;
+                *found = begun ? DeviceMessage::Cut : DeviceMessage::None;
+                return S_OK;
+            }
+            begun = true;
+            if (text.size() < keep) text += std::string_view(read.bytes).substr(0, keep - text.size());
+            if (read.status != kMoreData) {
+                *found = DeviceMessage::Whole;
+                return S_OK;
+            }
+        }
+        *found = DeviceMessage::Cut;  // the script ended inside the message
         return S_OK;
     }
 

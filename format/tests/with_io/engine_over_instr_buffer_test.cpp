@@ -96,7 +96,8 @@ private:
 struct Rig {
     FakeSession session;
     ChunkDevice device;
-    CInstrBuffer buffer{&device, &session.reporter, "\n", 1, "\n", 1};
+    ReplyState replies;
+    CInstrBuffer buffer{&device, &session.reporter, replies, "\n", 1, "\n", 1};
     explicit Rig(std::vector<ChunkDevice::Chunk> reply)
     {
         for (auto& c : reply) device.chunks.push_back(c);
