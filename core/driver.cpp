@@ -5,6 +5,8 @@
 #include "models/enum_formatter.h"
 #include "models/model_table.h"
 #include <mmsystem.h>
+#include <algorithm>
+#include <climits>
 
 namespace zk {
 
@@ -339,11 +341,29 @@ void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& 
     firmwareRevision_ = fields.firmwareRevision;
 }
 
+HRESULT CDriver::QueryIdentity(CStrA& reply)
+{
+    long timeout = 0;
+    RETURN_IF_FAILED(Io().GetTimeout(&timeout));
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout < 0 ? kWaitWithoutTimeoutMs : timeout);
+    RETURN_IF_FAILED(Io().WriteQueryNoPoll("*IDN?", kKeepTimeout));
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        // Past the time, a read that waits a moment: only a line already on its way is taken. A session
+        // without a timeout waits as its reads do.
+        const long left = timeout < 0 ? kKeepTimeout
+                          : now < deadline ? static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX)) : 1;
+        RETURN_IF_FAILED(Io().ReadStringNoPoll(reply, left));
+        if (IsIdentificationShaped(reply.view())) break;
+    }
+    return Io().PollInstrumentStatus();
+}
+
 HRESULT CDriver::IdentifyInstrument()
 {
     if (options_.simulate) return S_OK;
     CStrA reply;
-    RETURN_IF_FAILED(Io().QueryString("*IDN?", reply, kKeepTimeout));
+    RETURN_IF_FAILED(QueryIdentity(reply));
     SetIdentification(reply, SplitIdentification(reply.view()));
     return S_OK;
 }

@@ -160,6 +160,10 @@ protected:
     [[nodiscard]] virtual HRESULT ClearInstrumentStatus();
     // "*IDN?" into the identification fields, unless simulating; the fields change only on success.
     [[nodiscard]] virtual HRESULT IdentifyInstrument();
+    // Sends "*IDN?" and reads its answer, polled: lines not shaped like an identity answer (a late
+    // reply an earlier session left on the link) are dropped and the read goes on, within one I/O
+    // timeout in all; with none, the last read's timeout is the failure.
+    [[nodiscard]] HRESULT QueryIdentity(CStrA& reply);
     void SetIdentification(const CStrA& reply, const IdentificationFields& fields);
     // The reset that Initialize asks for: the class's own Reset member, nested in Initialize's call.
     [[nodiscard]] virtual HRESULT ResetForInitialize() { return S_OK; }

@@ -9,8 +9,10 @@
 // that is not finite (message 8; a row's `anyNumber` inputs go to its hook), then the simulation step
 // (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
 // driver member, or the command step (the row's template, or its model family's, formatted with the inputs
-// and pushed with the response format on the node's stacks) and the hook. Every way out, exceptions
-// included, pops what was pushed and leaves the locks; no exception leaves the frame.
+// and pushed with the response format on the node's stacks) and the hook. Last, a call that ends with
+// the unexpected-response message tells the I/O session, which may be a reply behind (a hook may find
+// a reply that does not fit after the session read it whole). Every way out, exceptions included,
+// pops what was pushed and leaves the locks; no exception leaves the frame.
 //
 // How members are written (the rows live in their interface's header, in type-library order, beside the
 // layer class that declares the interface's members and holds the node it runs them on; the bodies, one

@@ -13,6 +13,11 @@ struct IdentificationFields {
     CStrA firmwareRevision;
 };
 
+// Whether a line can be an identity answer: printable text without quotes, at least two fields, and
+// a name (a letter, and not a number like "1E3") in the manufacturer or the model. A number, a list of numbers, an enumeration word, a
+// string or an error-queue entry, as a late reply of an earlier session leaves them, is none.
+bool IsIdentificationShaped(std::string_view reply) noexcept;
+
 // Splits the reply at each comma; every field loses surrounding white space. An empty field keeps its
 // place ("Zelkor,,SN1,1.0" has an empty model): moving later fields up would report the serial number
 // as the model. Missing fields are empty; text after the fourth field is ignored.

@@ -287,7 +287,7 @@ HRESULT ZelkorACPwr::IdentifyInstrument()
     familyPattern_ = false;
     if (Options().simulate) return S_OK;
     CStrA reply;
-    RETURN_IF_FAILED(Io().QueryString("*IDN?", reply, kKeepTimeout));
+    RETURN_IF_FAILED(QueryIdentity(reply));
     IdentificationFields fields = SplitIdentification(reply.view());
     fields.model = CleanModel(fields.model.view());
     familyPattern_ = MatchesFamilyPattern(fields.model.view());

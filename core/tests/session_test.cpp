@@ -305,6 +305,7 @@ TEST_F(Session, CloseAfterSwitchingToSimulationClosesTheSession)
 TEST_F(Session, Identification)
 {
     const HRESULT kIdFailed = MessageHResult(MSG_ID_QUERY_FAILED);
+    const HRESULT kNoAnswer = static_cast<HRESULT>(0x80040015);  // VISA-COM's timeout
     const struct {
         const char* reply;
         bool idQuery;
@@ -327,8 +328,10 @@ TEST_F(Session, Identification)
         {"Zelkor,PS9000,SN1,1.0", true, kIdFailed, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
-        {"Zelkor", true, kIdFailed, "Zelkor", "", "", "", false},
-        {"Zelkor", false, S_OK, "Zelkor", "", "", "", false},
+        // A line without fields is no identity answer (a late reply of an earlier session, an
+        // enumeration word, looks so): Initialize reads on and fails as for no answer at all.
+        {"Zelkor", true, kNoAnswer, "", "", "", "", false},
+        {"Zelkor", false, kNoAnswer, "", "", "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("reply \"") + c.reply + "\"" + (c.idQuery ? " with ID query" : ""));
@@ -337,12 +340,16 @@ TEST_F(Session, Identification)
         const HRESULT hr = Init("", c.idQuery);
         EXPECT_EQ(hr, c.hr);
         if (FAILED(hr)) {
-            EXPECT_EQ(ErrorDescription(), std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") +
-                                              c.model + ".");
+            const std::string description = ErrorDescription();
+            if (hr == kNoAnswer) {
+                EXPECT_NE(description.find("timed out"), std::string::npos) << description;
+            } else {
+                EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model + ".");
+            }
             EXPECT_FALSE(Initialized());
             EXPECT_FALSE(driver->IsIoOpen());
         }
-        EXPECT_EQ(driver->IdentificationReply(), c.reply);
+        EXPECT_EQ(driver->IdentificationReply(), hr == kNoAnswer ? "" : c.reply);
         EXPECT_EQ(driver->Manufacturer(), c.manufacturer);
         EXPECT_EQ(driver->ConfiguredModel(), c.model);
         EXPECT_EQ(driver->SerialNumber(), c.serial);
