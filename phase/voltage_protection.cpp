@@ -39,15 +39,34 @@ void FollowLevel(OvpState& ovp, double level) noexcept
     return S_OK;
 }
 
+// The switch set: this phase selected and sent `limit` (on) or the maximum (off), then the state and
+// the kept limit changed, only once the instrument has taken the level.
+[[nodiscard]] HRESULT SwitchOver(const HookCall& call, OvpState& ovp, bool on, double limit)
+{
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, on ? limit : ovp.maxLevel));
+    ovp.enabled = on;
+    ovp.limit = limit;
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double, double OverLimit)
 {
-    // The switch acts before the new limit: switching on sends the limit kept so far, then the new one.
     ComPtr<IIviACPwrVoltageProtection> protection;
     RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrVoltageProtection, protection.put_void()));
-    RETURN_IF_FAILED(protection->put_OverEnabled(OverEnabled));
-    RETURN_IF_FAILED(protection->put_OverLimit(OverLimit));
+    if (OverEnabled != VARIANT_FALSE && !call.node.GetSimulateOption()) {
+        // Switched on, the new limit is the one level sent: the kept limit first could trip the
+        // output before the new one arrives (a kept 200 V under an output at 230 V).
+        if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+        RETURN_IF_FAILED(SwitchOver(call, call.phase->Ovp(), true, OverLimit));
+    } else {
+        // Switched off (the maximum sent, the limit kept for the next switching on), or simulating
+        // (the two members keep their values in the cache).
+        RETURN_IF_FAILED(protection->put_OverEnabled(OverEnabled));
+        RETURN_IF_FAILED(protection->put_OverLimit(OverLimit));
+    }
     return protection->put_UnderEnabled(UnderEnabled);
 }
 
@@ -64,11 +83,7 @@ HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOO
 {
     if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
     OvpState& ovp = call.phase->Ovp();
-    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    const bool on = val != VARIANT_FALSE;
-    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, on ? ovp.limit : ovp.maxLevel));
-    ovp.enabled = on;
-    return S_OK;
+    return SwitchOver(call, ovp, val != VARIANT_FALSE, ovp.limit);
 }
 
 HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val)

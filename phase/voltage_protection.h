@@ -15,8 +15,9 @@
 
 namespace zk::rows::ivi_voltage_protection {
 
-// The three settings through this phase's own members, each with its own selection; UnderLimit is
-// not used, whatever number it is.
+// Switching on sends the new limit alone, after the selection; switching off goes through this
+// phase's own members (the maximum sent, the limit kept). Then the under-voltage switch through its
+// member. UnderLimit is not used, whatever number it is.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrVoltageProtection, Configure,
     .params = {In("UnderEnabled"), In("OverEnabled"), In("UnderLimit"), In("OverLimit")}, .anyNumber = {"UnderLimit"});
 // Clears every protection of the output, the current protection's too.
