@@ -29,13 +29,15 @@ void FollowLevel(OvpState& ovp, double level) noexcept
     if (ovp.enabled) ovp.limit = level;
 }
 
-// This phase selected, its level read back and the emulation's state brought in line with it.
-[[nodiscard]] HRESULT ReadProtection(const HookCall& call, OvpState& ovp)
+// This phase selected, its level read back (into `level` when asked) and the emulation's state
+// brought in line with it.
+[[nodiscard]] HRESULT ReadProtection(const HookCall& call, OvpState& ovp, double* level = nullptr)
 {
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    double level = 0.0;
-    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &level));
-    FollowLevel(ovp, level);
+    double read = 0.0;
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &read));
+    FollowLevel(ovp, read);
+    if (level) *level = read;
     return S_OK;
 }
 
@@ -90,7 +92,11 @@ HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val)
 {
     if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
     OvpState& ovp = call.phase->Ovp();
-    RETURN_IF_FAILED(ReadProtection(call, ovp));
+    double level = 0.0;
+    RETURN_IF_FAILED(ReadProtection(call, ovp, &level));
+    // On, the limit is the level the instrument reports (its rounding included), kept from now on;
+    // off, the one kept for the next switching on.
+    if (ovp.enabled) ovp.limit = level;
     *val = ovp.limit;
     return S_OK;
 }

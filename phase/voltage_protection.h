@@ -6,7 +6,8 @@
 // reporting a protection that is not there. The switch's state stays the phase's own while the
 // level is what that state implies (on: the kept limit; off: the maximum); a level that departs from
 // it below the maximum is the protection on at that limit, at the maximum the protection off with
-// the kept limit unchanged.
+// the kept limit unchanged. While on, the limit read is the level the instrument reports, kept from
+// then on.
 // Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
 #pragma once
 #include "core/frame.h"

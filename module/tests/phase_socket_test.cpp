@@ -634,9 +634,12 @@ TEST(MembersOverSocket, ClassOverVoltageStateTable)
         {"on at the maximum: a new limit is sent", onAtMax, {Ovp::Limit, 250.0}, then(sel, {"VOLT:PROT?", "VOLT:PROT 250"}), true,
          250.0, "250"},
         {"on at the maximum: switched off", onAtMax, {Ovp::Off}, then(sel, {"VOLT:PROT 600"}), false, 600.0, "600"},
-        // The level as the instrument echoes it, six digits of the fifteen sent: the same level.
-        {"on: a level echoed rounded is the limit", {{Ovp::Limit, 123.4567891}, {Ovp::On}}, {Ovp::ReadLimit},
-         then(sel, {"VOLT:PROT?"}), true, 123.4567891, "123.4567891", 123.4567891, "123.457"},
+        // The level as the instrument echoes it, six digits of the fifteen sent: the same level for the
+        // switch, and the limit read is the level as reported.
+        {"on: a level echoed rounded is answered as echoed", {{Ovp::Limit, 123.4567891}, {Ovp::On}}, {Ovp::ReadLimit},
+         then(sel, {"VOLT:PROT?"}), true, 123.4567891, "123.4567891", 123.457, "123.457"},
+        {"on: a level near the kept limit is answered as read", on200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200",
+         200.001, "200.001"},
         {"on at the maximum: the maximum echoed rounded", {{Ovp::Limit, 599.9999999}, {Ovp::On}}, {Ovp::ReadOn},
          then(sel, {"VOLT:PROT?"}), true, 599.9999999, "599.9999999", 1, "600"},
         {"off: the maximum echoed rounded", off, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), false, 600.0, "", 0, "599.9999"},
