@@ -792,7 +792,11 @@ TEST(MembersOverSocket, ClassExternalSync)
     ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
     ASSERT_TRUE(driver);
     ComPtr<X> sync = FaceOf<X>(driver.get());
-    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), S_OK) << TakeErrorDescription();
+    // An offset cannot be applied: refused, the source's mode untouched.
+    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), MessageHResult(MSG_PROPERTY_NOT_SUPPORTED));
+    EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), Lines{});
+    EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "");
+    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 0.0), S_OK) << TakeErrorDescription();
     EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), (Lines{"FREQ:MODE?", "FREQ:MODE SENS"}));
     EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "SENS");
     Sleep(kSyncSettlingMs + 10);
