@@ -423,7 +423,7 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
         return Reporter().ReportBadOptionValue("True", CStrA("Interchange checking is not supported by the driver."));
 
     // Tracing starts before the instrument is touched.
-    RETURN_IF_FAILED(trace_->Start(identity_.identifier));
+    RETURN_IF_FAILED(trace_->Start(identity_.identifier, Reporter()));
     HRESULT hr = OpenIoSession();
     if (SUCCEEDED(hr)) {
         initialized_ = true;

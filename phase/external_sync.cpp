@@ -23,9 +23,11 @@ HRESULT PhaseOffsetRefused(const HookCall& call)
 
 } // namespace
 
-HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double)
+HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double PhaseOffset)
 {
-    // The offset is the phases' angles' business: not used, not sent.
+    // The offset is the phases' angles' business and cannot be applied here: a caller who asks for
+    // one is told so, with nothing changed, rather than told it was done. -0.0 is 0; NaN is not.
+    if (PhaseOffset != 0.0) return PhaseOffsetRefused(call);
     return call.AskDriver(&IIviACPwrExternalSync::put_Enabled, Enabled);
 }
 

@@ -2,7 +2,8 @@
 // frequency mode Sense, so enabling sets that mode, disabling sets Fixed, and the state reads back as
 // the mode being Sense. The instrument reports no lock: the output counts as locked once 50 ms have
 // passed since the driver enabled the mode, or since Initialize for a mode that was Sense already.
-// A phase offset belongs to the phases' angles, not here: its members always refuse.
+// A phase offset belongs to the phases' angles, not here: its members always refuse, and Configure
+// refuses any offset but 0 before it changes anything.
 #pragma once
 #include <windows.h>
 #include "core/frame.h"
@@ -10,7 +11,8 @@
 
 namespace zk::rows::ivi_external_sync {
 
-// The offset is not used, whatever number it is.
+// Any offset but 0 (NaN and the infinities too) is refused by the hook with the offset members'
+// message, not by the frame as an invalid number.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrExternalSync, Configure, .params = {In("Enabled"), In("PhaseOffset")},
     .anyNumber = {"PhaseOffset"});
 inline const MemberRow GetEnabled = ZK_ROW(IIviACPwrExternalSync, get_Enabled);

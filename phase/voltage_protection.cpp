@@ -29,13 +29,26 @@ void FollowLevel(OvpState& ovp, double level) noexcept
     if (ovp.enabled) ovp.limit = level;
 }
 
-// This phase selected, its level read back and the emulation's state brought in line with it.
-[[nodiscard]] HRESULT ReadProtection(const HookCall& call, OvpState& ovp)
+// This phase selected, its level read back (into `level` when asked) and the emulation's state
+// brought in line with it.
+[[nodiscard]] HRESULT ReadProtection(const HookCall& call, OvpState& ovp, double* level = nullptr)
 {
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    double level = 0.0;
-    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &level));
-    FollowLevel(ovp, level);
+    double read = 0.0;
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::get_OVPLevel, &read));
+    FollowLevel(ovp, read);
+    if (level) *level = read;
+    return S_OK;
+}
+
+// The switch set: this phase selected and sent `limit` (on) or the maximum (off), then the state and
+// the kept limit changed, only once the instrument has taken the level.
+[[nodiscard]] HRESULT SwitchOver(const HookCall& call, OvpState& ovp, bool on, double limit)
+{
+    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
+    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, on ? limit : ovp.maxLevel));
+    ovp.enabled = on;
+    ovp.limit = limit;
     return S_OK;
 }
 
@@ -43,11 +56,19 @@ void FollowLevel(OvpState& ovp, double level) noexcept
 
 HRESULT IviVoltageProtectionConfigureHook(const HookCall& call, VARIANT_BOOL UnderEnabled, VARIANT_BOOL OverEnabled, double, double OverLimit)
 {
-    // The switch acts before the new limit: switching on sends the limit kept so far, then the new one.
     ComPtr<IIviACPwrVoltageProtection> protection;
     RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrVoltageProtection, protection.put_void()));
-    RETURN_IF_FAILED(protection->put_OverEnabled(OverEnabled));
-    RETURN_IF_FAILED(protection->put_OverLimit(OverLimit));
+    if (OverEnabled != VARIANT_FALSE && !call.node.GetSimulateOption()) {
+        // Switched on, the new limit is the one level sent: the kept limit first could trip the
+        // output before the new one arrives (a kept 200 V under an output at 230 V).
+        if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
+        RETURN_IF_FAILED(SwitchOver(call, call.phase->Ovp(), true, OverLimit));
+    } else {
+        // Switched off (the maximum sent, the limit kept for the next switching on), or simulating
+        // (the two members keep their values in the cache).
+        RETURN_IF_FAILED(protection->put_OverEnabled(OverEnabled));
+        RETURN_IF_FAILED(protection->put_OverLimit(OverLimit));
+    }
     return protection->put_UnderEnabled(UnderEnabled);
 }
 
@@ -64,18 +85,18 @@ HRESULT IviVoltageProtectionPutOverEnabledHook(const HookCall& call, VARIANT_BOO
 {
     if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
     OvpState& ovp = call.phase->Ovp();
-    RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
-    const bool on = val != VARIANT_FALSE;
-    RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_OVPLevel, on ? ovp.limit : ovp.maxLevel));
-    ovp.enabled = on;
-    return S_OK;
+    return SwitchOver(call, ovp, val != VARIANT_FALSE, ovp.limit);
 }
 
 HRESULT IviVoltageProtectionGetOverLimitHook(const HookCall& call, double* val)
 {
     if (!call.phase) return E_UNEXPECTED;  // the phase rows run on a phase node
     OvpState& ovp = call.phase->Ovp();
-    RETURN_IF_FAILED(ReadProtection(call, ovp));
+    double level = 0.0;
+    RETURN_IF_FAILED(ReadProtection(call, ovp, &level));
+    // On, the limit is the level the instrument reports (its rounding included), kept from now on;
+    // off, the one kept for the next switching on.
+    if (ovp.enabled) ovp.limit = level;
     *val = ovp.limit;
     return S_OK;
 }

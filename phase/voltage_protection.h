@@ -6,7 +6,8 @@
 // reporting a protection that is not there. The switch's state stays the phase's own while the
 // level is what that state implies (on: the kept limit; off: the maximum); a level that departs from
 // it below the maximum is the protection on at that limit, at the maximum the protection off with
-// the kept limit unchanged.
+// the kept limit unchanged. While on, the limit read is the level the instrument reports, kept from
+// then on.
 // Under-voltage protection is not offered: its switch reads off and accepts only off, its limit fails.
 #pragma once
 #include "core/frame.h"
@@ -15,8 +16,9 @@
 
 namespace zk::rows::ivi_voltage_protection {
 
-// The three settings through this phase's own members, each with its own selection; UnderLimit is
-// not used, whatever number it is.
+// Switching on sends the new limit alone, after the selection; switching off goes through this
+// phase's own members (the maximum sent, the limit kept). Then the under-voltage switch through its
+// member. UnderLimit is not used, whatever number it is.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrVoltageProtection, Configure,
     .params = {In("UnderEnabled"), In("OverEnabled"), In("UnderLimit"), In("OverLimit")}, .anyNumber = {"UnderLimit"});
 // Clears every protection of the output, the current protection's too.

@@ -128,13 +128,7 @@ struct SetupKeyRow {
     int64_t TraceWriter::*count = nullptr;
     int64_t max = 0;
     CStrA TraceWriter::*text = nullptr;
-    // Text naming the trace file: refused when the path it makes is longer than the file functions
-    // take, here rather than as a bare system error when Initialize opens the file.
-    bool fileName = false;
 };
-
-// The ANSI file functions take paths of at most MAX_PATH - 1 characters.
-constexpr char kTraceNameTooLong[] = "TraceName makes a file path longer than 259 characters.";
 
 } // namespace
 
@@ -150,7 +144,7 @@ HRESULT TraceWriter::ApplySetupValue(std::string_view key, std::string_view valu
 {
     static const SetupKeyRow kRows[] = {
         {.name = "Trace", .flag = &TraceWriter::trace_},
-        {.name = "TraceName", .text = &TraceWriter::traceName_, .fileName = true},
+        {.name = "TraceName", .text = &TraceWriter::traceName_},
         {.name = "TraceSizeMax", .count = &TraceWriter::traceSizeMax_, .max = INT64_MAX},
         {.name = "TraceArray", .flag = &TraceWriter::traceArray_},
         {.name = "TraceArraySizeMax", .count = &TraceWriter::traceArraySizeMax_, .max = INT32_MAX},
@@ -161,11 +155,6 @@ HRESULT TraceWriter::ApplySetupValue(std::string_view key, std::string_view valu
                                   [&](const SetupKeyRow& r) { return EqualsNoCase(key, r.name); });
     if (row == std::end(kRows)) return S_OK;
     if (row->text) {
-        if (row->fileName && !value.empty()) {
-            const CStrA path = ResolveTraceFileName(CStrA(value));
-            if (path.empty() || path.size() >= MAX_PATH)
-                return reporter.ReportBadOptionValue(CStrA(value).c_str(), CStrA(kTraceNameTooLong));
-        }
         this->*row->text = value;
         return S_OK;
     }
@@ -185,18 +174,33 @@ HRESULT TraceWriter::ApplySetupValue(std::string_view key, std::string_view valu
 
 // --- File ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The ANSI file functions take paths of at most MAX_PATH - 1 characters.
+constexpr char kTracePathTooLong[] = "The trace file's path is longer than 259 characters.";
+
+} // namespace
+
 TraceWriter::TraceWriter(Clock clock) : clock_(clock ? clock : &SystemClock), processId_(GetCurrentProcessId()) {}
 
 TraceWriter::~TraceWriter() { CloseTrace(); }
 
-HRESULT TraceWriter::Start(const CStrA& identifier)
+HRESULT TraceWriter::Start(const CStrA& identifier, IErrorReporter& reporter)
 {
     identifier_ = identifier;
     RETURN_IF_FAILED(LoadEventSinks());
     // A file still open here was opened by an Initialize that failed later; it is ended, so this
     // Initialize can start a new one.
     if (GetState() != kClosed) CloseTrace();
-    return trace_ ? Open() : S_OK;
+    if (!trace_) return S_OK;
+    // TraceName names a file only when tracing is on; then a path the file functions cannot take is
+    // refused with why, rather than left to the opening as a bare system error.
+    if (!traceName_.empty()) {
+        const CStrA path = ResolveTraceFileName(traceName_);
+        if (path.empty() || path.size() >= MAX_PATH)
+            return reporter.ReportCurrentInvalidStringValue("TraceName", traceName_, CStrA(kTracePathTooLong));
+    }
+    return Open();
 }
 
 HRESULT TraceWriter::Open()

@@ -93,8 +93,9 @@ public:
     // --- Settings: the trace keys of the driver setup -------------------------------------------
     static bool IsSetupKey(std::string_view key) noexcept;
     // Applies one key (any case) of the driver setup. A bad boolean or count is refused with
-    // message 19 through the reporter and changes nothing. "Trace" false while a file is open ends
-    // it (root end tag written); while none is open it just switches tracing off.
+    // message 19 through the reporter and changes nothing; TraceName is any text (Start judges it
+    // when tracing is on). "Trace" false while a file is open ends it (root end tag written); while
+    // none is open it just switches tracing off.
     [[nodiscard]] HRESULT ApplySetupValue(std::string_view key, std::string_view value, IErrorReporter& reporter);
 
     bool Trace() const noexcept { return trace_; }
@@ -108,8 +109,9 @@ public:
     // --- Start and end ---------------------------------------------------------------------------
     // Initialize's trace step: keeps the identifier, creates the sinks (once per writer: a second
     // Initialize keeps the ones it has), ends a file that a failed Initialize left open and opens a
-    // new one when Trace is on.
-    [[nodiscard]] HRESULT Start(const CStrA& identifier);
+    // new one when Trace is on. A TraceName whose path would be longer than 259 characters is then
+    // refused with message 8 naming the current call and "TraceName", and the reason.
+    [[nodiscard]] HRESULT Start(const CStrA& identifier, IErrorReporter& reporter);
     // Names the file (TraceName or the default name) and opens it; E_UNEXPECTED when already open.
     [[nodiscard]] HRESULT Open();
     [[nodiscard]] HRESULT OpenFile(const CStrA& path);

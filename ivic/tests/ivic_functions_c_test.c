@@ -2,7 +2,8 @@
  * it stores, and the VI_NULL refusals naming each result pointer (every one null: the first named)
  * with the caller's variables untouched. The rows are the published function list, written out
  * here on their own rather than read from the table the library is generated from, so a function
- * missing from the library fails to link and one routed to the wrong member shows in its row. */
+ * missing from the library fails to link and one routed to the wrong member shows in its row. An
+ * external-sync offset other than 0 is refused with its status and text. */
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
 #include "c_check.h"
@@ -160,7 +161,7 @@ static const char* Changed(void)
     X(MIL704TransientSetVoltageLow, (vi), 0, "", "")                                                         \
     X(CalibrateExternalInput, (vi, 115.0), NEEDS_INSTRUMENT, "", "")                                                        \
     X(ClearArbWaveform, (vi, "WAVE1"), 0, "", "")  \
-    X(ConfigureExternalSync, (vi, VI_TRUE, 30.0), 0, "", "") \
+    X(ConfigureExternalSync, (vi, VI_TRUE, 0.0), 0, "", "") \
     X(ConfigureFrequency, (vi, 400.0), 0, "", "")                                                            \
     X(ConfigureFrequencyRange, (vi, 500.0), 0, "", "")                                                       \
     X(CreateArbitraryWaveform, (vi, "WAVE1", 3, values), 0, "", "")                                          \
@@ -338,6 +339,28 @@ static void Selectors(ViSession vi)
     }
 }
 
+/* An external-sync offset other than 0 cannot be applied: the function fails with the offset
+ * properties' status and text, naming Configure, and leaves the synchronization as it was. */
+static void ExternalSyncOffset(ViSession vi)
+{
+    static const ViReal64 offsets[] = {30.0, -0.5, 1e-300};
+    char description[256];
+    ViStatus code;
+    ViBoolean enabled = 99;
+    size_t i;
+    CHECK_STATUS(ZelkorACPwr_ConfigureExternalSync(vi, VI_FALSE, 0.0), VI_SUCCESS);
+    for (i = 0; i < sizeof offsets / sizeof offsets[0]; ++i) {
+        ZelkorACPwr_ClearError(vi);
+        CHECK_STATUS(ZelkorACPwr_ConfigureExternalSync(vi, VI_TRUE, offsets[i]), IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED);
+        SessionError(vi, &code, description, sizeof description);
+        CHECK(code == IVI_ERROR_ATTRIBUTE_NOT_SUPPORTED, "offset %g: code 0x%08lX", offsets[i], (unsigned long)code);
+        CHECK_TEXT(description, "ZelkorACPwr: Does not support this class-compliant feature: property 'Configure'.\r\n"
+                                "Phase offset should be controlled via the appropriate repeated capability instance.");
+    }
+    CHECK_STATUS(ZelkorACPwr_GetAttributeViBoolean(vi, "", ZELKORACPWR_ATTR_ACPWR_EXTERNAL_SYNC_ENABLED, &enabled), VI_SUCCESS);
+    CHECK(enabled == VI_FALSE, "enabled %u after the refused offsets", enabled);
+}
+
 int main(void)
 {
     ViSession vi = 0;
@@ -346,6 +369,7 @@ int main(void)
     CHECK(sizeof kRows / sizeof kRows[0] == 140, "%u rows", (unsigned)(sizeof kRows / sizeof kRows[0]));
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) RunRow(vi, &kRows[i]);
     Selectors(vi);
+    ExternalSyncOffset(vi);
     /* A closed session refuses every function alike. */
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {

@@ -243,9 +243,8 @@ static const Row kRows[] = {
     {"single phase refuses a range (measurement)", MeasurementOfThree, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
     {"single phase acts on the first name", TrippedFirstOfTwo, 0, "0", "INST:COUP NONE|INST:SEL OUTP2|STAT:QUES:INST:ISUM:COND?|"},
     {"a null result sends nothing", DCMaximumNull, IVI_ERROR_NULL_POINTER, NULL, ""},
-    /* Switched on from off: the kept limit (the maximum), then the new limit, and on it stays. */
-    {"over-voltage on at 250 from off", OverVoltageOnAt250, 0, NULL,
-     "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT 600|INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|VOLT:PROT 250|"},
+    /* Switched on from off: the new limit alone, and on it stays. */
+    {"over-voltage on at 250 from off", OverVoltageOnAt250, 0, NULL, "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT 250|"},
     {"over-voltage reads on", OverVoltageEnabled, 0, "1", "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|"},
     {"over-voltage limit reads 250", OverVoltageLimit, 0, "250", "INST:COUP NONE|INST:SEL OUTP1|VOLT:PROT?|"},
     {"phase name whole", NameWhole, 0, "\"OUTP2\"", ""},

@@ -613,8 +613,9 @@ TEST(MembersOverSocket, ClassOverVoltageStateTable)
         {"off: the limit read is the kept one", kept200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), false, 200.0, "", 200.0},
         {"off: the switch reads off", off, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), false, 600.0, "", 0},
         {"off: a protection reset", off, {Ovp::Clear}, then(sel, {"OUTP:PROT:CLE"}), false, 600.0, ""},
-        {"off: Configure on at 250 sends the kept limit, then 250", off, {Ovp::ConfigureOn, 250.0},
-         then(then(sel, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}), true, 250.0, "250"},
+        {"off: Configure on at 250 sends 250 alone", off, {Ovp::ConfigureOn, 250.0}, then(sel, {"VOLT:PROT 250"}), true, 250.0, "250"},
+        {"off, 200 kept: Configure on at 250 sends 250 alone", kept200, {Ovp::ConfigureOn, 250.0}, then(sel, {"VOLT:PROT 250"}), true,
+         250.0, "250"},
         {"off: Configure off at 250 sends the maximum and keeps 250", off, {Ovp::ConfigureOff, 250.0},
          then(then(sel, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?"}), false, 250.0, "600"},
         {"off, 200 kept: switched on sends 200", kept200, {Ovp::On}, then(sel, {"VOLT:PROT 200"}), true, 200.0, "200"},
@@ -625,16 +626,20 @@ TEST(MembersOverSocket, ClassOverVoltageStateTable)
         {"on: the limit read is the level", on200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200", 200.0},
         {"on: the switch reads on", on200, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200", 1},
         {"on: a protection reset", on200, {Ovp::Clear}, then(sel, {"OUTP:PROT:CLE"}), true, 200.0, "200"},
-        {"on: Configure on at 250 sends 200, then 250", on200, {Ovp::ConfigureOn, 250.0},
-         then(then(sel, {"VOLT:PROT 200"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}), true, 250.0, "250"},
+        {"on: Configure on at 250 sends 250 alone", on200, {Ovp::ConfigureOn, 250.0}, then(sel, {"VOLT:PROT 250"}), true, 250.0, "250"},
+        {"on: Configure off at 250 sends the maximum and keeps 250", on200, {Ovp::ConfigureOff, 250.0},
+         then(then(sel, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?"}), false, 250.0, "600"},
         // On with the kept limit at the maximum: the level is the limit, so the switch stays on.
         {"on at the maximum: the switch reads on", onAtMax, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), true, 600.0, "600", 1},
         {"on at the maximum: a new limit is sent", onAtMax, {Ovp::Limit, 250.0}, then(sel, {"VOLT:PROT?", "VOLT:PROT 250"}), true,
          250.0, "250"},
         {"on at the maximum: switched off", onAtMax, {Ovp::Off}, then(sel, {"VOLT:PROT 600"}), false, 600.0, "600"},
-        // The level as the instrument echoes it, six digits of the fifteen sent: the same level.
-        {"on: a level echoed rounded is the limit", {{Ovp::Limit, 123.4567891}, {Ovp::On}}, {Ovp::ReadLimit},
-         then(sel, {"VOLT:PROT?"}), true, 123.4567891, "123.4567891", 123.4567891, "123.457"},
+        // The level as the instrument echoes it, six digits of the fifteen sent: the same level for the
+        // switch, and the limit read is the level as reported.
+        {"on: a level echoed rounded is answered as echoed", {{Ovp::Limit, 123.4567891}, {Ovp::On}}, {Ovp::ReadLimit},
+         then(sel, {"VOLT:PROT?"}), true, 123.4567891, "123.4567891", 123.457, "123.457"},
+        {"on: a level near the kept limit is answered as read", on200, {Ovp::ReadLimit}, then(sel, {"VOLT:PROT?"}), true, 200.0, "200",
+         200.001, "200.001"},
         {"on at the maximum: the maximum echoed rounded", {{Ovp::Limit, 599.9999999}, {Ovp::On}}, {Ovp::ReadOn},
          then(sel, {"VOLT:PROT?"}), true, 599.9999999, "599.9999999", 1, "600"},
         {"off: the maximum echoed rounded", off, {Ovp::ReadOn}, then(sel, {"VOLT:PROT?"}), false, 600.0, "", 0, "599.9999"},
@@ -787,7 +792,11 @@ TEST(MembersOverSocket, ClassExternalSync)
     ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
     ASSERT_TRUE(driver);
     ComPtr<X> sync = FaceOf<X>(driver.get());
-    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), S_OK) << TakeErrorDescription();
+    // An offset cannot be applied: refused, the source's mode untouched.
+    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 45.0), MessageHResult(MSG_PROPERTY_NOT_SUPPORTED));
+    EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), Lines{});
+    EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "");
+    EXPECT_EQ(sync->Configure(VARIANT_TRUE, 0.0), S_OK) << TakeErrorDescription();
     EXPECT_EQ(instrument.TakeSentBeforeMarker(driver.get()), (Lines{"FREQ:MODE?", "FREQ:MODE SENS"}));
     EXPECT_EQ(instrument.Source().OutputSetting(1, "FREQ:MODE"), "SENS");
     Sleep(kSyncSettlingMs + 10);

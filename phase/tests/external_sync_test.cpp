@@ -1,11 +1,12 @@
 // External synchronization on a script and simulating: the frequency mode it sets and reads, the
 // lock after the settling time (from the enabling, or from Initialize for a mode that was Sense
-// already), and the refused phase offset.
+// already), and the refused phase offset, also through Configure.
 #include "phase/external_sync.h"
 #include "phase/tests/class_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include <mmsystem.h>
 #include <functional>
+#include <limits>
 
 namespace zk::test::phase_external_sync {
 namespace {
@@ -27,7 +28,11 @@ TEST(ClassExternalSync, EnableAndDisableOnTheWire)
         {"enable again", [](X* s) { return s->put_Enabled(VARIANT_TRUE); }, "SENS", {"FREQ:MODE?"}},
         {"disable", [](X* s) { return s->put_Enabled(VARIANT_FALSE); }, "SENS", {"FREQ:MODE?", "FREQ:MODE FIX"}},
         {"disable again", [](X* s) { return s->put_Enabled(VARIANT_FALSE); }, "EXT", {"FREQ:MODE?"}},
-        {"Configure: the offset never sent", [](X* s) { return s->Configure(VARIANT_TRUE, 1e9); }, "FIX", {"FREQ:MODE?", "FREQ:MODE SENS"}},
+        {"Configure with no offset enables", [](X* s) { return s->Configure(VARIANT_TRUE, 0.0); }, "FIX", {"FREQ:MODE?", "FREQ:MODE SENS"}},
+        {"Configure with an offset of -0 enables", [](X* s) { return s->Configure(VARIANT_TRUE, -0.0); }, "FIX",
+         {"FREQ:MODE?", "FREQ:MODE SENS"}},
+        {"Configure with no offset disables", [](X* s) { return s->Configure(VARIANT_FALSE, 0.0); }, "SENS",
+         {"FREQ:MODE?", "FREQ:MODE FIX"}},
     };
     ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
     ComPtr<X> sync = Face<X>(driver.get());
@@ -151,6 +156,45 @@ TEST(ClassExternalSync, PhaseOffsetRefused)
         EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Does not support this class-compliant feature: property 'put_PhaseOffset'.\r\n"
                                           "Phase offset should be controlled via the appropriate repeated capability instance.");
         EXPECT_EQ(instrument.TakeSent(), Lines{});
+    }
+}
+
+// Configure with any offset but 0 fails as the offset members do, naming Configure, and sends and
+// changes nothing. NaN and the infinities are offsets too, judged by the hook rather than refused by
+// the frame as invalid numbers.
+TEST(ClassExternalSync, ConfigureRefusesAnOffset)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* label;
+        double offset;
+    } cases[] = {
+        {"30 degrees", 30.0}, {"-120 degrees", -120.0}, {"the smallest denormal", std::numeric_limits<double>::denorm_min()},
+        {"1e9", 1e9},         {"infinity", kInf},       {"minus infinity", -kInf},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (bool simulate : {false, true}) {
+        ComPtr<IUnknown> driver = instrument.Start(simulate, "3501eY");
+        ComPtr<X> sync = Face<X>(driver.get());
+        for (const auto& c : cases) {
+            for (VARIANT_BOOL enabled : {VARIANT_TRUE, VARIANT_FALSE}) {
+                SCOPED_TRACE(std::string(simulate ? "simulating, " : "on the script, ") + c.label + (enabled ? ", enabling" : ", disabling"));
+                EXPECT_EQ(sync->Configure(enabled, c.offset), MessageHResult(MSG_PROPERTY_NOT_SUPPORTED));
+                EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Does not support this class-compliant feature: property 'Configure'.\r\n"
+                                                  "Phase offset should be controlled via the appropriate repeated capability instance.");
+                EXPECT_EQ(instrument.TakeSent(), Lines{});
+            }
+        }
+        if (simulate) {
+            // The cached mode is still the default: nothing was enabled.
+            VARIANT_BOOL enabled = 7;
+            EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
+            EXPECT_EQ(enabled, VARIANT_FALSE);
+            EXPECT_EQ(sync->Configure(VARIANT_TRUE, -0.0), S_OK) << TakeErrorDescription();
+            EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
+            EXPECT_EQ(enabled, VARIANT_TRUE);
+            EXPECT_EQ(instrument.TakeSent(), Lines{});
+        }
     }
 }
 

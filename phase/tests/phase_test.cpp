@@ -300,8 +300,10 @@ TEST(ClassPhases, NumbersThatAreNotFiniteWhereTheMemberGivesThemAMeaning)
          {"FREQ? min", "FREQ? max"}},
         {"frequency range simulated: nothing at all", "3501eY", true, "", [&](IUnknown* o) { return Face<S>(o)->put_FrequencyRange(nan); },
          {}, S_OK, nullptr, {}},
-        {"external sync: the offset is not used", "3501eY", false, "", [&](IUnknown* o) { return Face<X>(o)->Configure(VARIANT_TRUE, nan); },
-         {"FIX"}, S_OK, nullptr, {"FREQ:MODE?", "FREQ:MODE SENS"}},
+        {"external sync: NaN is an offset, not supported", "3501eY", false, "",
+         [&](IUnknown* o) { return Face<X>(o)->Configure(VARIANT_TRUE, nan); }, {}, MessageHResult(MSG_PROPERTY_NOT_SUPPORTED),
+         "ZelkorACPwr: Does not support this class-compliant feature: property 'Configure'.\r\n"
+         "Phase offset should be controlled via the appropriate repeated capability instance.", {}},
         {"external sync: an offset is not supported", "3501eY", false, "", [&](IUnknown* o) { return Face<X>(o)->put_PhaseOffset(-inf); },
          {}, MessageHResult(MSG_PROPERTY_NOT_SUPPORTED),
          "ZelkorACPwr: Does not support this class-compliant feature: property 'put_PhaseOffset'.\r\n"

@@ -41,6 +41,12 @@ TEST(ClassVoltageProtection, StateTable)
     } cases[] = {
         {"on: the level read is the limit", {{OverEnabled, false, 0, {"500"}, Then(kSelect, {"VOLT:PROT?"}), VARIANT_TRUE},
                                              {OverLimit, false, 0, {"450"}, Then(kSelect, {"VOLT:PROT?"}), 450.0}}},
+        {"on: a level near the kept limit is answered as read and kept",
+         {{OverLimit, false, 0, {"500.001"}, Then(kSelect, {"VOLT:PROT?"}), 500.001},
+          {OverEnabled, false, 0, {"500.001"}, Then(kSelect, {"VOLT:PROT?"}), VARIANT_TRUE},
+          {OverEnabled, true, VARIANT_TRUE, {}, Then(kSelect, {"VOLT:PROT 500.001"}), 0}}},
+        {"off: a level near the maximum is off, the kept limit answered",
+         {disable, {OverLimit, false, 0, {"599.999"}, Then(kSelect, {"VOLT:PROT?"}), 500.0}}},
         {"a level at the maximum (a reset, all phases switched off) is off, the limit kept",
          {{OverEnabled, false, 0, {"600"}, Then(kSelect, {"VOLT:PROT?"}), VARIANT_FALSE},
           {OverLimit, false, 0, {"600"}, Then(kSelect, {"VOLT:PROT?"}), 500.0}}},
@@ -94,6 +100,9 @@ TEST(ClassVoltageProtection, FailuresKeepTheState)
     instrument.Device().writeResults = {{-1, S_OK}, {-1, S_OK}, {0, E_FAIL}};
     EXPECT_TRUE(FAILED(OverEnabled.put(phase.get(), VARIANT_FALSE)));
     EXPECT_EQ(instrument.TakeSent(), kSelect);
+    instrument.Device().writeResults = {{-1, S_OK}, {-1, S_OK}, {0, E_FAIL}};
+    EXPECT_TRUE(FAILED(Face<V>(phase.get())->Configure(VARIANT_FALSE, VARIANT_TRUE, 0.0, 250.0))) << "the new limit refused";
+    EXPECT_EQ(instrument.TakeSent(), kSelect);
     Replies(instrument, {"lots"});
     double value = -1;
     EXPECT_EQ(OverLimit.get(phase.get(), &value), kUnexpectedResponse);
@@ -145,33 +154,49 @@ TEST(ClassVoltageProtection, UnderVoltageRefusals)
     }
 }
 
-// Configure switches first, then sets the limit, then the under-voltage switch, each through its own
-// member; UnderLimit is not used. A refused under-voltage switch leaves the over-voltage part done.
-TEST(ClassVoltageProtection, ConfigureOrder)
+// Configure switching on sends the new limit alone, from either state, and keeps it; switching off
+// sends the maximum and keeps the new limit for the next switching on. UnderLimit is not used. A
+// refused under-voltage switch leaves the over-voltage part done.
+TEST(ClassVoltageProtection, ConfigureSendsTheNewLimitOnly)
 {
+    const Lines onAt250 = Then(kSelect, {"VOLT:PROT 250"});
     const struct {
         const char* label;
+        bool fromOff;  // the protection switched off first (it starts on at 500 V)
         VARIANT_BOOL under, over;
         double underLimit, overLimit;
         Lines replies;
         Lines wire;
         HRESULT hr;
     } cases[] = {
-        {"on at 250", VARIANT_FALSE, VARIANT_TRUE, 5.0, 250.0, {"500"},
-         Then(Then(kSelect, {"VOLT:PROT 500"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}), S_OK},
-        {"off, 250 kept", VARIANT_FALSE, VARIANT_FALSE, 5.0, 250.0, {"600"},
+        {"on at 250, from on", false, VARIANT_FALSE, VARIANT_TRUE, 5.0, 250.0, {}, onAt250, S_OK},
+        {"on at 250, from off", true, VARIANT_FALSE, VARIANT_TRUE, 5.0, 250.0, {}, onAt250, S_OK},
+        {"any non-zero switch value is on", true, VARIANT_FALSE, 1, 5.0, 250.0, {}, onAt250, S_OK},
+        {"on at 250, UnderLimit not a number", false, VARIANT_FALSE, VARIANT_TRUE, std::numeric_limits<double>::quiet_NaN(), 250.0,
+         {}, onAt250, S_OK},
+        {"off, 250 kept, from on", false, VARIANT_FALSE, VARIANT_FALSE, 5.0, 250.0, {"600"},
          Then(Then(kSelect, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?"}), S_OK},
-        {"under-voltage on", VARIANT_TRUE, VARIANT_TRUE, 5.0, 250.0, {"500"},
-         Then(Then(kSelect, {"VOLT:PROT 500"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?", "VOLT:PROT 250"}),
+        {"off, 250 kept, from off", true, VARIANT_FALSE, VARIANT_FALSE, 5.0, 250.0, {"600"},
+         Then(Then(kSelect, {"VOLT:PROT 600"}), {"INST:COUP NONE", "INST:NSEL 2", "VOLT:PROT?"}), S_OK},
+        {"under-voltage on: on at 250 all the same", false, VARIANT_TRUE, VARIANT_TRUE, 5.0, 250.0, {}, onAt250,
          MessageHResult(MSG_VALUE_NOT_SUPPORTED)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
-        ComPtr<V> protection = Face<V>(ObjectNamed(driver.get(), "OUTP2").get());
+        ComPtr<IUnknown> phase = ObjectNamed(driver.get(), "OUTP2");
+        ComPtr<V> protection = Face<V>(phase.get());
+        if (c.fromOff) {
+            ASSERT_EQ(OverEnabled.put(phase.get(), VARIANT_FALSE), S_OK) << TakeErrorDescription();
+            (void)instrument.TakeSent();
+        }
         Replies(instrument, c.replies);
         EXPECT_EQ(protection->Configure(c.under, c.over, c.underLimit, c.overLimit), c.hr) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), c.wire);
+        EXPECT_TRUE(instrument.Device().Drained());
+        // The new limit is the one kept: switching on sends it.
+        EXPECT_EQ(OverEnabled.put(phase.get(), VARIANT_TRUE), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(instrument.TakeSent(), onAt250);
     }
 }
 

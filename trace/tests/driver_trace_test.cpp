@@ -19,6 +19,7 @@ namespace zk::test::trace_driver_trace {
 namespace {
 
 constexpr HRESULT kBadOptionValue = static_cast<HRESULT>(0x8004704C);
+constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010);
 constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058);
 constexpr HRESULT kAlreadyInitialized = static_cast<HRESULT>(0x80047061);
 constexpr HRESULT kCannotChangeSimulation = static_cast<HRESULT>(0x80047062);
@@ -364,11 +365,9 @@ TEST_F(DriverTrace, CallsFromSeveralThreadsGiveWholeRecords)
 
 // ---- the keys' values and the size limit ----------------------------------------------------------
 
-// Numbers read whole, and a trace file name no file path can hold, refused with the invalid option
-// message before the trace starts.
+// Numbers read whole, or refused with the invalid option message before the trace starts.
 TEST_F(DriverTrace, KeyValuesAreReadWholeOrRefusedWithTheInvalidOptionMessage)
 {
-    const std::string tooLong(300, 'n');
     struct Row {
         std::wstring setup;
         HRESULT result;
@@ -379,8 +378,6 @@ TEST_F(DriverTrace, KeyValuesAreReadWholeOrRefusedWithTheInvalidOptionMessage)
         {L", TraceArraySizeMax=many", kBadOptionValue, "ZelkorACPwr: The 'many' value in the option string is unknown."},
         {L", TraceSaveInterval=1.5", kBadOptionValue, "ZelkorACPwr: The '1.5' value in the option string is unknown."},
         {L", TraceSaveInterval=-1", kBadOptionValue, "ZelkorACPwr: The '-1' value in the option string is unknown."},
-        {L", TraceName=" + Widen(tooLong), kBadOptionValue,
-         "ZelkorACPwr: The '" + tooLong + "' value in the option string is unknown.\r\nTraceName makes a file path longer than 259 characters."},
         {L", TraceSizeMax=1e6, TraceArraySizeMax=2E1, TraceSaveInterval=0", S_OK, ""},
     };
     for (const auto& row : rows) {
@@ -390,6 +387,41 @@ TEST_F(DriverTrace, KeyValuesAreReadWholeOrRefusedWithTheInvalidOptionMessage)
             // Refused before the trace starts: there is no file.
             EXPECT_EQ(GetFileAttributesA(Path().c_str()), INVALID_FILE_ATTRIBUTES) << Printable(row.setup);
         } else {
+            EXPECT_EQ(driver->Close(), S_OK);
+        }
+    }
+}
+
+// A TraceName whose file path would be longer than 259 characters: with tracing on, Initialize
+// refuses it with the invalid value message and the reason, and no file is made; with tracing off
+// it names no file, and any text is accepted.
+TEST_F(DriverTrace, TraceNameTooLongForAPathIsRefusedOnlyWhenTracing)
+{
+    const std::string tooLong(300, 'n');
+    const struct {
+        const char* label;
+        std::wstring setup;
+        HRESULT result;
+        std::string message;
+    } rows[] = {
+        {"tracing on", L"Trace=true, TraceName=" + Widen(tooLong), kInvalidValue,
+         "ZelkorACPwr: Invalid value '" + tooLong + "' for method 'Initialize', parameter 'TraceName'.\r\n"
+         "The trace file's path is longer than 259 characters."},
+        {"tracing on, the name given after a usable one", Traced("t", L", TraceName=" + Widen(tooLong)), kInvalidValue,
+         "ZelkorACPwr: Invalid value '" + tooLong + "' for method 'Initialize', parameter 'TraceName'.\r\n"
+         "The trace file's path is longer than 259 characters."},
+        {"tracing off", L"Trace=false, TraceName=" + Widen(tooLong), S_OK, ""},
+        {"tracing not asked for", L"TraceName=" + Widen(tooLong), S_OK, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(Init(row.setup), row.result);
+        EXPECT_EQ(TakeError().description, row.message);
+        EXPECT_EQ(GetFileAttributesA(Path().c_str()), INVALID_FILE_ATTRIBUTES) << "no trace file";
+        if (SUCCEEDED(row.result)) {
+            UniqueBstr setup;
+            EXPECT_EQ(As<IIviDriverOperation>(IID_IIviDriverOperation)->get_DriverSetup(setup.put()), S_OK);
+            EXPECT_EQ(std::string(AFromBstr(setup.get()).view()), std::string(row.setup.begin(), row.setup.end()));
             EXPECT_EQ(driver->Close(), S_OK);
         }
     }

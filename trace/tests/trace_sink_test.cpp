@@ -30,7 +30,7 @@ protected:
         if (sizeMax) {
             ASSERT_EQ(w.ApplySetupValue("TraceSizeMax", sizeMax, reporter), S_OK);
         }
-        ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+        ASSERT_EQ(w.Start("ZelkorACPwr", reporter), S_OK);
     }
 
     Event Received(const wchar_t* cls, LONG index) { return sinks.Received(cls, index); }

@@ -42,9 +42,8 @@ TEST(TraceSetup, KeysSetTheWriter)
     const Get interval = [](const TraceWriter& w) { return std::to_string(w.TraceSaveInterval()); };
     const Get name = [](const TraceWriter& w) { return std::string(w.TraceName().view()); };
     const Get transform = [](const TraceWriter& w) { return std::string(w.TraceTransform().view()); };
-    // Absolute names with ".xml" appended: 259 characters, the most a file path may have, and 260.
-    const std::string longest = "C:\\t\\" + std::string(250, 'n'), tooLong = longest + "n";
-    const std::string relativeTooLong(300, 'n');
+    // Names that make paths longer than a file path may have are any text here: Start judges them.
+    const std::string tooLong = "C:\\t\\" + std::string(251, 'n'), relativeTooLong(300, 'n');
     struct Row { const char* key; const char* value; Get get; std::string expected; bool refused; } rows[] = {
         {"Trace", "true", trace, "1", false},
         {"TRACE", "vi_true", trace, "1", false},
@@ -60,9 +59,8 @@ TEST(TraceSetup, KeysSetTheWriter)
         {"TraceSaveInterval", "0", interval, "0", false},
         {"TraceSaveInterval", "1.5", interval, "1", true},
         {"TraceName", "C:\\t\\run", name, "C:\\t\\run", false},
-        {"TraceName", longest.c_str(), name, longest, false},
-        {"TraceName", tooLong.c_str(), name, "", true},
-        {"TraceName", relativeTooLong.c_str(), name, "", true},
+        {"TraceName", tooLong.c_str(), name, tooLong, false},
+        {"TraceName", relativeTooLong.c_str(), name, relativeTooLong, false},
         {"TraceTransform", "my", transform, "my", false},
     };
     for (const auto& row : rows) {
@@ -147,11 +145,11 @@ TEST(TraceFile, StartEndsAFileThatAFailedInitializeLeftOpen)
         zk::test::RecordingReporter reporter;
         ASSERT_EQ(w.ApplySetupValue("Trace", "true", reporter), S_OK);
         ASSERT_EQ(w.ApplySetupValue("TraceName", folder.file("first"), reporter), S_OK);
-        ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+        ASSERT_EQ(w.Start("ZelkorACPwr", reporter), S_OK);
         Record(w);
         // The Initialize failed after the trace started; the next one names another file.
         ASSERT_EQ(w.ApplySetupValue("TraceName", folder.file("second"), reporter), S_OK);
-        ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+        ASSERT_EQ(w.Start("ZelkorACPwr", reporter), S_OK);
         EXPECT_TRUE(w.IsOpen());
         EXPECT_EQ(std::string(w.FilePath().view()), folder.file("second.xml"));
         const std::string first = ReadWholeFile(folder.file("first.xml"));
@@ -184,6 +182,60 @@ TEST(TraceFile, NamesFromTheDriverSetup)
     EXPECT_NE(GetFileAttributesA((here + "\\mytrace.xml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The ANSI file functions take paths of at most 259 characters. A TraceName making a longer one is
+// refused when the trace starts with tracing on, naming the current call and "TraceName", with the
+// reason; with tracing off it names no file and is accepted. A relative name counts with the current
+// folder it is put in.
+TEST(TraceFile, TraceNamePathLengthIsCheckedOnlyWhenTracing)
+{
+    ScratchFolder folder;
+    CurrentFolder cd(folder.path());
+    const std::string here = zk::GetCurrentFolder().c_str();
+    // Names whose paths, ".xml" appended, are 259 and 260 characters.
+    const std::string longest = folder.file(std::string(259 - folder.path().size() - 5, 'n')), tooLong = longest + "n";
+    const std::string relativeTooLong(260 - here.size() - 5, 'r');
+    ASSERT_EQ(longest.size() + 4, 259u);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // Start looks for event sinks
+    const struct {
+        const char* label;
+        const char* trace;
+        std::string traceName;
+        bool refused;
+    } rows[] = {
+        {"on, 259 characters", "true", longest, false},
+        {"on, 260 characters", "true", tooLong, true},
+        {"on, relative, 260 characters in the current folder", "true", relativeTooLong, true},
+        {"on, 300 characters", "true", std::string(300, 'n'), true},
+        {"off, 260 characters", "false", tooLong, false},
+        {"off, 300 characters", "false", std::string(300, 'n'), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        TraceWriter w;
+        zk::test::RecordingReporter reporter;
+        ASSERT_EQ(w.ApplySetupValue("Trace", row.trace, reporter), S_OK);
+        ASSERT_EQ(w.ApplySetupValue("TraceName", row.traceName, reporter), S_OK);
+        const HRESULT hr = w.Start("ZelkorACPwr", reporter);
+        if (row.refused) {
+            EXPECT_EQ(hr, zk::MessageHResult(zk::MSG_INVALID_VALUE));
+            ASSERT_EQ(reporter.reports.size(), 1u);
+            EXPECT_EQ(reporter.last().id, zk::MSG_INVALID_VALUE);
+            EXPECT_EQ(reporter.last().inserts, (std::vector<std::string>{row.traceName, "", "TraceName"}));
+            EXPECT_EQ(reporter.last().detail, "The trace file's path is longer than 259 characters.");
+            EXPECT_EQ(w.GetState(), TraceWriter::kClosed);
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_TRUE(reporter.reports.empty());
+            EXPECT_EQ(w.IsOpen(), *row.trace == 't');
+            if (w.IsOpen()) {
+                EXPECT_EQ(std::string(w.FilePath().view()), longest + ".xml");
+            }
+        }
+        w.CloseTrace();
+    }
+    CoUninitialize();
+}
+
 TEST(TraceFile, DefaultNameIsTheIdentifierAndTheStartTime)
 {
     SYSTEMTIME t{};
@@ -197,7 +249,7 @@ TEST(TraceFile, DefaultNameIsTheIdentifierAndTheStartTime)
     TraceWriter w;
     zk::test::RecordingReporter reporter;
     ASSERT_EQ(w.ApplySetupValue("Trace", "true", reporter), S_OK);
-    ASSERT_EQ(w.Start("ZelkorACPwr"), S_OK);
+    ASSERT_EQ(w.Start("ZelkorACPwr", reporter), S_OK);
     const std::string path = w.FilePath().c_str();
     const std::string file = path.substr(path.rfind('\\') + 1);
     EXPECT_EQ(file.size(), std::string("ZelkorACPwr_2016-02-15_14-03-07.xml").size()) << file;
