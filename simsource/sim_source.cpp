@@ -397,9 +397,12 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                         fault = TakeFault(line);
                         // A late line counts from now, so that a client that has its reply and waits
                         // for the late lines does not find none yet to wait for.
-                        if (fault && fault->kind == FaultKind::LaterLine) ++laterPending_;
-                        ++repliesDue_;
-                        send_ = true;
+                        if (fault && fault->kind == FaultKind::LaterLine) {
+                            ++laterPending_;
+                            ++laterUnbegun_;
+                        }
+                        send_ = !(fault && fault->kind == FaultKind::Lost);
+                        if (send_) ++repliesDue_;
                         splitAt = std::exchange(splitAt_, 0);
                         splitPause = splitPauseMs_;
                     }
@@ -422,6 +425,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     cut = true;
                     break;
                 case FaultKind::LaterLine: break;  // once the response is out
+                case FaultKind::Lost: break;  // not sent at all
                 }
             }
             if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -443,7 +447,8 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                 }
             }
             // The late line follows the response; on a link that failed it is never sent.
-            if (fault && fault->kind == FaultKind::LaterLine) SendLater(client, fault->text + '\n', sent ? fault->ms : ~0u);
+            if (fault && fault->kind == FaultKind::LaterLine)
+                SendLater(client, fault->text + '\n', sent ? fault->ms : ~0u, fault->keep, fault->restMs);
             if (!sent) return;
             std::lock_guard guard(mutex_);
             ++replies_;
@@ -463,21 +468,38 @@ bool SimSource::SendAll(Client& client, std::string_view bytes)
     return true;
 }
 
-void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms)
+void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms, size_t keep, unsigned restMs)
 {
     std::lock_guard guard(mutex_);
     if (ms == ~0u) {
         --laterPending_;
+        --laterUnbegun_;
         progress_.notify_all();
         return;
     }
-    laterLines_.emplace_back([this, client, line = std::move(line), ms] {
+    laterLines_.emplace_back([this, client, line = std::move(line), ms, keep, restMs] {
         // In short steps, so that Stop does not wait out a long delay.
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (running_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        auto pause = [this](unsigned pauseMs) {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs);
+            while (running_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        pause(ms);
+        const size_t at = keep > 0 && keep < line.size() ? keep : line.size();
         if (running_) {
             std::lock_guard sendGuard(client->sendMutex);
-            (void)SendAll(*client, line);
+            (void)SendAll(*client, std::string_view(line).substr(0, at));
+        }
+        {
+            std::lock_guard begun(mutex_);
+            --laterUnbegun_;
+            progress_.notify_all();
+        }
+        if (at < line.size()) {
+            pause(restMs);
+            if (running_) {
+                std::lock_guard sendGuard(client->sendMutex);
+                (void)SendAll(*client, std::string_view(line).substr(at));
+            }
         }
         std::lock_guard done(mutex_);
         --laterPending_;
@@ -505,6 +527,12 @@ bool SimSource::WaitForLinks(size_t n, unsigned timeoutMs) const
 {
     std::unique_lock guard(mutex_);
     return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return clients_.size() >= n; });
+}
+
+bool SimSource::WaitForLaterLinesBegun(unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return laterUnbegun_ == 0; });
 }
 
 bool SimSource::WaitForLaterLines(unsigned timeoutMs) const

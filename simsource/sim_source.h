@@ -111,7 +111,9 @@ public:
         ExtraLine,  // the response and then a line `text` nobody asked for, in one send
         CutLink,    // the first `keep` bytes of the response, no terminator, then the link closes
         LaterLine,  // the response, then `ms` later a line `text` nobody asked for, in a send of its
-                    // own (the source serves on meanwhile)
+                    // own (the source serves on meanwhile); with `keep`, its first keep bytes go then
+                    // and the rest `restMs` after them
+        Lost,       // no response at all (an instrument that cleared its output queue)
     };
     struct Fault {
         FaultKind kind;
@@ -119,11 +121,14 @@ public:
         unsigned ms = 0;
         size_t keep = 0;
         int times = 1;
+        unsigned restMs = 0;
     };
     void ArmFault(const std::string& query, Fault fault);
     void DisarmFaults();
     // Waits until every LaterLine armed so far has been sent (false after timeoutMs).
     bool WaitForLaterLines(unsigned timeoutMs) const;
+    // Waits until every LaterLine armed so far has begun: its first part sent (false after timeoutMs).
+    bool WaitForLaterLinesBegun(unsigned timeoutMs) const;
     // A line nobody asked for, sent now on every link the source serves (as an instrument that
     // reports on its own, or the rest of an earlier program's exchange).
     void SendUnasked(const std::string& line);
@@ -181,8 +186,9 @@ private:
     void AcceptLoop();
     void ServeClient(std::shared_ptr<Client> client);
     // Sends the line on the client's link ms from now, beside the serving thread, and counts it sent
-    // (it was counted due when its fault was taken); ms ~0u: it is not sent after all.
-    void SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms);
+    // (it was counted due when its fault was taken); ms ~0u: it is not sent after all. With keep
+    // (below the line's length), its first keep bytes go then and the rest restMs later.
+    void SendLater(std::shared_ptr<Client> client, std::string line, unsigned ms, size_t keep, unsigned restMs);
     // Sends all the bytes on the client's link (caller holds its send lock); false when the link failed.
     bool SendAll(Client& client, std::string_view bytes);
     std::string HandleMessage(const std::string& line, bool* anyQuery);
@@ -249,6 +255,7 @@ private:
     std::vector<std::thread> clientThreads_;
     std::vector<std::thread> laterLines_;  // the sends of LaterLine faults (mutex_)
     int laterPending_ = 0;                 // of them, those not yet sent (mutex_)
+    int laterUnbegun_ = 0;                 // of them, those not begun (mutex_)
     std::atomic<size_t> bytesSent_{0};
 };
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -191,6 +192,18 @@ struct Rig {
         EXPECT_TRUE(instrument.Source().WaitForLaterLines(5000));
         EXPECT_TRUE(instrument.WaitDelivered());
     }
+    // Every line armed to come later has begun, and what of it was sent waits at the driver's end.
+    void SettleBegun()
+    {
+        EXPECT_TRUE(instrument.Source().WaitForLaterLinesBegun(5000));
+        EXPECT_TRUE(instrument.WaitDelivered());
+    }
+    // After a row: no fault armed, replies at once.
+    void Disarm()
+    {
+        instrument.Source().DisarmFaults();
+        instrument.Source().SetReplyDelay(0);
+    }
     SocketInstrument instrument;
     ComPtr<IUnknown> driver;
 };
@@ -201,6 +214,25 @@ struct Rig {
 void DirectQueryUnread(Rig& rig)
 {
     UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
+    EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
+        << TakeErrorDescription();
+}
+
+// A direct query written without its line end: the driver's next message must not go into it.
+void DirectQueryWithoutLineEnd(Rig& rig)
+{
+    UniqueBstr query(SysAllocString(L"SYST:TEMP?"));
+    EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
+        << TakeErrorDescription();
+}
+
+// A caller's identity query never read, its answer late by more than the wait for it, every reply
+// 10 ms late: the identity answer the resync sees first is the caller's, and its own comes after.
+void LateDirectIdentityQuery(Rig& rig)
+{
+    rig.instrument.Source().SetReplyDelay(10);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kLateAfterTheWaitMs});
+    UniqueBstr query(SysAllocString(L"*IDN?\n"));
     EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
         << TakeErrorDescription();
 }
@@ -227,6 +259,8 @@ struct FaultCase {
     int settle = 0;            // calls after it that may fail before the calls are whole again
     void (*make)(Rig&) = nullptr;  // a fault the caller makes, in place of one armed on the source
     unsigned pauseAfterFailureMs = 0;  // how long the caller waits after a call that failed
+    bool loseIdentityAnswer = false;   // the source also loses its next answer to the identity query
+    bool lineInFlight = false;         // the next call starts while a late line has only begun to arrive
 };
 
 // The faults of every kind.
@@ -250,6 +284,17 @@ const FaultCase kFaults[] = {
      Outcome::Fails, 1, nullptr, kTimeoutMs * 8},
     {"a direct query never read", {}, Outcome::OwnValue, 0, &DirectQueryUnread},
     {"a direct query through the I/O object never read", {}, Outcome::OwnValue, 0, &DirectIoObjectQueryUnread},
+    // Garbage puts the session out of step, and the first answer to the identity query is lost: the
+    // next call fails once its resync has waited, and the one after asks again and gets in step.
+    {"garbage, then the identity's answer lost", {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1,
+     nullptr, 0, true},
+    // The call ends the caller's message with a line end alone, and drops its reply.
+    {"a direct query without its line end", {}, Outcome::OwnValue, 0, &DirectQueryWithoutLineEnd},
+    {"a direct identity query never read, its answer late", {}, Outcome::OwnValue, 0, &LateDirectIdentityQuery},
+    // The next call's drop finds the first bytes of a line nobody asked for and waits for its end.
+    {"a line nobody asked for, half arrived at the next call",
+     {.kind = FaultKind::LaterLine, .text = "7771", .ms = 20, .keep = 3, .restMs = 200}, Outcome::OwnValue, 0, nullptr, 0,
+     false, true},
 };
 
 Fault ForKind(Fault fault, const Kind& kind)
@@ -307,6 +352,7 @@ TEST_P(ReplySyncReplies, EachFault)
         } else {
             rig.instrument.Source().ArmFault(kind.query, ForKind(f.fault, kind));
         }
+        if (f.loseIdentityAnswer) rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
         const Reading faulted = kind.read(d);
         const bool fails = f.outcome == Outcome::Fails || (f.outcome == Outcome::FailsUnlessText && !kind.text);
         if (fails) {
@@ -316,9 +362,10 @@ TEST_P(ReplySyncReplies, EachFault)
             EXPECT_EQ(faulted.value, own.value);
         }
         (void)TakeErrorDescription();
-        rig.Settle();
+        if (f.lineInFlight) rig.SettleBegun();
+        else rig.Settle();
         ExpectWholeCallsAfter(d, [&] { return kind.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
-        rig.instrument.Source().DisarmFaults();
+        rig.Disarm();
     }
 }
 
@@ -346,6 +393,7 @@ TEST_P(ReplySync, EachFaultOnTheStatusPoll)
         if (f.make) continue;  // the caller's own faults concern no poll
         SCOPED_TRACE(f.name);
         rig.instrument.Source().ArmFault("*ESR?", ForKind(f.fault, number));
+        if (f.loseIdentityAnswer) rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
         const Reading faulted = number.read(d);
         if (f.outcome != Outcome::OwnValue) {
             EXPECT_TRUE(FAILED(faulted.hr)) << "read " << faulted.value;
@@ -353,9 +401,10 @@ TEST_P(ReplySync, EachFaultOnTheStatusPoll)
             EXPECT_EQ(faulted.hr, S_OK) << TakeErrorDescription();
         }
         (void)TakeErrorDescription();
-        rig.Settle();
+        if (f.lineInFlight) rig.SettleBegun();
+        else rig.Settle();
         ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
-        rig.instrument.Source().DisarmFaults();
+        rig.Disarm();
     }
 }
 
@@ -473,6 +522,47 @@ TEST_P(ReplySync, LinesNobodyAskedForWhileCallsRunBackToBack)
     EXPECT_LT(lastBad, 6 * static_cast<int>(calls.size()));
 }
 
+// The caller's direct bytes on the wire: sent as they are while the session is out of step, a
+// question mark in block data asking nothing, a query without its line end ended by the driver's
+// next message; the identity query only ever a line of its own, before a call of the driver's.
+TEST_P(ReplySync, DirectWritesGoOutAsTheyAre)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    UniqueBstr version;
+    ASSERT_EQ(system->get_SCPIVersion(version.put()), S_OK) << TakeErrorDescription();
+    // Out of step: garbage for the temperature.
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    (void)TakeErrorDescription();
+    rig.instrument.Source().ClearTranscript();
+
+    // A query in two writes, the first without a line end: both go, neither is held up.
+    UniqueSafeArray head(SafeArrayCreateVector(VT_UI1, 0, 5));
+    std::memcpy(head.get()->pvData, "SYST:", 5);
+    SAFEARRAY* headArray = head.get();
+    LONGLONG written = 0;
+    EXPECT_EQ(system->WriteBytes(&headArray, &written), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(written, 5);
+    UniqueBstr tail(SysAllocString(L"VERS?\n"));
+    EXPECT_EQ(system->WriteString(tail.get()), S_OK) << TakeErrorDescription();
+    UniqueBstr reply;
+    EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(AFromBstr(reply.get()), AFromBstr(version.get()) + "\n");
+    // Block data holding question marks asks nothing.
+    UniqueBstr block(SysAllocString(L"DIAG:DATA #15a?b?c\n"));
+    EXPECT_EQ(system->WriteString(block.get()), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();
+    // A query without its line end: the next call ends it with the line end alone.
+    UniqueBstr open(SysAllocString(L"SYST:TEMP?"));
+    EXPECT_EQ(system->WriteString(open.get()), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();
+    EXPECT_EQ(rig.instrument.Source().Transcript(),
+              (std::vector<std::string>{"SYST:VERS?", "DIAG:DATA #15a?b?c", "*IDN?", "SYST:CHAS?", "SYST:TEMP?", "SYST:CHAS?"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
                          [](const testing::TestParamInfo<Link>& info) { return std::string(Name(info.param)); });
 
@@ -483,6 +573,30 @@ TEST(ReplySyncSerialPort, InitializeDropsALineLeftInThePort)
     Rig rig(Link::Serial, "Simulate=false, DriverSetup=Model=3501eY", "771");
     ASSERT_TRUE(rig.driver) << "Initialize took the line left in the port";
     const Reading chassis = ChassisCount(rig.driver.get());
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
+}
+
+// A reply of the session before, late, on the same port while the next session initializes: it is no
+// identity answer, and the identity is the instrument's own.
+TEST(ReplySyncSerialPort, ALateReplyOfTheSessionBeforeIsNoIdentity)
+{
+    Rig rig(Link::Serial);
+    ASSERT_TRUE(rig.driver);
+    rig.instrument.Source().ArmFault("SYST:CHAS?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 3});
+    EXPECT_TRUE(FAILED(ChassisCount(rig.driver.get()).hr));
+    (void)TakeErrorDescription();
+    EXPECT_EQ(As<IIviDriver>(rig.driver.get(), IID_IIviDriver)->Close(), S_OK);
+    rig.driver.reset();
+    ComPtr<IUnknown> next = rig.instrument.StartWithOptions("Simulate=false, DriverSetup=Model=3501eY");
+    ASSERT_TRUE(next) << TakeErrorDescription();
+    ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(next.get(), IID_IIviDriverIdentity);
+    UniqueBstr manufacturer, model;
+    EXPECT_EQ(identity->get_InstrumentManufacturer(manufacturer.put()), S_OK);
+    EXPECT_EQ(identity->get_InstrumentModel(model.put()), S_OK);
+    EXPECT_EQ(AFromBstr(manufacturer.get()), "Zelkor");
+    EXPECT_EQ(AFromBstr(model.get()), "3501eY");
+    const Reading chassis = ChassisCount(next.get());
     EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
     EXPECT_EQ(chassis.value, "7");
 }
