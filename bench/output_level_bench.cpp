@@ -4,6 +4,10 @@
 // simulated source in this process. Needs the VISA-COM layer registered in the prefix (the visacom
 // tests' fixture does it, or "wine-run regsvr32 VisaComLite.dll" from the build's bin folder).
 //
+// With a port as third argument the source is one already serving in a process of its own
+// (simsource.exe, which answers at once), and the figures are against it instead:
+//   wine-run bin/simsource.exe &  (it prints its port), then wine-run bench/output_level_bench.exe 2000 9 <port>
+//
 // Every figure alternates the driver's call and the reference call by call over several rounds and
 // prints the minimum and the median of the rounds. The breakdown then times the same exchange cut
 // off at each layer (the VISA-COM layer's own Write and Read, the I/O session, the driver's command
@@ -60,22 +64,31 @@ int main(int argc, char** argv)
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const int apartPort = argc > 3 ? std::atoi(argv[3]) : 0;  // a source in a process of its own
     zk::sim::SimSource source;
-    if (!source.Start()) {
+    if (!apartPort && !source.Start()) {
         std::fprintf(stderr, "cannot start the simulated source\n");
         return 1;
     }
-    source.SetSetting("VOLT", "230.5");
-
-    zk::ComPtr<IZelkorACPwr> driver = StartDriverOn(source, "");
-    if (!driver) return 1;
-    zk::ComPtr<IZelkorACPwrOutputVoltage> voltage;
-    if (FAILED(driver->QueryInterface(IID_IZelkorACPwrOutputVoltage, voltage.put_void()))) return 1;
-    RawLink raw(source.Port());
+    const uint16_t port = apartPort ? static_cast<uint16_t>(apartPort) : source.Port();
+    RawLink raw(port);
     if (!raw.ok()) {
         std::fprintf(stderr, "cannot connect a raw socket\n");
         return 1;
     }
+    // The level, set before the driver starts selecting outputs (its query's answer says it was taken).
+    static const char kLevel[] = "VOLT 230.5\n";
+    static const char kLevelQuery[] = "VOLT?\n";
+    if (!raw.Write(kLevel, sizeof kLevel - 1) || raw.Query(kLevelQuery, sizeof kLevelQuery - 1) != 230.5) {
+        std::fprintf(stderr, "the source did not take the level\n");
+        return 1;
+    }
+
+    zk::ComPtr<IZelkorACPwr> driver =
+        StartDriverOnResource("TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET", "");
+    if (!driver) return 1;
+    zk::ComPtr<IZelkorACPwrOutputVoltage> voltage;
+    if (FAILED(driver->QueryInterface(IID_IZelkorACPwrOutputVoltage, voltage.put_void()))) return 1;
     zk::CDriver& object = zk::DriverOf(driver.get());
     zk::IIoSession& io = object.Io();
     zk::ComPtr<IMessage> message;
@@ -182,7 +195,9 @@ int main(int argc, char** argv)
         message->put_Timeout(timeout);
         getRaw(0);
     };
-    const size_t repliesBefore = source.RepliesSent();
+    // A source apart is not asked how many replies it sent: every query's value is checked instead.
+    auto repliesSent = [&] { return apartPort ? queries : source.RepliesSent(); };
+    const size_t repliesBefore = apartPort ? 0 : source.RepliesSent();
     const Rounds put = AlternatingRounds(putThroughCom, putRaw, kCalls, kRounds);
     if (wrong && !firstWrong) firstWrong = "put";
     drain();
@@ -207,13 +222,14 @@ int main(int argc, char** argv)
     if (wrong && !firstWrong) firstWrong = "rawAsking";
     // Each query's reply also proves that the source took every set before it. The source counts a
     // reply once it is sent, which may be a moment after the reply arrived here.
-    for (int wait = 0; wait < 100 && source.RepliesSent() - repliesBefore < queries; ++wait) Sleep(10);
-    if (wrong || source.RepliesSent() - repliesBefore != queries) {
+    for (int wait = 0; wait < 100 && repliesSent() - repliesBefore < queries; ++wait) Sleep(10);
+    if (wrong || repliesSent() - repliesBefore != queries) {
         std::fprintf(stderr, "a call failed (first in %s), returned a wrong value or was not sent (%zu replies for %zu queries); no figures\n",
-                     firstWrong ? firstWrong : "none", source.RepliesSent() - repliesBefore, queries);
+                     firstWrong ? firstWrong : "none", repliesSent() - repliesBefore, queries);
         return 1;
     }
-    std::printf("%d calls per round, %d rounds, against the simulated source on 127.0.0.1\n", kCalls, kRounds);
+    std::printf("%d calls per round, %d rounds, against the simulated source on 127.0.0.1, %s\n", kCalls, kRounds,
+                apartPort ? "in a process of its own" : "in this process");
     ReportRounds("put_ACLevel through COM", put, "raw Winsock send", 1.05);
     // A query first asks the system whether anything came unasked (one ioctl; a trip to the wine
     // server under wine): the get's goal allows for it.
@@ -235,7 +251,7 @@ int main(int argc, char** argv)
     message.reset();
     driver.reset();
     voltage.reset();
-    source.Stop();
+    if (!apartPort) source.Stop();
     CoUninitialize();
     WSACleanup();
     return 0;

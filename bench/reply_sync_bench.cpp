@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@ public:
             resource = link_->Resource();
         }
         if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return Fail("no driver object");
+        resource_ = resource;
         zk::UniqueBstr name(zk::BstrFromA(resource));
         zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
         if (FAILED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())))
@@ -95,6 +97,16 @@ public:
 
     SimSource& Source() { return source_; }
     IZelkorACPwrSystem* System() { return system_.get(); }
+    IZelkorACPwr* Driver() { return driver_.get(); }
+    // Close, then Initialize again on the same resource (ID query off).
+    bool Reopen()
+    {
+        zk::UniqueBstr name(zk::BstrFromA(resource_));
+        zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
+        (void)driver_->Close();
+        return SUCCEEDED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())) &&
+               SUCCEEDED(system_->put_IOTimeout(kTimeoutMs));
+    }
     size_t Calls() const { return calls_.size(); }
     // The call's answer: 1 its own, 0 a failure, -1 another query's.
     int Call(size_t which)
@@ -121,6 +133,7 @@ private:
     }
 
     SimSource source_;
+    std::string resource_;
     std::unique_ptr<zk::test::SerialLink> link_;
     zk::ComPtr<IZelkorACPwr> driver_;
     zk::ComPtr<IZelkorACPwrSystem> system_;
@@ -231,6 +244,161 @@ void LinesWhileCallsRun(Bench& b)
                 "back in step within %d calls\n", wrong, kCalls, failed, longest);
 }
 
+// Counts the answers of `calls` calls, n of them after `skip`: wrong (another query's) and failed.
+struct Tally {
+    int wrong = 0, failed = 0, rightAtTheEnd = 0;
+};
+Tally Calls(Bench& b, int calls, int lastRight, DWORD apartMs = 0)
+{
+    Tally t;
+    for (int n = 0; n < calls; ++n) {
+        if (apartMs) Sleep(apartMs);
+        const int r = b.Call(static_cast<size_t>(n));
+        t.wrong += r < 0;
+        t.failed += r == 0;
+        if (n >= calls - lastRight) t.rightAtTheEnd += r == 1;
+    }
+    return t;
+}
+
+// Garbage puts the session out of step and the source loses its first answer to the identity query:
+// then ten calls, five times.
+void IdentityAnswerLost(Bench& b)
+{
+    Tally all;
+    for (int round = 0; round < 5; ++round) {
+        b.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
+        b.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Lost});
+        (void)b.Call(1);
+        const Tally t = Calls(b, 10, 7);
+        all.wrong += t.wrong;
+        all.failed += t.failed;
+        all.rightAtTheEnd += t.rightAtTheEnd;
+        b.Source().DisarmFaults();
+    }
+    std::printf("  the first answer to the identity query lost, then ten calls, five times: %d of 50 wrong, %d failed, "
+                "%d of the last 7 of each right (of 35)\n", all.wrong, all.failed, all.rightAtTheEnd);
+}
+
+// WriteString("SYST:TEMP?") without its line end, then twelve calls, five times.
+void DirectWriteWithoutLineEnd(Bench& b)
+{
+    zk::UniqueBstr query(SysAllocString(L"SYST:TEMP?"));
+    Tally all;
+    int refused = 0;
+    for (int round = 0; round < 5; ++round) {
+        refused += FAILED(b.System()->WriteString(query.get()));
+        const Tally t = Calls(b, 12, 12);
+        all.wrong += t.wrong;
+        all.failed += t.failed;
+    }
+    std::printf("  WriteString(\"SYST:TEMP?\") without a line end, then twelve calls, five times: %d of 60 wrong, %d failed, "
+                "%d writes refused\n", all.wrong, all.failed, refused);
+}
+
+// Out of step, then a caller's query in two writes: what the source received.
+void DirectQueryInTwoWrites(Bench& b)
+{
+    b.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
+    (void)b.Call(1);
+    b.Source().ClearTranscript();
+    zk::UniqueSafeArray head(SafeArrayCreateVector(VT_UI1, 0, 5));
+    std::memcpy(head.get()->pvData, "SYST:", 5);
+    SAFEARRAY* headArray = head.get();
+    LONGLONG written = 0;
+    const HRESULT first = b.System()->WriteBytes(&headArray, &written);
+    zk::UniqueBstr tail(SysAllocString(L"VERS?\n"));
+    const HRESULT second = b.System()->WriteString(tail.get());
+    zk::UniqueBstr reply;
+    const HRESULT read = b.System()->ReadString(reply.put());
+    const Tally t = Calls(b, 10, 10);
+    bool intact = false, glued = false;
+    for (const std::string& line : b.Source().Transcript()) {
+        intact |= line == "SYST:VERS?";
+        glued |= line != "*IDN?" && line.find("*IDN?") != std::string::npos;
+    }
+    std::printf("  out of step, WriteBytes(\"SYST:\") and WriteString(\"VERS?\\n\"): writes 0x%08lx 0x%08lx, read 0x%08lx; "
+                "the source got \"SYST:VERS?\" %s, \"*IDN?\" after other text %s; ten calls after: %d wrong, %d failed\n",
+                static_cast<unsigned long>(first), static_cast<unsigned long>(second), static_cast<unsigned long>(read),
+                intact ? "intact" : "NOT intact", glued ? "YES" : "never", t.wrong, t.failed);
+    b.Source().DisarmFaults();
+}
+
+// A caller's "*IDN?" never read, its answer 2.5 timeouts late, every reply 10 ms late: ten calls,
+// five times.
+void LateDirectIdentity(Bench& b)
+{
+    zk::UniqueBstr query(SysAllocString(L"*IDN?\n"));
+    b.Source().SetReplyDelay(10);
+    Tally all;
+    for (int round = 0; round < 5; ++round) {
+        b.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = kTimeoutMs * 5 / 2});
+        (void)b.System()->WriteString(query.get());
+        const Tally t = Calls(b, 10, 10);
+        all.wrong += t.wrong;
+        all.failed += t.failed;
+        b.Source().DisarmFaults();
+    }
+    b.Source().SetReplyDelay(0);
+    std::printf("  WriteString(\"*IDN?\") never read, its answer 2.5 timeouts late, every reply 10 ms late, then ten calls, "
+                "five times: %d of 50 wrong, %d failed\n", all.wrong, all.failed);
+}
+
+// After every chassis count a line nobody asked for whose first bytes arrive before the next call
+// and whose rest comes 200 ms later, while that call drops what waits: 80 calls, 50 ms apart.
+void LineCutAtTheDrop(Bench& b)
+{
+    b.Source().ArmFault("SYST:CHAS?",
+                        Fault{.kind = FaultKind::LaterLine, .text = "7771", .ms = 5, .keep = 3, .times = -1, .restMs = 200});
+    const Tally t = Calls(b, 80, 80, 50);
+    b.Source().DisarmFaults();
+    b.Settle();
+    std::printf("  a line nobody asked for, half arrived when the next call drops what waits: %d of 80 calls wrong, %d failed\n",
+                t.wrong, t.failed);
+}
+
+// A question mark in block data: the next call neither waits nor asks for the identity.
+void QuestionMarkInBlockData(Bench& b)
+{
+    zk::UniqueBstr block(SysAllocString(L"DIAG:DATA #15a?b?c\n"));
+    b.Source().ClearTranscript();
+    double slowest = 0;
+    int wrong = 0;
+    for (int n = 0; n < 10; ++n) {
+        (void)b.System()->WriteString(block.get());
+        const double t0 = Now();
+        wrong += b.Call(0) != 1;
+        slowest = std::max(slowest, Now() - t0);
+    }
+    int identity = 0;
+    for (const std::string& line : b.Source().Transcript()) identity += line == "*IDN?";
+    std::printf("  \"DIAG:DATA #15a?b?c\" written, then a call, ten times: %d not right, the slowest %.1f ms, "
+                "%d identity queries\n", wrong, slowest, identity);
+}
+
+// The chassis count's reply late by two timeouts, the driver closed and initialized again on the same
+// link before it comes: the identity Initialize takes, ten times.
+void StaleLineAtInitialize(Bench& b)
+{
+    int wrongIdentity = 0, failed = 0;
+    for (int round = 0; round < 10; ++round) {
+        b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = kTimeoutMs * 2});
+        (void)b.Call(0);
+        if (!b.Reopen()) {
+            ++failed;
+            continue;
+        }
+        zk::ComPtr<IIviDriverIdentity> identity;
+        zk::UniqueBstr maker;
+        if (FAILED(b.Driver()->QueryInterface(IID_IIviDriverIdentity, identity.put_void())) ||
+            FAILED(identity->get_InstrumentManufacturer(maker.put())) || zk::AFromBstr(maker.get()) != "Zelkor")
+            ++wrongIdentity;
+        b.Source().DisarmFaults();
+    }
+    std::printf("  a late reply of the session before on the link at Initialize, ten times: %d wrong identities, "
+                "%d failed\n", wrongIdentity, failed);
+}
+
 void Run(bool serial)
 {
     std::printf("%s\n", serial ? "serial port" : "socket");
@@ -240,6 +408,13 @@ void Run(bool serial)
     UnreadDirectQueries(b);
     LinesWhileCallsRun(b);
     LateReplies(b);
+    IdentityAnswerLost(b);
+    DirectWriteWithoutLineEnd(b);
+    DirectQueryInTwoWrites(b);
+    LateDirectIdentity(b);
+    LineCutAtTheDrop(b);
+    QuestionMarkInBlockData(b);
+    StaleLineAtInitialize(b);
 }
 
 } // namespace
