@@ -79,7 +79,14 @@ void ExpectRemoved(HKEY root, const std::wstring& prefix, const char* where)
 
 const std::wstring kUserClasses = L"Software\\Classes\\";
 
-TEST(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesThem)
+// Every other test that creates the driver finds it registered machine-wide by the ctest fixture
+// "driver_registered": each case leaves it so, also after a failure halfway.
+class Registration : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(RunRegsvr32(L""), 0u) << "registering the driver again for the tests after this one"; }
+};
+
+TEST_F(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesThem)
 {
     ASSERT_EQ(RunRegsvr32(L""), 0u);
     ExpectRegistered(HKEY_CLASSES_ROOT, L"", "machine");
@@ -88,9 +95,6 @@ TEST(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesTh
     ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
     ExpectRemoved(HKEY_CLASSES_ROOT, L"", "machine");
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
-
-    // The other tests of this program create the driver: leave it registered.
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
 // The interfaces of the driver's own type library, read from the DLL (no registration needed).
@@ -123,7 +127,7 @@ void ExpectSharedInterfacesUntouched(const char* when)
     }
 }
 
-TEST(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
+TEST_F(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
 {
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     const std::vector<std::wstring> own = OwnInterfaceKeys();
@@ -137,11 +141,9 @@ TEST(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
     ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
     ExpectSharedInterfacesUntouched("driver unregistered");
     for (const std::wstring& key : own) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Show(key);
-
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
-TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
+TEST_F(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
 {
     struct Case {
         const wchar_t* switches;
@@ -167,7 +169,6 @@ TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
         if (c.perUser) ExpectRemoved(HKEY_CURRENT_USER, kUserClasses, where);
         else ExpectRemoved(HKEY_CLASSES_ROOT, L"", where);
     }
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
 } // namespace
