@@ -83,16 +83,16 @@ const std::wstring kUserClasses = L"Software\\Classes\\";
 // "driver_registered": each case leaves it so, also after a failure halfway.
 class Registration : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(RunRegsvr32(L""), 0u) << "registering the driver again for the tests after this one"; }
+    void TearDown() override { EXPECT_TRUE(RunRegsvr32(L"")) << "registering the driver again for the tests after this one"; }
 };
 
 TEST_F(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesThem)
 {
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
+    ASSERT_TRUE(RunRegsvr32(L""));
     ExpectRegistered(HKEY_CLASSES_ROOT, L"", "machine");
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
 
-    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    ASSERT_TRUE(RunRegsvr32(L"/u"));
     ExpectRemoved(HKEY_CLASSES_ROOT, L"", "machine");
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
 }
@@ -134,11 +134,11 @@ TEST_F(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
     CoUninitialize();
     ASSERT_GE(own.size(), 47u) << "the root and the instrument-specific interfaces";
 
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
+    ASSERT_TRUE(RunRegsvr32(L""));
     ExpectSharedInterfacesUntouched("driver registered");
     for (const std::wstring& key : own) EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\TypeLib"), kLibId) << Show(key);
 
-    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    ASSERT_TRUE(RunRegsvr32(L"/u"));
     ExpectSharedInterfacesUntouched("driver unregistered");
     for (const std::wstring& key : own) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Show(key);
 }
@@ -155,8 +155,8 @@ TEST_F(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
     };
     for (const Case& c : cases) {
         const char* where = c.perUser ? "per user" : "machine-wide";
-        ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
-        ASSERT_EQ(RunRegsvr32(c.switches), 0u) << Show(c.switches);
+        ASSERT_TRUE(RunRegsvr32(L"/u"));
+        ASSERT_TRUE(RunRegsvr32(c.switches)) << Show(c.switches);
         if (c.perUser) {
             ExpectRegistered(HKEY_CURRENT_USER, kUserClasses, where);
             EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\" + kDriverClsid)) << Show(c.switches);
@@ -165,7 +165,7 @@ TEST_F(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
             EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUserClasses + L"CLSID\\" + kDriverClsid)) << Show(c.switches);
         }
         std::wstring undo = std::wstring(L"/u ") + c.switches;
-        ASSERT_EQ(RunRegsvr32(undo), 0u) << Show(undo);
+        ASSERT_TRUE(RunRegsvr32(undo)) << Show(undo);
         if (c.perUser) ExpectRemoved(HKEY_CURRENT_USER, kUserClasses, where);
         else ExpectRemoved(HKEY_CLASSES_ROOT, L"", where);
     }
