@@ -23,14 +23,29 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
+# How long the source may take to say that it serves, and to stop on Ctrl-C: a healthy source takes
+# well under a second for each, also on a loaded machine. One that misses a limit is killed, and the
+# test fails saying so, instead of at ctest's limit with nothing said.
+limit=30
+# Seconds since the epoch, to wait against.
+now() { date +%s; }
+
 # wine itself, not the wrapper, so that the signal reaches the program. wine under load sometimes fails
 # before the program starts (the wrapper says why); such a start is tried again, twice at most.
 start_source() {
     env -u DISPLAY WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         wine "$simsource" --port "$port" --identity "$identity" --wire "$wire" </dev/null >"$dir/source" 2>&1 &
     source_pid=$!
+    deadline=$(($(now) + limit))
     while ! grep -q "^simsource: serving" "$dir/source"; do
         kill -0 $source_pid 2>/dev/null || return 1
+        if [ "$(now)" -ge $deadline ]; then
+            kill -KILL $source_pid
+            wait $source_pid 2>/dev/null
+            echo "The simulated source did not say that it serves within $limit s (killed it):"
+            cat "$dir/source"
+            exit 1
+        fi
         sleep 0.1
     done
 }
@@ -52,6 +67,12 @@ echo "A second source on port $port:"
 echo "  exit status $?"
 
 kill -INT $source_pid
+deadline=$(($(now) + limit))
+while kill -0 $source_pid 2>/dev/null && [ "$(now)" -lt $deadline ]; do sleep 0.1; done
+if kill -0 $source_pid 2>/dev/null; then
+    kill -KILL $source_pid
+    echo "simsource: did not stop within $limit s of Ctrl-C (killed it)"
+fi
 wait $source_pid
 source_status=$?
 sed 's/\r*$//; s/^/wire: /' "$wire"

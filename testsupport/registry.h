@@ -1,9 +1,10 @@
-// What registration tests read and run: registry keys and values, regsvr32 on a DLL of the build,
-// and a build path as the DOS path a Windows program takes.
+// What registration tests read and run: registry keys and values, regsvr32 on a DLL of the build under
+// a time limit, and a build path as the DOS path a Windows program takes.
 #pragma once
+#include "testsupport/child_process.h"
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 namespace zk::test {
 
@@ -15,22 +16,27 @@ inline std::wstring DosPath(const std::string& unix)
     return path;
 }
 
-// Runs regsvr32 /s with the extra switches on the DLL; returns its exit code.
-inline DWORD RunRegsvr32(const std::wstring& switches, const std::wstring& dll)
+// How long one regsvr32 run may take, from its start to its end, before the test fails and ends it:
+// a healthy run takes about a second even on a loaded machine, and the limit stays below a case's
+// ctest limit (120 s), so that a stuck run fails with its own message instead of at that limit.
+constexpr DWORD kRegsvr32LimitMs = 60000;
+
+// Runs regsvr32 /s with the extra switches on the DLL: success, or the command and what went wrong
+// (its exit code, or that it did not start or end within the limit; it is then ended).
+inline ::testing::AssertionResult RunRegsvr32(const std::wstring& switches, const std::wstring& dll)
 {
-    std::wstring command = L"regsvr32.exe /s " + switches + L" \"" + dll + L"\"";
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    const std::wstring command = L"regsvr32.exe /s " + (switches.empty() ? L"" : switches + L" ") + L"\"" + dll + L"\"";
+    const ULONGLONG start = GetTickCount64();
+    Child child;
+    if (!ChildStart(&child, command.c_str(), nullptr, kRegsvr32LimitMs)) return ::testing::AssertionFailure() << child.failure;
+    const ULONGLONG spent = GetTickCount64() - start;
+    const DWORD left = spent < kRegsvr32LimitMs ? kRegsvr32LimitMs - static_cast<DWORD>(spent) : 0;
+    DWORD code = 0;
+    const bool ended = ChildWait(&child, left, &code) != 0;
+    ChildClose(&child);
+    if (!ended) return ::testing::AssertionFailure() << child.failure;
+    if (code != 0) return ::testing::AssertionFailure() << child.command << ": exit code " << code;
+    return ::testing::AssertionSuccess();
 }
 
 inline bool KeyExists(HKEY root, const std::wstring& path)

@@ -279,7 +279,7 @@ int main(int argc, char** argv)
     char resource[128], wire[4096], description[256];
     size_t i;
     if (argc < 2 || !StartSource(argv[1], "Zelkor,1853eY,C-API-2,7.89", "--wire " WIRE_FILE, &source)) {
-        printf("cannot start the simulated source %s\n", argc > 1 ? argv[1] : "(none given)");
+        printf("cannot start the simulated source: %s\n", argc > 1 ? source.child.failure : "no program given");
         return 1;
     }
     snprintf(resource, sizeof resource, "TCPIP0::127.0.0.1::%u::SOCKET", source.port);
@@ -306,7 +306,7 @@ int main(int argc, char** argv)
         CHECK(strcmp(wire, row->wire) == 0, "%s: sent \"%s\", expected \"%s\"", row->label, wire, row->wire);
     }
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
-    StopSource(&source);
+    CHECK(StopSource(&source), "%s", source.child.failure);
     remove(WIRE_FILE);
     return Finish("ivic_functions_source_c_test");
 }

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     char extra[64];
     snprintf(extra, sizeof extra, "--calibration-password %s", kPassword);
     if (argc < 2 || !StartSource(argv[1], "Zelkor,1853eY,C-API-1,7.89", extra, &source)) {
-        printf("cannot start the simulated source %s\n", argc > 1 ? argv[1] : "(none given)");
+        printf("cannot start the simulated source: %s\n", argc > 1 ? source.child.failure : "no program given");
         return 1;
     }
     snprintf(resource, sizeof resource, "TCPIP0::127.0.0.1::%u::SOCKET", source.port);
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     CHECK_STATUS(ZelkorACPwr_reset(vi), VI_SUCCESS);
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
     AttributesOnTheSource(resource);
-    StopSource(&source);
+    CHECK(StopSource(&source), "%s", source.child.failure);
 
     /* The source is gone: its port refuses the connection. */
     vi = 5;

@@ -85,13 +85,13 @@ TEST(SharedTypeLibraries, UnregistrationRemovesTheLibrariesAndTheirInterfaces)
 {
     // The class library first: it imports the other.
     for (auto lib = std::rbegin(kLibraries); lib != std::rend(kLibraries); ++lib)
-        ASSERT_EQ(RunRegsvr32(L"/u", Dll(*lib)), 0u) << lib->dll;
+        ASSERT_TRUE(RunRegsvr32(L"/u", Dll(*lib))) << lib->dll;
     for (const Library& lib : kLibraries) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, TypeLibKey(lib))) << lib.dll;
     for (const SharedInterface& i : kSharedInterfaces)
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, InterfaceKey(i))) << Show(i.name);
 
     // Back as installed, for every other test of the build.
-    for (const Library& lib : kLibraries) ASSERT_EQ(RunRegsvr32(L"", Dll(lib)), 0u) << lib.dll;
+    for (const Library& lib : kLibraries) ASSERT_TRUE(RunRegsvr32(L"", Dll(lib))) << lib.dll;
     ExpectRegistered("registered again");
 }
 

@@ -10,7 +10,7 @@ std::wstring DllPath()
     return DosPath(ZK_DLL_DIR "/ZelkorACPwr.dll");
 }
 
-DWORD RunRegsvr32(const std::wstring& switches)
+::testing::AssertionResult RunRegsvr32(const std::wstring& switches)
 {
     return RunRegsvr32(switches, DllPath());
 }

@@ -10,8 +10,8 @@ namespace zk::test {
 
 // The DLL's DOS path (the build writes it under the build tree's bin folder).
 std::wstring DllPath();
-// Runs regsvr32 /s with the extra switches on the DLL; returns its exit code.
-DWORD RunRegsvr32(const std::wstring& switches);
+// Runs regsvr32 /s with the extra switches on the DLL, under testsupport/registry.h's time limit.
+::testing::AssertionResult RunRegsvr32(const std::wstring& switches);
 
 struct ErrorObject {
     bool present = false;

@@ -84,7 +84,6 @@ std::string Ascii(const wchar_t* s)
 
 class DriverCom : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(RunRegsvr32(L""), 0u); }
     void SetUp() override
     {
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));

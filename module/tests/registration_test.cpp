@@ -79,18 +79,22 @@ void ExpectRemoved(HKEY root, const std::wstring& prefix, const char* where)
 
 const std::wstring kUserClasses = L"Software\\Classes\\";
 
-TEST(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesThem)
+// Every other test that creates the driver finds it registered machine-wide by the ctest fixture
+// "driver_registered": each case leaves it so, also after a failure halfway.
+class Registration : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(RunRegsvr32(L"")) << "registering the driver again for the tests after this one"; }
+};
+
+TEST_F(Registration, Regsvr32WritesEveryKeyAndTheTypeLibraryAndUnregisterRemovesThem)
 {
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
+    ASSERT_TRUE(RunRegsvr32(L""));
     ExpectRegistered(HKEY_CLASSES_ROOT, L"", "machine");
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
 
-    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    ASSERT_TRUE(RunRegsvr32(L"/u"));
     ExpectRemoved(HKEY_CLASSES_ROOT, L"", "machine");
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + kLibId + L"\\1.0"));
-
-    // The other tests of this program create the driver: leave it registered.
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
 // The interfaces of the driver's own type library, read from the DLL (no registration needed).
@@ -123,25 +127,23 @@ void ExpectSharedInterfacesUntouched(const char* when)
     }
 }
 
-TEST(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
+TEST_F(Registration, DriverRegistrationWritesAndRemovesOnlyItsOwnInterfaces)
 {
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     const std::vector<std::wstring> own = OwnInterfaceKeys();
     CoUninitialize();
     ASSERT_GE(own.size(), 47u) << "the root and the instrument-specific interfaces";
 
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
+    ASSERT_TRUE(RunRegsvr32(L""));
     ExpectSharedInterfacesUntouched("driver registered");
     for (const std::wstring& key : own) EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\TypeLib"), kLibId) << Show(key);
 
-    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    ASSERT_TRUE(RunRegsvr32(L"/u"));
     ExpectSharedInterfacesUntouched("driver unregistered");
     for (const std::wstring& key : own) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Show(key);
-
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
-TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
+TEST_F(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
 {
     struct Case {
         const wchar_t* switches;
@@ -153,8 +155,8 @@ TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
     };
     for (const Case& c : cases) {
         const char* where = c.perUser ? "per user" : "machine-wide";
-        ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
-        ASSERT_EQ(RunRegsvr32(c.switches), 0u) << Show(c.switches);
+        ASSERT_TRUE(RunRegsvr32(L"/u"));
+        ASSERT_TRUE(RunRegsvr32(c.switches)) << Show(c.switches);
         if (c.perUser) {
             ExpectRegistered(HKEY_CURRENT_USER, kUserClasses, where);
             EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\" + kDriverClsid)) << Show(c.switches);
@@ -163,11 +165,10 @@ TEST(Registration, DllInstallUserRegistersUnderTheCurrentUserOnly)
             EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUserClasses + L"CLSID\\" + kDriverClsid)) << Show(c.switches);
         }
         std::wstring undo = std::wstring(L"/u ") + c.switches;
-        ASSERT_EQ(RunRegsvr32(undo), 0u) << Show(undo);
+        ASSERT_TRUE(RunRegsvr32(undo)) << Show(undo);
         if (c.perUser) ExpectRemoved(HKEY_CURRENT_USER, kUserClasses, where);
         else ExpectRemoved(HKEY_CLASSES_ROOT, L"", where);
     }
-    ASSERT_EQ(RunRegsvr32(L""), 0u);
 }
 
 } // namespace

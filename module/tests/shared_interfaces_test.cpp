@@ -16,7 +16,6 @@ namespace {
 
 class SharedInterfaces : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(RunRegsvr32(L""), 0u); }
     void SetUp() override { ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)); }
     void TearDown() override { CoUninitialize(); }
 

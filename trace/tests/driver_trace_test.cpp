@@ -1,7 +1,7 @@
 // The method trace through the real driver, as a COM client under wine sees it: ZelkorACPwr.dll
-// registered and created through COM, initialized simulating with the trace keys in its DriverSetup,
-// and the trace file read back through MSXML. The test sink library is registered under the sink
-// category for every case (ctest fixture "trace_sink").
+// created through COM, initialized simulating with the trace keys in its DriverSetup, and the trace
+// file read back through MSXML. The driver (ctest fixture "driver_registered") and the test sink
+// library under the sink category (fixture "trace_sink") are registered for every case.
 #include "base/resource.h"
 #include "com_test_support.h"
 #include "trace/tests/sink_library.h"
@@ -62,7 +62,6 @@ bool FileIsClosed(const std::string& path)
 
 class DriverTrace : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(RunRegsvr32(L""), 0u); }
     void SetUp() override
     {
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
