@@ -345,7 +345,7 @@ HRESULT CDriver::QueryIdentity(CStrA& reply)
 {
     long timeout = 0;
     RETURN_IF_FAILED(Io().GetTimeout(&timeout));
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout < 0 ? kWaitWithoutTimeoutMs : timeout);
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout, 0L));
     RETURN_IF_FAILED(Io().WriteQueryNoPoll("*IDN?", kKeepTimeout));
     for (;;) {
         const ULONGLONG now = GetTickCount64();

@@ -251,17 +251,14 @@ void CIoSession::DropDeviceInput(long waitMs) noexcept
     const ULONGLONG lastDeadline = waitDeadline + static_cast<ULONGLONG>(kMaxDropMs);
     long ended = 0;
     bool cut = false;
+    bool failed = false;
     for (;;) {
         const long first = ended < owed ? MsUntil(waitDeadline) : 0;
         CStrA ignored;
         DeviceMessage found = DeviceMessage::None;
         // A message that has begun is waited for to its end for one I/O timeout.
-        if (FAILED(ReadDeviceMessage(first, kKeepTimeout, 0, ignored, &found))) {
-            replies_.DropFailed();
-            ::SetErrorInfo(0, nullptr);
-            return;
-        }
-        if (found == DeviceMessage::None) break;
+        failed = FAILED(ReadDeviceMessage(first, kKeepTimeout, 0, ignored, &found));
+        if (failed || found == DeviceMessage::None) break;
         if (found == DeviceMessage::Cut || GetTickCount64() >= lastDeadline) {
             cut = true;
             break;
@@ -270,7 +267,8 @@ void CIoSession::DropDeviceInput(long waitMs) noexcept
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
-    replies_.Dropped(ended, cut);
+    if (failed) replies_.DropFailed();
+    else replies_.Dropped(ended, cut);
 }
 
 HRESULT CIoSession::Resync()
@@ -301,8 +299,11 @@ HRESULT CIoSession::Resync()
             ours = candidate && first == timeout;
             break;
         }
+        // A cut message's rest comes as a message of its own and is counted then: counted twice, it
+        // would let an earlier identity answer pass for the resync's own.
+        if (found == DeviceMessage::Cut) continue;
         ++seen;
-        if (found != DeviceMessage::Whole || !replies_.IsIdentity(message.view())) continue;
+        if (!replies_.IsIdentity(message.view())) continue;
         // The answers come in order: past the replies owed, an identity answer is the resync's own.
         if (seen > ahead) {
             SettleAfterResync(deadline, timeout);

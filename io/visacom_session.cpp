@@ -379,7 +379,7 @@ try {
             *found = DeviceMessage::Whole;
             return S_OK;
         }
-        if (read == static_cast<long long>(n)) RETURN_IF_FAILED(SetTimeout(RestWait(restMs, guard.previous())));
+        if (count == 1) RETURN_IF_FAILED(SetTimeout(RestWait(restMs, guard.previous())));  // the message has begun
     }
     *found = DeviceMessage::Cut;  // a message without end: whatever it is, it is no reply
     return S_OK;
