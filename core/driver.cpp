@@ -1,6 +1,7 @@
 #include "core/driver.h"
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
+#include "io/identity_line.h"
 #include "io/visacom_session.h"
 #include "models/enum_formatter.h"
 #include "models/model_table.h"
@@ -333,7 +334,7 @@ void CDriver::NoteMemberResult(HRESULT hr) noexcept
 void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& fields)
 {
     // Only the identity query gets this answer: the session finds its way back in step by it.
-    if (ioOpen_) Io().SetResyncExchange("*IDN?", reply);
+    if (ioOpen_) Io().SetIdentity(reply);
     identificationReply_ = reply;
     manufacturer_ = fields.manufacturer;
     model_ = fields.model;
@@ -346,15 +347,22 @@ HRESULT CDriver::QueryIdentity(CStrA& reply)
     long timeout = 0;
     RETURN_IF_FAILED(Io().GetTimeout(&timeout));
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout, 0L));
-    RETURN_IF_FAILED(Io().WriteQueryNoPoll("*IDN?", kKeepTimeout));
+    RETURN_IF_FAILED(Io().WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
+    CStrA other;  // the last line that came and was no identity
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         // Past the time, a read that waits a moment: only a line already on its way is taken. A session
         // without a timeout waits as its reads do.
         const long left = timeout < 0 ? kKeepTimeout
                           : now < deadline ? static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX)) : 1;
-        RETURN_IF_FAILED(Io().ReadStringNoPoll(reply, left));
-        if (IsIdentificationShaped(reply.view())) break;
+        const HRESULT hr = Io().ReadStringNoPoll(reply, left);
+        // The instrument answered, only not with an identity: that is what went wrong, not the wait.
+        if (FAILED(hr) && !other.empty())
+            return Reporter().ReportUnexpectedResponse(CStrA("The instrument answered ") + QuotedLine(other.view())
+                                                       + " to *IDN?, which is not an identity.");
+        RETURN_IF_FAILED(hr);
+        if (IsIdentityShaped(reply.view())) break;
+        other = reply;
     }
     return Io().PollInstrumentStatus();
 }

@@ -162,7 +162,8 @@ protected:
     [[nodiscard]] virtual HRESULT IdentifyInstrument();
     // Sends "*IDN?" and reads its answer, polled: lines not shaped like an identity answer (a late
     // reply an earlier session left on the link) are dropped and the read goes on, within one I/O
-    // timeout in all; with none, the last read's timeout is the failure.
+    // timeout in all. With none, the failure names the last line that came (the unexpected-response
+    // message), or is the last read's timeout when nothing came.
     [[nodiscard]] HRESULT QueryIdentity(CStrA& reply);
     void SetIdentification(const CStrA& reply, const IdentificationFields& fields);
     // The reset that Initialize asks for: the class's own Reset member, nested in Initialize's call.

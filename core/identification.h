@@ -1,5 +1,6 @@
 // Reading an instrument's "*IDN?" reply: the four fields, the clean-up of the model text and the
-// family pattern that admits models the model table does not list yet.
+// family pattern that admits models the model table does not list yet. What a line must look like to
+// be an identity answer at all is the I/O session's (io/identity_line.h).
 #pragma once
 #include "base/cstr.h"
 #include <string_view>
@@ -12,11 +13,6 @@ struct IdentificationFields {
     CStrA serialNumber;
     CStrA firmwareRevision;
 };
-
-// Whether a line can be an identity answer: printable text without quotes, at least two fields, and
-// a name (a letter, and not a number like "1E3") in the manufacturer or the model. A number, a list of numbers, an enumeration word, a
-// string or an error-queue entry, as a late reply of an earlier session leaves them, is none.
-bool IsIdentificationShaped(std::string_view reply) noexcept;
 
 // Splits the reply at each comma; every field loses surrounding white space. An empty field keeps its
 // place ("Zelkor,,SN1,1.0" has an empty model): moving later fields up would report the serial number

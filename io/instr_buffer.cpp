@@ -87,19 +87,34 @@ void CInstrBuffer::RecomputeAvailable() noexcept
 
 HRESULT CInstrBuffer::Refill()
 {
-    long got = 0;
-    const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, kKeepTimeout);
-    if (FAILED(hr)) return hr;
-    remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
-    readFilled_ = std::max(readFilled_, remaining_);
-    position_ = 0;
-    consumedTerminator_ = 0;
-    eom_ = hr != kMoreData;
-    endedAtTerminator_ = eom_ && remaining_ > 0 && EndsAtTerminator(readStorage_[static_cast<size_t>(remaining_ - 1)]);
-    inMessage_ = true;
-    NoteDeviceRead(hr);
-    RecomputeAvailable();
-    return hr;
+    // Only a message's first read can hold a whole identity line to judge.
+    const bool fresh = !inMessage_ || eom_;
+    for (;;) {
+        long got = 0;
+        const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, kKeepTimeout);
+        if (FAILED(hr)) return hr;
+        remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
+        readFilled_ = std::max(readFilled_, remaining_);
+        position_ = 0;
+        consumedTerminator_ = 0;
+        eom_ = hr != kMoreData;
+        endedAtTerminator_ = eom_ && remaining_ > 0 && EndsAtTerminator(readStorage_[static_cast<size_t>(remaining_ - 1)]);
+        inMessage_ = true;
+        const ReplyState::Verdict verdict = fresh && eom_
+            ? replies_.DriverMessage(std::string_view(reinterpret_cast<const char*>(readStorage_.get()), static_cast<size_t>(remaining_)))
+            : ReplyState::Verdict::Take;
+        if (verdict == ReplyState::Verdict::Take) {
+            NoteDeviceRead(hr);
+            RecomputeAvailable();
+            return hr;
+        }
+        // An identity line is no answer to this query: dropped, the reply still owed.
+        EmptyReadSide();
+        if (verdict == ReplyState::Verdict::Mismatch) {
+            replies_.ReplyDidNotFit();
+            return reporter_->ReportUnexpectedResponse("The instrument sent its identity, which no query of the driver's asked for.");
+        }
+    }
 }
 
 void CInstrBuffer::CopyOut(BYTE* dest, long n, bool limited) noexcept
@@ -515,6 +530,18 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
 HRESULT CInstrBuffer::EndCallerMessage()
 {
     if (!replies_.CallerMessageOpen()) return S_OK;
+    // Inside a block's data a line end is data: the instrument would read ours as the caller's block.
+    const long long blockLeft = replies_.CallerBlockBytesLeft();
+    if (blockLeft == ProgramScan::kLengthUnread)
+        return reporter_->ReportIoError("A direct write stopped inside the length of a block: the instrument waits for the "
+                                        "rest of its length and its data. Write them with WriteBytes before the driver's next call.");
+    if (blockLeft > 0) {
+        CStrA detail("A direct write stopped inside a block: the instrument waits for ");
+        AppendLong(detail, static_cast<long>(blockLeft));
+        detail += blockLeft == 1 ? " more data byte" : " more data bytes";
+        detail += ". Write them with WriteBytes before the driver's next call.";
+        return reporter_->ReportIoError(detail);
+    }
     const long t = static_cast<long>(writeTerminator_.size());
     long sent = 0;
     if (t > 0) {

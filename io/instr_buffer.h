@@ -15,6 +15,9 @@
 // read to the length its header announced, and a read that stopped at a data byte equal to the
 // read terminator (the termination character) does not end its message. When a new command goes
 // out, what is left of the last message is dropped: a response answers the command before it only.
+// A message whose first device read ends it is shown to the reply state first: an identity line that
+// answers no query of the driver's is dropped and the next message read in its place, or fails the
+// read as a reply that does not fit (io/reply_state.h).
 //
 // Failures are reported through the driver's error reporter; device failures pass through unreported.
 // The buffer has no lock: its session's callers serialise access.

@@ -4,6 +4,7 @@
 #include "base/textconv.h"
 #include "contracts/message_ids.h"
 #include "format/formatted_io.h"
+#include "io/identity_line.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -195,16 +196,9 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
     return PollInstrumentStatus();
 }
 
-// What the drop before a query takes at most, past the wait for the replies owed: an instrument that
-// keeps talking.
-constexpr long kMaxDropMs = 10000;
-// How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
-// once answers within one more, and a call is not held much longer than a few of its own timeouts.
-constexpr long kResyncTimeouts = 3;
 // After the resync's answer, the link counts as quiet once nothing has begun to arrive for this long
 // (at most one I/O timeout): a line sent right behind the answer is dropped with it.
 constexpr long kSettleQuietMs = 50;
-
 namespace {
 
 long OwedReplyWait(IIoSession& session)
@@ -220,49 +214,52 @@ long MsUntil(ULONGLONG deadline) noexcept
     return now >= deadline ? 0 : static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX));
 }
 
+ULONGLONG MsFromNow(long ms) noexcept { return GetTickCount64() + static_cast<ULONGLONG>(std::max(ms, 0L)); }
+
 } // namespace
 
-void CIoSession::SetResyncExchange(const CStrA& query, const CStrA& answer)
-{
-    replies_.SetIdentity(query, answer.view());
-}
+void CIoSession::SetIdentity(const CStrA& answer) { replies_.SetIdentity(answer.view()); }
 
 HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
     // Out of step, the resync drops everything up to its answer; a drop before it would only wait.
-    if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0 ? OwedReplyWait(*this) : 0);
+    if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0);
     if (!replies_.OutOfStep()) return S_OK;
-    // Before the instrument's identity is known there is nothing to recognise: the drop took what
-    // waits.
     if (!replies_.IdentityKnown()) {
-        replies_.IdentitySeen();
+        replies_.AssumeInStep();
         return S_OK;
     }
     return Resync();
 }
 
-void CIoSession::DropDeviceInput(long waitMs) noexcept
+void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
     const long owed = replies_.Owed();
-    const ULONGLONG waitDeadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(waitMs, 0L));
-    // An instrument that keeps talking is not listened to for ever.
-    const ULONGLONG lastDeadline = waitDeadline + static_cast<ULONGLONG>(kMaxDropMs);
+    // The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
+    // replies owed and for the rest of a message that has begun alike (0 until it is needed: a drop
+    // that finds nothing asks nothing of the device but its first read). Past it, only an instrument
+    // that keeps talking keeps the drop going, and not for ever.
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG waitOut = waitForOwed ? start + static_cast<ULONGLONG>(OwedReplyWait(*this)) : 0;
     long ended = 0;
     bool cut = false;
     bool failed = false;
     for (;;) {
-        const long first = ended < owed ? MsUntil(waitDeadline) : 0;
-        CStrA ignored;
+        const ULONGLONG cap = waitOut + static_cast<ULONGLONG>(kMaxDropMs);
+        const bool pastWaitOut = waitOut != 0 && GetTickCount64() >= waitOut;
+        const long first = waitForOwed && ended < owed ? MsUntil(waitOut) : 0;
+        CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        // A message that has begun is waited for to its end for one I/O timeout.
-        failed = FAILED(ReadDeviceMessage(first, kKeepTimeout, 0, ignored, &found));
+        failed = FAILED(ReadDeviceMessage(first, pastWaitOut ? cap : waitOut, kMaxIdentityBytes + 1, text, &found));
         if (failed || found == DeviceMessage::None) break;
-        if (found == DeviceMessage::Cut || GetTickCount64() >= lastDeadline) {
+        if (waitOut == 0) waitOut = start + static_cast<ULONGLONG>(OwedReplyWait(*this));
+        if (found == DeviceMessage::Cut || GetTickCount64() >= waitOut + static_cast<ULONGLONG>(kMaxDropMs)) {
             cut = true;
             break;
         }
+        (void)replies_.SeeMessage(text.view());
         ++ended;
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
@@ -279,52 +276,82 @@ HRESULT CIoSession::Resync()
     const long timeout = OwedReplyWait(*this);
     // The replies that may still come before the resync query's own answer.
     const long ahead = replies_.Owed();
-    const CStrA line = replies_.IdentityQuery() + writeTerminator_;
+    const CStrA line = CStrA(kIdentityQuery) + writeTerminator_;
     replies_.IdentitySent();  // counted before the write: part of it may go even when the write fails
     long written = 0;
     RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
                                          &written, kKeepTimeout));
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(kResyncTimeouts) * static_cast<ULONGLONG>(timeout);
+    const ULONGLONG deadline = MsFromNow(kResyncTimeouts * std::min(timeout, LONG_MAX / kResyncTimeouts));
     long seen = 0;
-    bool candidate = false;  // an identity answer has come that may be an earlier query's
+    // An answer that may be an earlier query's (`candidate`), or one in the answer's place that names
+    // another instrument (`foreign`), is settled by a link quiet for one timeout after it.
+    bool candidate = false;
+    CStrA foreign;
     bool ours = false;
     for (long left = MsUntil(deadline); left > 0 && !ours; left = MsUntil(deadline)) {
-        // After a candidate, a link quiet for one timeout says it was the resync's own answer.
-        const long first = candidate ? std::min(left, timeout) : left;
+        const bool settling = candidate || !foreign.empty();
+        const long first = settling ? std::min(left, timeout) : left;
         CStrA message;
         DeviceMessage found = DeviceMessage::None;
-        RETURN_IF_FAILED(ReadDeviceMessage(first, left, replies_.IdentityLength(), message, &found));
+        RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, kMaxIdentityBytes + 1, message, &found));
         if (found == DeviceMessage::None) {
             // The wait ran out: the deadline has passed, or the link was quiet after a candidate.
             ours = candidate && first == timeout;
             break;
         }
-        // A cut message's rest comes as a message of its own and is counted then: counted twice, it
-        // would let an earlier identity answer pass for the resync's own.
+        // A message cut at the deadline ends the attempt; its rest would come as a message of its own.
         if (found == DeviceMessage::Cut) continue;
         ++seen;
-        if (!replies_.IsIdentity(message.view())) continue;
-        // The answers come in order: past the replies owed, an identity answer is the resync's own.
-        if (seen > ahead) {
-            SettleAfterResync(deadline, timeout);
-            ours = true;
+        switch (replies_.SeeMessage(message.view())) {
+        case ReplyState::Seen::Other:
+            break;
+        case ReplyState::Seen::Foreign:
+            if (seen > ahead) {
+                foreign = message;
+                candidate = false;
+            }
+            break;
+        case ReplyState::Seen::Identity:
+            // The answers come in order: past the replies owed, or as the last identity answer owed,
+            // an identity answer is the resync's own.
+            if (seen > ahead || replies_.IdentitiesOwed() == 0) {
+                SettleAfterResync(deadline);
+                ours = true;
+            }
+            candidate = true;
+            foreign.Clear();
+            break;
         }
-        candidate = true;
     }
-    // The device layer's description of the last wait is the message's own text.
-    if (!ours) return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
-    replies_.IdentitySeen();
+    if (!ours) {
+        // The device layer's description of the last wait is the message's own text.
+        if (!foreign.empty()) {
+            CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
+            detail += QuotedLine(foreign.view());
+            detail += ", where it gave ";
+            detail += QuotedLine(replies_.Identity().view());
+            detail += "; this query was not sent.";
+            return reporter_->ReportUnexpectedResponse(detail);
+        }
+        if (seen > 0)
+            return reporter_->ReportUnexpectedResponse(
+                "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.");
+        return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
+    }
+    replies_.BackInStep();
     ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;
 }
 
-void CIoSession::SettleAfterResync(ULONGLONG deadline, long timeout)
+void CIoSession::SettleAfterResync(ULONGLONG deadline)
 {
-    const long quiet = std::min(kSettleQuietMs, timeout);
     for (long left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
-        CStrA ignored;
+        CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(std::min(quiet, left), left, 0, ignored, &found)) || found == DeviceMessage::None) return;
+        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), deadline, kMaxIdentityBytes + 1, text, &found))
+            || found != DeviceMessage::Whole)
+            return;
+        (void)replies_.SeeMessage(text.view());
     }
 }
 
@@ -333,7 +360,7 @@ void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
     // A caller may write several queries before reading their replies: only the first starts afresh.
     if (!buffer_ || replies_.CallerRepliesOwed() || replies_.DirectQueriesIn(bytes) == 0) return;
     buffer_->DropReadSide();
-    DropDeviceInput(replies_.Owed() > 0 ? OwedReplyWait(*this) : 0);
+    DropDeviceInput(replies_.Owed() > 0);
 }
 
 void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept
@@ -342,7 +369,10 @@ void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcep
     else replies_.DirectWrite(bytes);
 }
 
-void CIoSession::NoteDirectRead() noexcept { replies_.DirectRead(); }
+bool CIoSession::TakeDirectMessage(std::string_view message)
+{
+    return replies_.DirectMessage(message) == ReplyState::Verdict::Take;
+}
 
 HRESULT CIoSession::ReplyMismatch(const char* detail)
 {
@@ -350,10 +380,10 @@ HRESULT CIoSession::ReplyMismatch(const char* detail)
     return reporter_->ReportUnexpectedResponse(detail);
 }
 
-HRESULT CIoSession::NoteQueryWrite(HRESULT hr) noexcept
+HRESULT CIoSession::NoteQueryWrite(HRESULT hr, bool asksIdentity) noexcept
 {
-    if (FAILED(hr)) replies_.QueryWriteFailed();
-    else replies_.QuerySent();
+    if (FAILED(hr)) replies_.QueryWriteFailed(asksIdentity);
+    else replies_.QuerySent(asksIdentity);
     return hr;
 }
 
@@ -485,7 +515,7 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
     RETURN_IF_FAILED(PrepareQuery());
     HRESULT hr = DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args));
     if (SUCCEEDED(hr)) hr = buffer_->FlushWrite(true);
-    RETURN_IF_FAILED(NoteQueryWrite(hr));
+    RETURN_IF_FAILED(NoteQueryWrite(hr, false));
     return ScanfBody(readFormat, args);
 }
 
@@ -663,7 +693,7 @@ HRESULT CIoSession::WriteQueryNoPoll(const CStrA& command, long timeout)
 {
     if (!buffer_) return NotInitialized();
     RETURN_IF_FAILED(PrepareQuery());
-    return NoteQueryWrite(WriteStringNoPoll(command, true, timeout));
+    return NoteQueryWrite(WriteStringNoPoll(command, true, timeout), IsIdentityQuery(command.view()));
 }
 
 HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout)

@@ -26,25 +26,39 @@
 // A reply answers only the query that asked for it (io/reply_state.h keeps what the session knows
 // of the replies still to come). When a command goes out, whatever is left of the last response in
 // the buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
-// QueryList, WriteQueryNoPoll), the replies still owed (a read timed out, stopped part way or never
-// ran, or a direct query's reply no direct read took) are waited for, at most one I/O timeout in
-// all, and dropped; then everything that has reached the machine is dropped too, a message that has
-// begun to arrive waited for to its end (at most one I/O timeout), so that no rest of it answers the
-// query. A session whose instrument answers in time waits for nothing.
+// QueryList, WriteQueryNoPoll), what the instrument sent that no query waits for is dropped: the
+// replies still owed (a read timed out, stopped part way or never ran, or a direct query's reply no
+// direct read took) are waited for, and everything that has reached the machine is dropped too, a
+// message that has begun to arrive waited for to its end; every wait of the drop ends one I/O
+// timeout after it began (the wait-out). An instrument that keeps talking is listened to for at most
+// kMaxDropMs more. A session whose instrument answers in time waits for nothing.
+//
+// An identity line (the instrument's answer to the identity query, recognised by its maker and model)
+// is only ever the answer to an identity query: the read of any other query of the driver's drops it
+// while an identity answer may still come, and fails as a reply that does not fit when none may; a
+// caller's direct read drops it when the caller's bytes asked no identity. The driver asks the
+// identity only through WriteQueryNoPoll.
 //
 // A session that cannot tell whether it is in step (a reply owed did not come, a message did not
 // end, a reply did not fit its query, a drop or a query's write failed) gets back in step before the
-// driver's next query, within kResyncTimeouts I/O timeouts: it sends the resync query (the identity
-// query) and drops everything up to that query's own answer, which nothing else gets. An identity
-// answer that may be an earlier query's (more replies were owed than have come) is taken only once
-// the link has stayed quiet for one I/O timeout after it; after the answer, what arrives before the
-// link is quiet for a moment is dropped too. When the answer does not come, the query fails with the
-// I/O timeout message and is not sent, and the next query sends the resync query again.
+// driver's next query: it sends the identity query and drops everything up to that query's own
+// answer, within one attempt of kResyncTimeouts I/O timeouts (every wait of the attempt ends at its
+// deadline). The answers come in order, so an identity answer past the replies owed, or the last
+// identity answer owed, is the attempt's own; an earlier one may be an earlier query's, and is taken
+// only once the link has stayed quiet for one I/O timeout after it (an answer the instrument lost
+// would otherwise stop the session for good; a later answer, still counted, then answers nothing).
+// After the answer, what arrives before the link is quiet for a moment is dropped too. When the
+// answer does not come, the query fails and is not sent (saying whether the instrument did not
+// answer, answered without its identity, or answered with another instrument's), and the next query
+// sends the identity query again. A call therefore takes at most the wait-out, one attempt and its
+// own exchange (plus kMaxDropMs for an instrument that keeps talking).
 //
 // The resync is the driver's own exchange: it goes out only before the driver's own query, at a
 // message boundary. A caller's direct write is sent as it is, never refused or held up for the
 // session's state; when it leaves a message without its end, the driver's next message first ends
-// that message with the write terminator alone, so nothing of the driver's goes into it.
+// that message with the write terminator alone, so nothing of the driver's goes into it. A direct
+// write that stopped inside the data of a definite-length block leaves the instrument reading data:
+// the driver's next message fails before it sends anything, until the caller has written the rest.
 //
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
 // written, and a write that fails part way drops what its message had in the write buffer, so the
@@ -94,6 +108,11 @@ class IVisaComDirectIo;
 // without a timeout (reads wait for ever) such a wait comes of a read that failed for another
 // reason, and lasts this long.
 inline constexpr long kWaitWithoutTimeoutMs = 10000;
+// What the drop before a query takes at most past its wait-out: an instrument that keeps talking.
+inline constexpr long kMaxDropMs = 10000;
+// How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
+// once answers within one more, and a call is not held much longer than a few of its own timeouts.
+inline constexpr long kResyncTimeouts = 3;
 
 class IIoSession {
 public:
@@ -308,9 +327,10 @@ public:
     // buffers); no reference is counted. Null for any other session.
     virtual IVisaComDirectIo* DirectIo() noexcept { return nullptr; }
 
-    // The exchange that brings the session back in step: a query and the answer only it gets (the
-    // identity the instrument gave). Until it is set, a session out of step only drops what waits.
-    virtual void SetResyncExchange(const CStrA& query, const CStrA& answer) = 0;
+    // The instrument's answer to the identity query, as Initialize read it: the answer that brings the
+    // session back in step, and the line no other query takes. Until it is set, a session out of step
+    // only drops what waits.
+    virtual void SetIdentity(const CStrA& answer) = 0;
     // A reply did not fit its query: the session may be a reply behind, and gets back in step before
     // its next query.
     virtual void NoteReplyMismatch() noexcept = 0;
@@ -359,7 +379,7 @@ public:
     // Without a buffer the flag is kept here and handed to the next buffer.
     bool GetInstrumentBigEndian() override;
     void SetInstrumentBigEndian(bool bigEndian) override;
-    void SetResyncExchange(const CStrA& query, const CStrA& answer) override;
+    void SetIdentity(const CStrA& answer) override;
     void NoteReplyMismatch() noexcept override { replies_.ReplyDidNotFit(); }
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
@@ -500,12 +520,11 @@ protected:
         Cut,    // a message began and did not end within the rest's wait (or passed kMaxResponseBytes)
     };
     // Reads one message of the device beside the buffers: waits at most firstMs (0: only what has
-    // reached the machine) for it to begin and then at most restMs (kKeepTimeout: the session's I/O
-    // timeout, or kWaitWithoutTimeoutMs without one) for its end; its first `keep`
-    // bytes go into text (the rest is dropped), the read terminator included. Nothing of a message
-    // that has begun is left behind by a wait that runs out. A wait that runs out leaves the device
-    // layer's description of the timeout on the thread.
-    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, long restMs, size_t keep, CStrA& text,
+    // reached the machine) for it to begin and then until restDeadline (a GetTickCount64 value, at
+    // least a moment; 0: one I/O timeout after the message began) for its end; its first `keep` bytes go into text (the rest is dropped), the read
+    // terminator included. Nothing of a message that has begun is left behind by a wait that runs out.
+    // A wait that runs out leaves the device layer's description of the timeout on the thread.
+    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
                                                     DeviceMessage* found) = 0;
     // Before a caller's direct write of these bytes: when they ask the caller's first query since the
     // driver's own exchanges, what is left of earlier replies is dropped first, as before any query.
@@ -513,8 +532,9 @@ protected:
     void PrepareDirectWrite(std::string_view bytes) noexcept;
     // A direct write of these bytes ended with this result.
     void NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept;
-    // A direct read ended a message.
-    void NoteDirectRead() noexcept;
+    // A direct read took this whole message: whether the caller gets it (false: an identity answer of
+    // the driver's, late, which the caller did not ask for; the read goes on to the next message).
+    [[nodiscard]] bool TakeDirectMessage(std::string_view message);
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.
     [[nodiscard]] HRESULT ReplyMismatch(const char* detail);
@@ -524,13 +544,13 @@ private:
     // when the caller's open message cannot be ended or the session cannot get back in step, and then
     // the query must not go out.
     [[nodiscard]] HRESULT PrepareQuery();
-    // Drops what the device holds: the replies owed may take up to waitMs in all to come, then what
-    // has reached the machine, each message that has begun read to its end. Tells the reply state.
-    void DropDeviceInput(long waitMs) noexcept;
+    // Drops what the device holds (see the top of this file); waitForOwed: the replies owed are waited
+    // for. Tells the reply state.
+    void DropDeviceInput(bool waitForOwed) noexcept;
     // Sends the resync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
     // After the resync's answer: drops what arrives until the link is quiet, until the deadline.
-    void SettleAfterResync(ULONGLONG deadline, long timeout);
+    void SettleAfterResync(ULONGLONG deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
@@ -538,7 +558,7 @@ private:
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
     // The result of a query's write: its reply is owed, or, when the write failed part way or before
     // it, the session is out of step (what went, and whether it is answered, is unknown).
-    [[nodiscard]] HRESULT NoteQueryWrite(HRESULT hr) noexcept;
+    [[nodiscard]] HRESULT NoteQueryWrite(HRESULT hr, bool asksIdentity) noexcept;
     // The result of a write operation; when it failed, what waits in the write buffer is dropped.
     [[nodiscard]] HRESULT DropWriteOnFailure(HRESULT hr) noexcept;
 

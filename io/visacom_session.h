@@ -144,10 +144,8 @@ public:
     [[nodiscard]] virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
     [[nodiscard]] virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
     [[nodiscard]] virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
-    [[nodiscard]] virtual HRESULT ReadString(CStrA& data) = 0;
     [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrData) = 0;
     [[nodiscard]] virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;
-    [[nodiscard]] virtual HRESULT WriteString(const CStrA& data) = 0;
     [[nodiscard]] virtual HRESULT WriteString(BSTR bstrData) = 0;
 protected:
     ~IVisaComDirectIo() = default;
@@ -310,10 +308,8 @@ public:
     [[nodiscard]] HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) override;
     [[nodiscard]] HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) override;
     [[nodiscard]] HRESULT ReadBytes(SAFEARRAY** ppsaData) override;
-    [[nodiscard]] HRESULT ReadString(CStrA& data) override;
     [[nodiscard]] HRESULT ReadString(BSTR* pbstrData) override;
     [[nodiscard]] HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) override;
-    [[nodiscard]] HRESULT WriteString(const CStrA& data) override;
     [[nodiscard]] HRESULT WriteString(BSTR bstrData) override;
     // The buffered IIoSession reads and writes keep their names next to the direct ones.
     using CIoSession::ReadString;
@@ -338,7 +334,8 @@ private:
 
     // CIoSession's device read beside the buffers: VISA-COM reads with the waits as the session's
     // timeout (0: an immediate read, which takes only what has arrived).
-    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, long restMs, size_t keep, CStrA& text, DeviceMessage* found) override;
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
+                                            DeviceMessage* found) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

@@ -5,27 +5,6 @@
 namespace zk::test::core_identification {
 namespace {
 
-// What Initialize takes for the identity answer, and the late replies of an earlier session it drops.
-TEST(Identification, OnlyALineShapedLikeAnIdentityIsOne)
-{
-    const struct { const char* line; bool shaped; } cases[] = {
-        {"Zelkor,1853eY,SN000001,1.00", true},
-        {"Zelkor,1853eY", true},
-        {",1853eY,SN1,1.0", true},
-        {"ZELKOR INSTRUMENTS,4101eYC AC SOURCE,SN1,2.0\r", true},
-        {"Zelkor", false},             // an enumeration word, or an answer without fields
-        {"3", false},
-        {"230.5", false},
-        {"1,2,3,4", false},            // a list of numbers
-        {"+1.5E+02,-3.0E-01", false},  // numbers with exponents hold a letter only past the model
-        {"0,\"No error\"", false},     // an error-queue entry
-        {"\"Zelkor,1853eY\"", false},  // a string
-        {"Zelkor,18\x01" "53eY", false},
-        {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsIdentificationShaped(c.line), c.shaped) << "line \"" << c.line << "\"";
-}
-
 TEST(Identification, FieldsKeepTheirPlaces)
 {
     const struct { const char* reply; const char* manufacturer; const char* model; const char* serial; const char* firmware; } cases[] = {

@@ -305,7 +305,7 @@ TEST_F(Session, CloseAfterSwitchingToSimulationClosesTheSession)
 TEST_F(Session, Identification)
 {
     const HRESULT kIdFailed = MessageHResult(MSG_ID_QUERY_FAILED);
-    const HRESULT kNoAnswer = static_cast<HRESULT>(0x80040015);  // VISA-COM's timeout
+    const HRESULT kNoIdentity = MessageHResult(MSG_UNEXPECTED_RESPONSE);
     const struct {
         const char* reply;
         bool idQuery;
@@ -328,10 +328,11 @@ TEST_F(Session, Identification)
         {"Zelkor,PS9000,SN1,1.0", true, kIdFailed, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
+        {"Zelkor,4101eY,\"SN9\",2.7", true, S_OK, "Zelkor", "4101eY", "\"SN9\"", "2.7", false},
         // A line without fields is no identity answer (a late reply of an earlier session, an
-        // enumeration word, looks so): Initialize reads on and fails as for no answer at all.
-        {"Zelkor", true, kNoAnswer, "", "", "", "", false},
-        {"Zelkor", false, kNoAnswer, "", "", "", "", false},
+        // enumeration word, looks so): Initialize reads on, and fails naming the line it got.
+        {"Zelkor", true, kNoIdentity, "", "", "", "", false},
+        {"Zelkor", false, kNoIdentity, "", "", "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("reply \"") + c.reply + "\"" + (c.idQuery ? " with ID query" : ""));
@@ -341,15 +342,16 @@ TEST_F(Session, Identification)
         EXPECT_EQ(hr, c.hr);
         if (FAILED(hr)) {
             const std::string description = ErrorDescription();
-            if (hr == kNoAnswer) {
-                EXPECT_NE(description.find("timed out"), std::string::npos) << description;
+            if (hr == kNoIdentity) {
+                EXPECT_EQ(description, std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
+                                                   "The instrument answered '") + c.reply + "' to *IDN?, which is not an identity.");
             } else {
                 EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model + ".");
             }
             EXPECT_FALSE(Initialized());
             EXPECT_FALSE(driver->IsIoOpen());
         }
-        EXPECT_EQ(driver->IdentificationReply(), hr == kNoAnswer ? "" : c.reply);
+        EXPECT_EQ(driver->IdentificationReply(), hr == kNoIdentity ? "" : c.reply);
         EXPECT_EQ(driver->Manufacturer(), c.manufacturer);
         EXPECT_EQ(driver->ConfiguredModel(), c.model);
         EXPECT_EQ(driver->SerialNumber(), c.serial);

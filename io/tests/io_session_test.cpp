@@ -520,6 +520,7 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
     const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
+    const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
     const DeviceRead kQuiet{"", kDeviceTimeout};
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
@@ -559,29 +560,61 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
         {"the identity's answer garbled", replyThatDoesNotFit,
-         {{{{"Z#K\n", S_OK}}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {{{{"Z#K\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
         // Both answers come, late: the second is the one that ends the resync, never the next answer.
         {"the identity's answer late, after the next query asked again", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        {"the identity's answer taken by a caller's direct read",
+        // The second answer later than the quiet timeout that took the first: the query's read skips it.
+        {"the identity's answers both late, the second after the next query went", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // A caller's direct read never takes the driver's identity answer: it gets its own reply, and
+        // the next query asks again.
+        {"the identity's answer reaching a caller's direct read",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
              EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-             r.session.DirectRead();
+             r.device().Script({kQuiet, {"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
+             r.session.DirectWrite("SYST:TEMP?\n");
+             EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "SYST:TEMP?\n", "*IDN?\n", "N?\n"}},
         // A caller's "*IDN?" never read, its answer late: the identity that comes first is the caller's.
         {"a direct identity query never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
          {{{kQuiet, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"a direct identity query never read, the resync's answer after the quiet timeout",
+         [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
+         {{{kQuiet, {"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
+         {"*IDN?\n", "*IDN?\n", "N?\n"}},
+        // An identity line the instrument sends on its own while the resync waits is taken for the
+        // answer; the answer itself, later, then answers no query: the next query fails, never with
+        // another's value, and the one after gets back in step.
+        {"an identity line on its own during the resync", replyThatDoesNotFit,
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "N?\n", "*IDN?\n", "N?\n"}},
+        // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
+        // are the same instrument.
+        {"the identity with new text", replyThatDoesNotFit,
+         {{{{"ZK,1,SN2,3.0 \n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
+         {{{{"ZK,2\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"answers but no identity", replyThatDoesNotFit,
+         {{{{"17\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // With nothing owed, an identity line read for another query is a reply that does not fit.
+        {"an identity line nobody asked for, read for a query", [](SessionRig&) {},
+         {{{{"ZK,1\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"N?\n", "*IDN?\n", "N?\n"}},
         {"a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
-        {"a reply in flight that does not end", 
+        {"a reply in flight that does not end",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"", kDeviceTimeout}}); },
          {{{{"1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "N?\n"}},
         {"a drop that fails keeps the replies owed",
@@ -608,13 +641,27 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"a question mark inside block data asks nothing",
          [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #15a?b?c\n"); r.session.DirectWrite("TRAC:DATA #0?\n"); },
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #15a?b?c\n", "TRAC:DATA #0?\n", "N?\n"}},
+        // A block left open: the instrument reads whatever follows as its data, so the driver sends
+        // nothing until the caller has written the rest.
+        {"a block a direct write left open",
+         [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #3200abc"); },
+         {{{}, MessageHResult(MSG_IO_ERROR)}, {{}, MessageHResult(MSG_IO_ERROR)}},
+         {"TRAC:DATA #3200abc"}},
+        {"a block a direct write left open, then finished",
+         [](SessionRig& r) {
+             r.session.DirectWrite("TRAC:DATA #3200abc");
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_ERROR));
+             r.session.DirectWrite(std::string(197, 'x'));
+         },
+         {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #3200abc", std::string(197, 'x'), "\n", "N?\n"}},
         {"nothing to recognise before the identity is known", replyThatDoesNotFit,
          {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionRig rig;
-        if (c.identityKnown) rig.session.SetResyncExchange("*IDN?", "ZK,1\r\n");
+        if (c.identityKnown) rig.session.SetIdentity("ZK,1\r\n");
         c.fault(rig);
         for (size_t i = 0; i < c.queries.size(); ++i) {
             SCOPED_TRACE("query " + std::to_string(i + 1));
@@ -632,6 +679,64 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         EXPECT_EQ(writes, c.writes);
         EXPECT_TRUE(rig.session.arrived.empty());
     }
+}
+
+// What a failed attempt to get back in step says: why the query was not sent.
+TEST(IoSessionSync, AFailedResyncSaysWhatCame)
+{
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    const struct {
+        const char* name;
+        std::vector<DeviceRead> script;
+        DWORD id;
+        const char* detail;
+    } cases[] = {
+        {"nothing", {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent."},
+        {"answers, no identity", {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent."},
+        {"another identity", {{"ACME,9,\x01\n", S_OK}, {"ACME,9,SN1\n", S_OK}, kQuiet}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        rig.session.SetIdentity("ZK,1,SN7\r\n");
+        rig.session.NoteReplyMismatch();
+        rig.device().Script(std::initializer_list<DeviceRead>{});
+        rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
+        CStrA value;
+        EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
+        ASSERT_FALSE(rig.reports().empty());
+        EXPECT_EQ(rig.reports().back().id, c.id);
+        EXPECT_EQ(rig.reports().back().detail, c.detail);
+        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}}));
+    }
+}
+
+// One attempt, one deadline: every wait for the rest of a message, in the drop and in the resync,
+// ends at the deadline of the attempt it belongs to, so that bytes arriving late cannot stretch it.
+TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
+{
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.device().Script({{"", kDeviceTimeout}});
+    CStrA t;
+    EXPECT_EQ(rig.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
+    // The drop waits for the reply owed, which does not come; then the resync reads a late reply, its
+    // answer, and a quiet link.
+    rig.device().Script({kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}});
+    rig.session.restDeadlines.clear();
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
+    const ULONGLONG after = GetTickCount64();
+    const std::vector<ULONGLONG>& d = rig.session.restDeadlines;
+    ASSERT_EQ(d.size(), 4u);  // the drop's wait, the resync's two messages, its settle's quiet wait
+    EXPECT_GE(d[0], before + 2000);
+    EXPECT_LE(d[0], after + 2000);
+    EXPECT_GE(d[1], d[0]);
+    EXPECT_LE(d[1], after + 3 * 2000);
+    for (size_t i = 2; i < d.size(); ++i) EXPECT_EQ(d[i], d[1]) << "read " << i;
 }
 
 } // namespace

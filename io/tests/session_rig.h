@@ -55,11 +55,31 @@ public:
     // The device's reads beside the buffers (the drop before a query, the resync). The script holds
     // what the device will send; `arrived` what has reached the machine already, which a read takes
     // first and without waiting. A timeout at the head of the script is a wait running out there; a
-    // message whose chunks end in a timeout is one cut. The first wait of every read is logged.
+    // message whose chunks end in a timeout is one cut. The first wait of every read is logged, rounded
+    // up to 50 ms (a wait counted down from a deadline may have lost a tick of the clock), and so is
+    // the deadline of the rest's wait.
     std::deque<DeviceRead> arrived;
     std::vector<long> discards;
-    // A caller's direct read (beside the buffers) that ended a message.
-    void DirectRead() noexcept { NoteDirectRead(); }
+    std::vector<ULONGLONG> restDeadlines;
+    // A caller's direct read (beside the buffers): whole messages from the script until one is the
+    // caller's; what it took, or "<timeout>" when the script ran out first.
+    std::string DirectRead()
+    {
+        for (;;) {
+            std::string message;
+            for (bool whole = false; !whole;) {
+                std::deque<DeviceRead>& from = !arrived.empty() ? arrived : device.reads;
+                if (from.empty() || FAILED(from.front().status)) {
+                    if (!from.empty()) from.pop_front();
+                    return "<timeout>";
+                }
+                message += from.front().bytes;
+                whole = from.front().status != kMoreData;
+                from.pop_front();
+            }
+            if (TakeDirectMessage(message)) return message;
+        }
+    }
     // A caller's direct write of these bytes, with the device's result.
     void DirectWrite(std::string_view bytes, HRESULT result = S_OK)
     {
@@ -67,9 +87,11 @@ public:
         if (SUCCEEDED(result)) device.writes.push_back({std::string(bytes), device.sendEnd});
         NoteDirectWrite(bytes, result);
     }
-    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, long, size_t keep, CStrA& text, DeviceMessage* found) override
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
+                                            DeviceMessage* found) override
     {
-        discards.push_back(firstMs);
+        discards.push_back((firstMs + 49) / 50 * 50);
+        restDeadlines.push_back(restDeadline);
         text.Clear();
         *found = DeviceMessage::None;
         // Nothing has arrived and the read waits for nothing: nothing begins.

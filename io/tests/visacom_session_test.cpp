@@ -130,7 +130,7 @@ TEST_F(VisaComSessionTest, BufferedQueriesReachTheSourceAndPoll)
     EXPECT_EQ(session.QueryString("VOLT?", reply, zk::kKeepTimeout), S_OK) << LastReport();
     EXPECT_EQ(reply, "230.5");
     EXPECT_EQ(poller.polls, 2);
-    EXPECT_EQ(session.GetDirectIo()->WriteString(CStrA("FREQ 60")), S_OK);
+    EXPECT_EQ(session.GetDirectIo()->WriteString(zk::UniqueBstr(zk::BstrFromA("FREQ 60\n")).get()), S_OK);
     EXPECT_EQ(session.QueryString("FREQ?", reply, zk::kKeepTimeout), S_OK);
     EXPECT_EQ(reply, "60");
     const auto transcript = source.Transcript();

@@ -1,0 +1,104 @@
+#include "io/identity_line.h"
+#include <algorithm>
+
+namespace zk {
+
+namespace {
+
+bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view s) noexcept
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view WithoutLineEnds(std::string_view s) noexcept
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// A decimal number, exponent and all ("+1.5E+02"): its letter names nothing.
+bool IsNumber(std::string_view text) noexcept
+{
+    size_t i = 0, digits = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        if (++i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i == text.size() || !IsDigit(text[i])) return false;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+    }
+    return i == text.size();
+}
+
+bool IsName(std::string_view field) noexcept
+{
+    return std::any_of(field.begin(), field.end(), IsLetter) && !IsNumber(field);
+}
+
+bool HasQuote(std::string_view field) noexcept { return field.find_first_of("\"'") != std::string_view::npos; }
+
+struct MakerModel {
+    std::string_view maker;
+    std::string_view model;
+    bool shaped = false;
+};
+
+MakerModel Split(std::string_view line) noexcept
+{
+    MakerModel out;
+    line = WithoutLineEnds(line);
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return out;
+    const size_t first = line.find(',');
+    if (first == std::string_view::npos) return out;
+    const std::string_view rest = line.substr(first + 1);
+    out.maker = Trimmed(line.substr(0, first));
+    out.model = Trimmed(rest.substr(0, rest.find(',')));
+    out.shaped = !HasQuote(out.maker) && !HasQuote(out.model) && (IsName(out.maker) || IsName(out.model));
+    return out;
+}
+
+} // namespace
+
+bool IsIdentityShaped(std::string_view line) noexcept { return Split(line).shaped; }
+
+bool SameInstrument(std::string_view answer, std::string_view other) noexcept
+{
+    const MakerModel a = Split(answer);
+    const MakerModel b = Split(other);
+    return a.shaped && b.shaped && a.maker == b.maker && a.model == b.model;
+}
+
+bool IsIdentityQuery(std::string_view text) noexcept
+{
+    text = Trimmed(WithoutLineEnds(text));
+    return text.size() == kIdentityQuery.size()
+        && std::equal(text.begin(), text.end(), kIdentityQuery.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+}
+
+CStrA QuotedLine(std::string_view line)
+{
+    constexpr size_t kQuotedChars = 80;
+    line = WithoutLineEnds(line);
+    CStrA out("'");
+    for (size_t i = 0; i < line.size() && i < kQuotedChars; ++i) {
+        const char c = line[i];
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+    if (line.size() > kQuotedChars) out += "...";
+    out += "'";
+    return out;
+}
+
+} // namespace zk

@@ -1,0 +1,36 @@
+// What an instrument's answer to the identity query ("*IDN?") looks like, and when two answers
+// name the same instrument. IEEE 488.2 gives the answer four comma-separated fields (maker, model,
+// serial number, firmware) of at most 72 characters; instruments pad fields, add fields and change
+// the serial or firmware text, so only the maker and the model identify the instrument.
+#pragma once
+#include "base/cstr.h"
+#include <cstddef>
+#include <string_view>
+
+namespace zk {
+
+// The identity query of IEEE 488.2, the one query every instrument answers with its identity.
+inline constexpr std::string_view kIdentityQuery = "*IDN?";
+// The longest line the session examines as an identity answer, line ends included: far above the
+// 72 characters of the standard, far below any reply worth reading twice.
+inline constexpr size_t kMaxIdentityBytes = 256;
+
+// Whether a line can be an identity answer: no control characters (tabs and trailing line ends
+// aside), at least two fields, no quotes in the maker or the model (quoted text may follow them, a
+// serial number written as a string), and a name (a letter, and not a number like "1E3") as the maker
+// or the model. A number, a list of numbers, an enumeration word, a string or an error-queue entry, as
+// a late reply of an earlier exchange leaves them, is none.
+[[nodiscard]] bool IsIdentityShaped(std::string_view line) noexcept;
+
+// Whether two identity answers name the same instrument: both shaped like one, with the same maker and
+// model (blanks around them aside). Serial number, firmware and any further field may differ.
+[[nodiscard]] bool SameInstrument(std::string_view answer, std::string_view other) noexcept;
+
+// Whether a message's text is the identity query alone (blanks and line ends aside, any case).
+[[nodiscard]] bool IsIdentityQuery(std::string_view text) noexcept;
+
+// A line from the instrument as a failure message quotes it: in single quotes, without its line
+// ends, control characters as "?", cut after 80 characters ("...").
+[[nodiscard]] CStrA QuotedLine(std::string_view line);
+
+} // namespace zk

@@ -1,0 +1,78 @@
+// What an identity answer looks like, and when two name the same instrument.
+#include "io/identity_line.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace zk::test::io_identity_line {
+namespace {
+
+// What Initialize takes for the identity answer, and the late replies of an earlier exchange it drops.
+TEST(IdentityLine, OnlyALineShapedLikeAnIdentityIsOne)
+{
+    const struct { const char* line; bool shaped; } cases[] = {
+        {"Zelkor,1853eY,SN000001,1.00", true},
+        {"Zelkor,1853eY", true},
+        {",1853eY,SN1,1.0", true},
+        {"ZELKOR INSTRUMENTS,4101eYC AC SOURCE,SN1,2.0\r", true},
+        {"Zelkor,4101eY,\"SN9\",2.7", true},      // a serial number written as a string
+        {"Zelkor,4101eY,SN9,'fw 2.7'\r\n", true},
+        {"Zelkor,1853eY,SN1,1.00 ", true},         // padding
+        {"Zelkor\t,\t1853eY", true},
+        {"Zelkor", false},             // an enumeration word, or an answer without fields
+        {"3", false},
+        {"230.5", false},
+        {"1,2,3,4", false},            // a list of numbers
+        {"+1.5E+02,-3.0E-01", false},  // numbers with exponents hold a letter only past the model
+        {"0,\"No error\"", false},     // an error-queue entry: the quotes are in the model's place
+        {"\"Zelkor,1853eY\"", false},  // a string
+        {"Zelkor,'1853eY',SN1", false},
+        {"Zelkor,18\x01" "53eY", false},
+        {"Zelkor,1853eY,SN\x01", false},  // control characters anywhere
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsIdentityShaped(c.line), c.shaped) << "line \"" << c.line << "\"";
+}
+
+// Maker and model identify the instrument; what follows them may change.
+TEST(IdentityLine, TheMakerAndTheModelNameTheInstrument)
+{
+    const char* kIdentity = "Zelkor,3501eY,SN000001,1.00";
+    const struct { const char* other; bool same; } cases[] = {
+        {"Zelkor,3501eY,SN000001,1.00", true},
+        {"Zelkor,3501eY,SN000001,1.00 \r\n", true},
+        {"Zelkor,3501eY,SN000002,1.01", true},
+        {"Zelkor,3501eY,SN000001,1.00,build 7", true},
+        {" Zelkor , 3501eY ,SN000001", true},
+        {"Zelkor,3501eY", true},
+        {"Zelkor,3501eY,\"SN1\",1.00", true},
+        {"Zelkor,4101eY,SN000001,1.00", false},
+        {"Zelkorr,3501eY,SN000001,1.00", false},
+        {"zelkor,3501eY,SN000001,1.00", false},  // the maker's text as given, case and all
+        {"Zelkor;3501eY", false},
+        {"3501", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SameInstrument(kIdentity, c.other), c.same) << "line \"" << c.other << "\"";
+    EXPECT_FALSE(SameInstrument("", ""));
+    EXPECT_FALSE(SameInstrument("1,2", "1,2"));  // no identity at all
+}
+
+TEST(IdentityLine, TheIdentityQueryAlone)
+{
+    const struct { const char* text; bool query; } cases[] = {
+        {"*IDN?", true}, {"*idn?", true}, {" *IDN?\r\n", true}, {"*IDN?\n", true},
+        {"*IDN", false}, {"*IDN?;*CLS", false}, {"SYST:VERS?", false}, {"*IDN??", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsIdentityQuery(c.text), c.query) << "text \"" << c.text << "\"";
+}
+
+TEST(IdentityLine, LinesAreQuotedPrintableAndShort)
+{
+    EXPECT_EQ(std::string(QuotedLine("771\r\n").view()), "'771'");
+    EXPECT_EQ(std::string(QuotedLine(std::string("a\0b\x1b" "c", 5)).view()), "'a?b?c'");
+    EXPECT_EQ(std::string(QuotedLine(std::string(100, 'x')).view()), "'" + std::string(80, 'x') + "...'");
+    EXPECT_EQ(std::string(QuotedLine("").view()), "''");
+}
+
+} // namespace
+} // namespace zk::test::io_identity_line
