@@ -26,8 +26,9 @@ HRESULT PhaseOffsetRefused(const HookCall& call)
 HRESULT IviExternalSyncConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double PhaseOffset)
 {
     // The offset is the phases' angles' business and cannot be applied here: a caller who asks for
-    // one is told so, with nothing changed, rather than told it was done. -0.0 is 0; NaN is not.
-    if (PhaseOffset != 0.0) return PhaseOffsetRefused(call);
+    // one is told so, with nothing changed, rather than told it was done. Disabling applies no offset,
+    // so any offset disables. -0.0 is 0; NaN is not.
+    if (Enabled != VARIANT_FALSE && PhaseOffset != 0.0) return PhaseOffsetRefused(call);
     return call.AskDriver(&IIviACPwrExternalSync::put_Enabled, Enabled);
 }
 

@@ -1,6 +1,6 @@
 // External synchronization on a script and simulating: the frequency mode it sets and reads, the
 // lock after the settling time (from the enabling, or from Initialize for a mode that was Sense
-// already), and the refused phase offset, also through Configure.
+// already), and the refused phase offset, also through Configure when it enables.
 #include "phase/external_sync.h"
 #include "phase/tests/class_rig.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
@@ -159,10 +159,10 @@ TEST(ClassExternalSync, PhaseOffsetRefused)
     }
 }
 
-// Configure with any offset but 0 fails as the offset members do, naming Configure, and sends and
-// changes nothing. NaN and the infinities are offsets too, judged by the hook rather than refused by
-// the frame as invalid numbers.
-TEST(ClassExternalSync, ConfigureRefusesAnOffset)
+// Configure enabling with any offset but 0 fails as the offset members do, naming Configure, and sends
+// and changes nothing. NaN and the infinities are offsets too, judged by the hook rather than refused
+// by the frame as invalid numbers. Disabling applies no offset: it disables whatever the offset.
+TEST(ClassExternalSync, ConfigureRefusesAnOffsetOnlyWhenEnabling)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {
@@ -176,24 +176,27 @@ TEST(ClassExternalSync, ConfigureRefusesAnOffset)
     for (bool simulate : {false, true}) {
         ComPtr<IUnknown> driver = instrument.Start(simulate, "3501eY");
         ComPtr<X> sync = Face<X>(driver.get());
+        VARIANT_BOOL enabled = 7;
         for (const auto& c : cases) {
-            for (VARIANT_BOOL enabled : {VARIANT_TRUE, VARIANT_FALSE}) {
-                SCOPED_TRACE(std::string(simulate ? "simulating, " : "on the script, ") + c.label + (enabled ? ", enabling" : ", disabling"));
-                EXPECT_EQ(sync->Configure(enabled, c.offset), MessageHResult(MSG_PROPERTY_NOT_SUPPORTED));
-                EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Does not support this class-compliant feature: property 'Configure'.\r\n"
-                                                  "Phase offset should be controlled via the appropriate repeated capability instance.");
-                EXPECT_EQ(instrument.TakeSent(), Lines{});
-            }
-        }
-        if (simulate) {
-            // The cached mode is still the default: nothing was enabled.
-            VARIANT_BOOL enabled = 7;
-            EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
-            EXPECT_EQ(enabled, VARIANT_FALSE);
-            EXPECT_EQ(sync->Configure(VARIANT_TRUE, -0.0), S_OK) << TakeErrorDescription();
-            EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
-            EXPECT_EQ(enabled, VARIANT_TRUE);
+            SCOPED_TRACE(std::string(simulate ? "simulating, " : "on the script, ") + c.label);
+            EXPECT_EQ(sync->Configure(VARIANT_TRUE, c.offset), MessageHResult(MSG_PROPERTY_NOT_SUPPORTED));
+            EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Does not support this class-compliant feature: property 'Configure'.\r\n"
+                                              "Phase offset should be controlled via the appropriate repeated capability instance.");
             EXPECT_EQ(instrument.TakeSent(), Lines{});
+            if (simulate) {
+                EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
+                EXPECT_EQ(enabled, VARIANT_FALSE);  // the cached mode is still the default
+                EXPECT_EQ(sync->put_Enabled(VARIANT_TRUE), S_OK);
+            } else {
+                Replies(instrument, {"SENS"});
+            }
+            EXPECT_EQ(sync->Configure(VARIANT_FALSE, c.offset), S_OK) << TakeErrorDescription();
+            const Lines disabling = simulate ? Lines{} : Lines{"FREQ:MODE?", "FREQ:MODE FIX"};
+            EXPECT_EQ(instrument.TakeSent(), disabling);
+            if (simulate) {
+                EXPECT_EQ(sync->get_Enabled(&enabled), S_OK);
+                EXPECT_EQ(enabled, VARIANT_FALSE);
+            }
         }
     }
 }
