@@ -534,12 +534,12 @@ HRESULT CInstrBuffer::EndCallerMessage()
     const long long blockLeft = replies_.CallerBlockBytesLeft();
     if (blockLeft == ProgramScan::kLengthUnread)
         return reporter_->ReportIoError("A direct write stopped inside the length of a block: the instrument waits for the "
-                                        "rest of its length and its data. Write them with WriteBytes before the driver's next call.");
+                                        "rest of its length and its data. Finish the block with WriteBytes before the driver's next call.");
     if (blockLeft > 0) {
         CStrA detail("A direct write stopped inside a block: the instrument waits for ");
         AppendLong(detail, static_cast<long>(blockLeft));
         detail += blockLeft == 1 ? " more data byte" : " more data bytes";
-        detail += ". Write them with WriteBytes before the driver's next call.";
+        detail += ". Finish the block with WriteBytes before the driver's next call.";
         return reporter_->ReportIoError(detail);
     }
     const long t = static_cast<long>(writeTerminator_.size());

@@ -257,6 +257,52 @@ TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
     }
 }
 
+// A message that is the instrument's identity answers only the identity query: a read for another
+// query drops it while an identity answer is owed and reads the next message in its place, and fails
+// on it as a reply that does not fit when none is owed. Only a message's first read is judged: the
+// same text later in a message is data.
+TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
+{
+    const struct Case {
+        const char* name;
+        bool identityOwed;
+        bool identityQuery;  // the read is for the identity query itself
+        std::vector<DeviceRead> script;
+        HRESULT hr;
+        std::string read;  // what the read took
+        long identitiesAfter;
+    } cases[] = {
+        {"an identity answer owed to another query", true, false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
+        {"the same instrument's new text", true, false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
+        {"none owed", false, false, {{"ZK,1,SN7\n", S_OK}}, MessageHResult(MSG_UNEXPECTED_RESPONSE), "", 0},
+        {"the identity query's own answer", true, true, {{"ZK,1,SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
+        {"another instrument's line is a reply", true, false, {{"ZK,2\n", S_OK}}, S_OK, "ZK,2", 1},
+        {"a message that goes on is judged by nobody", true, false, {{"ZK,1", kMoreData}, {",SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.replies.SetIdentity("ZK,1,SN7");
+        if (c.identityOwed) rig.replies.QuerySent(true);
+        if (c.identityOwed && !c.identityQuery) rig.replies.MessageEnded();
+        rig.replies.QuerySent(c.identityQuery);
+        rig.device.Script(std::initializer_list<DeviceRead>{});
+        rig.device.reads.insert(rig.device.reads.end(), c.script.begin(), c.script.end());
+        BYTE text[32] = {};
+        long got = 0;
+        EXPECT_EQ(rig.buffer.Read(text, 31, &got, false), c.hr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), c.read);
+        EXPECT_EQ(rig.replies.IdentitiesOwed(), c.identitiesAfter);
+        EXPECT_TRUE(rig.device.Drained());
+        if (FAILED(c.hr)) {
+            EXPECT_TRUE(rig.replies.OutOfStep());
+            EXPECT_EQ(rig.replies.Owed(), 1);  // the query's own reply is still to come
+            ASSERT_FALSE(rig.reports().empty());
+            EXPECT_EQ(rig.reports().back().detail, "The instrument sent its identity, which no query of the driver's asked for.");
+        }
+    }
+}
+
 TEST(InstrBufferRead, BeginReadKeepsUnreadBytesOfTheCurrentMessage)
 {
     Rig rig;
@@ -654,6 +700,9 @@ TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
         {"a command without its line end", "OUTP ON", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 0},
         {"a whole line", "SYST:TEMP?\n", S_OK, S_OK, {{"VOLT 1\n", true}}, 1},
         {"the end cannot be sent", "SYST:", kDeviceTimeout, kDeviceTimeout, {}, 0},
+        // Inside a block's data the instrument would read our line end and command as data.
+        {"a block's data open", "TRAC:DATA #3200abc", S_OK, MessageHResult(MSG_IO_ERROR), {}, 0},
+        {"a block's length open", "TRAC:DATA #32", S_OK, MessageHResult(MSG_IO_ERROR), {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +713,29 @@ TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
         EXPECT_EQ(rig.device.writes, c.sent);
         EXPECT_EQ(rig.replies.Owed(), c.owed);
         EXPECT_EQ(rig.replies.CallerMessageOpen(), FAILED(c.hr));
+    }
+}
+
+// A block a caller's direct write left open: the failure says what the instrument still reads.
+TEST(InstrBufferWrite, ABlockLeftOpenSaysWhatTheInstrumentWaitsFor)
+{
+    const struct { const char* direct; const char* detail; } cases[] = {
+        {"TRAC:DATA #3200abc", "A direct write stopped inside a block: the instrument waits for 197 more data bytes. "
+                               "Finish the block with WriteBytes before the driver's next call."},
+        {"TRAC:DATA #12a", "A direct write stopped inside a block: the instrument waits for 1 more data byte. "
+                           "Finish the block with WriteBytes before the driver's next call."},
+        {"TRAC:DATA #4", "A direct write stopped inside the length of a block: the instrument waits for the rest of "
+                         "its length and its data. Finish the block with WriteBytes before the driver's next call."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direct);
+        Rig rig;
+        rig.replies.DirectWrite(c.direct);
+        EXPECT_EQ(rig.buffer.WriteText("VOLT 1", nullptr, true), MessageHResult(MSG_IO_ERROR));
+        ASSERT_FALSE(rig.reports().empty());
+        EXPECT_EQ(rig.reports().back().id, static_cast<DWORD>(MSG_IO_ERROR));
+        EXPECT_EQ(rig.reports().back().detail, c.detail);
+        EXPECT_TRUE(rig.device.writes.empty());
     }
 }
 
