@@ -4,8 +4,10 @@
 #include "simsource/measurements.h"
 #include "simsource/tests/source_client.h"
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zk::test::simsource_sim_source {
 
@@ -118,6 +120,232 @@ TEST_F(SimSourceTest, SplitsAReplyWithAPause)
     EXPECT_EQ(client->Query("*IDN?"), "Zelkor,1853eY,SN000001,1.00");
     EXPECT_GE(GetTickCount() - start, 150u);
     EXPECT_EQ(client->Query("*OPC?"), "1") << "only the next reply is split";
+}
+
+// ---- faults armed on a query --------------------------------------------------------------------
+//
+// What a client sees on the wire of each fault ArmFault arms, so that a driver test that expects a
+// fault cannot pass when the fault silently did not happen. Times are lower bounds from the row's
+// first send, less kSlackMs for the clocks' grain: a loaded machine makes every byte late, never
+// early. A read boundary ("these bytes came in a read of their own") holds on a loaded machine too,
+// as long as the reader reads within kGapMs of the bytes before; the gap is the pause the fault makes.
+
+using Fault = SimSource::Fault;
+using FaultKind = SimSource::FaultKind;
+
+constexpr unsigned kGapMs = 400;
+constexpr unsigned kSlackMs = 25;
+// Only a failing row waits this long: every read and wait of a passing row ends when its bytes came.
+constexpr unsigned kDeadlineMs = 5000;
+
+// The bytes received since the row's first send, each read's start among them and when it returned.
+class WireLog {
+public:
+    explicit WireLog(RawClient& client) : client_(client) {}
+    void Send(const std::string& bytes)
+    {
+        if (!started_) start_ = std::chrono::steady_clock::now();
+        started_ = true;
+        client_.Send(bytes);
+    }
+    long long MsSinceStart() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+    struct Piece {
+        std::string bytes;
+        bool beginsRead;  // no read held these bytes together with the ones before them
+        long long ms;     // when the read that brought the last of them returned
+    };
+    // The next n bytes, reading as needed (fewer when the link closed or the deadline passed).
+    Piece Next(size_t n)
+    {
+        while (bytes_.size() < taken_ + n && ReadMore()) {}
+        Piece piece{.bytes = bytes_.substr(taken_, n), .beginsRead = false, .ms = -1};
+        for (const Read& read : reads_) {
+            if (read.begin == taken_) piece.beginsRead = true;
+            if (read.begin < taken_ + piece.bytes.size()) piece.ms = read.ms;
+        }
+        taken_ += piece.bytes.size();
+        return piece;
+    }
+    // Whether the link closed with no byte after those taken.
+    bool ClosesHere()
+    {
+        while (!closed_ && ReadMore()) {}
+        return closed_ && taken_ == bytes_.size();
+    }
+
+private:
+    bool ReadMore()
+    {
+        const std::string some = client_.ReadSome(&closed_);
+        if (some.empty()) return false;
+        reads_.push_back({.begin = bytes_.size(), .ms = MsSinceStart()});
+        bytes_ += some;
+        return true;
+    }
+    struct Read {
+        size_t begin;
+        long long ms;
+    };
+    RawClient& client_;
+    std::chrono::steady_clock::time_point start_{};
+    bool started_ = false;
+    std::string bytes_;
+    size_t taken_ = 0;
+    std::vector<Read> reads_;
+    bool closed_ = false;
+};
+
+// Whether bytes share a read with the bytes before them.
+enum class Boundary { Any, SameRead, NewRead };
+// What the source is asked before bytes are read: it must say yes, and not before they could be due.
+enum class SourceSays { Nothing, RowRepliesSent, LaterLinesSent, LaterLinesBegun };
+
+// One step of a row: a send, or the bytes that must come next, or the link's end.
+struct WireStep {
+    std::string send{};  // written as it is, line ends included
+    std::string bytes{};
+    Boundary boundary = Boundary::Any;
+    unsigned notBeforeMs = 0;  // from the row's first send, for the bytes and for the source's word
+    SourceSays asked = SourceSays::Nothing;
+    bool closes = false;
+};
+
+struct Armed {
+    const char* query;
+    Fault fault;
+};
+
+struct FaultRow {
+    const char* name;
+    std::vector<Armed> armed;  // in this order
+    std::vector<WireStep> steps;
+    size_t due;   // RepliesDue at the row's end
+    size_t sent;  // RepliesSent at the row's end, the count RowRepliesSent waits for
+};
+
+bool Ask(const SimSource& source, SourceSays asked, size_t rowReplies)
+{
+    switch (asked) {
+    case SourceSays::Nothing: return true;
+    case SourceSays::RowRepliesSent: return source.WaitForReplies(rowReplies, kDeadlineMs);
+    case SourceSays::LaterLinesSent: return source.WaitForLaterLines(kDeadlineMs);
+    case SourceSays::LaterLinesBegun: return source.WaitForLaterLinesBegun(kDeadlineMs);
+    }
+    return false;
+}
+
+constexpr const char* kIdentity = "Zelkor,1853eY,SN7,1.00";
+
+void RunFaultRow(const FaultRow& row)
+{
+    SimSource source;
+    ASSERT_TRUE(source.Start());
+    source.SetIdentity(kIdentity);
+    RawClient client(source.Port());
+    ASSERT_TRUE(client.connected());
+    client.SetReadDeadline(kDeadlineMs);
+    for (const Armed& armed : row.armed) source.ArmFault(armed.query, armed.fault);
+    WireLog wire(client);
+    bool closed = false;
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+        const WireStep& step = row.steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << (step.send.empty() ? "bytes " : "send ")
+                                        << testing::PrintToString(step.send.empty() ? step.bytes : step.send));
+        if (!step.send.empty()) {
+            wire.Send(step.send);
+            continue;
+        }
+        if (step.asked != SourceSays::Nothing) {
+            EXPECT_TRUE(Ask(source, step.asked, row.sent)) << "the source never said these bytes were sent";
+            EXPECT_GE(wire.MsSinceStart() + kSlackMs, step.notBeforeMs) << "the source said they were sent too early";
+        }
+        if (step.closes) {
+            EXPECT_TRUE(wire.ClosesHere()) << "the link stays open, or more bytes came";
+            closed = true;
+            continue;
+        }
+        const WireLog::Piece piece = wire.Next(step.bytes.size());
+        EXPECT_EQ(piece.bytes, step.bytes);
+        if (step.boundary != Boundary::Any) {
+            EXPECT_EQ(piece.beginsRead, step.boundary == Boundary::NewRead)
+                << (piece.beginsRead ? "in a read of their own" : "in the read of the bytes before");
+        }
+        EXPECT_GE(piece.ms + kSlackMs, step.notBeforeMs) << "they came too early";
+    }
+    EXPECT_EQ(source.RepliesDue(), row.due);
+    EXPECT_TRUE(source.WaitForReplies(row.sent, kDeadlineMs));
+    EXPECT_EQ(source.RepliesSent(), row.sent);
+    if (closed) return;
+    // A query armed with nothing, answered next: the fault sent nothing more before it.
+    const std::string answer = "0,\"No error\"\n";
+    wire.Send("SYST:ERR?\n");
+    EXPECT_EQ(wire.Next(answer.size()).bytes, answer) << "after the row's bytes";
+}
+
+TEST(SimSourceFaults, EachArmedFaultShowsOnTheWire)
+{
+    const std::string identity = std::string(kIdentity) + "\n";
+    const FaultRow rows[] = {
+        {.name = "Replace: the response is the text",
+         .armed = {{"*OPC?", {.kind = FaultKind::Replace, .text = "#!%&/"}}},
+         .steps = {{.send = "*OPC?\n"}, {.bytes = "#!%&/\n"}},
+         .due = 1, .sent = 1},
+        {.name = "Replace armed in lower case, the query inside a message: the whole response is the text",
+         .armed = {{"*idn?", {.kind = FaultKind::Replace, .text = "#!%&/"}}},
+         .steps = {{.send = "*OPC?;*IDN?\n"}, {.bytes = "#!%&/\n"}},
+         .due = 1, .sent = 1},
+        {.name = "Late: the response not before ms",
+         .armed = {{"*OPC?", {.kind = FaultKind::Late, .ms = kGapMs}}},
+         .steps = {{.send = "*OPC?\n"}, {.bytes = "1\n", .notBeforeMs = kGapMs, .asked = SourceSays::RowRepliesSent}},
+         .due = 1, .sent = 1},
+        {.name = "ExtraLine: the response and the line in one send",
+         .armed = {{"*OPC?", {.kind = FaultKind::ExtraLine, .text = "777"}}},
+         .steps = {{.send = "*OPC?\n"}, {.bytes = "1\n"}, {.bytes = "777\n", .boundary = Boundary::SameRead}},
+         .due = 1, .sent = 1},
+        {.name = "CutLink: the first keep bytes, then the link closes; the reply is due, never sent",
+         .armed = {{"*IDN?", {.kind = FaultKind::CutLink, .keep = 3}}},
+         .steps = {{.send = "*IDN?\n"}, {.bytes = "Zel"}, {.closes = true}},
+         .due = 1, .sent = 0},
+        {.name = "LaterLine: the line ms after the response in a read of its own, the source serving on meanwhile",
+         .armed = {{"*OPC?", {.kind = FaultKind::LaterLine, .text = "777", .ms = kGapMs}}},
+         .steps = {{.send = "*OPC?\n"}, {.bytes = "1\n"}, {.send = "*IDN?\n"}, {.bytes = identity},
+                   {.bytes = "777\n", .boundary = Boundary::NewRead, .notBeforeMs = kGapMs,
+                    .asked = SourceSays::LaterLinesSent}},
+         .due = 2, .sent = 2},
+        {.name = "LaterLine with keep: its first keep bytes ms after the response, its rest restMs after them",
+         .armed = {{"*OPC?",
+                    {.kind = FaultKind::LaterLine, .text = "7771", .ms = kGapMs, .keep = 3, .restMs = kGapMs}}},
+         .steps = {{.send = "*OPC?\n"}, {.bytes = "1\n"},
+                   {.bytes = "777", .boundary = Boundary::NewRead, .notBeforeMs = kGapMs,
+                    .asked = SourceSays::LaterLinesBegun},
+                   {.bytes = "1\n", .boundary = Boundary::NewRead, .notBeforeMs = 2 * kGapMs,
+                    .asked = SourceSays::LaterLinesSent}},
+         .due = 1, .sent = 1},
+        {.name = "Lost: no response, the next query answered",
+         .armed = {{"*OPC?", {.kind = FaultKind::Lost}}},
+         .steps = {{.send = "*OPC?\n"}, {.send = "*IDN?\n"}, {.bytes = identity, .asked = SourceSays::RowRepliesSent}},
+         .due = 1, .sent = 1},
+        {.name = "times 2: two responses faulted, the third whole",
+         .armed = {{"*OPC?", {.kind = FaultKind::Replace, .text = "#", .times = 2}}},
+         .steps = {{.send = "*OPC?\n*OPC?\n*OPC?\n"}, {.bytes = "#\n#\n1\n"}},
+         .due = 3, .sent = 3},
+        {.name = "times -1: every response faulted",
+         .armed = {{"*OPC?", {.kind = FaultKind::Replace, .text = "#", .times = -1}}},
+         .steps = {{.send = "*OPC?\n*OPC?\n*OPC?\n"}, {.bytes = "#\n#\n#\n"}},
+         .due = 3, .sent = 3},
+        {.name = "two faults armed on one query: each serves its times, in the order armed",
+         .armed = {{"*OPC?", {.kind = FaultKind::Replace, .text = "#"}},
+                   {"*OPC?", {.kind = FaultKind::ExtraLine, .text = "777"}}},
+         .steps = {{.send = "*OPC?\n*OPC?\n*OPC?\n"}, {.bytes = "#\n1\n777\n1\n"}},
+         .due = 3, .sent = 3},
+    };
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunFaultRow(row);
+    }
 }
 
 // The measurement system's settings and their values after "*RST"; words it does not know are

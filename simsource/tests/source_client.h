@@ -1,5 +1,6 @@
 // The simulated source's own tests: a minimal Winsock client that sends lines and reads one
-// "\n"-terminated response with a deadline, and a fixture with a started source and a connected client.
+// "\n"-terminated response, some bytes or what one receive brings, with a deadline, and a fixture
+// with a started source and a connected client.
 #pragma once
 #include "simsource/sim_source.h"
 #include <gtest/gtest.h>
@@ -31,6 +32,11 @@ public:
         WSACleanup();
     }
     bool connected() const { return connected_; }
+    // How long a read waits for bytes before it gives up (1 s from the start).
+    void SetReadDeadline(DWORD ms)
+    {
+        setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    }
     void Send(const std::string& text) { send(s_, text.data(), static_cast<int>(text.size()), 0); }
     // The response without its "\n"; "<timeout>" or "<closed>" when none came.
     std::string ReadLine()
@@ -57,6 +63,15 @@ public:
         }
         data.resize(got);
         return data;
+    }
+    // What one receive brings, as the bytes arrived together; empty when none came before the
+    // deadline, or when the link closed (then *closed is set).
+    std::string ReadSome(bool* closed)
+    {
+        char chunk[4096];
+        const int n = recv(s_, chunk, sizeof chunk, 0);
+        *closed = n == 0;
+        return n > 0 ? std::string(chunk, static_cast<size_t>(n)) : std::string();
     }
     std::string Query(const std::string& text)
     {
