@@ -71,6 +71,7 @@ public:
     // Transcript and state, safe to call from the test thread.
     std::vector<std::string> Transcript() const;
     void ClearTranscript();
+    // The replies sent whole: one a CutLink fault cut is due (below) but never sent.
     size_t RepliesSent() const;
     // The replies decided so far, sent or about to be: counted before the reply goes out, so a client
     // that has its reply finds it counted here (RepliesSent may not have counted it yet).
@@ -125,9 +126,11 @@ public:
     };
     void ArmFault(const std::string& query, Fault fault);
     void DisarmFaults();
-    // Waits until every LaterLine armed so far has been sent (false after timeoutMs).
+    // Waits until every LaterLine whose query has come so far has been sent (false after timeoutMs).
+    // One armed on a query that has not come is not waited for: true at once says nothing of it.
     bool WaitForLaterLines(unsigned timeoutMs) const;
-    // Waits until every LaterLine armed so far has begun: its first part sent (false after timeoutMs).
+    // Waits until every LaterLine whose query has come so far has begun: its first part sent (false
+    // after timeoutMs).
     bool WaitForLaterLinesBegun(unsigned timeoutMs) const;
     // A line nobody asked for, sent now on every link the source serves (as an instrument that
     // reports on its own, or the rest of an earlier program's exchange).
