@@ -426,7 +426,14 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     break;
                 case FaultKind::LaterLine: break;  // once the response is out
                 case FaultKind::Lost: break;  // not sent at all
+                case FaultKind::LineFirst: delay += fault->ms; break;  // its line goes out below
                 }
+            }
+            // The unasked line goes before the wait, so that a client reading it finds the response
+            // still to come; on a link that failed nothing follows it.
+            if (fault && fault->kind == FaultKind::LineFirst) {
+                std::lock_guard sendGuard(client->sendMutex);
+                if (!SendAll(*client, fault->text + '\n')) return;
             }
             if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             if (cut) {

@@ -115,6 +115,9 @@ public:
                     // own (the source serves on meanwhile); with `keep`, its first keep bytes go then
                     // and the rest `restMs` after them
         Lost,       // no response at all (an instrument that cleared its output queue)
+        LineFirst,  // a line `text` nobody asked for goes out at once, in a send of its own, then the
+                    // response `ms` later (the source reads nothing meanwhile, as for Late): an
+                    // instrument announcing itself on its own (as at power-up) while a query waits
     };
     struct Fault {
         FaultKind kind;

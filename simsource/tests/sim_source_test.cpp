@@ -341,6 +341,12 @@ TEST(SimSourceFaults, EachArmedFaultShowsOnTheWire)
                    {"*OPC?", {.kind = FaultKind::ExtraLine, .text = "777"}}},
          .steps = {{.send = "*OPC?\n*OPC?\n*OPC?\n"}, {.bytes = "#\n1\n777\n1\n"}},
          .due = 3, .sent = 3},
+        {.name = "LineFirst: the line, then in a read of its own the response not before ms; the line is no reply",
+         .armed = {{"*IDN?", {.kind = FaultKind::LineFirst, .text = "Zelkor,1853eY,SN7,1.00 ready", .ms = kGapMs}}},
+         .steps = {{.send = "*IDN?\n"}, {.bytes = "Zelkor,1853eY,SN7,1.00 ready\n"},
+                   {.bytes = identity, .boundary = Boundary::NewRead, .notBeforeMs = kGapMs,
+                    .asked = SourceSays::RowRepliesSent}},
+         .due = 1, .sent = 1},
     };
     for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.name);
