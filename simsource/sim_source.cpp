@@ -683,6 +683,12 @@ void SimSource::ArmFault(const std::string& query, Fault fault)
     faults_.emplace_back(Upper(query), std::move(fault));
 }
 
+size_t SimSource::FaultsServed() const
+{
+    std::lock_guard guard(mutex_);
+    return faultsServed_;
+}
+
 void SimSource::DisarmFaults()
 {
     std::lock_guard guard(mutex_);
@@ -698,6 +704,7 @@ std::optional<SimSource::Fault> SimSource::TakeFault(const std::string& line)
             if (it->first != header) continue;
             Fault fault = it->second;
             if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+            ++faultsServed_;
             return fault;
         }
     }

@@ -129,6 +129,9 @@ public:
     };
     void ArmFault(const std::string& query, Fault fault);
     void DisarmFaults();
+    // How many replies an armed fault has served so far: a test that expects its fault to have
+    // happened can tell that it did.
+    size_t FaultsServed() const;
     // Waits until every LaterLine whose query has come so far has been sent (false after timeoutMs).
     // One armed on a query that has not come is not waited for: true at once says nothing of it.
     bool WaitForLaterLines(unsigned timeoutMs) const;
@@ -251,6 +254,7 @@ private:
     TriggerModel trigger_;
     size_t splitAt_ = 0;  // 0: the next reply goes out whole
     std::vector<std::pair<std::string, Fault>> faults_;  // upper-case query header, fault
+    size_t faultsServed_ = 0;
     unsigned splitPauseMs_ = 0;
 
     uintptr_t listener_ = ~uintptr_t{0};

@@ -42,6 +42,9 @@ constexpr unsigned kLateAfterTimeoutMs = kTimeoutMs + 300;
 constexpr unsigned kLateAfterTheWaitMs = kTimeoutMs * 5 / 2;
 constexpr unsigned kTenTimeoutsLateMs = kTimeoutMs * 10;
 
+// The source's identity answer.
+const char* const kIdentity = "Zelkor,3501eY,SN000001,1.00";
+
 enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
 const char* Name(Link link) { return link == Link::Socket ? "Socket" : "Serial"; }
@@ -172,7 +175,7 @@ struct Rig {
             return;
         }
         EXPECT_TRUE(instrument.Available()) << TakeErrorDescription();
-        instrument.Source().SetIdentity("Zelkor,3501eY,SN000001,1.00");
+        instrument.Source().SetIdentity(kIdentity);
         instrument.Source().SetSetting("SYST:CHAS", "7");
         if (leftInPort) {
             EXPECT_TRUE(instrument.Source().WaitForLinks(1, 5000));
@@ -237,6 +240,19 @@ void LateDirectIdentityQuery(Rig& rig)
         << TakeErrorDescription();
 }
 
+// The same, the caller's answer 1.2 timeouts late and the resync's answer 1.5 timeouts after that: the
+// caller's answer ends the resync once the link has been quiet, and the resync's own, arriving while
+// the call's query waits, answers nothing.
+void LateDirectIdentityQueryThenLateResync(Rig& rig)
+{
+    rig.instrument.Source().SetReplyDelay(10);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 6 / 5});
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 3 / 2});
+    UniqueBstr query(SysAllocString(L"*IDN?\n"));
+    EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
+        << TakeErrorDescription();
+}
+
 void DirectIoObjectQueryUnread(Rig& rig)
 {
     ComPtr<IFormattedIO488> io;
@@ -259,7 +275,7 @@ struct FaultCase {
     int settle = 0;            // calls after it that may fail before the calls are whole again
     void (*make)(Rig&) = nullptr;  // a fault the caller makes, in place of one armed on the source
     unsigned pauseAfterFailureMs = 0;  // how long the caller waits after a call that failed
-    bool loseIdentityAnswer = false;   // the source also loses its next answer to the identity query
+    std::vector<Fault> identityFaults{};  // armed on the identity query too, in this order
     bool lineInFlight = false;         // the next call starts while a late line has only begun to arrive
 };
 
@@ -287,14 +303,26 @@ const FaultCase kFaults[] = {
     // Garbage puts the session out of step, and the first answer to the identity query is lost: the
     // next call fails once its resync has waited, and the one after asks again and gets in step.
     {"garbage, then the identity's answer lost", {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1,
-     nullptr, 0, true},
+     nullptr, 0, {{.kind = FaultKind::Lost}}},
+    // The resync's answer comes 3.5 timeouts late, after its attempt gave up; the next attempt's comes
+    // 1.6 timeouts after that. The first answer ends the next attempt once the link has been quiet,
+    // and the second, arriving while the call's own query waits, answers nothing.
+    {"garbage, then the identity's answers late, the second after the next query",
+     {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1, nullptr, 0,
+     {{.kind = FaultKind::Late, .ms = kTimeoutMs * 7 / 2}, {.kind = FaultKind::Late, .ms = kTimeoutMs * 8 / 5}}},
+    // The instrument announces itself while the resync waits, and answers half a timeout later: the
+    // announcement is taken for the answer, and the answer, reaching the next call's read, fails it.
+    {"garbage, then an identity line on its own during the resync", {.kind = FaultKind::Replace, .text = "#!%&/"},
+     Outcome::FailsUnlessText, 1, nullptr, 0, {{.kind = FaultKind::LineFirst, .text = kIdentity, .ms = kTimeoutMs / 2}}},
     // The call ends the caller's message with a line end alone, and drops its reply.
     {"a direct query without its line end", {}, Outcome::OwnValue, 0, &DirectQueryWithoutLineEnd},
     {"a direct identity query never read, its answer late", {}, Outcome::OwnValue, 0, &LateDirectIdentityQuery},
+    {"a direct identity query never read, answered 1.2 timeouts late, the resync's 1.5", {}, Outcome::OwnValue, 0,
+     &LateDirectIdentityQueryThenLateResync},
     // The next call's drop finds the first bytes of a line nobody asked for and waits for its end.
     {"a line nobody asked for, half arrived at the next call",
      {.kind = FaultKind::LaterLine, .text = "7771", .ms = 20, .keep = 3, .restMs = 200}, Outcome::OwnValue, 0, nullptr, 0,
-     false, true},
+     {}, true},
 };
 
 Fault ForKind(Fault fault, const Kind& kind)
@@ -352,8 +380,13 @@ TEST_P(ReplySyncReplies, EachFault)
         } else {
             rig.instrument.Source().ArmFault(kind.query, ForKind(f.fault, kind));
         }
-        if (f.loseIdentityAnswer) rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
+        for (const Fault& identity : f.identityFaults) rig.instrument.Source().ArmFault("*IDN?", identity);
+        const size_t served = rig.instrument.Source().FaultsServed();
         const Reading faulted = kind.read(d);
+        // A row whose fault never happened would pass for nothing.
+        if (!f.make) {
+            EXPECT_GT(rig.instrument.Source().FaultsServed(), served) << "the fault was not served";
+        }
         const bool fails = f.outcome == Outcome::Fails || (f.outcome == Outcome::FailsUnlessText && !kind.text);
         if (fails) {
             EXPECT_TRUE(FAILED(faulted.hr)) << "read " << faulted.value;
@@ -365,6 +398,10 @@ TEST_P(ReplySyncReplies, EachFault)
         if (f.lineInFlight) rig.SettleBegun();
         else rig.Settle();
         ExpectWholeCallsAfter(d, [&] { return kind.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
+        // A call that failed got the session out of step: the faults on the identity query came too.
+        if (!f.make && fails) {
+            EXPECT_GE(rig.instrument.Source().FaultsServed() - served, 1 + f.identityFaults.size()) << "not every fault was served";
+        }
         rig.Disarm();
     }
 }
@@ -393,8 +430,10 @@ TEST_P(ReplySync, EachFaultOnTheStatusPoll)
         if (f.make) continue;  // the caller's own faults concern no poll
         SCOPED_TRACE(f.name);
         rig.instrument.Source().ArmFault("*ESR?", ForKind(f.fault, number));
-        if (f.loseIdentityAnswer) rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
+        for (const Fault& identity : f.identityFaults) rig.instrument.Source().ArmFault("*IDN?", identity);
+        const size_t served = rig.instrument.Source().FaultsServed();
         const Reading faulted = number.read(d);
+        EXPECT_GT(rig.instrument.Source().FaultsServed(), served) << "the fault was not served";
         if (f.outcome != Outcome::OwnValue) {
             EXPECT_TRUE(FAILED(faulted.hr)) << "read " << faulted.value;
         } else {
@@ -404,6 +443,9 @@ TEST_P(ReplySync, EachFaultOnTheStatusPoll)
         if (f.lineInFlight) rig.SettleBegun();
         else rig.Settle();
         ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, f.settle, f.pauseAfterFailureMs);
+        if (f.outcome != Outcome::OwnValue) {
+            EXPECT_GE(rig.instrument.Source().FaultsServed() - served, 1 + f.identityFaults.size()) << "not every fault was served";
+        }
         rig.Disarm();
     }
 }
@@ -561,6 +603,113 @@ TEST_P(ReplySync, DirectWritesGoOutAsTheyAre)
     EXPECT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();
     EXPECT_EQ(rig.instrument.Source().Transcript(),
               (std::vector<std::string>{"SYST:VERS?", "DIAG:DATA #15a?b?c", "*IDN?", "SYST:CHAS?", "SYST:TEMP?", "SYST:CHAS?"}));
+}
+
+// The instrument's identity answer changes after Initialize (padding, a new serial number or firmware,
+// a field more): it is still the instrument, recognised by maker and model. Garbage then puts the
+// session out of step, and the calls after it get back in step through the new answer: at most two
+// fail, none takes another's answer.
+TEST_P(ReplySync, AChangedIdentityTextStillBringsTheSessionBack)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    const Kind& number = Kinds().front();
+    const Reading own = number.read(d);
+    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+    for (const char* identity : {"Zelkor,3501eY,SN000001,1.00 ", "Zelkor,3501eY,SN000002,1.00", "Zelkor,3501eY,SN000001,1.01,B7",
+                                 " Zelkor , 3501eY ,SN000001,1.00"}) {
+        SCOPED_TRACE(identity);
+        rig.instrument.Source().SetIdentity(identity);
+        rig.instrument.Source().ArmFault(number.query, {.kind = FaultKind::Replace, .text = "#!%&/"});
+        EXPECT_TRUE(FAILED(number.read(d).hr));
+        (void)TakeErrorDescription();
+        ExpectWholeCallsAfter(d, [&] { return number.read(d); }, own.value, 2, 0);
+    }
+}
+
+// Another instrument answers the identity query: the call fails saying so, naming both answers, and
+// sends nothing of its own; once the instrument answers as itself again, so does the driver.
+TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    (void)TakeErrorDescription();
+    rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
+    rig.instrument.Source().ClearTranscript();
+    const Reading other = ChassisCount(d);
+    EXPECT_EQ(other.hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
+                                                  "The instrument answers \"*IDN?\" with another identity, "
+                                                  "'Zelkor,4101eY,SN000009,2.00', where it gave '") + kIdentity +
+                                          "'; this query was not sent.");
+    EXPECT_EQ(rig.instrument.Source().Transcript(), std::vector<std::string>{"*IDN?"});
+    rig.instrument.Source().SetIdentity(kIdentity);
+    const Reading back = ChassisCount(d);
+    EXPECT_EQ(back.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(back.value, "7");
+}
+
+// A caller's direct read while the resync's answer is still on its way (4.5 timeouts late, after the
+// attempt and the caller's own wait-out gave up on it): the caller gets its own reply, never the
+// identity.
+TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 9 / 2});
+    EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // the resync's answer does not come within its attempt
+    (void)TakeErrorDescription();
+    UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
+    ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+    UniqueBstr reply;
+    EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(AFromBstr(reply.get()), "7\n");
+    const Reading after = ChassisCount(d);
+    EXPECT_EQ(after.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(after.value, "7");
+}
+
+// A caller's direct write that stops inside a block's data: the instrument reads what follows as data,
+// so the driver's next call sends nothing and fails at once, saying how much the block still lacks;
+// once the caller has written the rest, the calls go on.
+TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    auto writeBytes = [&](const std::string& bytes) {
+        UniqueSafeArray array(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size())));
+        std::memcpy(array.get()->pvData, bytes.data(), bytes.size());
+        SAFEARRAY* psa = array.get();
+        LONGLONG written = 0;
+        EXPECT_EQ(system->WriteBytes(&psa, &written), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(written, static_cast<LONGLONG>(bytes.size()));
+    };
+    ASSERT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();  // every line before it has arrived
+    rig.instrument.Source().ClearTranscript();
+    writeBytes("DIAG:DATA #3200abc");
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_ERROR));
+        const std::string why = TakeErrorDescription();
+        EXPECT_NE(why.find("\r\nA direct write stopped inside a block: the instrument waits for 197 more data bytes. "
+                           "Finish the block with WriteBytes before the driver's next call."), std::string::npos) << why;
+    }
+    writeBytes(std::string(197, 'x'));
+    const Reading chassis = ChassisCount(d);
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
+    EXPECT_EQ(rig.instrument.Source().Transcript(),
+              (std::vector<std::string>{"DIAG:DATA #3200abc" + std::string(197, 'x'), "SYST:CHAS?"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
