@@ -143,6 +143,9 @@ public:
     [[nodiscard]] virtual HRESULT GetIRegisterPointer(IRegister** ppRegister) = 0;
     [[nodiscard]] virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
     [[nodiscard]] virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
+    // The direct reads take whole messages, as they are, except an identity answer owed to the
+    // driver's own "*IDN?" that the caller's bytes did not ask for: it is dropped and the next message
+    // read in its place (io/reply_state.h).
     [[nodiscard]] virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
     [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrData) = 0;
     [[nodiscard]] virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;

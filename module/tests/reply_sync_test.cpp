@@ -416,6 +416,14 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySyncReplies, testing::Combine(testing::Valu
 
 class ReplySync : public testing::TestWithParam<Link> {};
 
+// Garbage for the temperature: the call fails, and the session is out of step.
+void PutOutOfStep(Rig& rig)
+{
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
+    EXPECT_TRUE(FAILED(Kinds().front().read(rig.driver.get()).hr));
+    (void)TakeErrorDescription();
+}
+
 // The status poll's own query faulted: the call it follows fails as an instrument-status failure or
 // an unexpected answer, never with another query's answer, and the calls after it are whole.
 TEST_P(ReplySync, EachFaultOnTheStatusPoll)
@@ -575,10 +583,7 @@ TEST_P(ReplySync, DirectWritesGoOutAsTheyAre)
     ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
     UniqueBstr version;
     ASSERT_EQ(system->get_SCPIVersion(version.put()), S_OK) << TakeErrorDescription();
-    // Out of step: garbage for the temperature.
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
-    (void)TakeErrorDescription();
+    PutOutOfStep(rig);
     rig.instrument.Source().ClearTranscript();
 
     // A query in two writes, the first without a line end: both go, neither is held up.
@@ -635,9 +640,7 @@ TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
     Rig rig(GetParam());
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
-    (void)TakeErrorDescription();
+    PutOutOfStep(rig);
     rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
     rig.instrument.Source().ClearTranscript();
     const Reading other = ChassisCount(d);
@@ -662,8 +665,7 @@ TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Replace, .text = "#!%&/"});
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    PutOutOfStep(rig);
     rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 9 / 2});
     EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // the resync's answer does not come within its attempt
     (void)TakeErrorDescription();
