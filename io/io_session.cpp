@@ -238,9 +238,10 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
     const long owed = replies_.Owed();
     // The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
-    // replies owed and for the rest of a message that has begun alike (0 until it is needed: a drop
-    // that finds nothing asks nothing of the device but its first read). Past it, only an instrument
-    // that keeps talking keeps the drop going, and not for ever.
+    // replies owed and for the rest of a message that has begun alike. Its end is known from the start
+    // when replies owed are waited for; otherwise it is asked for only once a message has come (a drop
+    // that finds nothing costs one read), and until then 0 stands for one timeout from the message's
+    // start, which is the drop's own.
     const ULONGLONG start = GetTickCount64();
     ULONGLONG waitOut = waitForOwed ? start + static_cast<ULONGLONG>(OwedReplyWait(*this)) : 0;
     long ended = 0;
@@ -248,11 +249,12 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
     bool failed = false;
     for (;;) {
         const ULONGLONG cap = waitOut + static_cast<ULONGLONG>(kMaxDropMs);
-        const bool pastWaitOut = waitOut != 0 && GetTickCount64() >= waitOut;
         const long first = waitForOwed && ended < owed ? MsUntil(waitOut) : 0;
+        // Past the wait-out only an instrument that keeps talking keeps the drop going, up to the cap.
+        const ULONGLONG restDeadline = waitOut != 0 && GetTickCount64() >= waitOut ? cap : waitOut;
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        failed = FAILED(ReadDeviceMessage(first, pastWaitOut ? cap : waitOut, kMaxIdentityBytes + 1, text, &found));
+        failed = FAILED(ReadDeviceMessage(first, restDeadline, kMaxIdentityBytes + 1, text, &found));
         if (failed || found == DeviceMessage::None) break;
         if (waitOut == 0) waitOut = start + static_cast<ULONGLONG>(OwedReplyWait(*this));
         if (found == DeviceMessage::Cut || GetTickCount64() >= waitOut + static_cast<ULONGLONG>(kMaxDropMs)) {
