@@ -261,8 +261,8 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
             cut = true;
             break;
         }
-        (void)replies_.SeeMessage(text.view());
-        ++ended;
+        // A stray identity answer is no reply owed.
+        if (replies_.SeeMessage(text.view()) != ReplyState::Seen::Stray) ++ended;
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
@@ -289,8 +289,9 @@ HRESULT CIoSession::Resync()
     // another instrument (`foreign`), is settled by a link quiet for one timeout after it.
     bool candidate = false;
     CStrA foreign;
-    bool ours = false;
-    for (long left = MsUntil(deadline); left > 0 && !ours; left = MsUntil(deadline)) {
+    bool proven = false;        // the answer came in its place
+    bool quietAfter = false;    // the link stayed quiet after a candidate
+    for (long left = MsUntil(deadline); left > 0 && !proven; left = MsUntil(deadline)) {
         const bool settling = candidate || !foreign.empty();
         const long first = settling ? std::min(left, timeout) : left;
         CStrA message;
@@ -298,14 +299,22 @@ HRESULT CIoSession::Resync()
         RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, kMaxIdentityBytes + 1, message, &found));
         if (found == DeviceMessage::None) {
             // The wait ran out: the deadline has passed, or the link was quiet after a candidate.
-            ours = candidate && first == timeout;
+            quietAfter = candidate && first == timeout;
             break;
         }
         // A message cut at the deadline ends the attempt; its rest would come as a message of its own.
         if (found == DeviceMessage::Cut) continue;
+        const ReplyState::Seen what = replies_.SeeMessage(message.view());
+        // A stray is an earlier query's answer, older than the replies owed: no reply of theirs. It may
+        // also be the answer itself, when the earlier one was lost, which a quiet link then tells.
+        if (what == ReplyState::Seen::Stray) {
+            candidate = foreign.empty();
+            continue;
+        }
         ++seen;
-        switch (replies_.SeeMessage(message.view())) {
+        switch (what) {
         case ReplyState::Seen::Other:
+        case ReplyState::Seen::Stray:
             break;
         case ReplyState::Seen::Foreign:
             if (seen > ahead) {
@@ -318,14 +327,14 @@ HRESULT CIoSession::Resync()
             // an identity answer is the resync's own.
             if (seen > ahead || replies_.IdentitiesOwed() == 0) {
                 SettleAfterResync(deadline);
-                ours = true;
+                proven = true;
             }
             candidate = true;
             foreign.Clear();
             break;
         }
     }
-    if (!ours) {
+    if (!proven && !quietAfter) {
         // The device layer's description of the last wait is the message's own text.
         if (!foreign.empty()) {
             CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
@@ -340,7 +349,8 @@ HRESULT CIoSession::Resync()
                 "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.");
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }
-    replies_.BackInStep();
+    if (proven) replies_.BackInStep();
+    else replies_.BackInStepAfterQuiet();
     ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;
 }

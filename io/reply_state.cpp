@@ -162,26 +162,35 @@ void ReplyState::QueryWriteFailed(bool asksIdentity) noexcept
     outOfStep_ = true;
 }
 
+bool ReplyState::TakeForStray() noexcept
+{
+    if (strays_ == 0) return false;
+    --strays_;
+    return true;
+}
+
 ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
 {
     if (awaitingIdentity_) {
         // The identity query's own read takes any identity answer; before Initialize has read the
         // identity there is nothing to compare it with.
         if (IsIdentityShaped(message)) {
-            IdentityAnswerCame();
+            if (identitiesOwed_ > 0) --identitiesOwed_;
+            else (void)TakeForStray();
             (void)RecogniseIdentity(message);
         }
         return Verdict::Take;
     }
     if (!RecogniseIdentity(message)) return Verdict::Take;
-    if (identitiesOwed_ == 0) return Verdict::Mismatch;
-    IdentityAnswerCame();
-    return Verdict::Skip;
+    // Before the driver's query went out every reply owed came, or the session got back in step: an
+    // identity line now is a stray, or nobody's.
+    return TakeForStray() ? Verdict::Skip : Verdict::Mismatch;
 }
 
 void ReplyState::Dropped(long ended, bool cut) noexcept
 {
     const long left = std::max(0L, Owed() - ended);
+    if (left == 0 && !cut) identitiesOwed_ = 0;  // every reply owed came, the identity answers among them
     callerOwed_ = 0;
     callerIdentities_ = 0;  // nobody's now: still owed, and counted, but no read of the caller's waits
     // What may still come is counted high rather than low: the resync takes an identity answer for
@@ -201,6 +210,7 @@ void ReplyState::DropFailed() noexcept
 ReplyState::Seen ReplyState::SeeMessage(std::string_view message)
 {
     if (RecogniseIdentity(message)) {
+        if (TakeForStray()) return Seen::Stray;
         IdentityAnswerCame();
         return Seen::Identity;
     }
@@ -233,15 +243,20 @@ void ReplyState::DirectRead() noexcept
 ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
     if (RecogniseIdentity(message)) {
-        if (callerIdentities_ == 0 && identitiesOwed_ > 0) {
-            // The driver's identity query's answer, late: the caller asked for none. The driver's
-            // replies come before the caller's.
+        if (callerIdentities_ > 0) {
+            // The caller asked: any identity line is its answer (a stray taken now leaves the
+            // caller's own answer to be taken for the stray later).
+            --callerIdentities_;
+            IdentityAnswerCame();
+        } else if (TakeForStray()) {
+            return Verdict::Skip;
+        } else if (identitiesOwed_ > 0) {
+            // The driver's identity query's answer, late: the driver's replies come before the
+            // caller's.
             IdentityAnswerCame();
             if (driverOwed_ > 0) --driverOwed_;
             return Verdict::Skip;
         }
-        if (callerIdentities_ > 0) --callerIdentities_;
-        IdentityAnswerCame();
     }
     DirectRead();
     return Verdict::Take;
@@ -269,10 +284,19 @@ void ReplyState::IdentitySent() noexcept
 void ReplyState::BackInStep() noexcept
 {
     driverOwed_ = callerOwed_ = callerIdentities_ = 0;
+    identitiesOwed_ = strays_ = 0;
     outOfStep_ = false;
 }
 
-void ReplyState::AssumeInStep() noexcept { BackInStep(); }
+void ReplyState::BackInStepAfterQuiet() noexcept
+{
+    strays_ += identitiesOwed_;
+    identitiesOwed_ = 0;
+    driverOwed_ = callerOwed_ = callerIdentities_ = 0;
+    outOfStep_ = false;
+}
+
+void ReplyState::AssumeInStep() noexcept { BackInStepAfterQuiet(); }
 
 void ReplyState::Forget() noexcept { *this = ReplyState(); }
 

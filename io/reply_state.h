@@ -10,12 +10,16 @@
 // answers in order, so every reply owed comes before the answer to the next query.
 //
 // Identity answers owed: the answers to the identity query ("*IDN?", io/identity_line.h) that may
-// still come, the driver's and the caller's, counted apart from the replies owed because an identity
-// answer can be recognised wherever it arrives. A line that names the instrument as its identity did
-// is only ever the answer to an identity query: a read for any other query of the driver's skips it
-// while one may still come, and fails as a reply that did not fit when none may; a caller's direct
-// read skips it when the caller's own bytes asked no identity. The count errs high (an answer the
-// instrument lost stays counted): too high, a late identity line is skipped rather than failed.
+// still come, the driver's and the caller's, counted beside the replies owed because an identity
+// answer can be recognised wherever it arrives. Those among the replies owed are counted apart from
+// the strays: answers that may still come but that no reply owed counts any more, left behind when
+// the session took an earlier answer for the resync's own once the link stayed quiet. A stray is
+// older than every reply owed, so it arrives before them; it is dropped wherever it arrives and
+// counts as no reply. A line that names the instrument as its identity did is only ever the answer
+// to an identity query: a read for any other query of the driver's skips a stray, and fails on any
+// other identity line as a reply that does not fit; a caller's direct read skips one when the caller's
+// own bytes asked no identity. The counts err high (an answer the instrument lost stays counted): too
+// high, an identity line is skipped rather than failed, or ends a resync only after a quiet link.
 //
 // Out of step: the session cannot tell whether the next message is the next query's answer (a
 // reply owed did not come within the wait, a reply did not fit its query, a drop or a query's
@@ -94,7 +98,8 @@ public:
     // What a message read beside the buffers (the drop, the resync) was.
     enum class Seen : unsigned char {
         Other,     // no identity answer of this instrument
-        Identity,  // the instrument's identity answer
+        Identity,  // the instrument's identity answer, one of the replies owed
+        Stray,     // the instrument's identity answer, taken for a stray: no reply owed
         Foreign,   // shaped like an identity answer, naming another maker or model
     };
 
@@ -137,8 +142,12 @@ public:
     void SetIdentity(std::string_view answer);
     // The resync query went out.
     void IdentitySent() noexcept;
-    // The resync query's own answer was seen, and what came before it dropped: in step.
+    // The resync query's own answer was seen in its place, after every reply owed or as the last
+    // identity answer owed: what came before it came or is lost, and the session is in step.
     void BackInStep() noexcept;
+    // An identity answer was taken for the resync query's own once the link had stayed quiet after it:
+    // in step, and the identity answers not seen yet are strays.
+    void BackInStepAfterQuiet() noexcept;
     // Out of step before the identity is known: with nothing to recognise, the drop that took what
     // waited is all there is, and the session carries on as in step.
     void AssumeInStep() noexcept;
@@ -149,6 +158,7 @@ public:
     [[nodiscard]] long Owed() const noexcept { return driverOwed_ + callerOwed_; }
     [[nodiscard]] bool CallerRepliesOwed() const noexcept { return callerOwed_ > 0; }
     [[nodiscard]] long IdentitiesOwed() const noexcept { return identitiesOwed_; }
+    [[nodiscard]] long StrayIdentities() const noexcept { return strays_; }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }
     // See ProgramScan::BlockBytesLeft: a block of the caller's the instrument still reads.
@@ -164,10 +174,13 @@ private:
     // Whether a message is this instrument's identity answer; when it is, its text is kept.
     bool RecogniseIdentity(std::string_view message);
     void IdentityAnswerCame() noexcept { if (identitiesOwed_ > 0) --identitiesOwed_; }
+    // An identity line came while strays may: it is taken for the oldest of them.
+    bool TakeForStray() noexcept;
 
     long driverOwed_ = 0;
     long callerOwed_ = 0;
-    long identitiesOwed_ = 0;
+    long identitiesOwed_ = 0;       // among the replies owed
+    long strays_ = 0;               // identity answers owed by no reply
     long callerIdentities_ = 0;     // of the caller's replies owed, the answers to its identity queries
     bool awaitingIdentity_ = false; // the driver's last query was the identity query
     bool outOfStep_ = false;

@@ -258,23 +258,23 @@ TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
 }
 
 // A message that is the instrument's identity answers only the identity query: a read for another
-// query drops it while an identity answer is owed and reads the next message in its place, and fails
-// on it as a reply that does not fit when none is owed. Only a message's first read is judged: the
+// query drops it while a stray identity answer may come and reads the next message in its place, and
+// fails on it as a reply that does not fit when none may. Only a message's first read is judged: the
 // same text later in a message is data.
 TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
 {
     const struct Case {
         const char* name;
-        bool identityOwed;
+        bool stray;          // an identity answer may still come that no reply owed counts
         bool identityQuery;  // the read is for the identity query itself
         std::vector<DeviceRead> script;
         HRESULT hr;
         std::string read;  // what the read took
         long identitiesAfter;
     } cases[] = {
-        {"an identity answer owed to another query", true, false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
-        {"the same instrument's new text", true, false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
-        {"none owed", false, false, {{"ZK,1,SN7\n", S_OK}}, MessageHResult(MSG_UNEXPECTED_RESPONSE), "", 0},
+        {"a stray", true, false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
+        {"a stray with the same instrument's new text", true, false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
+        {"none may come", false, false, {{"ZK,1,SN7\n", S_OK}}, MessageHResult(MSG_UNEXPECTED_RESPONSE), "", 0},
         {"the identity query's own answer", true, true, {{"ZK,1,SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
         {"another instrument's line is a reply", true, false, {{"ZK,2\n", S_OK}}, S_OK, "ZK,2", 1},
         {"a message that goes on is judged by nobody", true, false, {{"ZK,1", kMoreData}, {",SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
@@ -283,8 +283,10 @@ TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.replies.SetIdentity("ZK,1,SN7");
-        if (c.identityOwed) rig.replies.QuerySent(true);
-        if (c.identityOwed && !c.identityQuery) rig.replies.MessageEnded();
+        if (c.stray) {
+            rig.replies.IdentitySent();
+            rig.replies.BackInStepAfterQuiet();
+        }
         rig.replies.QuerySent(c.identityQuery);
         rig.device.Script(std::initializer_list<DeviceRead>{});
         rig.device.reads.insert(rig.device.reads.end(), c.script.begin(), c.script.end());
@@ -292,7 +294,7 @@ TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
         long got = 0;
         EXPECT_EQ(rig.buffer.Read(text, 31, &got, false), c.hr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), c.read);
-        EXPECT_EQ(rig.replies.IdentitiesOwed(), c.identitiesAfter);
+        EXPECT_EQ(rig.replies.IdentitiesOwed() + rig.replies.StrayIdentities(), c.identitiesAfter);
         EXPECT_TRUE(rig.device.Drained());
         if (FAILED(c.hr)) {
             EXPECT_TRUE(rig.replies.OutOfStep());

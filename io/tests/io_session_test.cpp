@@ -570,6 +570,12 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"the identity's answers both late, the second after the next query went", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // The same, the query after the quiet timeout timing out too: the next drop takes the second
+        // answer for the stray it is, no reply owed, and waits for the query's own late reply.
+        {"a stray identity answer ahead of a late reply at the next drop", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
+          {{{"ZK,1\n", S_OK}, {"17\n", S_OK}, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n", "N?\n"}},
         // A caller's direct read never takes the driver's identity answer: it gets its own reply, and
         // the next query asks again.
         {"the identity's answer reaching a caller's direct read",

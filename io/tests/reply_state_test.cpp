@@ -28,6 +28,7 @@ const Event DirectWriteFailed{"direct write failed", [](ReplyState& s) { s.Direc
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event IdentitySent{"identity sent", [](ReplyState& s) { s.IdentitySent(); }};
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
+const Event AfterQuiet{"back in step after a quiet link", [](ReplyState& s) { s.BackInStepAfterQuiet(); }};
 const Event AssumeInStep{"in step with nothing to recognise", [](ReplyState& s) { s.AssumeInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
@@ -58,7 +59,8 @@ struct Expected {
     bool callerOwes;  // replies of the caller's own queries are owed
     bool outOfStep;
     bool callerOpen;  // a caller's message waits for its end
-    long identities = 0;  // identity answers that may still come
+    long identities = 0;  // identity answers that may still come, among the replies owed
+    long strays = 0;      // and by no reply owed
 };
 
 std::string Story(const std::vector<Event>& events)
@@ -113,7 +115,7 @@ TEST(ReplyState, EventsAndTheirState)
         {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, true, false, false}},
         {"a direct write that failed", {DirectWriteFailed}, {0, false, true, true}},
         {"the identity sent with replies owed", {QuerySent, Direct("A?\n"), IdentitySent}, {3, false, false, false, 1}},
-        {"the identity seen", {QuerySent, DidNotFit, IdentitySent, BackInStep}, {0, false, false, false, 1}},
+        {"the identity seen", {QuerySent, DidNotFit, IdentitySent, BackInStep}, {0, false, false, false, 0}},
         {"nothing to recognise", {QuerySent, DidNotFit, AssumeInStep}, {0, false, false, false}},
         {"an attempt that failed keeps its answer owed", {DidNotFit, IdentitySent}, {1, false, true, false, 1}},
         {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, false, false, false}},
@@ -131,7 +133,14 @@ TEST(ReplyState, EventsAndTheirState)
         {"the identity's answer taken by the caller", {Known, Direct("*IDN?\n"), DirectRead("ZK,1,SN7,2.0\n")}, {0, false, false, false, 0}},
         {"the identity's answer read by the identity query", {Known, IdentityQuerySent, DriverRead("ZK,1,SN7,2.0\n")}, {1, false, false, false, 0}},
         {"a drop keeps the caller's identity answers counted", {Direct("*IDN?\n"), Dropped(0, false)}, {1, false, true, false, 1}},
-        {"back in step keeps identity answers owed", {Known, IdentitySent, IdentitySent, SeenBeside("ZK,1\n"), BackInStep}, {0, false, false, false, 1}},
+        {"a drop that took every reply owed", {Direct("*IDN?\n"), Dropped(1, false)}, {0, false, false, false, 0}},
+        // The answers come in order: with the resync's own in its place, nothing before it can still come.
+        {"back in step with the answer in its place", {Known, IdentitySent, IdentitySent, SeenBeside("ZK,1\n"), BackInStep}, {0, false, false, false, 0}},
+        {"back in step after a quiet link", {Known, IdentitySent, IdentitySent, SeenBeside("ZK,1\n"), AfterQuiet}, {0, false, false, false, 0, 1}},
+        {"strays add up", {Known, IdentitySent, AfterQuiet, IdentitySent, AfterQuiet}, {0, false, false, false, 0, 2}},
+        {"a stray among the dropped lines", {Known, IdentitySent, AfterQuiet, QuerySent, SeenBeside("ZK,1\n")}, {1, false, false, false, 0, 0}},
+        {"a stray before the identity query's own answer", {Known, IdentitySent, AfterQuiet, IdentityQuerySent, DriverRead("ZK,1\n")}, {1, false, false, false, 0, 1}},
+        {"nothing to recognise leaves the answers not seen as strays", {IdentitySent, AssumeInStep}, {0, false, false, false, 0, 1}},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -142,6 +151,7 @@ TEST(ReplyState, EventsAndTheirState)
         EXPECT_EQ(state.OutOfStep(), row.expected.outOfStep);
         EXPECT_EQ(state.CallerMessageOpen(), row.expected.callerOpen);
         EXPECT_EQ(state.IdentitiesOwed(), row.expected.identities);
+        EXPECT_EQ(state.StrayIdentities(), row.expected.strays);
     }
 }
 
@@ -157,21 +167,25 @@ TEST(ReplyState, IdentityLinesAnswerOnlyTheIdentityQuery)
         Reader reader;
         const char* message;
         int verdict;  // Verdict, or Seen for the reads beside the buffers
-        long identitiesAfter;
+        long identitiesAfter;  // identity answers that may still come, strays included
     } rows[] = {
         {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 0},
-        {"an identity line while one is owed", {Known, IdentitySent, BackInStep, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"an identity line with new text while one is owed", {Known, IdentitySent, BackInStep, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 0},
-        {"an identity line when none is owed", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Mismatch), 0},
-        {"another instrument's identity is a reply like any", {Known, IdentitySent, BackInStep, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1},
+        {"a stray", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
+        {"a stray with new text", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 0},
+        {"an identity line when none may come", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Mismatch), 0},
+        {"an identity line after the answer came in its place", {Known, IdentitySent, BackInStep, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Mismatch), 0},
+        {"another instrument's identity is a reply like any", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1},
         {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
         {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
         {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
         {"a direct read of the driver's identity answer", {Known, IdentitySent, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
         {"a direct read after the caller's identity query", {Known, IdentitySent, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
+        {"a direct read of a stray", {Known, IdentitySent, AfterQuiet, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
+        {"a direct read after the caller's identity query, a stray ahead", {Known, IdentitySent, AfterQuiet, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
         {"a direct read of an identity line nobody owes", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
         {"a direct read of an ordinary reply", {Known, IdentitySent, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 1},
         {"beside the buffers: the identity", {Known, IdentitySent}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Seen::Identity), 0},
+        {"beside the buffers: a stray", {Known, IdentitySent, AfterQuiet}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Seen::Stray), 0},
         {"beside the buffers: another instrument", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Seen::Foreign), 1},
         {"beside the buffers: a reply", {Known, IdentitySent}, Reader::Beside, "1,2\n", int(Seen::Other), 1},
         {"beside the buffers: an identity line too long to be one", {Known, IdentitySent}, Reader::Beside,
@@ -185,7 +199,7 @@ TEST(ReplyState, IdentityLinesAnswerOnlyTheIdentityQuery)
                             : row.reader == Reader::Direct ? int(state.DirectMessage(row.message))
                                                            : int(state.SeeMessage(row.message));
         EXPECT_EQ(verdict, row.verdict);
-        EXPECT_EQ(state.IdentitiesOwed(), row.identitiesAfter);
+        EXPECT_EQ(state.IdentitiesOwed() + state.StrayIdentities(), row.identitiesAfter);
     }
 }
 
