@@ -5,8 +5,8 @@
 // late reply against the longest they may take: the wait for the reply owed plus the exchange that
 // gets the session back in step (the identity query's answer, waited for at most three timeouts).
 // Needs the VISA-COM layer registered in the prefix. Run from the build folder:
-//   wine-run bench/reply_sync_bench.exe
-//   python3 ../testsupport/serial_link.py wineprefix ./wine-run bench/reply_sync_bench.exe
+//   wine-run bin/reply_sync_bench.exe
+//   python3 ../testsupport/serial_link.py wineprefix ./wine-run bin/reply_sync_bench.exe
 #include "base/resource.h"
 #include "base/textconv.h"
 #include "module/driver_factory.h"
@@ -46,23 +46,54 @@ double Now()
     return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
+bool CannotRun(const char* why)
+{
+    std::fprintf(stderr, "  cannot run: %s\n", why);
+    return false;
+}
+
+// A simulated source of its own, and the serial port carried to it when the bench runs over the
+// serial link: what one driver session opens. Faults are armed on the source, so each session has one.
+class SourceOnLink {
+public:
+    bool Start(bool serial, const char* identity)
+    {
+        source_.SetIdentity(identity);
+        source_.SetSetting("SYST:CHAS", "7");
+        if (!source_.Start()) return CannotRun("the simulated source cannot listen");
+        resource_ = source_.Resource();
+        if (serial) {
+            link_ = std::make_unique<zk::test::SerialLink>(source_);
+            if (link_->Resource().empty()) return CannotRun(link_->Error().c_str());
+            resource_ = link_->Resource();
+        }
+        return true;
+    }
+    ~SourceOnLink() { source_.Stop(); }
+
+    SimSource& Source() { return source_; }
+    const std::string& Resource() const { return resource_; }
+    // Waits until what the source sent is at the driver's end of the link.
+    void Settle()
+    {
+        (void)source_.WaitForLaterLines(10000);
+        if (link_) (void)link_->WaitDelivered();
+    }
+
+private:
+    SimSource source_;
+    std::string resource_;
+    std::unique_ptr<zk::test::SerialLink> link_;
+};
+
 // One driver on the source over one link, and the calls the scenarios make.
 class Bench {
 public:
     bool Start(bool serial)
     {
-        source_.SetIdentity("Zelkor,3501eY,SN000001,1.00");
-        source_.SetSetting("SYST:CHAS", "7");
-        if (!source_.Start()) return Fail("the simulated source cannot listen");
-        std::string resource = source_.Resource();
-        if (serial) {
-            link_ = std::make_unique<zk::test::SerialLink>(source_);
-            if (link_->Resource().empty()) return Fail(link_->Error().c_str());
-            resource = link_->Resource();
-        }
+        if (!link_.Start(serial, "Zelkor,3501eY,SN000001,1.00")) return false;
         if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return Fail("no driver object");
-        resource_ = resource;
-        zk::UniqueBstr name(zk::BstrFromA(resource));
+        zk::UniqueBstr name(zk::BstrFromA(link_.Resource()));
         zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
         if (FAILED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())))
             return Fail("Initialize failed (is VisaComLite.dll registered?)");
@@ -92,16 +123,15 @@ public:
     ~Bench()
     {
         if (driver_) (void)driver_->Close();
-        source_.Stop();
     }
 
-    SimSource& Source() { return source_; }
+    SimSource& Source() { return link_.Source(); }
     IZelkorACPwrSystem* System() { return system_.get(); }
     IZelkorACPwr* Driver() { return driver_.get(); }
     // Close, then Initialize again on the same resource (ID query off).
     bool Reopen()
     {
-        zk::UniqueBstr name(zk::BstrFromA(resource_));
+        zk::UniqueBstr name(zk::BstrFromA(link_.Resource()));
         zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
         (void)driver_->Close();
         return SUCCEEDED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())) &&
@@ -118,23 +148,12 @@ public:
         }
         return r.value == own_[which % calls_.size()] ? 1 : -1;
     }
-    // Waits until what the source sent is at the driver's end of the link.
-    void Settle()
-    {
-        (void)source_.WaitForLaterLines(10000);
-        if (link_) (void)link_->WaitDelivered();
-    }
+    void Settle() { link_.Settle(); }
 
 private:
-    bool Fail(const char* why)
-    {
-        std::fprintf(stderr, "  cannot run: %s\n", why);
-        return false;
-    }
+    bool Fail(const char* why) { return CannotRun(why); }
 
-    SimSource source_;
-    std::string resource_;
-    std::unique_ptr<zk::test::SerialLink> link_;
+    SourceOnLink link_;
     zk::ComPtr<IZelkorACPwr> driver_;
     zk::ComPtr<IZelkorACPwrSystem> system_;
     zk::ComPtr<IZelkorACPwrOutput> output_;
