@@ -742,7 +742,8 @@ public:
     void Settle() { link_.Settle(); }
     long StartStatus() const { return startStatus_; }
     const std::string& Own(Member m) const { return own_[static_cast<int>(m)]; }
-    // The call's answer: 1 its own, 0 a failure (its error taken), -1 another query's.
+    // The call's answer: 1 its own, 0 a failure (its error taken), -1 another query's (kept as the
+    // last wrong answer).
     int Call(Member m)
     {
         const Reading r = layer_->Read(m);
@@ -750,8 +751,11 @@ public:
             (void)layer_->TakeError();
             return 0;
         }
-        return r.value == Own(m) ? 1 : -1;
+        if (r.value == Own(m)) return 1;
+        lastWrong_ = std::string(QueryOf(m).name) + " answered \"" + r.value + "\", its own \"" + Own(m) + "\"";
+        return -1;
     }
+    const std::string& LastWrong() const { return lastWrong_; }
     // Close, then Initialize again on the same resource (ID query off).
     bool Reopen()
     {
@@ -775,6 +779,7 @@ private:
     std::unique_ptr<Layer> layer_;
     long startStatus_ = S_OK;
     std::string own_[std::size(kAllMembers)];
+    std::string lastWrong_;
 };
 
 // The calls after a fault, round the members: until `inARow` calls in a row had their own answers,
@@ -782,6 +787,7 @@ private:
 constexpr int kMaxCallsAfter = 40;
 struct After {
     int calls = 0, wrong = 0, failed = 0;
+    std::string firstWrong;  // which call, at which count, answered what
     int firstRight = 0;    // the first call with its own answer, counted from 1; 0: none
     double msToRight = 0;  // from the start of the first call to the end of that one
     bool right = false;    // ended with inARow own answers in a row
@@ -793,6 +799,7 @@ After CallsAfter(GoalRig& r, int inARow, int atLeast = 0)
     for (int run = 0; a.calls < kMaxCallsAfter && (run < inARow || a.calls < atLeast);) {
         const int answer = r.Call(kRound[static_cast<size_t>(a.calls) % std::size(kRound)]);
         ++a.calls;
+        if (answer < 0 && a.firstWrong.empty()) a.firstWrong = "call " + std::to_string(a.calls) + ": " + r.LastWrong();
         a.wrong += answer < 0;
         a.failed += answer == 0;
         run = answer == 1 ? run + 1 : 0;
@@ -811,9 +818,11 @@ struct Runs {
     int calls = 0, wrong = 0, failed = 0, mostFailed = 0, notRight = 0, latestRight = 0;
     double slowestToRight = 0;
     size_t armed = 0, served = 0;
+    std::string firstWrong;
     void Add(const After& a)
     {
         ++runs;
+        if (firstWrong.empty() && !a.firstWrong.empty()) firstWrong = "run " + std::to_string(runs) + ", " + a.firstWrong;
         calls += a.calls;
         wrong += a.wrong;
         failed += a.failed;
@@ -829,9 +838,9 @@ struct Runs {
     {
         char text[400];
         std::snprintf(text, sizeof text,
-                      "%d wrong of %d calls after, %d failed (at most %d a run), right again by call %d, %.0f ms at worst%s",
-                      wrong, calls, failed, mostFailed, latestRight, slowestToRight,
-                      notRight ? (", " + std::to_string(notRight) + " runs NOT right again").c_str() : "");
+                      "%d wrong of %d calls after%s%s, %d failed (at most %d a run), right again by call %d, %.0f ms at worst%s",
+                      wrong, calls, wrong ? " (first: " : "", wrong ? (firstWrong + ")").c_str() : "", failed, mostFailed,
+                      latestRight, slowestToRight, notRight ? (", " + std::to_string(notRight) + " runs NOT right again").c_str() : "");
         return text;
     }
     std::string Served() const { return "faults served " + std::to_string(served) + "/" + std::to_string(armed); }
@@ -846,23 +855,33 @@ bool GarbageCallFails(GoalRig& r)
 }
 
 // Goal 1: garbage, then the resync's answer 3.5 s late (its attempt gives up) and the next attempt's
-// 1.6 s late.
-void ResyncAnswersLate(GoalRig& r)
+// `secondMs` late. The next attempt takes the first answer once the link has been quiet (4.5 s after
+// the first query); the second comes 1 s later with 1.6 s, while the call's own query waits, and
+// 2 s later with 2.5 s, after that query's read has given up: its reply comes right behind it, or
+// `queryLateMs` later still (the temperature, the query of the call that resyncs, answered late).
+void ResyncAnswersLate(GoalRig& r, unsigned secondMs, unsigned queryLateMs)
 {
     Runs s;
     for (int run = 0; run < 10; ++run) {
         const size_t served = r.Source().FaultsServed();
         r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 3500});
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 1600});
+        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = secondMs});
         s.faultedFailed += GarbageCallFails(r);
-        s.Add(CallsAfter(r, 4));
         s.armed += 3;
+        // The calls after go round from the chassis count: the temperature's call is the one that
+        // gets back in step.
+        if (queryLateMs) {
+            r.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Late, .ms = queryLateMs});
+            ++s.armed;
+        }
+        s.Add(CallsAfter(r, 4));
         s.served += r.Source().FaultsServed() - served;
         r.Source().DisarmFaults();
         r.Settle();
     }
-    r.Print(" 1 garbage, the resync's answers 3.5 s then 1.6 s late, 10 runs: %s; garbage calls failed %d/10; %s",
-            s.Text().c_str(), s.faultedFailed, s.Served().c_str());
+    const std::string late = queryLateMs ? ", the next temperature " + std::to_string(queryLateMs) + " ms late" : "";
+    r.Print(" 1 garbage, the resync's answers 3.5 s then %.1f s late%s, 10 runs: %s; garbage calls failed %d/10; %s",
+            secondMs / 1000.0, late.c_str(), s.Text().c_str(), s.faultedFailed, s.Served().c_str());
 }
 
 // Goal 2: garbage, then the instrument's identity line sent on its own while the resync waits, the
@@ -1255,7 +1274,11 @@ void RunGoals(bool serial, const Selection& chosen)
         if (!chosen(std::to_string(goal))) return;
         for (auto& rig : rigs) run(*rig);
     };
-    each(1, ResyncAnswersLate);
+    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 1600, 0); });
+    // The same with the second answer after the read of the call that got back in step gave up: the
+    // mix of goal 10 makes that case now and then.
+    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 2500, 0); });
+    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 2500, 300); });
     each(2, IdentityLineDuringResync);
     each(3, [](GoalRig& r) { LateCallerIdentityAndResync(r, 0); });
     each(3, [](GoalRig& r) { LateCallerIdentityAndResync(r, 10); });
