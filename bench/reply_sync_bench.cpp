@@ -443,9 +443,8 @@ void StaleLineAtInitialize(Bench& b)
 
 // The members the goals read: driver members and the phases' levels, one query each on the wire.
 enum class Member { ChassisCount, Temperature, ScpiVersion, AcquisitionSource, OutputMode, Level1, Level2, Level3 };
-constexpr Member kAllMembers[] = {Member::ChassisCount, Member::Temperature,       Member::ScpiVersion,
-                                  Member::AcquisitionSource, Member::OutputMode, Member::Level1,
-                                  Member::Level2,       Member::Level3};
+constexpr Member kAllMembers[] = {Member::ChassisCount, Member::Temperature, Member::ScpiVersion, Member::AcquisitionSource,
+                                  Member::OutputMode, Member::Level1, Member::Level2, Member::Level3};
 // The calls after a fault go round these: four driver members and a phase member.
 constexpr Member kRound[] = {Member::ChassisCount, Member::Temperature, Member::ScpiVersion, Member::AcquisitionSource,
                              Member::Level2};
@@ -511,6 +510,7 @@ public:
         zk::UniqueBstr optionText(zk::BstrFromA(options));
         const HRESULT hr = driver_->Initialize(name.get(), idQuery ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE, optionText.get());
         if (FAILED(hr)) return hr;
+        open_ = true;
         zk::ComPtr<IIviACPwrOutputPhases> phases;
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IZelkorACPwrSystem, system_.put_void()));
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IZelkorACPwrOutput, output_.put_void()));
@@ -526,7 +526,8 @@ public:
     }
     void Close() override
     {
-        if (driver_) (void)driver_->Close();
+        if (open_) (void)driver_->Close();
+        open_ = false;
     }
     Reading Read(Member member) override
     {
@@ -602,6 +603,7 @@ public:
 
 private:
     zk::ComPtr<IZelkorACPwr> driver_;
+    bool open_ = false;
     zk::ComPtr<IZelkorACPwrSystem> system_;
     zk::ComPtr<IZelkorACPwrOutput> output_;
     zk::ComPtr<IZelkorACPwrTriggerAcquisition> acquisition_;
