@@ -6,7 +6,7 @@
 //
 // With a port as third argument the source is one already serving in a process of its own
 // (simsource.exe, which answers at once), and the figures are against it instead:
-//   wine-run bin/simsource.exe &  (it prints its port), then wine-run bench/output_level_bench.exe 2000 9 <port>
+//   wine-run simsource/simsource.exe &  (it prints its port), then wine-run bench/output_level_bench.exe 2000 9 <port>
 //
 // Every figure alternates the driver's call and the reference call by call over several rounds and
 // prints the minimum and the median of the rounds. The breakdown then times the same exchange cut
