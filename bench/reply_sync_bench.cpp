@@ -846,6 +846,14 @@ struct Runs {
         return text;
     }
     std::string Served() const { return "faults served " + std::to_string(served) + "/" + std::to_string(armed); }
+    // A run's end: the faults it served since `servedBefore` counted, the others disarmed, the session
+    // left quiet for the next run.
+    void EndRun(GoalRig& r, size_t servedBefore)
+    {
+        served += r.Source().FaultsServed() - servedBefore;
+        r.Source().DisarmFaults();
+        r.Settle();
+    }
 };
 
 // A fault that puts the session out of step: garbage for the temperature, whose call fails.
@@ -877,9 +885,7 @@ void ResyncAnswersLate(GoalRig& r, unsigned secondMs, unsigned queryLateMs)
             ++s.armed;
         }
         s.Add(CallsAfter(r, 4));
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     const std::string late = queryLateMs ? ", the next temperature " + std::to_string(queryLateMs) + " ms late" : "";
     r.Print(" 1 garbage, the resync's answers 3.5 s then %.1f s late%s, 10 runs: %s; garbage calls failed %d/10; %s",
@@ -897,9 +903,7 @@ void IdentityLineDuringResync(GoalRig& r)
         s.faultedFailed += GarbageCallFails(r);
         s.Add(CallsAfter(r, 4));
         s.armed += 2;
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     r.Print(" 2 garbage, the identity sent on its own in the resync, its answer 0.5 s later, 10 runs: %s; "
             "garbage calls failed %d/10; %s", s.Text().c_str(), s.faultedFailed, s.Served().c_str());
@@ -919,9 +923,7 @@ void LateCallerIdentityAndResync(GoalRig& r, unsigned replyDelayMs)
         refused += Failed(r.L().WriteText("*IDN?\n"));
         s.Add(CallsAfter(r, 4, 10));
         s.armed += 2;
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     r.Source().SetReplyDelay(0);
     r.Print(" 3 %s(\"*IDN?\") unread, answered 1.2 s late, the resync's 1.5 s%s, 10 runs: %s; writes failed %d; %s",
@@ -963,9 +965,7 @@ void DirectReadWhileResyncAnswerComes(GoalRig& r)
         }
         s.Add(CallsAfter(r, 4));
         s.armed += 2;
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     r.Print(" 4 a direct read while the resync's answer is 4.5 s late, 10 runs: the identity %d, its own answer %d, "
             "failed %d, other %d%s%s; the call whose resync gave up failed %d/10 (slowest %.0f ms), the write and read "
@@ -992,9 +992,7 @@ void ChangedIdentity(GoalRig& r, const char* what, const char* changed)
         s.faultedFailed += GarbageCallFails(r);
         s.Add(CallsAfter(r, 4));
         s.armed += 1;
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     r.Source().SetIdentity(kIdentity);
     (void)r.Reopen();
@@ -1030,9 +1028,7 @@ void BytesLateInTheAttempt(GoalRig& r, bool lostReply, unsigned atMs)
         took += (run ? ", " : "") + std::to_string(static_cast<long>(ms + 0.5));
         s.Add(CallsAfter(r, 4));
         s.armed += 2;
-        s.served += r.Source().FaultsServed() - served;
-        r.Source().DisarmFaults();
-        r.Settle();
+        s.EndRun(r, served);
     }
     const double over = slowest - kBound;
     r.Print(" 6 %s, the resync's first 2 bytes %.2f s into the attempt: the call took %s ms, bound %.0f ms (3 timeouts "

@@ -305,16 +305,14 @@ HRESULT CIoSession::Resync()
         // A message cut at the deadline ends the attempt; its rest would come as a message of its own.
         if (found == DeviceMessage::Cut) continue;
         const ReplyState::Seen what = replies_.SeeMessage(message.view());
-        // A stray is an earlier query's answer, older than the replies owed: no reply of theirs. It may
-        // also be the answer itself, when the earlier one was lost, which a quiet link then tells.
-        if (what == ReplyState::Seen::Stray) {
-            candidate = foreign.empty();
-            continue;
-        }
-        ++seen;
+        if (what != ReplyState::Seen::Stray) ++seen;
         switch (what) {
         case ReplyState::Seen::Other:
+            break;
         case ReplyState::Seen::Stray:
+            // An earlier query's answer, older than the replies owed: no reply of theirs. It may also
+            // be the answer itself, when the earlier one was lost, which a quiet link then tells.
+            candidate = foreign.empty();
             break;
         case ReplyState::Seen::Foreign:
             if (seen > ahead) {

@@ -290,10 +290,9 @@ void ReplyState::BackInStep() noexcept
 
 void ReplyState::BackInStepAfterQuiet() noexcept
 {
-    strays_ += identitiesOwed_;
-    identitiesOwed_ = 0;
-    driverOwed_ = callerOwed_ = callerIdentities_ = 0;
-    outOfStep_ = false;
+    const long notSeen = strays_ + identitiesOwed_;
+    BackInStep();
+    strays_ = notSeen;
 }
 
 void ReplyState::AssumeInStep() noexcept { BackInStepAfterQuiet(); }
