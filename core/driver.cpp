@@ -344,26 +344,13 @@ void CDriver::SetIdentification(const CStrA& reply, const IdentificationFields& 
 
 HRESULT CDriver::QueryIdentity(CStrA& reply)
 {
-    long timeout = 0;
-    RETURN_IF_FAILED(Io().GetTimeout(&timeout));
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout, 0L));
-    RETURN_IF_FAILED(Io().WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
     CStrA other;  // the last line that came and was no identity
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        // Past the time, a read that waits a moment: only a line already on its way is taken. A session
-        // without a timeout waits as its reads do.
-        const long left = timeout < 0 ? kKeepTimeout
-                          : now < deadline ? static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX)) : 1;
-        const HRESULT hr = Io().ReadStringNoPoll(reply, left);
-        // The instrument answered, only not with an identity: that is what went wrong, not the wait.
-        if (FAILED(hr) && !other.empty())
-            return Reporter().ReportUnexpectedResponse(CStrA("The instrument answered ") + QuotedLine(other.view())
-                                                       + " to *IDN?, which is not an identity.");
-        RETURN_IF_FAILED(hr);
-        if (IsIdentityShaped(reply.view())) break;
-        other = reply;
-    }
+    const HRESULT hr = Io().QueryIdentity(reply, other);
+    // The instrument answered, only not with an identity: that is what went wrong, not the wait.
+    if (FAILED(hr) && !other.empty())
+        return Reporter().ReportUnexpectedResponse(CStrA("The instrument answered ") + QuotedLine(other.view())
+                                                   + " to *IDN?, which is not an identity.");
+    RETURN_IF_FAILED(hr);
     return Io().PollInstrumentStatus();
 }
 

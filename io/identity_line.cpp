@@ -62,7 +62,8 @@ MakerModel Split(std::string_view line) noexcept
     if (first == std::string_view::npos) return out;
     const std::string_view rest = line.substr(first + 1);
     out.maker = Trimmed(line.substr(0, first));
-    out.model = Trimmed(rest.substr(0, rest.find(',')));
+    // The answer to a line that asked more than the identity goes on after a ";".
+    out.model = Trimmed(rest.substr(0, rest.find_first_of(",;")));
     out.shaped = !HasQuote(out.maker) && !HasQuote(out.model) && (IsName(out.maker) || IsName(out.model));
     return out;
 }

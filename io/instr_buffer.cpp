@@ -49,9 +49,10 @@ CStrA TerminatorCopy(const char* bytes, long length)
 
 } // namespace
 
-CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, const char* readTerminator,
-                           long readTerminatorLength, const char* writeTerminator, long writeTerminatorLength)
-    : owner_(owner), reporter_(reporter), replies_(replies),
+CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionTime& time,
+                           const char* readTerminator, long readTerminatorLength, const char* writeTerminator,
+                           long writeTerminatorLength)
+    : owner_(owner), reporter_(reporter), replies_(replies), time_(time),
       readTerminator_(TerminatorCopy(readTerminator, readTerminatorLength)),
       writeTerminator_(TerminatorCopy(writeTerminator, writeTerminatorLength))
 {
@@ -89,9 +90,13 @@ HRESULT CInstrBuffer::Refill()
 {
     // Only a message's first read can hold a whole identity line to judge.
     const bool fresh = !inMessage_ || eom_;
+    // The first device read waits the session's timeout; after a dropped line the next waits only
+    // what is left of it.
+    long timeout = kKeepTimeout;
+    const Millis start = time_.NowMs();
     for (;;) {
         long got = 0;
-        const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, kKeepTimeout);
+        const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, timeout);
         if (FAILED(hr)) return hr;
         remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
         readFilled_ = std::max(readFilled_, remaining_);
@@ -110,10 +115,8 @@ HRESULT CInstrBuffer::Refill()
         }
         // An identity line is no answer to this query: dropped, the reply still owed.
         EmptyReadSide();
-        if (verdict == ReplyState::Verdict::Mismatch) {
-            replies_.ReplyDidNotFit();
-            return reporter_->ReportUnexpectedResponse("The instrument sent its identity, which no query of the driver's asked for.");
-        }
+        const long whole = time_.ReadTimeoutMs();
+        if (whole >= 0) timeout = std::max(MsUntil(time_.NowMs(), start + static_cast<Millis>(whole)), 0L);
     }
 }
 
@@ -498,6 +501,7 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
     }
 
     long sent = 0;
+    ++deviceWrites_;
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
     if (FAILED(hr)) {
         // What the device took of it is unknown: nothing more of this message goes out, and none of
@@ -534,12 +538,12 @@ HRESULT CInstrBuffer::EndCallerMessage()
     const long long blockLeft = replies_.CallerBlockBytesLeft();
     if (blockLeft == ProgramScan::kLengthUnread)
         return reporter_->ReportIoError("A direct write stopped inside the length of a block: the instrument waits for the "
-                                        "rest of its length and its data. Finish the block with WriteBytes before the driver's next call.");
+                                        "rest of its length and its data. Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.");
     if (blockLeft > 0) {
         CStrA detail("A direct write stopped inside a block: the instrument waits for ");
         AppendLong(detail, static_cast<long>(blockLeft));
         detail += blockLeft == 1 ? " more data byte" : " more data bytes";
-        detail += ". Finish the block with WriteBytes before the driver's next call.";
+        detail += ". Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.";
         return reporter_->ReportIoError(detail);
     }
     const long t = static_cast<long>(writeTerminator_.size());
@@ -549,6 +553,7 @@ HRESULT CInstrBuffer::EndCallerMessage()
         bool endEnabled = true;
         RETURN_IF_FAILED(owner_->GetSendEndEnabled(&endEnabled));
         if (!endEnabled) RETURN_IF_FAILED(owner_->SetSendEndEnabled(true));
+        ++deviceWrites_;
         HRESULT hr = owner_->LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(writeTerminator_.c_str()), t, &sent, kKeepTimeout);
         if (!endEnabled) {
             const HRESULT off = owner_->SetSendEndEnabled(false);

@@ -16,8 +16,8 @@
 // read terminator (the termination character) does not end its message. When a new command goes
 // out, what is left of the last message is dropped: a response answers the command before it only.
 // A message whose first device read ends it is shown to the reply state first: an identity line that
-// answers no query of the driver's is dropped and the next message read in its place, or fails the
-// read as a reply that does not fit (io/reply_state.h).
+// answers no query of the driver's is dropped and the next message read in its place (io/reply_state.h),
+// within the time the read's first device read had: a dropped line never starts the wait again.
 //
 // Failures are reported through the driver's error reporter; device failures pass through unreported.
 // The buffer has no lock: its session's callers serialise access.
@@ -25,10 +25,22 @@
 #include "base/cstr.h"
 #include "contracts/services.h"
 #include "format/io_interfaces.h"
+#include "io/clock.h"
 #include "io/reply_state.h"
 #include <memory>
 
 namespace zk {
+
+// What the buffer asks of its session's time: the clock the session's waits count on, and the I/O
+// timeout of one device read (below 0: none; kKeepTimeout when unknown).
+class ISessionTime {
+public:
+    [[nodiscard]] virtual Millis NowMs() noexcept = 0;
+    [[nodiscard]] virtual long ReadTimeoutMs() noexcept = 0;
+
+protected:
+    ~ISessionTime() = default;
+};
 
 class CInstrBuffer final : public IIoBuffer {
 public:
@@ -39,10 +51,11 @@ public:
     // enough that a mistaken size cannot take the process's memory.
     static constexpr long kMaxCapacity = 64L * 1024 * 1024;
 
-    // replies: the session's reply state, told of every message a device read ends or leaves; it
-    // outlives the buffer.
-    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, const char* readTerminator,
-                 long readTerminatorLength, const char* writeTerminator, long writeTerminatorLength);
+    // replies: the session's reply state, told of every message a device read ends or leaves; time:
+    // the session's clock and timeout. Both outlive the buffer.
+    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionTime& time,
+                 const char* readTerminator, long readTerminatorLength, const char* writeTerminator,
+                 long writeTerminatorLength);
     virtual ~CInstrBuffer();
     CInstrBuffer(const CInstrBuffer&) = delete;
     CInstrBuffer& operator=(const CInstrBuffer&) = delete;
@@ -97,6 +110,8 @@ public:
     [[nodiscard]] HRESULT EndCallerMessage();
     // Part of a message of ours has gone out without its end (a message longer than the buffer).
     [[nodiscard]] bool MidMessage() const noexcept { return messageOpen_; }
+    // The device writes started so far: a write that failed before starting one sent nothing.
+    [[nodiscard]] unsigned long DeviceWrites() const noexcept { return deviceWrites_; }
 
 private:
     // Tests read what the write storage still holds after a call.
@@ -129,6 +144,8 @@ private:
     ILowLevelIo* owner_;
     IErrorReporter* reporter_;
     ReplyState& replies_;
+    ISessionTime& time_;
+    unsigned long deviceWrites_ = 0;
 
     Storage readStorage_;
     long readCapacity_ = kDefaultCapacity;

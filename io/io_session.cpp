@@ -1,4 +1,5 @@
 #include "io/io_session.h"
+#include "base/error_object.h"
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
@@ -7,7 +8,9 @@
 #include "io/identity_line.h"
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <new>
 #include <string_view>
 
@@ -95,7 +98,8 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
     std::unique_ptr<CInstrBuffer> buffer;
     try {
         buffer.reset(new (std::nothrow) CInstrBuffer(
-            static_cast<ILowLevelIo*>(this), reporter, replies_, readTerminator_.c_str(), static_cast<long>(readTerminator_.size()),
+            static_cast<ILowLevelIo*>(this), reporter, replies_, static_cast<ISessionTime&>(*this), readTerminator_.c_str(),
+            static_cast<long>(readTerminator_.size()),
             writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
     } catch (...) {
         buffer.reset();
@@ -196,9 +200,6 @@ HRESULT CIoSession::PollIf(HRESULT hr, bool complete)
     return PollInstrumentStatus();
 }
 
-// After the resync's answer, the link counts as quiet once nothing has begun to arrive for this long
-// (at most one I/O timeout): a line sent right behind the answer is dropped with it.
-constexpr long kSettleQuietMs = 50;
 namespace {
 
 long OwedReplyWait(IIoSession& session)
@@ -208,15 +209,31 @@ long OwedReplyWait(IIoSession& session)
     return wait;
 }
 
-long MsUntil(ULONGLONG deadline) noexcept
+std::string_view WithoutLineEnds(std::string_view text) noexcept
 {
-    const ULONGLONG now = GetTickCount64();
-    return now >= deadline ? 0 : static_cast<long>(std::min<ULONGLONG>(deadline - now, LONG_MAX));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
 }
 
-ULONGLONG MsFromNow(long ms) noexcept { return GetTickCount64() + static_cast<ULONGLONG>(std::max(ms, 0L)); }
+// The thread's description of a recovery that heard nothing: how long the attempt waited, not what was
+// left of its last wait.
+void DescribeSilentAttempt(long waitedMs)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "No answer to \"*IDN?\" in %ld ms", waitedMs);
+    const std::wstring wide(text, text + std::strlen(text));
+    (void)SetThreadErrorObject({.iid = GUID_NULL, .source = nullptr, .description = wide.c_str()});
+}
 
 } // namespace
+
+Millis CIoSession::NowMs() noexcept { return clock_->NowMs(); }
+
+long CIoSession::ReadTimeoutMs() noexcept
+{
+    long timeout = kKeepTimeout;
+    return SUCCEEDED(GetTimeout(&timeout)) ? timeout : kKeepTimeout;
+}
 
 void CIoSession::SetIdentity(const CStrA& answer) { replies_.SetIdentity(answer.view()); }
 
@@ -224,7 +241,7 @@ HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
-    // Out of step, the resync drops everything up to its answer; a drop before it would only wait.
+    // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
     if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0);
     if (!replies_.OutOfStep()) return S_OK;
     if (!replies_.IdentityKnown()) {
@@ -238,36 +255,36 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
     const long owed = replies_.Owed();
     // The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
-    // replies owed and for the rest of a message that has begun alike. Its end is known from the start
-    // when replies owed are waited for; otherwise it is asked for only once a message has come (a drop
+    // messages owed and for the rest of a message that has begun alike. Its end is known from the start
+    // when messages owed are waited for; otherwise it is asked for only once a message has come (a drop
     // that finds nothing costs one read), and until then 0 stands for one timeout from the message's
     // start, which is the drop's own.
-    const ULONGLONG start = GetTickCount64();
-    ULONGLONG waitOut = waitForOwed ? start + static_cast<ULONGLONG>(OwedReplyWait(*this)) : 0;
-    long ended = 0;
+    const Millis start = NowMs();
+    Millis waitOut = waitForOwed ? start + static_cast<Millis>(OwedReplyWait(*this)) : 0;
+    long ordinary = 0;
     bool cut = false;
     bool failed = false;
     for (;;) {
-        const ULONGLONG cap = waitOut + static_cast<ULONGLONG>(kMaxDropMs);
-        const long first = waitForOwed && ended < owed ? MsUntil(waitOut) : 0;
+        const Millis cap = waitOut + static_cast<Millis>(kMaxDropMs);
+        const long first = waitForOwed && ordinary < owed ? MsUntil(NowMs(), waitOut) : 0;
         // Past the wait-out only an instrument that keeps talking keeps the drop going, up to the cap.
-        const ULONGLONG restDeadline = waitOut != 0 && GetTickCount64() >= waitOut ? cap : waitOut;
+        const Millis restDeadline = waitOut != 0 && NowMs() >= waitOut ? cap : waitOut;
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        failed = FAILED(ReadDeviceMessage(first, restDeadline, kMaxIdentityBytes + 1, text, &found));
+        failed = FAILED(ReadDeviceMessage(first, restDeadline, replies_.JudgedBytes() + 1, text, &found, nullptr));
         if (failed || found == DeviceMessage::None) break;
-        if (waitOut == 0) waitOut = start + static_cast<ULONGLONG>(OwedReplyWait(*this));
-        if (found == DeviceMessage::Cut || GetTickCount64() >= waitOut + static_cast<ULONGLONG>(kMaxDropMs)) {
+        if (waitOut == 0) waitOut = start + static_cast<Millis>(OwedReplyWait(*this));
+        if (found == DeviceMessage::Cut || NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
             cut = true;
             break;
         }
-        // A stray identity answer is no reply owed.
-        if (replies_.SeeMessage(text.view()) != ReplyState::Seen::Stray) ++ended;
+        // An identity line answers nothing here: it is no message owed.
+        if (replies_.Classify(text.view()) != ReplyState::Kind::Identity) ++ordinary;
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
     if (failed) replies_.DropFailed();
-    else replies_.Dropped(ended, cut);
+    else replies_.Dropped(ordinary, cut);
 }
 
 HRESULT CIoSession::Resync()
@@ -276,93 +293,128 @@ HRESULT CIoSession::Resync()
     if (buffer_->MidMessage())
         return reporter_->ReportIoError("The session cannot get back in step in the middle of a message; the query was not sent.");
     const long timeout = OwedReplyWait(*this);
-    // The replies that may still come before the resync query's own answer.
-    const long ahead = replies_.Owed();
     const CStrA line = CStrA(kIdentityQuery) + writeTerminator_;
-    replies_.IdentitySent();  // counted before the write: part of it may go even when the write fails
+    // Counted before the write: part of it may go even when the write fails.
+    ResyncAttempt attempt(replies_.IdentitySent(), timeout, NowMs());
     long written = 0;
     RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
                                          &written, kKeepTimeout));
-    const ULONGLONG deadline = MsFromNow(kResyncTimeouts * std::min(timeout, LONG_MAX / kResyncTimeouts));
-    long seen = 0;
-    // An answer that may be an earlier query's (`candidate`), or one in the answer's place that names
-    // another instrument (`foreign`), is settled by a link quiet for one timeout after it.
-    bool candidate = false;
-    CStrA foreign;
-    bool proven = false;        // the answer came in its place
-    bool quietAfter = false;    // the link stayed quiet after a candidate
-    for (long left = MsUntil(deadline); left > 0 && !proven; left = MsUntil(deadline)) {
-        const bool settling = candidate || !foreign.empty();
-        const long first = settling ? std::min(left, timeout) : left;
+    while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         CStrA message;
         DeviceMessage found = DeviceMessage::None;
-        RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, kMaxIdentityBytes + 1, message, &found));
-        if (found == DeviceMessage::None) {
-            // The wait ran out: the deadline has passed, or the link was quiet after a candidate.
-            quietAfter = candidate && first == timeout;
-            break;
+        const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_.JudgedBytes() + 1, message,
+                                             &found, nullptr);
+        if (FAILED(hr)) {
+            attempt.Cut();  // what the failed read took counts as one more to come
+            replies_.StillOwed(attempt.StillOwed());
+            return hr;
         }
-        // A message cut at the deadline ends the attempt; its rest would come as a message of its own.
-        if (found == DeviceMessage::Cut) continue;
-        const ReplyState::Seen what = replies_.SeeMessage(message.view());
-        if (what != ReplyState::Seen::Stray) ++seen;
-        switch (what) {
-        case ReplyState::Seen::Other:
-            break;
-        case ReplyState::Seen::Stray:
-            // An earlier query's answer, older than the replies owed: no reply of theirs. It may also
-            // be the answer itself, when the earlier one was lost, which a quiet link then tells.
-            candidate = foreign.empty();
-            break;
-        case ReplyState::Seen::Foreign:
-            if (seen > ahead) {
-                foreign = message;
-                candidate = false;
-            }
-            break;
-        case ReplyState::Seen::Identity:
-            // The answers come in order: past the replies owed, or as the last identity answer owed,
-            // an identity answer is the resync's own.
-            if (seen > ahead || replies_.IdentitiesOwed() == 0) {
-                SettleAfterResync(deadline);
-                proven = true;
-            }
-            candidate = true;
-            foreign.Clear();
-            break;
-        }
+        if (found == DeviceMessage::None) attempt.Quiet(NowMs());
+        else if (found == DeviceMessage::Cut) attempt.Cut();
+        else attempt.Saw(replies_.Classify(message.view()), message.view(), NowMs());
     }
-    if (!proven && !quietAfter) {
-        // The device layer's description of the last wait is the message's own text.
-        if (!foreign.empty()) {
-            CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
-            detail += QuotedLine(foreign.view());
-            detail += ", where it gave ";
-            detail += QuotedLine(replies_.Identity().view());
-            detail += "; this query was not sent.";
-            return reporter_->ReportUnexpectedResponse(detail);
+    switch (attempt.State()) {
+    case ResyncAttempt::Outcome::InStep:
+        replies_.BackInStep();
+        if (!SettleAfterResync(attempt.Deadline())) {
+            ::SetErrorInfo(0, nullptr);
+            return reporter_->ReportIoTimeout(
+                "The instrument was still sending when the time to get back in step ran out; this query was not sent.");
         }
-        if (seen > 0)
-            return reporter_->ReportUnexpectedResponse(
-                "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.");
-        return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
+        break;
+    case ResyncAttempt::Outcome::InStepQuiet:
+        replies_.BackInStep();
+        break;
+    default:
+        return ResyncFailed(attempt);
     }
-    if (proven) replies_.BackInStep();
-    else replies_.BackInStepAfterQuiet();
     ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;
 }
 
-void CIoSession::SettleAfterResync(ULONGLONG deadline)
+HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt)
 {
-    for (long left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
+    replies_.StillOwed(attempt.StillOwed());
+    switch (attempt.State()) {
+    case ResyncAttempt::Outcome::Foreign: {
+        CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
+        detail += QuotedLine(attempt.ForeignLine().view());
+        detail += ", where it gave ";
+        detail += QuotedLine(replies_.Identity().view());
+        detail += "; this query was not sent.";
+        return reporter_->ReportUnexpectedResponse(detail);
+    }
+    case ResyncAttempt::Outcome::NoIdentity:
+        return reporter_->ReportUnexpectedResponse(
+            "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.");
+    case ResyncAttempt::Outcome::NotQuiet:
+        DescribeSilentAttempt(attempt.ElapsedMs(NowMs()));
+        return reporter_->ReportIoTimeout(
+            "The instrument sent its identity while an earlier reply was still missing, too late to tell whether it was "
+            "lost; this query was not sent.");
+    default:
+        DescribeSilentAttempt(attempt.ElapsedMs(NowMs()));
+        return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
+    }
+}
+
+bool CIoSession::SettleAfterResync(Millis deadline)
+{
+    for (long left = MsUntil(NowMs(), deadline); left > 0; left = MsUntil(NowMs(), deadline)) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), deadline, kMaxIdentityBytes + 1, text, &found))
-            || found != DeviceMessage::Whole)
-            return;
-        (void)replies_.SeeMessage(text.view());
+        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), deadline, replies_.JudgedBytes() + 1, text, &found, nullptr))
+            || found == DeviceMessage::None)
+            return true;
+        if (found == DeviceMessage::Cut) {
+            // Its rest comes as a message of its own, before the next query's answer.
+            replies_.MessageCut();
+            return false;
+        }
+        (void)replies_.Classify(text.view());
     }
+    return true;
+}
+
+HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
+{
+    if (!buffer_) return NotInitialized();
+    answer.Clear();
+    other.Clear();
+    long timeout = kKeepTimeout;
+    RETURN_IF_FAILED(GetTimeout(&timeout));
+    const Millis deadline = NowMs() + static_cast<Millis>(timeout < 0 ? kWaitWithoutTimeoutMs : timeout);
+    RETURN_IF_FAILED(WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
+    // The first line shaped like an identity, within the query's time; a session without a timeout
+    // waits as its reads do. Past the time a read waits a moment: only a line on its way is taken.
+    for (;;) {
+        CStrA line;
+        const long left = timeout < 0 ? kKeepTimeout : std::max(MsUntil(NowMs(), deadline), 1L);
+        RETURN_IF_FAILED(ReadStringNoPoll(line, left));
+        if (IsIdentityShaped(line.view())) {
+            answer = line;
+            break;
+        }
+        other = line;
+    }
+    // A line from an earlier exchange (a serial port keeps what an earlier session left on its way)
+    // comes before the answer: the answer is the last identity-shaped line before the link is quiet.
+    const Millis settleEnd = std::max(deadline, NowMs() + static_cast<Millis>(kSettleQuietMs));
+    for (long left = MsUntil(NowMs(), settleEnd); left > 0; left = MsUntil(NowMs(), settleEnd)) {
+        CStrA text;
+        DeviceMessage found = DeviceMessage::None;
+        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), settleEnd, answer.size() + kMaxIdentityBytes + 1, text,
+                                     &found, nullptr))
+            || found == DeviceMessage::None)
+            break;
+        if (found == DeviceMessage::Cut) {
+            replies_.MessageCut();
+            break;
+        }
+        if (IsIdentityShaped(text.view())) answer = CStrA(WithoutLineEnds(text.view()));
+    }
+    ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
+    return S_OK;
 }
 
 void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
@@ -375,13 +427,33 @@ void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
 
 void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept
 {
-    if (FAILED(result)) replies_.DirectWriteFailed();
+    if (FAILED(result)) replies_.DirectWriteFailed(bytes);
     else replies_.DirectWrite(bytes);
 }
 
-bool CIoSession::TakeDirectMessage(std::string_view message)
+HRESULT CIoSession::ReadDirectMessage(CStrA& message)
 {
-    return replies_.DirectMessage(message) == ReplyState::Verdict::Take;
+    message.Clear();
+    if (!buffer_) return NotInitialized();
+    long timeout = kKeepTimeout;
+    RETURN_IF_FAILED(GetTimeout(&timeout));
+    // One wait for the read: a message skipped does not start it again. Without a timeout a read
+    // waits for ever, as the device's own reads do.
+    const Millis deadline = timeout < 0 ? ~Millis{0} : NowMs() + static_cast<Millis>(timeout);
+    for (;;) {
+        const long first = timeout < 0 ? LONG_MAX : MsUntil(NowMs(), deadline);
+        DeviceMessage found = DeviceMessage::None;
+        HRESULT timedOut = S_OK;
+        RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, static_cast<size_t>(kMaxResponseBytes), message, &found, &timedOut));
+        if (found == DeviceMessage::Cut) {
+            replies_.DirectMessageCut();
+            // A message without end within the cap: whatever it is, the caller gets none of it.
+            if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
+                return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
+        }
+        if (found != DeviceMessage::Whole) return FAILED(timedOut) ? timedOut : E_FAIL;
+        if (replies_.DirectMessage(message.view()) == ReplyState::Verdict::Take) return S_OK;
+    }
 }
 
 HRESULT CIoSession::ReplyMismatch(const char* detail)
@@ -390,10 +462,10 @@ HRESULT CIoSession::ReplyMismatch(const char* detail)
     return reporter_->ReportUnexpectedResponse(detail);
 }
 
-HRESULT CIoSession::NoteQueryWrite(HRESULT hr, bool asksIdentity) noexcept
+HRESULT CIoSession::NoteQueryWrite(HRESULT hr, bool asksIdentity, unsigned long deviceWrites) noexcept
 {
-    if (FAILED(hr)) replies_.QueryWriteFailed(asksIdentity);
-    else replies_.QuerySent(asksIdentity);
+    if (SUCCEEDED(hr)) replies_.QuerySent(asksIdentity);
+    else if (buffer_->DeviceWrites() != deviceWrites) replies_.QueryWriteFailed();
     return hr;
 }
 
@@ -523,9 +595,10 @@ HRESULT CIoSession::QueryfBody(const char* writeFormat, const char* readFormat, 
     if (!writeFormat) return reporter_->ReportCurrentNullPointer("writeFormat", "");
     if (!readFormat) return reporter_->ReportCurrentNullPointer("readFormat", "");
     RETURN_IF_FAILED(PrepareQuery());
+    const unsigned long writes = buffer_->DeviceWrites();
     HRESULT hr = DropWriteOnFailure(PrintfAdvancing<CFormattedIo>(buffer_.get(), formatter_, writeFormat, args));
     if (SUCCEEDED(hr)) hr = buffer_->FlushWrite(true);
-    RETURN_IF_FAILED(NoteQueryWrite(hr, false));
+    RETURN_IF_FAILED(NoteQueryWrite(hr, false, writes));
     return ScanfBody(readFormat, args);
 }
 
@@ -703,7 +776,8 @@ HRESULT CIoSession::WriteQueryNoPoll(const CStrA& command, long timeout)
 {
     if (!buffer_) return NotInitialized();
     RETURN_IF_FAILED(PrepareQuery());
-    return NoteQueryWrite(WriteStringNoPoll(command, true, timeout), IsIdentityQuery(command.view()));
+    const unsigned long writes = buffer_->DeviceWrites();
+    return NoteQueryWrite(WriteStringNoPoll(command, true, timeout), IsIdentityQuery(command.view()), writes);
 }
 
 HRESULT CIoSession::QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout)

@@ -23,35 +23,26 @@
 // what is left of its response before it polls, so the poll's own answer cannot be mixed up with
 // that rest.
 //
-// A reply answers only the query that asked for it (io/reply_state.h keeps what the session knows
-// of the replies still to come). When a command goes out, whatever is left of the last response in
-// the buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
-// QueryList, WriteQueryNoPoll), what the instrument sent that no query waits for is dropped: the
-// replies still owed (a read timed out, stopped part way or never ran, or a direct query's reply no
-// direct read took) are waited for, and everything that has reached the machine is dropped too, a
-// message that has begun to arrive waited for to its end; every wait of the drop ends one I/O
-// timeout after it began (the wait-out). An instrument that keeps talking is listened to for at most
-// kMaxDropMs more. A session whose instrument answers in time waits for nothing.
+// A reply answers only the query that asked for it. The rules are io/reply_state.h's; here is what
+// the session does with them. When a command goes out, whatever is left of the last response in the
+// buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
+// QueryList, WriteQueryNoPoll, QueryIdentity), what the instrument sent that no query waits for is
+// dropped: the ordinary messages owed are waited for, and everything that has reached the machine is
+// dropped too, a message that has begun to arrive waited for to its end; every wait of the drop ends
+// one I/O timeout after it began (the wait-out). An instrument that keeps talking is listened to for
+// at most kMaxDropMs more. A session whose instrument answers in time waits for nothing.
 //
-// An identity line (the instrument's answer to the identity query, recognised by its maker and model)
-// is only ever the answer to an identity query: the read of any other query of the driver's drops it
-// while an identity answer may still come, and fails as a reply that does not fit when none may; a
-// caller's direct read drops it when the caller's bytes asked no identity. The driver asks the
-// identity only through WriteQueryNoPoll.
+// A session out of step gets back in step before the driver's next query (ResyncAttempt): it sends
+// the identity query and reads up to that query's answer within one attempt of kResyncTimeouts I/O
+// timeouts, every wait of the attempt ending at its deadline. After the answer, what arrives before
+// the link is quiet for a moment is dropped too. Without the answer the query fails and is not sent,
+// saying what came (nothing, ordinary answers only, the identity too early to tell, another
+// instrument's identity), and the next query tries again. A call therefore takes at most the
+// wait-out, one attempt and its own exchange (plus kMaxDropMs for an instrument that keeps talking).
 //
-// A session that cannot tell whether it is in step (a reply owed did not come, a message did not
-// end, a reply did not fit its query, a drop or a query's write failed) gets back in step before the
-// driver's next query: it sends the identity query and drops everything up to that query's own
-// answer, within one attempt of kResyncTimeouts I/O timeouts (every wait of the attempt ends at its
-// deadline). The answers come in order, so an identity answer past the replies owed, or the last
-// identity answer owed, is the attempt's own; an earlier one may be an earlier query's, and is taken
-// only once the link has stayed quiet for one I/O timeout after it (an answer the instrument lost
-// would otherwise stop the session for good; a later answer, still counted, then answers nothing).
-// After the answer, what arrives before the link is quiet for a moment is dropped too. When the
-// answer does not come, the query fails and is not sent (saying whether the instrument did not
-// answer, answered without its identity, or answered with another instrument's), and the next query
-// sends the identity query again. A call therefore takes at most the wait-out, one attempt and its
-// own exchange (plus kMaxDropMs for an instrument that keeps talking).
+// Reads skip what answers nothing of theirs (an identity line, for any read but the identity
+// query's; for a caller's direct read, whatever is not the answer of the caller's oldest line), within
+// the time of the read: a skipped message never starts a wait again.
 //
 // The resync is the driver's own exchange: it goes out only before the driver's own query, at a
 // message boundary. A caller's direct write is sent as it is, never refused or held up for the
@@ -59,6 +50,9 @@
 // that message with the write terminator alone, so nothing of the driver's goes into it. A direct
 // write that stopped inside the data of a definite-length block leaves the instrument reading data:
 // the driver's next message fails before it sends anything, until the caller has written the rest.
+//
+// Every wait and deadline reads the session's clock (io/clock.h), the machine's tick count unless a
+// test sets another.
 //
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
 // written, and a write that fails part way drops what its message had in the write buffer, so the
@@ -110,9 +104,9 @@ class IVisaComDirectIo;
 inline constexpr long kWaitWithoutTimeoutMs = 10000;
 // What the drop before a query takes at most past its wait-out: an instrument that keeps talking.
 inline constexpr long kMaxDropMs = 10000;
-// How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
-// once answers within one more, and a call is not held much longer than a few of its own timeouts.
-inline constexpr long kResyncTimeouts = 3;
+// After the identity's answer, the link counts as quiet once nothing has begun to arrive for this long:
+// a line sent right behind an answer is dropped with it.
+inline constexpr long kSettleQuietMs = 50;
 
 class IIoSession {
 public:
@@ -166,6 +160,13 @@ public:
     // left of earlier replies is dropped first, as for every query. No polled form: the exchange ends
     // with the caller's read, which polls.
     [[nodiscard]] virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
+
+    // Initialize's identity query: "*IDN?", then its answer, the last line shaped like an identity
+    // (io/identity_line.h) before the link is quiet for kSettleQuietMs; the first comes within one I/O
+    // timeout. A line an earlier session left on its way comes before the answer, so it never becomes
+    // the identity. When no such line came, fails as the read did, with `other` the last line that came
+    // (empty: none). No polled form: the driver polls once it has taken the identity.
+    [[nodiscard]] virtual HRESULT QueryIdentity(CStrA& answer, CStrA& other) = 0;
 
     // Command, then the whole response (without its trailing read terminator).
     [[nodiscard]] virtual HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) = 0;
@@ -359,7 +360,7 @@ private:
     HRESULT status_ = S_OK;
 };
 
-class CIoSession : public virtual IIoSession, public virtual ILowLevelIo {
+class CIoSession : public virtual IIoSession, public virtual ILowLevelIo, public ISessionTime {
 public:
     CIoSession() = default;
     ~CIoSession() override;
@@ -381,6 +382,11 @@ public:
     void SetInstrumentBigEndian(bool bigEndian) override;
     void SetIdentity(const CStrA& answer) override;
     void NoteReplyMismatch() noexcept override { replies_.ReplyDidNotFit(); }
+    // The clock every wait and deadline reads; it outlives the session.
+    void SetClock(IClock& clock) noexcept { clock_ = &clock; }
+    // ISessionTime: the session's clock and its I/O timeout (kKeepTimeout when it cannot be read).
+    [[nodiscard]] Millis NowMs() noexcept override;
+    [[nodiscard]] long ReadTimeoutMs() noexcept override;
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
     [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
@@ -406,6 +412,7 @@ public:
     [[nodiscard]] HRESULT VQueryfNoPoll(const char* writeFormat, const char* readFormat, va_list args, long timeout) override;
 
     [[nodiscard]] HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) override;
+    [[nodiscard]] HRESULT QueryIdentity(CStrA& answer, CStrA& other) override;
     [[nodiscard]] HRESULT QueryString(const CStrA& command, BSTR* pbstrResult, long timeout) override;
     [[nodiscard]] HRESULT QueryString(const CStrA& command, CStrA& result, long timeout) override;
     [[nodiscard]] HRESULT QueryStringNoPoll(const CStrA& command, BSTR* pbstrResult, long timeout) override;
@@ -520,21 +527,23 @@ protected:
         Cut,    // a message began and did not end within the rest's wait (or passed kMaxResponseBytes)
     };
     // Reads one message of the device beside the buffers: waits at most firstMs (0: only what has
-    // reached the machine) for it to begin and then until restDeadline (a GetTickCount64 value, at
-    // least a moment; 0: one I/O timeout after the message began) for its end; its first `keep` bytes go into text (the rest is dropped), the read
-    // terminator included. Nothing of a message that has begun is left behind by a wait that runs out.
-    // A wait that runs out leaves the device layer's description of the timeout on the thread.
-    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
-                                                    DeviceMessage* found) = 0;
+    // reached the machine) for it to begin and then until restDeadline (a time on the session's clock,
+    // at least a moment; 0: one I/O timeout after the message began) for its end; its first `keep`
+    // bytes go into text (the rest is dropped), the read terminator included. Nothing of a message
+    // that has begun is left behind by a wait that runs out. A wait that runs out leaves the device
+    // layer's description of the timeout on the thread, and its status in *timedOut when asked.
+    [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
+                                                    DeviceMessage* found, HRESULT* timedOut) = 0;
     // Before a caller's direct write of these bytes: when they ask the caller's first query since the
     // driver's own exchanges, what is left of earlier replies is dropped first, as before any query.
     // Never refuses, never gets back in step: the bytes go out whatever the drop finds.
     void PrepareDirectWrite(std::string_view bytes) noexcept;
     // A direct write of these bytes ended with this result.
     void NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept;
-    // A direct read took this whole message: whether the caller gets it (false: an identity answer of
-    // the driver's, late, which the caller did not ask for; the read goes on to the next message).
-    [[nodiscard]] bool TakeDirectMessage(std::string_view message);
+    // A caller's direct read: whole messages until one is the caller's (io/reply_state.h), within one
+    // I/O timeout however many are skipped; the message as it came, its terminator included. A read
+    // that finds none in time fails with the device's timeout.
+    [[nodiscard]] HRESULT ReadDirectMessage(CStrA& message);
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.
     [[nodiscard]] HRESULT ReplyMismatch(const char* detail);
@@ -549,16 +558,21 @@ private:
     void DropDeviceInput(bool waitForOwed) noexcept;
     // Sends the resync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
-    // After the resync's answer: drops what arrives until the link is quiet, until the deadline.
-    void SettleAfterResync(ULONGLONG deadline);
+    // The failure of an attempt that did not find the answer, saying what came.
+    [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt);
+    // After the resync's answer: drops what arrives until the link is quiet, until the deadline. False
+    // when a message was still arriving at the deadline (its rest is then owed).
+    [[nodiscard]] bool SettleAfterResync(Millis deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);
     [[nodiscard]] HRESULT ScanfBody(const char* format, va_list* args);
     [[nodiscard]] HRESULT WriteBytes(const BYTE* data, long count, bool flushAndEnd);
-    // The result of a query's write: its reply is owed, or, when the write failed part way or before
-    // it, the session is out of step (what went, and whether it is answered, is unknown).
-    [[nodiscard]] HRESULT NoteQueryWrite(HRESULT hr, bool asksIdentity) noexcept;
+    // The result of a query's write: its reply is owed; or, when the write failed after bytes went to
+    // the device (`deviceWrites`: the buffer's device writes before it), the session is out of step
+    // (what went, and whether it is answered, is unknown). A write refused before any byte went changes
+    // nothing.
+    [[nodiscard]] HRESULT NoteQueryWrite(HRESULT hr, bool asksIdentity, unsigned long deviceWrites) noexcept;
     // The result of a write operation; when it failed, what waits in the write buffer is dropped.
     [[nodiscard]] HRESULT DropWriteOnFailure(HRESULT hr) noexcept;
 
@@ -602,6 +616,7 @@ private:
     IInstrErrorPoller* poller_ = nullptr;
     IErrorReporter* reporter_ = nullptr;
     IEnumFormatter* formatter_ = nullptr;
+    IClock* clock_ = &SystemClock();
     // Keeping in step with the instrument (see the top of this file); the buffer tells it of what its
     // reads end, so it outlives the buffer.
     ReplyState replies_;

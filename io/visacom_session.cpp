@@ -29,11 +29,10 @@ constexpr CLSID kAlternateResourceManager = {0x36F6E303, 0xA9CE, 0x11D4, {0x98, 
 
 // The wait for the rest of a message that has begun: until its deadline, and at least a moment, so
 // that bytes already on their way still count; without a deadline, the session's own timeout.
-long RestWait(ULONGLONG restDeadline, long sessionTimeout) noexcept
+long RestWait(Millis now, Millis restDeadline, long sessionTimeout) noexcept
 {
     if (restDeadline == 0) return sessionTimeout < 0 ? kWaitWithoutTimeoutMs : std::max(sessionTimeout, 1L);
-    const ULONGLONG now = GetTickCount64();
-    return now >= restDeadline ? 1L : static_cast<long>(std::min<ULONGLONG>(restDeadline - now, LONG_MAX));
+    return std::max(MsUntil(now, restDeadline), 1L);
 }
 
 HRESULT MapReadStatus(HRESULT hr)
@@ -356,8 +355,8 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, lo
     return MapReadStatus(message_->ReadString(count, pbstrBuf));
 }
 
-HRESULT CVisaComSession::ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
-                                           DeviceMessage* found)
+HRESULT CVisaComSession::ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
+                                           DeviceMessage* found, HRESULT* timedOut)
 try {
     ZK_REQUIRE(message_);
     text.Clear();
@@ -372,6 +371,7 @@ try {
         const HRESULT hr = message_->Read(count, chunk.put());
         if (IsVisaTimeout(hr)) {
             if (read > 0) *found = DeviceMessage::Cut;
+            if (timedOut) *timedOut = hr;
             return S_OK;
         }
         RETURN_IF_FAILED(hr);
@@ -383,7 +383,7 @@ try {
             *found = DeviceMessage::Whole;
             return S_OK;
         }
-        if (count == 1) RETURN_IF_FAILED(SetTimeout(RestWait(restDeadline, guard.previous())));  // the message has begun
+        if (count == 1) RETURN_IF_FAILED(SetTimeout(RestWait(NowMs(), restDeadline, guard.previous())));  // the message has begun
     }
     *found = DeviceMessage::Cut;  // a message without end: whatever it is, it is no reply
     return S_OK;
@@ -971,53 +971,18 @@ ZK_DIRECT_GETTER(GetISharedRegisterPointer, ISharedRegister, "ppSharedRegister",
 ZK_DIRECT_GETTER(GetIEventManagerPointer, IEventManager, "ppEventManager", eventManager_, S_OK)
 #undef ZK_DIRECT_GETTER
 
-namespace {
-
-// A message a direct read took, as the reply state judges it: a line short enough to be an identity
-// answer, each character below 256 as its byte (an identity answer is ASCII).
-std::string NarrowForJudging(const std::wstring& text)
-{
-    std::string out;
-    if (text.size() > kMaxIdentityBytes) return out;
-    for (wchar_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
-    return out;
-}
-
-} // namespace
-
 HRESULT CVisaComSession::ReadBytes(SAFEARRAY** ppsaData)
 try {
     if (!ppsaData) return NullPointer("ReadBytes", "ppsaData");
     *ppsaData = nullptr;
-    ComPtr<IMessage> message;
-    RETURN_IF_FAILED(GetIMessagePointer(message.put()));
-    if (!message) return NotInitialized();
-    std::string collected;
-    HRESULT status = S_OK;
-    // Whole messages until one is the caller's: an identity answer the driver's query is still owed
-    // is dropped (it is counted, so this ends).
-    do {
-        collected.clear();
-        do {
-            UniqueSafeArray chunk;
-            status = message->Read(4096, chunk.put());
-            if (FAILED(status)) return status;
-            if (chunk && chunk.get()->rgsabound[0].cElements) {
-                void* bytes = nullptr;
-                RETURN_IF_FAILED(SafeArrayAccessData(chunk.get(), &bytes));
-                collected.append(static_cast<const char*>(bytes), chunk.get()->rgsabound[0].cElements);
-                SafeArrayUnaccessData(chunk.get());
-            }
-            // A device that never ends its message must not take the process's memory with it.
-            if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
-                return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
-        } while (status == kVisaMaxCount);
-    } while (!TakeDirectMessage(collected));
-    UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(collected.size())));
+    if (!message_) return NotInitialized();
+    CStrA message;
+    RETURN_IF_FAILED(ReadDirectMessage(message));
+    UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(message.size())));
     RETURN_IF_NULL_ALLOC(result.get());
-    if (!collected.empty()) std::memcpy(result.get()->pvData, collected.data(), collected.size());
+    if (!message.empty()) std::memcpy(result.get()->pvData, message.c_str(), message.size());
     *ppsaData = result.release();
-    return status;
+    return S_OK;
 }
 CATCH_RETURN()
 
@@ -1025,28 +990,12 @@ HRESULT CVisaComSession::ReadString(BSTR* pbstrData)
 try {
     if (!pbstrData) return NullPointer("ReadString", "pbstrData");
     *pbstrData = nullptr;
-    ComPtr<IMessage> message;
-    RETURN_IF_FAILED(GetIMessagePointer(message.put()));
-    if (!message) return NotInitialized();
-    std::wstring collected;
-    HRESULT status = S_OK;
-    // As ReadBytes: an identity answer owed to the driver's query is no answer of the caller's.
-    do {
-        collected.clear();
-        do {
-            UniqueBstr chunk;
-            status = message->ReadString(4096, chunk.put());
-            if (FAILED(status)) return status;
-            if (chunk) collected.append(chunk.get(), SysStringLen(chunk.get()));
-            if (collected.size() > static_cast<size_t>(kMaxResponseBytes))
-                return Reporter() ? Reporter()->ReportUnexpectedResponse("The response is longer than the session accepts.") : E_FAIL;
-        } while (status == kVisaMaxCount);
-    } while (!TakeDirectMessage(NarrowForJudging(collected)));
-    if (!collected.empty()) {
-        *pbstrData = SysAllocStringLen(collected.data(), static_cast<UINT>(collected.size()));
-        RETURN_IF_NULL_ALLOC(*pbstrData);
-    }
-    return status;
+    if (!message_) return NotInitialized();
+    CStrA message;
+    RETURN_IF_FAILED(ReadDirectMessage(message));
+    // The thread's ANSI code page, as every string the session hands out.
+    if (!message.empty()) RETURN_IF_FAILED(BstrFromA(message.view(), pbstrData));
+    return S_OK;
 }
 CATCH_RETURN()
 

@@ -143,9 +143,10 @@ public:
     [[nodiscard]] virtual HRESULT GetIRegisterPointer(IRegister** ppRegister) = 0;
     [[nodiscard]] virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
     [[nodiscard]] virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
-    // The direct reads take whole messages, as they are, except an identity answer owed to the
-    // driver's own "*IDN?" that the caller's bytes did not ask for: it is dropped and the next message
-    // read in its place (io/reply_state.h).
+    // The direct reads take whole messages, as they are, that answer the caller's oldest line; any
+    // other message the reply state knows for no answer of the caller's (an identity line the line did
+    // not ask for, the rest of an answer an earlier read gave up on) is dropped and the next read in its
+    // place, all within one I/O timeout (io/reply_state.h).
     [[nodiscard]] virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
     [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrData) = 0;
     [[nodiscard]] virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;
@@ -337,8 +338,8 @@ private:
 
     // CIoSession's device read beside the buffers: VISA-COM reads with the waits as the session's
     // timeout (0: an immediate read, which takes only what has arrived).
-    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
-                                            DeviceMessage* found) override;
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
+                                            DeviceMessage* found, HRESULT* timedOut) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

@@ -23,6 +23,7 @@ TEST(IdentityLine, OnlyALineShapedLikeAnIdentityIsOne)
         {"230.5", false},
         {"1,2,3,4", false},            // a list of numbers
         {"+1.5E+02,-3.0E-01", false},  // numbers with exponents hold a letter only past the model
+        {"1E3,2E-1", false},
         {"0,\"No error\"", false},     // an error-queue entry: the quotes are in the model's place
         {"\"Zelkor,1853eY\"", false},  // a string
         {"Zelkor,'1853eY',SN1", false},
@@ -45,6 +46,8 @@ TEST(IdentityLine, TheMakerAndTheModelNameTheInstrument)
         {" Zelkor , 3501eY ,SN000001", true},
         {"Zelkor,3501eY", true},
         {"Zelkor,3501eY,\"SN1\",1.00", true},
+        {"Zelkor,3501eY,SN000001,1.00;1", true},  // the answer to "*IDN?;*OPC?"
+        {"Zelkor,3501eY;1", true},
         {"Zelkor,4101eY,SN000001,1.00", false},
         {"Zelkorr,3501eY,SN000001,1.00", false},
         {"zelkor,3501eY,SN000001,1.00", false},  // the maker's text as given, case and all

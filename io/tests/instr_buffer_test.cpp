@@ -1,5 +1,6 @@
 #include "io/instr_buffer.h"
 #include "io/tests/scripted_device.h"
+#include "io/tests/session_time.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,14 +13,15 @@ namespace {
 // A buffer over a scripted device, inside a member call so that "current member" reports have a name.
 struct Rig {
     explicit Rig(std::string readTerm = "\n", std::string writeTerm = "\n")
-        : buffer(&device, &session.reporter, replies, readTerm.data(), static_cast<long>(readTerm.size()), writeTerm.data(),
-                 static_cast<long>(writeTerm.size()))
+        : buffer(&device, &session.reporter, replies, time, readTerm.data(), static_cast<long>(readTerm.size()),
+                 writeTerm.data(), static_cast<long>(writeTerm.size()))
     {
     }
     FakeSession session;
     ScopedCall call{session, "put_Level", "IZelkorACPwrTest.Level"};
     ScriptedDevice device;
     ReplyState replies;
+    TestSessionTime time;
     CInstrBuffer buffer;
 
     const std::vector<ReportRecord>& reports() const { return session.reporter.reports; }
@@ -258,51 +260,68 @@ TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
 }
 
 // A message that is the instrument's identity answers only the identity query: a read for another
-// query drops it while a stray identity answer may come and reads the next message in its place, and
-// fails on it as a reply that does not fit when none may. Only a message's first read is judged: the
+// query drops it and reads the next message in its place. Only a message's first read is judged: the
 // same text later in a message is data.
 TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
 {
     const struct Case {
         const char* name;
-        bool stray;          // an identity answer may still come that no reply owed counts
         bool identityQuery;  // the read is for the identity query itself
         std::vector<DeviceRead> script;
-        HRESULT hr;
         std::string read;  // what the read took
-        long identitiesAfter;
     } cases[] = {
-        {"a stray", true, false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
-        {"a stray with the same instrument's new text", true, false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, S_OK, "42", 0},
-        {"none may come", false, false, {{"ZK,1,SN7\n", S_OK}}, MessageHResult(MSG_UNEXPECTED_RESPONSE), "", 0},
-        {"the identity query's own answer", true, true, {{"ZK,1,SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
-        {"another instrument's line is a reply", true, false, {{"ZK,2\n", S_OK}}, S_OK, "ZK,2", 1},
-        {"a message that goes on is judged by nobody", true, false, {{"ZK,1", kMoreData}, {",SN7\n", S_OK}}, S_OK, "ZK,1,SN7", 1},
+        {"an identity line", false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, "42"},
+        {"the same instrument's new text", false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, "42"},
+        {"several identity lines", false, {{"ZK,1,SN7\n", S_OK}, {"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, "42"},
+        {"the identity query's own answer", true, {{"ZK,1,SN7\n", S_OK}}, "ZK,1,SN7"},
+        {"another instrument's line is a reply", false, {{"ZK,2\n", S_OK}}, "ZK,2"},
+        {"a message that goes on is judged by nobody", false, {{"ZK,1", kMoreData}, {",SN7\n", S_OK}}, "ZK,1,SN7"},
+        {"a later chunk shaped like the identity is data", false, {{"7,", kMoreData}, {"ZK,1,SN7\n", S_OK}}, "7,ZK,1,SN7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.replies.SetIdentity("ZK,1,SN7");
-        if (c.stray) {
-            rig.replies.IdentitySent();
-            rig.replies.BackInStepAfterQuiet();
-        }
         rig.replies.QuerySent(c.identityQuery);
         rig.device.Script(std::initializer_list<DeviceRead>{});
         rig.device.reads.insert(rig.device.reads.end(), c.script.begin(), c.script.end());
         BYTE text[32] = {};
         long got = 0;
-        EXPECT_EQ(rig.buffer.Read(text, 31, &got, false), c.hr);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), c.read);
-        EXPECT_EQ(rig.replies.IdentitiesOwed() + rig.replies.StrayIdentities(), c.identitiesAfter);
+        long total = 0;
+        HRESULT hr = S_OK;
+        do {
+            hr = rig.buffer.Read(text + total, 31 - total, &got, false);
+            total += got;
+        } while (hr == kMoreData);
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(total)), c.read);
+        EXPECT_EQ(rig.replies.Owed(), 0);
+        EXPECT_FALSE(rig.replies.OutOfStep());
         EXPECT_TRUE(rig.device.Drained());
-        if (FAILED(c.hr)) {
-            EXPECT_TRUE(rig.replies.OutOfStep());
-            EXPECT_EQ(rig.replies.Owed(), 1);  // the query's own reply is still to come
-            ASSERT_FALSE(rig.reports().empty());
-            EXPECT_EQ(rig.reports().back().detail, "The instrument sent its identity, which no query of the driver's asked for.");
-        }
     }
+}
+
+// Dropping an identity line does not start the read's wait again: the next device read waits only what
+// is left of the timeout the first one had.
+TEST(InstrBufferRead, ADroppedIdentityLineKeepsTheReadsDeadline)
+{
+    Rig rig;
+    rig.replies.SetIdentity("ZK,1,SN7");
+    rig.replies.QuerySent(false);
+    rig.device.Script({{"ZK,1,SN7\n", S_OK}, {"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}});
+    // Each device read takes 700 ms of the 2000.
+    struct Ticking final : ISessionTime {
+        Millis now = 1000;
+        Millis NowMs() noexcept override { return now += 700; }
+        long ReadTimeoutMs() noexcept override { return 2000; }
+    } ticking;
+    CInstrBuffer buffer(&rig.device, &rig.session.reporter, rig.replies, ticking, "\n", 1, "\n", 1);
+    BYTE text[8] = {};
+    long got = 0;
+    EXPECT_EQ(buffer.Read(text, 8, &got, false), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), "42");
+    // The start read at 1700; the lines dropped at 2400 and 3100: 1300 ms left, then 600.
+    EXPECT_EQ(rig.device.readTimeouts, (std::vector<long>{kKeepTimeout, 1300, 600}));
 }
 
 TEST(InstrBufferRead, BeginReadKeepsUnreadBytesOfTheCurrentMessage)
@@ -723,11 +742,11 @@ TEST(InstrBufferWrite, ABlockLeftOpenSaysWhatTheInstrumentWaitsFor)
 {
     const struct { const char* direct; const char* detail; } cases[] = {
         {"TRAC:DATA #3200abc", "A direct write stopped inside a block: the instrument waits for 197 more data bytes. "
-                               "Finish the block with WriteBytes before the driver's next call."},
+                               "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."},
         {"TRAC:DATA #12a", "A direct write stopped inside a block: the instrument waits for 1 more data byte. "
-                           "Finish the block with WriteBytes before the driver's next call."},
+                           "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."},
         {"TRAC:DATA #4", "A direct write stopped inside the length of a block: the instrument waits for the rest of "
-                         "its length and its data. Finish the block with WriteBytes before the driver's next call."},
+                         "its length and its data. Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.direct);

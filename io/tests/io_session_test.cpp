@@ -1,5 +1,6 @@
 #include "io/io_session.h"
 #include "io/tests/session_rig.h"
+#include "base/resource.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -513,15 +514,17 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 }
 
 // Getting back in step, over the scripted device: each row makes a fault, then runs queries of "N?"
-// in turn, each with what the device sends from then on and the query's result; at the end the
-// device has received exactly `writes` (from the fault on) and has nothing more to send. A timeout in
-// a script is a wait that runs out there: after the identity's answer it is the quiet link that ends
-// the settle. The identity is "ZK,1" unless the row says none is known.
+// in turn, each with what the device sends from then on, the query's result and, where the row is
+// about time, the most virtual time it may take; at the end the device has received exactly `writes`
+// (from the fault on) and has nothing more to send. A timeout in a script is a wait that runs out
+// there: after the identity's answer it is the quiet link that ends the settle. The identity is
+// "ZK,1" unless the row gives another or says none is known. The I/O timeout is 2000 ms.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
     const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
     const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
     const DeviceRead kQuiet{"", kDeviceTimeout};
+    const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(280, 'x');
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
         CStrA t;
@@ -534,7 +537,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     };
     struct Query {
         std::vector<DeviceRead> script;
-        HRESULT hr;  // S_OK: the query reads "42", which the script must end with
+        HRESULT hr;       // S_OK: the query reads "42", which the script must end with
+        long maxMs = -1;  // the virtual time the query may take; -1: not checked
     };
     const struct Case {
         const char* name;
@@ -542,81 +546,106 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         std::vector<Query> queries;
         std::vector<std::string> writes;
         bool identityKnown = true;
+        std::string identity = "ZK,1";
     } cases[] = {
         {"a reply owed that comes within the wait", timedOutQuery,
          {{{{"17\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}},
         {"a reply owed that does not come within the wait", timedOutQuery,
          {{{kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
         {"a reply that does not fit its query", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 50}}, {"A?\n", "*IDN?\n", "N?\n"}},
         {"a reply that does not fit, marked by the caller",
          [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
          {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
         {"a line right behind the identity's answer is dropped with it", replyThatDoesNotFit,
          {{{{"ZK,1\n", S_OK}, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
-        // The first answer lost: the next query asks again. The answer that comes may be the first
-        // one's, late, so it is taken once the link has stayed quiet for a timeout after it.
+        // A line cut as the attempt's time runs out: its rest comes before the next answer, and is
+        // waited for before the next query goes.
+        {"a line cut in the settle after the identity's answer", replyThatDoesNotFit,
+         {{{{"ZK,1\n", S_OK}, {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed}, {{{"77\n", S_OK}, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "N?\n"}},
+        // The first answer lost: the next query asks again, and the answer it gets is as good as any.
         {"the identity's answer lost", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {{{}, kResyncFailed, 6000}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 50}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
         {"the identity's answer garbled", replyThatDoesNotFit,
          {{{{"Z#K\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        // Both answers come, late: the second is the one that ends the resync, never the next answer.
+        // Both answers come, late: one ends the resync, the other answers nothing.
         {"the identity's answer late, after the next query asked again", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        // The second answer later than the quiet timeout that took the first: the query's read skips it.
         {"the identity's answers both late, the second after the next query went", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        // The same, the query after the quiet timeout timing out too: the next drop takes the second
-        // answer for the stray it is, no reply owed, and waits for the query's own late reply.
-        {"a stray identity answer ahead of a late reply at the next drop", replyThatDoesNotFit,
+        // A lost identity answer leaves nothing to wait for: the drop before a later query that timed
+        // out waits for that query's reply only.
+        {"a lost identity answer, then a late reply", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
           {{{"ZK,1\n", S_OK}, {"17\n", S_OK}, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n", "N?\n"}},
-        // A caller's direct read never takes the driver's identity answer: it gets its own reply, and
-        // the next query asks again.
+        // A caller's direct read never takes the driver's identity answer: it gets its own reply.
         {"the identity's answer reaching a caller's direct read",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
              EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-             r.device().Script({kQuiet, {"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
+             r.device().Script({{"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
              r.session.DirectWrite("SYST:TEMP?\n");
              EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
          {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "SYST:TEMP?\n", "*IDN?\n", "N?\n"}},
-        // A caller's "*IDN?" never read, its answer late: the identity that comes first is the caller's.
+        // A caller's identity answer, never read, answers nothing: no wait, no resync.
         {"a direct identity query never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
-         {{{kQuiet, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"*IDN?\n", "*IDN?\n", "N?\n"}},
-        {"a direct identity query never read, the resync's answer after the quiet timeout",
-         [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
-         {{{kQuiet, {"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
-         {"*IDN?\n", "*IDN?\n", "N?\n"}},
-        // An identity line the instrument sends on its own while the resync waits is taken for the
-        // answer; the answer itself, later, then answers no query: the next query fails, never with
-        // another's value, and the one after gets back in step.
-        {"an identity line on its own during the resync", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "N?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"*IDN?\n", "N?\n"}},
+        {"a direct identity query among others never read, its answer late",
+         [](SessionRig& r) { r.session.DirectWrite("*IDN?;*OPC?\n"); },
+         {{{{"ZK,1;1\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"*IDN?;*OPC?\n", "N?\n"}},
+        // The caller's answers, read in order, with the driver's identity lines dropped between them.
+        {"direct identity queries in every form, read in order",
+         [&](SessionRig& r) {
+             replyThatDoesNotFit(r);
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+             r.session.DirectWrite("*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n");
+             r.device().Script({{"ZK,1\n", S_OK}, {"ZK,1;1\n", S_OK}, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
+             EXPECT_EQ(r.session.DirectRead(), "ZK,1;1\n");
+             EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
+             EXPECT_EQ(r.session.DirectRead(), "31.5\n");
+         },
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", "*IDN?\n", "N?\n"}},
+        // An identity line the instrument sends on its own answers nothing.
+        {"an identity line on its own, read for a query", [](SessionRig&) {},
+         {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"N?\n"}},
+        {"an identity line on its own in the drop, ahead of a late reply", timedOutQuery,
+         {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n"}},
+        {"an identity line on its own during the resync, ahead of a late reply", timedOutQuery,
+         {{{kQuiet, {"ZK,1\n", S_OK}, {"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "N?\n"}},
+        {"an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
+         {{{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        // A reply lost: the identity line that comes while it is missing counts once the link has been
+        // quiet for a timeout after it.
+        {"a reply lost, the identity's answer proven by a quiet link", timedOutQuery,
+         {{{kQuiet, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 2000 + 2000}}, {"A?\n", "*IDN?\n", "N?\n"}},
         // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
         // are the same instrument.
         {"the identity with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 \n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"an identity longer than 256 bytes", replyThatDoesNotFit,
+         {{{{longIdentity + "\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}, true, longIdentity},
         {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
          {{{{"ZK,2\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
+         {{{kQuiet, {"ZK,2\n", S_OK}}, kUnexpected}, {{{"ZK,2\n", S_OK}, kQuiet}, kUnexpected},
+          {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
         {"answers but no identity", replyThatDoesNotFit,
          {{{{"17\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        // With nothing owed, an identity line read for another query is a reply that does not fit.
-        {"an identity line nobody asked for, read for a query", [](SessionRig&) {},
-         {{{{"ZK,1\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"N?\n", "*IDN?\n", "N?\n"}},
         {"a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
@@ -667,16 +696,20 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionRig rig;
-        if (c.identityKnown) rig.session.SetIdentity("ZK,1\r\n");
+        if (c.identityKnown) rig.session.SetIdentity(CStrA(c.identity) + "\r\n");
         c.fault(rig);
         for (size_t i = 0; i < c.queries.size(); ++i) {
             SCOPED_TRACE("query " + std::to_string(i + 1));
             const Query& q = c.queries[i];
             rig.device().reads.insert(rig.device().reads.end(), q.script.begin(), q.script.end());
             CStrA value;
+            const Millis start = rig.session.clock.now;
             EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), q.hr);
             if (SUCCEEDED(q.hr)) {
                 EXPECT_EQ(std::string(value.view()), "42");
+            }
+            if (q.maxMs >= 0) {
+                EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(q.maxMs));
             }
             EXPECT_TRUE(rig.device().Drained()) << rig.device().reads.size() << " reads left";
         }
@@ -687,35 +720,60 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     }
 }
 
-// What a failed attempt to get back in step says: why the query was not sent.
+// What a failed attempt to get back in step says: why the query was not sent. The attempt follows a
+// reply that did not fit, or a query that timed out (its reply then missing ahead of the answer).
 TEST(IoSessionSync, AFailedResyncSaysWhatCame)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
     const struct {
         const char* name;
+        bool afterTimeout;
         std::vector<DeviceRead> script;
         DWORD id;
         const char* detail;
+        const wchar_t* thread;  // the description left on the thread for the message's insert; null: none checked
     } cases[] = {
-        {"nothing", {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent."},
-        {"answers, no identity", {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent."},
-        {"another identity", {{"ACME,9,\x01\n", S_OK}, {"ACME,9,SN1\n", S_OK}, kQuiet}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent."},
+        {"nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
+         L"No answer to \"*IDN?\" in 6000 ms"},
+        {"nothing, after a query that timed out", true, {kQuiet}, MSG_IO_TIMEOUT,
+         "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?\" in 6000 ms"},
+        {"answers, no identity", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.", nullptr},
+        {"another identity", false, {{"ACME,9,\x01\n", S_OK}, {"ACME,9,SN1\n", S_OK}, kQuiet}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
+         nullptr},
+        {"another identity, after a query that timed out", true, {kQuiet, {"ACME,9,SN1\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SessionRig rig;
         rig.session.SetIdentity("ZK,1,SN7\r\n");
-        rig.session.NoteReplyMismatch();
-        rig.device().Script(std::initializer_list<DeviceRead>{});
-        rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         CStrA value;
+        std::vector<DeviceWrite> writes;
+        if (c.afterTimeout) {
+            rig.device().Script({{"", kDeviceTimeout}});
+            EXPECT_EQ(rig.session.QueryString("A?", value, kKeepTimeout), kDeviceTimeout);
+            writes.push_back({"A?\n", true});
+        } else {
+            rig.session.NoteReplyMismatch();
+        }
+        writes.push_back({"*IDN?\n", true});
+        rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
         ASSERT_FALSE(rig.reports().empty());
         EXPECT_EQ(rig.reports().back().id, c.id);
         EXPECT_EQ(rig.reports().back().detail, c.detail);
-        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}}));
+        EXPECT_EQ(rig.device().writes, writes);
+        if (c.thread) {
+            IErrorInfo* raw = nullptr;
+            ASSERT_EQ(GetErrorInfo(0, &raw), S_OK);
+            ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+            UniqueBstr description;
+            ASSERT_EQ(info->GetDescription(description.put()), S_OK);
+            EXPECT_STREQ(description.get(), c.thread);
+        }
     }
 }
 
@@ -733,16 +791,28 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     // answer, and a quiet link.
     rig.device().Script({kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}});
     rig.session.restDeadlines.clear();
-    const ULONGLONG before = GetTickCount64();
+    const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
-    const ULONGLONG after = GetTickCount64();
-    const std::vector<ULONGLONG>& d = rig.session.restDeadlines;
+    const std::vector<Millis>& d = rig.session.restDeadlines;
     ASSERT_EQ(d.size(), 4u);  // the drop's wait, the resync's two messages, its settle's quiet wait
-    EXPECT_GE(d[0], before + 2000);
-    EXPECT_LE(d[0], after + 2000);
-    EXPECT_GE(d[1], d[0]);
-    EXPECT_LE(d[1], after + 3 * 2000);
+    EXPECT_EQ(d[0], start + 2000);
+    EXPECT_EQ(d[1], start + 2000 + 3 * 2000);
     for (size_t i = 2; i < d.size(); ++i) EXPECT_EQ(d[i], d[1]) << "read " << i;
+}
+
+// A caller's direct read has one wait: the identity lines it drops do not start it again.
+TEST(IoSessionSync, ADirectReadHasOneDeadline)
+{
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.DirectWrite("SYST:TEMP?\n");
+    rig.device().Script({{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}});
+    const Millis start = rig.session.clock.now;
+    EXPECT_EQ(rig.session.DirectRead(), "<timeout>");
+    EXPECT_EQ(rig.session.clock.now - start, 2000u);
+    // The reads' first waits: the whole timeout, then what was left of it (no time passed in between).
+    EXPECT_EQ(rig.session.discards.back(), 2000);
+    EXPECT_EQ(rig.session.restDeadlines.back(), start + 2000);
 }
 
 } // namespace

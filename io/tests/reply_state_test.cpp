@@ -8,7 +8,9 @@ namespace zk::test::io_reply_state {
 namespace {
 
 using Verdict = ReplyState::Verdict;
-using Seen = ReplyState::Seen;
+using Kind = ReplyState::Kind;
+using Asks = ProgramScan::Asks;
+using Outcome = ResyncAttempt::Outcome;
 
 // One event of the reply state, by name, so that a row reads as the story it tells.
 struct Event {
@@ -21,46 +23,42 @@ const Event IdentityQuerySent{"identity query sent", [](ReplyState& s) { s.Query
 const Event MessageEnded{"message ended", [](ReplyState& s) { s.MessageEnded(); }};
 const Event MessageCut{"message cut", [](ReplyState& s) { s.MessageCut(); }};
 const Event DidNotFit{"reply did not fit", [](ReplyState& s) { s.ReplyDidNotFit(); }};
-const Event WriteFailed{"query write failed", [](ReplyState& s) { s.QueryWriteFailed(false); }};
-const Event IdentityWriteFailed{"identity query's write failed", [](ReplyState& s) { s.QueryWriteFailed(true); }};
+const Event WriteFailed{"query write failed", [](ReplyState& s) { s.QueryWriteFailed(); }};
 const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
-const Event DirectWriteFailed{"direct write failed", [](ReplyState& s) { s.DirectWriteFailed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
-const Event IdentitySent{"identity sent", [](ReplyState& s) { s.IdentitySent(); }};
+const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
+const Event IdentitySent{"identity sent", [](ReplyState& s) { (void)s.IdentitySent(); }};
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
-const Event AfterQuiet{"back in step after a quiet link", [](ReplyState& s) { s.BackInStepAfterQuiet(); }};
 const Event AssumeInStep{"in step with nothing to recognise", [](ReplyState& s) { s.AssumeInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
-Event Dropped(long ended, bool cut)
+Event Dropped(long ordinary, bool cut)
 {
-    return {"dropped " + std::to_string(ended) + (cut ? " and one cut" : ""), [=](ReplyState& s) { s.Dropped(ended, cut); }};
+    return {"dropped " + std::to_string(ordinary) + (cut ? " and one cut" : ""), [=](ReplyState& s) { s.Dropped(ordinary, cut); }};
+}
+Event StillOwed(long n)
+{
+    return {"an attempt failed with " + std::to_string(n) + " still owed", [=](ReplyState& s) { s.StillOwed(n); }};
 }
 Event Direct(const char* bytes)
 {
-    return {"direct write", [=](ReplyState& s) { s.DirectWrite(bytes); }};
+    return {std::string("direct write of ") + bytes, [=](ReplyState& s) { s.DirectWrite(bytes); }};
+}
+Event DirectWriteFailed(const char* bytes)
+{
+    return {std::string("direct write failed of ") + bytes, [=](ReplyState& s) { s.DirectWriteFailed(bytes); }};
 }
 // Reads that took a whole message, their verdict ignored (the judging table checks it).
 Event DirectRead(const char* message = "17\n")
 {
     return {std::string("direct read of ") + message, [=](ReplyState& s) { (void)s.DirectMessage(message); }};
 }
-Event DriverRead(const char* message)
-{
-    return {std::string("driver's read of ") + message, [=](ReplyState& s) { (void)s.DriverMessage(message); }};
-}
-Event SeenBeside(const char* message)
-{
-    return {std::string("seen beside the buffers: ") + message, [=](ReplyState& s) { (void)s.SeeMessage(message); }};
-}
 
 struct Expected {
     long owed;
-    bool callerOwes;  // replies of the caller's own queries are owed
+    bool callerOwes;  // lines of the caller's own await their answers
     bool outOfStep;
     bool callerOpen;  // a caller's message waits for its end
-    long identities = 0;  // identity answers that may still come, among the replies owed
-    long strays = 0;      // and by no reply owed
 };
 
 std::string Story(const std::vector<Event>& events)
@@ -84,21 +82,24 @@ TEST(ReplyState, EventsAndTheirState)
         {"a reply left part way counts once", {QuerySent, MessageCut}, {1, false, false, false}},
         {"a message cut that nobody asked for", {MessageCut}, {1, false, false, false}},
         {"more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, false, false, false}},
-        {"the drop took every reply owed", {QuerySent, Dropped(1, false)}, {0, false, false, false}},
+        {"the drop took every message owed", {QuerySent, Dropped(1, false)}, {0, false, false, false}},
         {"the drop found fewer", {QuerySent, QuerySent, Dropped(1, false)}, {1, false, true, false}},
         {"the drop found a message that did not end", {Dropped(0, true)}, {1, false, true, false}},
-        {"a drop that took what was owed and a message that did not end", {QuerySent, Dropped(1, true)}, {1, false, true, false}},
-        // The caller's replies become the driver's: still owed, no longer the caller's to read.
-        {"a drop with the caller's reply owed, which came", {Direct("A?\n"), Dropped(1, false)}, {0, false, false, false}},
-        {"a drop with the caller's reply owed, which did not come", {Direct("A?\n"), Dropped(0, false)}, {1, false, true, false}},
+        {"a drop that took what was owed and cut a message counts its rest", {QuerySent, Dropped(1, true)}, {1, false, true, false}},
+        // The caller's answers become nobody's: still owed, no longer the caller's to read.
+        {"a drop with the caller's answer owed, which came", {Direct("A?\n"), Dropped(1, false)}, {0, false, false, false}},
+        {"a drop with the caller's answer owed, which did not come", {Direct("A?\n"), Dropped(0, false)}, {1, false, true, false}},
+        // The caller's identity answers are identity lines: nobody waits for them.
+        {"a drop forgets the caller's identity answers", {Direct("*IDN?\n"), Dropped(0, false)}, {0, false, false, false}},
         {"a drop that fails keeps what is owed", {QuerySent, DropFailed}, {1, false, true, false}},
-        {"a failed drop keeps the caller's replies, as the driver's", {Direct("A?\n"), Direct("B?\n"), DropFailed}, {2, false, true, false}},
+        {"a failed drop keeps the caller's answers, as the driver's", {Direct("A?\n"), Direct("B?\n"), DropFailed}, {2, false, true, false}},
         {"a reply that did not fit", {QuerySent, MessageEnded, DidNotFit}, {0, false, true, false}},
-        {"a query's write failed", {WriteFailed}, {0, false, true, false}},
+        // Part of it may have gone: an answer may come.
+        {"a query's write failed", {WriteFailed}, {1, false, true, false}},
         {"a direct query", {Direct("SYST:TEMP?\n")}, {1, true, false, false}},
         {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, true, false, false}},
-        {"a direct read takes the caller's reply first", {QuerySent, Direct("A?\n"), DirectRead()}, {1, false, false, false}},
-        {"a direct read takes the driver's reply when the caller has none", {QuerySent, DirectRead()}, {0, false, false, false}},
+        {"a direct read takes the caller's answer first", {QuerySent, Direct("A?\n"), DirectRead()}, {1, false, false, false}},
+        {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, false, false, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, false, false, false}},
         {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, false, false, false}},
@@ -113,34 +114,16 @@ TEST(ReplyState, EventsAndTheirState)
         {"a query without its line end", {Direct("SYST:TEMP?")}, {0, false, false, true}},
         {"a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, true, false, false}},
         {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, true, false, false}},
-        {"a direct write that failed", {DirectWriteFailed}, {0, false, true, true}},
-        {"the identity sent with replies owed", {QuerySent, Direct("A?\n"), IdentitySent}, {3, false, false, false, 1}},
-        {"the identity seen", {QuerySent, DidNotFit, IdentitySent, BackInStep}, {0, false, false, false, 0}},
+        // Whether any byte went is unknown: counted as though all went.
+        {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, false, true, true}},
+        {"a direct read gave up on the caller's answer: its rest is owed",
+         {Direct("A?\nB?\n"), DirectCut}, {2, true, false, false}},
+        {"the identity sent with replies owed", {QuerySent, Direct("A?\n"), IdentitySent}, {2, false, false, false}},
+        {"the identity sent forgets the caller's identity lines", {Direct("*IDN?\n"), IdentitySent}, {0, false, false, false}},
+        {"back in step", {QuerySent, DidNotFit, IdentitySent, BackInStep}, {0, false, false, false}},
+        {"a failed attempt keeps what it did not see", {QuerySent, QuerySent, DidNotFit, IdentitySent, StillOwed(1)}, {1, false, true, false}},
         {"nothing to recognise", {QuerySent, DidNotFit, AssumeInStep}, {0, false, false, false}},
-        {"an attempt that failed keeps its answer owed", {DidNotFit, IdentitySent}, {1, false, true, false, 1}},
         {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, false, false, false}},
-        // Identity answers owed: every identity query, the driver's and the caller's, until its answer.
-        {"the driver's identity query", {IdentityQuerySent}, {1, false, false, false, 1}},
-        {"the driver's identity query whose write failed", {IdentityWriteFailed}, {0, false, true, false, 1}},
-        {"a caller's identity query", {Direct("*IDN?\n")}, {1, true, false, false, 1}},
-        {"a caller's identity query after a command, any case", {Direct("*CLS; *idn?\r\n")}, {1, true, false, false, 1}},
-        {"a caller's identity query in two writes", {Direct("*ID"), Direct("N?\n")}, {1, true, false, false, 1}},
-        {"an identity query ended by the driver", {Direct("*IDN?"), CallerEnded}, {1, true, false, false, 1}},
-        {"an identity query beside another is no identity line", {Direct("*IDN?;SYST:VERS?\n")}, {1, true, false, false, 0}},
-        {"an identity query's text in quotes", {Direct("DISP:TEXT \"*IDN?\"\n")}, {0, false, false, false, 0}},
-        {"a longer header is no identity query", {Direct("*IDN?X\n")}, {1, true, false, false, 0}},
-        {"the identity's answer among dropped lines", {Known, IdentitySent, SeenBeside("ZK,1,SN7,2.0\n")}, {1, false, false, false, 0}},
-        {"the identity's answer taken by the caller", {Known, Direct("*IDN?\n"), DirectRead("ZK,1,SN7,2.0\n")}, {0, false, false, false, 0}},
-        {"the identity's answer read by the identity query", {Known, IdentityQuerySent, DriverRead("ZK,1,SN7,2.0\n")}, {1, false, false, false, 0}},
-        {"a drop keeps the caller's identity answers counted", {Direct("*IDN?\n"), Dropped(0, false)}, {1, false, true, false, 1}},
-        {"a drop that took every reply owed", {Direct("*IDN?\n"), Dropped(1, false)}, {0, false, false, false, 0}},
-        // The answers come in order: with the resync's own in its place, nothing before it can still come.
-        {"back in step with the answer in its place", {Known, IdentitySent, IdentitySent, SeenBeside("ZK,1\n"), BackInStep}, {0, false, false, false, 0}},
-        {"back in step after a quiet link", {Known, IdentitySent, IdentitySent, SeenBeside("ZK,1\n"), AfterQuiet}, {0, false, false, false, 0, 1}},
-        {"strays add up", {Known, IdentitySent, AfterQuiet, IdentitySent, AfterQuiet}, {0, false, false, false, 0, 2}},
-        {"a stray among the dropped lines", {Known, IdentitySent, AfterQuiet, QuerySent, SeenBeside("ZK,1\n")}, {1, false, false, false, 0, 0}},
-        {"a stray before the identity query's own answer", {Known, IdentitySent, AfterQuiet, IdentityQuerySent, DriverRead("ZK,1\n")}, {1, false, false, false, 0, 1}},
-        {"nothing to recognise leaves the answers not seen as strays", {IdentitySent, AssumeInStep}, {0, false, false, false, 0, 1}},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -150,14 +133,51 @@ TEST(ReplyState, EventsAndTheirState)
         EXPECT_EQ(state.CallerRepliesOwed(), row.expected.callerOwes);
         EXPECT_EQ(state.OutOfStep(), row.expected.outOfStep);
         EXPECT_EQ(state.CallerMessageOpen(), row.expected.callerOpen);
-        EXPECT_EQ(state.IdentitiesOwed(), row.expected.identities);
-        EXPECT_EQ(state.StrayIdentities(), row.expected.strays);
     }
 }
 
-// A line that names the instrument as its identity did answers only an identity query: the judging of
-// whole messages by the driver's reads, the caller's direct reads and the reads beside the buffers.
-TEST(ReplyState, IdentityLinesAnswerOnlyTheIdentityQuery)
+// What each line of a caller's asks, and so what its answer is: the identity query in every form.
+TEST(ReplyState, WhatACallersLineAsks)
+{
+    const struct Row {
+        const char* line;
+        Asks asks;
+    } rows[] = {
+        {"*IDN?", Asks::Identity},
+        {"*idn?", Asks::Identity},
+        {":*IDN?", Asks::Identity},
+        {"  *IDN? ", Asks::Identity},
+        {"*CLS; *idn?\r", Asks::Identity},
+        {"*IDN?;*OPC?", Asks::IdentityFirst},
+        {"*IDN?;*IDN?", Asks::IdentityFirst},
+        {"*IDN?;SYST:VERS?", Asks::IdentityFirst},
+        {"*OPC?;*IDN?", Asks::Reply},  // its answer starts with "1"
+        {"SYST:VERS?", Asks::Reply},
+        {"*IDN?X", Asks::Reply},
+        {"::*IDN?", Asks::Reply},
+        {"DISP:TEXT \"*IDN?\"", Asks::Nothing},
+        {"TRAC:DATA #15*IDN?", Asks::Nothing},
+        {"TRAC:DATA #0*IDN?", Asks::Nothing},
+        {"*RST", Asks::Nothing},
+        {"", Asks::Nothing},
+    };
+    for (const Row& row : rows) {
+        ProgramScan scan;
+        std::vector<Asks> lines;
+        scan.Feed(std::string(row.line) + "\n", [&](Asks asks) { lines.push_back(asks); });
+        ASSERT_EQ(lines.size(), 1u) << row.line;
+        EXPECT_EQ(int(lines[0]), int(row.asks)) << "line \"" << row.line << "\"";
+    }
+    // Several lines in one write, and one line over several.
+    ProgramScan scan;
+    std::vector<Asks> lines;
+    for (const char* part : {"*ID", "N?\nA?\n:*I", "DN?;*OPC?\n"}) scan.Feed(part, [&](Asks asks) { lines.push_back(asks); });
+    EXPECT_EQ(lines, (std::vector<Asks>{Asks::Identity, Asks::Reply, Asks::IdentityFirst}));
+}
+
+// A whole message as each reader judges it: the driver's reads, a caller's direct reads and the reads
+// beside the buffers. An identity line answers only a query that asked the identity.
+TEST(ReplyState, WhoseAnswerAMessageIs)
 {
     enum class Reader { Driver, Direct, Beside };
     const std::string tooLong = "ZK,1,SN7,2.0," + std::string(300, 'a') + "\n";
@@ -166,30 +186,32 @@ TEST(ReplyState, IdentityLinesAnswerOnlyTheIdentityQuery)
         std::vector<Event> events;
         Reader reader;
         const char* message;
-        int verdict;  // Verdict, or Seen for the reads beside the buffers
-        long identitiesAfter;  // identity answers that may still come, strays included
+        int verdict;  // Verdict, or Kind for the reads beside the buffers
+        long owedAfter;
     } rows[] = {
-        {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 0},
-        {"a stray", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"a stray with new text", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 0},
-        {"an identity line when none may come", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Mismatch), 0},
-        {"an identity line after the answer came in its place", {Known, IdentitySent, BackInStep, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Mismatch), 0},
-        {"another instrument's identity is a reply like any", {Known, IdentitySent, AfterQuiet, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1},
-        {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
-        {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
-        {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
-        {"a direct read of the driver's identity answer", {Known, IdentitySent, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"a direct read after the caller's identity query", {Known, IdentitySent, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
-        {"a direct read of a stray", {Known, IdentitySent, AfterQuiet, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"a direct read after the caller's identity query, a stray ahead", {Known, IdentitySent, AfterQuiet, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
-        {"a direct read of an identity line nobody owes", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
-        {"a direct read of an ordinary reply", {Known, IdentitySent, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 1},
-        {"beside the buffers: the identity", {Known, IdentitySent}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Seen::Identity), 0},
-        {"beside the buffers: a stray", {Known, IdentitySent, AfterQuiet}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Seen::Stray), 0},
-        {"beside the buffers: another instrument", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Seen::Foreign), 1},
-        {"beside the buffers: a reply", {Known, IdentitySent}, Reader::Beside, "1,2\n", int(Seen::Other), 1},
-        {"beside the buffers: an identity line too long to be one", {Known, IdentitySent}, Reader::Beside,
-         tooLong.c_str(), int(Seen::Other), 1},
+        {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1},
+        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1},
+        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 1},
+        {"another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1},
+        {"a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1},
+        {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
+        {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
+        {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
+        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1},
+        {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
+        {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0},
+        {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0},
+        {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
+        {"a direct read of an ordinary message for the caller's identity query: the driver's",
+         {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0},
+        {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
+        {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0},
+        {"a direct read drops the rest of an answer it gave up on", {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1},
+        {"beside the buffers: the identity", {Known}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Kind::Identity), 0},
+        {"beside the buffers: another instrument", {Known}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Kind::Foreign), 0},
+        {"beside the buffers: a reply", {Known}, Reader::Beside, "1,2\n", int(Kind::Ordinary), 0},
+        {"beside the buffers: an identity line too long to be one", {Known}, Reader::Beside, tooLong.c_str(), int(Kind::Ordinary), 0},
+        {"beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Kind::Ordinary), 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -197,13 +219,14 @@ TEST(ReplyState, IdentityLinesAnswerOnlyTheIdentityQuery)
         SCOPED_TRACE(std::string(row.name) + ": " + Story(row.events) + ", then " + row.message);
         const int verdict = row.reader == Reader::Driver ? int(state.DriverMessage(row.message))
                             : row.reader == Reader::Direct ? int(state.DirectMessage(row.message))
-                                                           : int(state.SeeMessage(row.message));
+                                                           : int(state.Classify(row.message));
         EXPECT_EQ(verdict, row.verdict);
-        EXPECT_EQ(state.IdentitiesOwed() + state.StrayIdentities(), row.identitiesAfter);
+        EXPECT_EQ(state.Owed(), row.owedAfter);
     }
 }
 
-// An identity answer of the same instrument with new text is kept: the next one is compared with it.
+// An identity answer of the same instrument with new text is kept, and an identity of any length that
+// Initialize took is recognised again.
 TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
 {
     ReplyState state;
@@ -211,14 +234,18 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     state.SetIdentity("ZK,1,SN7,2.0\r\n");
     EXPECT_TRUE(state.IdentityKnown());
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.0");
-    state.IdentitySent();
-    EXPECT_EQ(state.SeeMessage("ZK,1,SN7,2.1 \n"), Seen::Identity);
+    EXPECT_EQ(state.Classify("ZK,1,SN7,2.1 \n"), Kind::Identity);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
-    EXPECT_EQ(state.SeeMessage("ZK,2,SN7,2.1\n"), Seen::Foreign);
+    EXPECT_EQ(state.Classify("ZK,2,SN7,2.1\n"), Kind::Foreign);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
-    state.SetIdentity("ZK,1");
+
+    const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(300, 'x');
+    state.SetIdentity(longIdentity);
+    EXPECT_GT(state.JudgedBytes(), longIdentity.size() + 2);
+    EXPECT_EQ(state.Classify(longIdentity + "\r\n"), Kind::Identity);
+    EXPECT_EQ(state.Classify(longIdentity + "," + std::string(400, 'y') + "\n"), Kind::Ordinary);
     state.Forget();
     EXPECT_FALSE(state.IdentityKnown());
 }
@@ -260,6 +287,107 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
     state.DirectWrite("y");
     EXPECT_EQ(state.CallerBlockBytesLeft(), 0);
     EXPECT_TRUE(state.CallerMessageOpen());
+}
+
+// ---- one attempt to get back in step ------------------------------------------------------------
+
+// What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
+struct Sight {
+    enum What { Ordinary, Identity, Foreign, Quiet, Cut } what;
+    long at;
+};
+constexpr long T = 1000;
+
+std::string Tell(const std::vector<Sight>& sights)
+{
+    static const char* const names[] = {"ordinary", "identity", "foreign", "quiet", "cut"};
+    std::string text;
+    for (const Sight& s : sights) text += std::string(text.empty() ? "" : ", ") + names[s.what] + " at " + std::to_string(s.at);
+    return text;
+}
+
+// Each row: the ordinary messages ahead, what came when, then how the attempt ended, what it waited for
+// before its last step (for rows that end by waiting) and what it leaves owed.
+TEST(ResyncAttempt, HowAnAttemptEnds)
+{
+    const struct Row {
+        const char* name;
+        long ahead;
+        std::vector<Sight> sights;
+        Outcome outcome;
+        long stillOwed;
+    } rows[] = {
+        {"the answer with nothing ahead", 0, {{Sight::Identity, 5}}, Outcome::InStep, 0},
+        {"the answer behind every message ahead", 2, {{Sight::Ordinary, 5}, {Sight::Ordinary, 6}, {Sight::Identity, 7}}, Outcome::InStep, 0},
+        // A line sent on its own before a late reply is not the answer: the reply after it shows it.
+        {"an identity line before a late reply, then the answer", 1,
+         {{Sight::Identity, 200}, {Sight::Ordinary, 500}, {Sight::Identity, 510}}, Outcome::InStep, 0},
+        // The quiet-time proof of an earlier identity line: the messages ahead were lost.
+        {"an identity line while one is missing, then a quiet link", 1, {{Sight::Identity, 5}, {Sight::Quiet, 5 + T}}, Outcome::InStepQuiet, 0},
+        {"an ordinary message after the identity line shows it was not the answer", 2,
+         {{Sight::Identity, 5}, {Sight::Ordinary, 500}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        {"an identity line too late for a quiet timeout", 1, {{Sight::Identity, 2500}, {Sight::Quiet, 3 * T}}, Outcome::NotQuiet, 1},
+        {"the quiet counts from the last identity line", 1,
+         {{Sight::Identity, 5}, {Sight::Identity, 900}, {Sight::Quiet, 5 + T}, {Sight::Quiet, 900 + T}}, Outcome::InStepQuiet, 0},
+        {"nothing came", 1, {{Sight::Quiet, 3 * T}}, Outcome::NoAnswer, 1},
+        {"ordinary messages only", 1, {{Sight::Ordinary, 5}, {Sight::Ordinary, 6}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 0},
+        {"another instrument in the answer's place", 0, {{Sight::Foreign, 5}, {Sight::Quiet, 5 + T}}, Outcome::Foreign, 0},
+        {"another instrument, then the instrument's own", 0, {{Sight::Foreign, 5}, {Sight::Identity, 8}}, Outcome::InStep, 0},
+        // After a query that timed out: the reply was lost, the instrument was changed.
+        {"another instrument while a reply is missing, nothing after", 1, {{Sight::Foreign, 5}, {Sight::Quiet, 3 * T}}, Outcome::Foreign, 0},
+        // A reply shaped like an identity among those ahead, then the answer.
+        {"a reply shaped like an identity ahead, then the answer", 1, {{Sight::Foreign, 5}, {Sight::Identity, 6}}, Outcome::InStep, 0},
+        {"a reply shaped like an identity ahead, then another reply", 2,
+         {{Sight::Foreign, 5}, {Sight::Ordinary, 6}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 0},
+        {"a message cut at the deadline counts its rest", 1, {{Sight::Cut, 3 * T}}, Outcome::NoIdentity, 2},
+        {"an identity line, then a message cut at the deadline", 1, {{Sight::Identity, 5}, {Sight::Cut, 3 * T}}, Outcome::NotQuiet, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::to_string(row.ahead) + " ahead, " + Tell(row.sights));
+        const Millis start = 5000;
+        ResyncAttempt attempt(row.ahead, T, start);
+        EXPECT_EQ(attempt.Deadline(), start + 3 * T);
+        for (const Sight& s : row.sights) {
+            ASSERT_EQ(attempt.State(), Outcome::Reading) << "still reading before " << s.at;
+            const Millis now = start + static_cast<Millis>(s.at);
+            switch (s.what) {
+            case Sight::Ordinary: attempt.Saw(Kind::Ordinary, "17\n", now); break;
+            case Sight::Identity: attempt.Saw(Kind::Identity, "ZK,1\n", now); break;
+            case Sight::Foreign: attempt.Saw(Kind::Foreign, "ACME,9\n", now); break;
+            case Sight::Quiet: attempt.Quiet(now); break;
+            case Sight::Cut: attempt.Cut(); break;
+            }
+        }
+        EXPECT_EQ(int(attempt.State()), int(row.outcome));
+        EXPECT_EQ(attempt.StillOwed(), row.stillOwed);
+    }
+}
+
+// How long an attempt waits for the next message: to its deadline, or for a quiet timeout after a line
+// that may be the answer, never past the deadline.
+TEST(ResyncAttempt, EveryWaitEndsAtTheDeadlineOrTheQuietTimeout)
+{
+    const Millis start = 5000;
+    ResyncAttempt attempt(1, T, start);
+    EXPECT_EQ(attempt.WaitMs(start), 3 * T);
+    EXPECT_EQ(attempt.WaitMs(start + 100), 3 * T - 100);
+    attempt.Saw(Kind::Identity, "ZK,1\n", start + 100);
+    EXPECT_EQ(attempt.WaitMs(start + 100), T);
+    EXPECT_EQ(attempt.WaitMs(start + 600), T - 500);
+    attempt.Saw(Kind::Ordinary, "17\n", start + 2500);  // the line was no answer
+    EXPECT_EQ(attempt.WaitMs(start + 2500), 500);
+    attempt.Saw(Kind::Identity, "ZK,1\n", start + 2600);
+    EXPECT_EQ(attempt.State(), Outcome::InStep);
+    EXPECT_EQ(attempt.WaitMs(start + 2600), 0);
+    EXPECT_EQ(attempt.ElapsedMs(start + 2600), 2600);
+
+    ResyncAttempt late(1, T, start);
+    late.Saw(Kind::Identity, "ZK,1\n", start + 2800);
+    EXPECT_EQ(late.WaitMs(start + 2800), 200);  // the deadline comes first
+    ResyncAttempt foreign(0, T, start);
+    foreign.Saw(Kind::Foreign, "ACME,9\n", start + 10);
+    EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
+    EXPECT_EQ(foreign.WaitMs(start + 10), T);
 }
 
 } // namespace

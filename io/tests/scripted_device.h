@@ -90,9 +90,11 @@ public:
         return S_OK;
     }
 
+    std::vector<long> readTimeouts;       // the timeout asked by each buffered device read
+
     [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override
     {
-        EXPECT_EQ(timeout, kKeepTimeout);
+        readTimeouts.push_back(timeout);
         std::string bytes;
         const HRESULT hr = Take(count, bytes);
         std::memcpy(pBuf, bytes.data(), bytes.size());

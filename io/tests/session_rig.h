@@ -1,12 +1,14 @@
 // A session over the scripted device for the session's tests: the device operations that a real
 // session gets from VISA-COM come from the script, the timeout is a plain value whose every get and
 // set is logged, and the status poll is counted (and can ask "*ESR?" through the session, as the
-// driver's poll does).
+// driver's poll does). The session runs in virtual time: a scripted wait that runs out moves the
+// clock on by the time the wait had, and nothing else does.
 #pragma once
 #include "io/io_session.h"
 #include "io/tests/scripted_device.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -14,8 +16,18 @@
 
 namespace zk::test {
 
+// A clock that moves only when told.
+class VirtualClock final : public IClock {
+public:
+    Millis now = 1000000;
+    Millis NowMs() noexcept override { return now; }
+    void Advance(long ms) { now += static_cast<Millis>(std::max(ms, 0L)); }
+};
+
 class TestSession : public CIoSession {
 public:
+    TestSession() { SetClock(clock); }
+    VirtualClock clock;
     ScriptedDevice device;
     long timeout = 2000;
     std::vector<std::string> timeoutLog;  // "get", "set 5000"
@@ -45,40 +57,31 @@ public:
     [[nodiscard]] HRESULT SetSendEndEnabled(bool enabled) override { return device.SetSendEndEnabled(enabled); }
     [[nodiscard]] HRESULT GetSendEndEnabled(bool* enabled) override { return device.GetSendEndEnabled(enabled); }
     [[nodiscard]] HRESULT LowLevelReadNoPoll(SAFEARRAY** p, long n, long t) override { return device.LowLevelReadNoPoll(p, n, t); }
-    [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override { return device.LowLevelReadNoPoll(p, n, a, t); }
+    [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override
+    {
+        // A scripted timeout is a wait that ran out: the read's own time, or the session's.
+        if (!device.reads.empty() && device.reads.front().status == kDeviceTimeout) clock.Advance(t > kKeepTimeout ? t : timeout);
+        return device.LowLevelReadNoPoll(p, n, a, t);
+    }
     [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* p, long n, long t) override { return device.LowLevelReadStringNoPoll(p, n, t); }
     [[nodiscard]] HRESULT LowLevelReadStringNoPoll(CStrA& s, long n, long t) override { return device.LowLevelReadStringNoPoll(s, n, t); }
     [[nodiscard]] HRESULT LowLevelWriteNoPoll(SAFEARRAY* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* p, long n, long* a, long t) override { return device.LowLevelWriteNoPoll(p, n, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA& s, long* a, long t) override { return device.LowLevelWriteStringNoPoll(s, a, t); }
-    // The device's reads beside the buffers (the drop before a query, the resync). The script holds
-    // what the device will send; `arrived` what has reached the machine already, which a read takes
-    // first and without waiting. A timeout at the head of the script is a wait running out there; a
-    // message whose chunks end in a timeout is one cut. The first wait of every read is logged, rounded
-    // up to 50 ms (a wait counted down from a deadline may have lost a tick of the clock), and so is
-    // the deadline of the rest's wait.
+    // The device's reads beside the buffers (the drop before a query, the resync, a caller's direct
+    // read). The script holds what the device will send; `arrived` what has reached the machine
+    // already, which a read takes first and without waiting. A timeout at the head of the script is a
+    // wait running out there; a message whose chunks end in a timeout is one cut. The first wait of
+    // every read is logged, and so is the deadline of the rest's wait.
     std::deque<DeviceRead> arrived;
     std::vector<long> discards;
-    std::vector<ULONGLONG> restDeadlines;
-    // A caller's direct read (beside the buffers): whole messages from the script until one is the
-    // caller's; what it took, or "<timeout>" when the script ran out first.
+    std::vector<Millis> restDeadlines;
+    // A caller's direct read through the session: what it took, or "<timeout>" when none came in time.
     std::string DirectRead()
     {
-        for (;;) {
-            std::string message;
-            for (bool whole = false; !whole;) {
-                std::deque<DeviceRead>& from = !arrived.empty() ? arrived : device.reads;
-                if (from.empty() || FAILED(from.front().status)) {
-                    if (!from.empty()) from.pop_front();
-                    return "<timeout>";
-                }
-                message += from.front().bytes;
-                whole = from.front().status != kMoreData;
-                from.pop_front();
-            }
-            if (TakeDirectMessage(message)) return message;
-        }
+        CStrA message;
+        return SUCCEEDED(ReadDirectMessage(message)) ? std::string(message.view()) : "<timeout>";
     }
     // A caller's direct write of these bytes, with the device's result.
     void DirectWrite(std::string_view bytes, HRESULT result = S_OK)
@@ -87,20 +90,25 @@ public:
         if (SUCCEEDED(result)) device.writes.push_back({std::string(bytes), device.sendEnd});
         NoteDirectWrite(bytes, result);
     }
-    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, ULONGLONG restDeadline, size_t keep, CStrA& text,
-                                            DeviceMessage* found) override
+    [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
+                                            DeviceMessage* found, HRESULT* timedOut) override
     {
-        discards.push_back((firstMs + 49) / 50 * 50);
+        discards.push_back(firstMs);
         restDeadlines.push_back(restDeadline);
         text.Clear();
         *found = DeviceMessage::None;
+        auto ranOut = [&](long waited) {
+            clock.Advance(waited);
+            if (timedOut) *timedOut = kDeviceTimeout;
+            return S_OK;
+        };
         // Nothing has arrived and the read waits for nothing: nothing begins.
-        if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return S_OK;
+        if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return ranOut(firstMs);
         // The rest of a message that has begun to arrive comes from the script.
         auto next = [this]() -> std::deque<DeviceRead>& { return !arrived.empty() ? arrived : device.reads; };
         if (next().front().status == kDeviceTimeout) {
             next().pop_front();
-            return S_OK;
+            return ranOut(firstMs);
         }
         for (bool begun = false; !next().empty();) {
             const DeviceRead read = next().front();
@@ -108,6 +116,9 @@ public:
             if (FAILED(read.status)) {
                 if (read.status != kDeviceTimeout) return read.status;
                 *found = begun ? DeviceMessage::Cut : DeviceMessage::None;
+                if (restDeadline == 0) clock.Advance(timeout);
+                else if (restDeadline > clock.now) clock.now = restDeadline;
+                if (timedOut) *timedOut = kDeviceTimeout;
                 return S_OK;
             }
             begun = true;

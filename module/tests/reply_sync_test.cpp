@@ -229,8 +229,10 @@ void DirectQueryWithoutLineEnd(Rig& rig)
         << TakeErrorDescription();
 }
 
-// A caller's identity query never read, its answer late by more than the wait for it, every reply
-// 10 ms late: the identity answer the resync sees first is the caller's, and its own comes after.
+// A caller's identity query never read, its answer late by 2.5 timeouts, every reply 10 ms late. An
+// identity answer is never waited for: the next call's query goes at once, and its answer, which the
+// instrument sends only after the late one, comes too late for its read. The call after it finds the
+// session in step.
 void LateDirectIdentityQuery(Rig& rig)
 {
     rig.instrument.Source().SetReplyDelay(10);
@@ -240,14 +242,12 @@ void LateDirectIdentityQuery(Rig& rig)
         << TakeErrorDescription();
 }
 
-// The same, the caller's answer 1.2 timeouts late and the resync's answer 1.5 timeouts after that: the
-// caller's answer ends the resync once the link has been quiet, and the resync's own, arriving while
-// the call's query waits, answers nothing.
-void LateDirectIdentityQueryThenLateResync(Rig& rig)
+// The same, the caller's answer 0.6 timeouts late: the next call's answer comes behind it, within its
+// read's time, and the identity answer is dropped on the way.
+void SlowDirectIdentityQuery(Rig& rig)
 {
     rig.instrument.Source().SetReplyDelay(10);
-    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 6 / 5});
-    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 3 / 2});
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 3 / 5});
     UniqueBstr query(SysAllocString(L"*IDN?\n"));
     EXPECT_EQ(As<IZelkorACPwrSystem>(rig.driver.get(), IID_IZelkorACPwrSystem)->WriteString(query.get()), S_OK)
         << TakeErrorDescription();
@@ -305,20 +305,20 @@ const FaultCase kFaults[] = {
     {"garbage, then the identity's answer lost", {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1,
      nullptr, 0, {{.kind = FaultKind::Lost}}},
     // The resync's answer comes 3.5 timeouts late, after its attempt gave up; the next attempt's comes
-    // 1.6 timeouts after that. The first answer ends the next attempt once the link has been quiet,
-    // and the second, arriving while the call's own query waits, answers nothing.
+    // 1.6 timeouts after that. The first answer ends the next attempt at once; the second, which the
+    // instrument sends before it reads on, holds up the call's own query past its read's time, and
+    // answers nothing when it comes.
     {"garbage, then the identity's answers late, the second after the next query",
-     {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1, nullptr, 0,
+     {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 2, nullptr, 0,
      {{.kind = FaultKind::Late, .ms = kTimeoutMs * 7 / 2}, {.kind = FaultKind::Late, .ms = kTimeoutMs * 8 / 5}}},
     // The instrument announces itself while the resync waits, and answers half a timeout later: the
-    // announcement is taken for the answer, and the answer, reaching the next call's read, fails it.
+    // announcement is taken for the answer, and the answer, reaching the next call's read, is dropped.
     {"garbage, then an identity line on its own during the resync", {.kind = FaultKind::Replace, .text = "#!%&/"},
      Outcome::FailsUnlessText, 1, nullptr, 0, {{.kind = FaultKind::LineFirst, .text = kIdentity, .ms = kTimeoutMs / 2}}},
     // The call ends the caller's message with a line end alone, and drops its reply.
     {"a direct query without its line end", {}, Outcome::OwnValue, 0, &DirectQueryWithoutLineEnd},
-    {"a direct identity query never read, its answer late", {}, Outcome::OwnValue, 0, &LateDirectIdentityQuery},
-    {"a direct identity query never read, answered 1.2 timeouts late, the resync's 1.5", {}, Outcome::OwnValue, 0,
-     &LateDirectIdentityQueryThenLateResync},
+    {"a direct identity query never read, its answer late", {}, Outcome::Fails, 1, &LateDirectIdentityQuery},
+    {"a direct identity query never read, its answer 0.6 timeouts late", {}, Outcome::OwnValue, 0, &SlowDirectIdentityQuery},
     // The next call's drop finds the first bytes of a line nobody asked for and waits for its end.
     {"a line nobody asked for, half arrived at the next call",
      {.kind = FaultKind::LaterLine, .text = "7771", .ms = 20, .keep = 3, .restMs = 200}, Outcome::OwnValue, 0, nullptr, 0,
@@ -657,8 +657,8 @@ TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
 }
 
 // A caller's direct read while the resync's answer is still on its way (4.5 timeouts late, after the
-// attempt and the caller's own wait-out gave up on it): the caller gets its own reply, never the
-// identity.
+// attempt gave up on it): the caller gets its own reply, never the identity. The instrument answers
+// the caller only after the identity, so the caller's first read may run out before either comes.
 TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
 {
     Rig rig(GetParam());
@@ -672,7 +672,13 @@ TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
     UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
     ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
     UniqueBstr reply;
-    EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+    HRESULT hr = system->ReadString(reply.put());
+    if (FAILED(hr)) {
+        EXPECT_EQ(hr, static_cast<HRESULT>(0x80040015));  // VISA-COM's timeout, as the device gave it
+        (void)TakeErrorDescription();
+        hr = system->ReadString(reply.put());
+    }
+    EXPECT_EQ(hr, S_OK) << TakeErrorDescription();
     EXPECT_EQ(AFromBstr(reply.get()), "7\n");
     const Reading after = ChassisCount(d);
     EXPECT_EQ(after.hr, S_OK) << TakeErrorDescription();
@@ -704,7 +710,7 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
         EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_ERROR));
         const std::string why = TakeErrorDescription();
         EXPECT_NE(why.find("\r\nA direct write stopped inside a block: the instrument waits for 197 more data bytes. "
-                           "Finish the block with WriteBytes before the driver's next call."), std::string::npos) << why;
+                           "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."), std::string::npos) << why;
     }
     writeBytes(std::string(197, 'x'));
     const Reading chassis = ChassisCount(d);

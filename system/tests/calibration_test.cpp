@@ -191,9 +191,11 @@ TEST(Calibration, AFailedReadEndsTheCallWithTheValueCleared)
     EXPECT_EQ(v, 0.0);
     EXPECT_EQ(bench.driver->pauses, std::vector<DWORD>{});
     EXPECT_FALSE(bench.driver->session.device.Drained()) << "nothing was read";
-    // The reply that stayed belongs to no one now: the next read takes it.
+    // The reply that stayed may answer the failed query (what the device took of it is unknown): the
+    // next call's drop takes it, and the call reads its own.
+    bench.driver->session.device.Script({{"2.5\n", S_OK}});
     EXPECT_EQ(calibration->get_ExternalOffset(&v), S_OK);
-    EXPECT_EQ(v, 1.5);
+    EXPECT_EQ(v, 2.5);
     // A reply that is no number: the unexpected-response message, the value cleared, after the pause.
     bench.driver->pauses.clear();
     bench.driver->session.device.Script({{"abc\n", S_OK}});
