@@ -241,6 +241,7 @@ HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
+    replies_.QueryComing();
     // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
     if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0);
     if (!replies_.OutOfStep()) return S_OK;
@@ -253,20 +254,18 @@ HRESULT CIoSession::PrepareQuery()
 
 void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
-    const long owed = replies_.Owed();
     // The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
-    // messages owed and for the rest of a message that has begun alike. Its end is known from the start
-    // when messages owed are waited for; otherwise it is asked for only once a message has come (a drop
+    // answers owed and for the rest of a message that has begun alike. Its end is known from the start
+    // when answers owed are waited for; otherwise it is asked for only once a message has come (a drop
     // that finds nothing costs one read), and until then 0 stands for one timeout from the message's
     // start, which is the drop's own.
     const Millis start = NowMs();
     Millis waitOut = waitForOwed ? start + static_cast<Millis>(OwedReplyWait(*this)) : 0;
-    long ordinary = 0;
-    bool cut = false;
     bool failed = false;
     for (;;) {
         const Millis cap = waitOut + static_cast<Millis>(kMaxDropMs);
-        const long first = waitForOwed && ordinary < owed ? MsUntil(NowMs(), waitOut) : 0;
+        // Only ordinary answers are waited for: an identity answer answers nothing here.
+        const long first = waitForOwed && replies_.Owed() > 0 ? MsUntil(NowMs(), waitOut) : 0;
         // Past the wait-out only an instrument that keeps talking keeps the drop going, up to the cap.
         const Millis restDeadline = waitOut != 0 && NowMs() >= waitOut ? cap : waitOut;
         CStrA text;
@@ -275,16 +274,15 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
         if (failed || found == DeviceMessage::None) break;
         if (waitOut == 0) waitOut = start + static_cast<Millis>(OwedReplyWait(*this));
         if (found == DeviceMessage::Cut || NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
-            cut = true;
+            replies_.RestOwed();
             break;
         }
-        // An identity line answers nothing here: it is no message owed.
-        if (replies_.Classify(text.view()) != ReplyState::Kind::Identity) ++ordinary;
+        (void)replies_.See(text.view());
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
     if (failed) replies_.DropFailed();
-    else replies_.Dropped(ordinary, cut);
+    else replies_.DropEnded();
 }
 
 HRESULT CIoSession::Resync()
@@ -295,7 +293,8 @@ HRESULT CIoSession::Resync()
     const long timeout = OwedReplyWait(*this);
     const CStrA line = CStrA(kIdentityQuery) + writeTerminator_;
     // Counted before the write: part of it may go even when the write fails.
-    ResyncAttempt attempt(replies_.IdentitySent(), timeout, NowMs());
+    replies_.IdentitySent();
+    ResyncAttempt attempt(timeout, NowMs());
     long written = 0;
     RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
                                          &written, kKeepTimeout));
@@ -305,13 +304,17 @@ HRESULT CIoSession::Resync()
         const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_.JudgedBytes() + 1, message,
                                              &found, nullptr);
         if (FAILED(hr)) {
-            attempt.Cut();  // what the failed read took counts as one more to come
-            replies_.StillOwed(attempt.StillOwed());
+            replies_.RestOwed();  // what the failed read took may have been part of a message
             return hr;
         }
-        if (found == DeviceMessage::None) attempt.Quiet(NowMs());
-        else if (found == DeviceMessage::Cut) attempt.Cut();
-        else attempt.Saw(replies_.Classify(message.view()), message.view(), NowMs());
+        if (found == DeviceMessage::None) {
+            attempt.Quiet(NowMs());
+        } else if (found == DeviceMessage::Cut) {
+            replies_.RestOwed();
+            attempt.Cut();
+        } else {
+            attempt.Saw(replies_.See(message.view()), message.view(), NowMs());
+        }
     }
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::InStep:
@@ -323,7 +326,7 @@ HRESULT CIoSession::Resync()
         }
         break;
     case ResyncAttempt::Outcome::InStepQuiet:
-        replies_.BackInStep();
+        replies_.BackInStepAfterQuiet();
         break;
     default:
         return ResyncFailed(attempt);
@@ -334,7 +337,6 @@ HRESULT CIoSession::Resync()
 
 HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt)
 {
-    replies_.StillOwed(attempt.StillOwed());
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
         CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
@@ -368,10 +370,10 @@ bool CIoSession::SettleAfterResync(Millis deadline)
             return true;
         if (found == DeviceMessage::Cut) {
             // Its rest comes as a message of its own, before the next query's answer.
-            replies_.MessageCut();
+            replies_.RestOwed();
             return false;
         }
-        (void)replies_.Classify(text.view());
+        (void)replies_.See(text.view());
     }
     return true;
 }
@@ -408,7 +410,7 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
             || found == DeviceMessage::None)
             break;
         if (found == DeviceMessage::Cut) {
-            replies_.MessageCut();
+            replies_.RestOwed();
             break;
         }
         if (IsIdentityShaped(text.view())) answer = CStrA(WithoutLineEnds(text.view()));

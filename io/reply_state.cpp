@@ -154,50 +154,79 @@ long long ProgramScan::BlockBytesLeft() const noexcept
     return block_ == Block::Length ? kLengthUnread : 0;
 }
 
-// ---- the caller's lines -------------------------------------------------------------------------
+// ---- answers in order ---------------------------------------------------------------------------
 
-void ReplyState::CallerLines::Push(Asks asks)
+void ReplyState::Answers::PushBack(Asks asks, long count)
 {
-    if (!runs_.empty() && runs_.back().asks == asks) ++runs_.back().count;
-    else runs_.push_back({asks, 1});
+    if (count <= 0) return;
+    if (!runs_.empty() && runs_.back().asks == asks) runs_.back().count += count;
+    else runs_.push_back({asks, count});
+    size_ += count;
+    if (asks == Asks::Reply) ordinary_ += count;
+}
+
+void ReplyState::Answers::PushFront(Asks asks)
+{
+    if (!runs_.empty() && runs_.front().asks == asks) ++runs_.front().count;
+    else runs_.push_front({asks, 1});
+    ++size_;
     if (asks == Asks::Reply) ++ordinary_;
 }
 
-void ReplyState::CallerLines::PopOldest() noexcept
+void ReplyState::Answers::PopFront() noexcept
 {
     if (runs_.empty()) return;
+    --size_;
     if (runs_.front().asks == Asks::Reply) --ordinary_;
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
-void ReplyState::CallerLines::Clear() noexcept
+void ReplyState::Answers::OrdinaryCame() noexcept
+{
+    if (ordinary_ == 0) {
+        Clear();  // no ordinary answer owed: whatever identity answers were owed before it are gone
+        return;
+    }
+    while (runs_.front().asks != Asks::Reply) {
+        size_ -= runs_.front().count;
+        runs_.pop_front();
+    }
+    PopFront();
+}
+
+void ReplyState::Answers::Clear() noexcept
 {
     runs_.clear();
-    ordinary_ = 0;
+    size_ = ordinary_ = 0;
 }
 
 // ---- the driver's exchanges ---------------------------------------------------------------------
 
-void ReplyState::QuerySent(bool asksIdentity) noexcept
+void ReplyState::QuerySent(bool asksIdentity)
 {
-    ++driverOwed_;
+    queue_.PushBack(asksIdentity ? Asks::Identity : Asks::Reply);
     awaitingIdentity_ = asksIdentity;
 }
 
 void ReplyState::MessageEnded() noexcept
 {
-    if (driverOwed_ > 0) --driverOwed_;
+    // The identity query's read took the first identity answer owed, whichever: they are one text.
+    if (awaitingIdentity_ && queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
+    else queue_.OrdinaryCame();
 }
 
-// The message being read was counted when its query went out and no read ended it: its rest is that
-// one. A message nobody counted adds one.
-void ReplyState::MessageCut() noexcept { driverOwed_ = std::max(driverOwed_, 1L); }
+// The message being read was owed until a read ended it: its rest is that answer. One nobody counted
+// (a block's data read on past a terminator byte) adds one.
+void ReplyState::MessageCut()
+{
+    if (queue_.Ordinary() == 0) queue_.PushFront(Asks::Reply);
+}
 
 void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }
 
-void ReplyState::QueryWriteFailed() noexcept
+void ReplyState::QueryWriteFailed()
 {
-    ++driverOwed_;
+    queue_.PushBack(Asks::Reply);
     awaitingIdentity_ = false;
     outOfStep_ = true;
 }
@@ -210,46 +239,55 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         if (IsIdentityShaped(message)) (void)RecogniseIdentity(message);
         return Verdict::Take;
     }
-    return RecogniseIdentity(message) ? Verdict::Skip : Verdict::Take;
+    if (!RecogniseIdentity(message)) return Verdict::Take;
+    // An earlier identity answer, or a line sent on its own: the query's answer is still to come.
+    if (queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
+    return Verdict::Skip;
 }
 
 // ---- the drop, recoveries -----------------------------------------------------------------------
 
-ReplyState::Kind ReplyState::Classify(std::string_view message)
+void ReplyState::QueryComing()
 {
-    if (RecogniseIdentity(message)) return Kind::Identity;
-    return IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message) ? Kind::Foreign : Kind::Ordinary;
+    // The caller's lines were written after every answer owed, so their answers come after them.
+    while (callerLines_.Size() > 0) {
+        queue_.PushBack(callerLines_.Front() == Asks::Reply ? Asks::Reply : Asks::Identity);
+        callerLines_.PopFront();
+    }
 }
 
-void ReplyState::CallerLinesToDriver() noexcept
+ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    driverOwed_ += callerLines_.Ordinary();
-    callerLines_.Clear();
+    if (RecogniseIdentity(message)) {
+        if (queue_.Ordinary() == 0) {
+            queue_.PopFront();
+            return Sight::Identity;
+        }
+        if (queue_.Front() == Asks::Reply) return Sight::Unplaced;
+        queue_.PopFront();
+        return Sight::Stray;
+    }
+    const bool foreign = IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message);
+    if (foreign && queue_.Ordinary() == 0) return Sight::ForeignAnswer;
+    queue_.OrdinaryCame();
+    return foreign ? Sight::ForeignReply : Sight::Ordinary;
 }
 
-void ReplyState::Dropped(long ordinary, bool cut) noexcept
+void ReplyState::RestOwed() { queue_.PushFront(Asks::Reply); }
+
+void ReplyState::DropEnded() noexcept
 {
-    CallerLinesToDriver();
-    const long left = std::max(0L, driverOwed_ + restsOwed_ - ordinary);
-    restsOwed_ = 0;
-    driverOwed_ = left + (cut ? 1 : 0);
-    if (driverOwed_ > 0) outOfStep_ = true;
+    if (queue_.Ordinary() > 0) outOfStep_ = true;
 }
 
-void ReplyState::DropFailed() noexcept
-{
-    CallerLinesToDriver();
-    driverOwed_ += restsOwed_;
-    restsOwed_ = 0;
-    outOfStep_ = true;
-}
+void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
 
 // ---- the caller's direct I/O --------------------------------------------------------------------
 
 void ReplyState::DirectWrite(std::string_view bytes)
 {
     scan_.Feed(bytes, [this](Asks asks) {
-        if (asks != Asks::Nothing) callerLines_.Push(asks);
+        if (asks != Asks::Nothing) callerLines_.PushBack(asks);
     });
 }
 
@@ -259,26 +297,40 @@ void ReplyState::DirectWriteFailed(std::string_view bytes)
     // counted could answer a later query); the message counts as begun, so that the driver's next
     // message ends it first (an empty line, if nothing went, is harmless).
     ProgramScan copy = scan_;
-    copy.Feed(bytes, [this](Asks asks) { driverOwed_ += asks == Asks::Reply ? 1 : 0; });
+    copy.Feed(bytes, [this](Asks asks) {
+        if (asks != Asks::Nothing) callerLines_.PushBack(asks);
+    });
     scan_.MarkBegun();
     outOfStep_ = true;
 }
 
 ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
-    if (restsOwed_ > 0) {
-        --restsOwed_;
-        return Verdict::Skip;
-    }
     const bool identityLine = RecogniseIdentity(message);
-    if (callerLines_.Empty()) {
+    if (callerLines_.Size() == 0) {
         // The caller asked nothing: it reads what the driver left, never an identity line.
-        if (identityLine) return Verdict::Skip;
-        if (driverOwed_ > 0) --driverOwed_;
+        if (identityLine) {
+            if (queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
+            return Verdict::Skip;
+        }
+        queue_.OrdinaryCame();
         return Verdict::Take;
     }
+    // The answers owed come before the caller's.
+    if (queue_.Size() > 0) {
+        if (!identityLine) {
+            const bool ordinaryOwed = queue_.Ordinary() > 0;
+            queue_.OrdinaryCame();
+            if (ordinaryOwed) return Verdict::Skip;
+        } else if (queue_.Front() != Asks::Reply) {
+            queue_.PopFront();
+            return Verdict::Skip;
+        } else {
+            return Verdict::Skip;  // sent on its own, or what is owed ahead was lost
+        }
+    }
     bool theirs = false;
-    switch (callerLines_.Oldest()) {
+    switch (callerLines_.Front()) {
     case Asks::Reply:
         theirs = !identityLine;
         break;
@@ -292,23 +344,15 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     case Asks::Nothing:
         break;
     }
-    if (!theirs) {
-        // An ordinary message no identity query's answer: one the driver left.
-        if (!identityLine && driverOwed_ > 0) --driverOwed_;
-        return Verdict::Skip;
-    }
-    callerLines_.PopOldest();
+    if (!theirs) return Verdict::Skip;
+    callerLines_.PopFront();
     return Verdict::Take;
 }
 
-void ReplyState::DirectMessageCut() noexcept
+void ReplyState::DirectMessageCut()
 {
-    if (callerLines_.Empty()) {
-        MessageCut();
-        return;
-    }
-    callerLines_.PopOldest();
-    ++restsOwed_;
+    if (callerLines_.Size() > 0) callerLines_.PopFront();
+    queue_.PushBack(Asks::Reply);
 }
 
 void ReplyState::CallerMessageEnded()
@@ -317,36 +361,45 @@ void ReplyState::CallerMessageEnded()
     // it makes of the bytes that follow is unknown.
     if (scan_.BlockBytesLeft() != 0) outOfStep_ = true;
     const Asks asks = scan_.EndLine();
-    if (asks != Asks::Nothing) callerLines_.Push(asks);
+    if (asks != Asks::Nothing) callerLines_.PushBack(asks);
 }
 
 // ---- getting back in step -----------------------------------------------------------------------
 
 void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(WithoutLineEnds(answer)); }
 
-long ReplyState::IdentitySent() noexcept
+void ReplyState::IdentitySent()
 {
-    CallerLinesToDriver();
-    driverOwed_ += restsOwed_;
-    restsOwed_ = 0;
+    QueryComing();
+    queue_.PushBack(Asks::Identity);
     awaitingIdentity_ = false;
-    return driverOwed_;
 }
 
-void ReplyState::BackInStep() noexcept
+void ReplyState::BackInStep()
 {
-    driverOwed_ = restsOwed_ = 0;
+    const long identities = IdentitiesOwed();
+    queue_.Clear();
+    queue_.PushBack(Asks::Identity, identities);
     callerLines_.Clear();
     outOfStep_ = false;
 }
 
-void ReplyState::StillOwed(long ordinary) noexcept { driverOwed_ = std::max(ordinary, 0L); }
+void ReplyState::BackInStepAfterQuiet()
+{
+    BackInStep();
+    queue_.PopFront();  // the line taken
+}
 
-void ReplyState::AssumeInStep() noexcept { BackInStep(); }
+void ReplyState::AssumeInStep() noexcept
+{
+    queue_.Clear();
+    callerLines_.Clear();
+    outOfStep_ = false;
+}
 
 void ReplyState::Forget() noexcept
 {
-    driverOwed_ = restsOwed_ = 0;
+    queue_.Clear();
     callerLines_.Clear();
     awaitingIdentity_ = outOfStep_ = false;
     scan_ = ProgramScan();
@@ -365,8 +418,8 @@ bool ReplyState::RecogniseIdentity(std::string_view message)
 
 // ---- one attempt to get back in step ------------------------------------------------------------
 
-ResyncAttempt::ResyncAttempt(long ahead, long timeoutMs, Millis now) noexcept
-    : ahead_(std::max(ahead, 0L)), timeout_(std::max(timeoutMs, 0L)), start_(now),
+ResyncAttempt::ResyncAttempt(long timeoutMs, Millis now) noexcept
+    : timeout_(std::max(timeoutMs, 0L)), start_(now),
       deadline_(now + static_cast<Millis>(kResyncTimeouts) * static_cast<Millis>(timeout_))
 {
 }
@@ -380,35 +433,37 @@ long ResyncAttempt::WaitMs(Millis now) const noexcept
     return MsUntil(now, until);
 }
 
-void ResyncAttempt::Saw(ReplyState::Kind kind, std::string_view message, Millis now)
+void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message, Millis now)
 {
     if (outcome_ != Outcome::Reading) return;
-    switch (kind) {
-    case ReplyState::Kind::Ordinary:
-        // One of those ahead; and whatever line came before it was not the answer, which comes last.
-        ++seen_;
-        candidate_ = foreignInPlace_ = identityCame_ = false;
+    cameAny_ = true;
+    switch (sight) {
+    case ReplyState::Sight::Ordinary:
+        // Whatever line came before it was not the answer, which comes last.
+        candidate_ = foreignInPlace_ = false;
         foreign_.Clear();
         break;
-    case ReplyState::Kind::Foreign:
+    case ReplyState::Sight::ForeignReply:
+        // Counted as a reply; named if nothing else comes.
+        candidate_ = foreignInPlace_ = false;
+        foreign_ = CStrA(message);
+        break;
+    case ReplyState::Sight::ForeignAnswer:
         candidate_ = false;
         foreign_ = CStrA(message);
+        foreignInPlace_ = true;
         foreignAt_ = now;
-        // In the answer's place it is the answer of another instrument; before, it may be a reply
-        // shaped like an identity (a list of names, an error text), and it is counted as one.
-        foreignInPlace_ = seen_ >= ahead_;
-        if (!foreignInPlace_) ++seen_;
         break;
-    case ReplyState::Kind::Identity:
-        identityCame_ = true;
-        foreign_.Clear();
-        foreignInPlace_ = false;
-        if (seen_ >= ahead_) {
-            outcome_ = Outcome::InStep;
-            return;
-        }
+    case ReplyState::Sight::Stray:
+        break;
+    case ReplyState::Sight::Identity:
+        outcome_ = Outcome::InStep;
+        return;
+    case ReplyState::Sight::Unplaced:
         candidate_ = true;
         candidateAt_ = now;
+        foreign_.Clear();
+        foreignInPlace_ = false;
         break;
     }
     if (now >= deadline_) Finish();
@@ -417,8 +472,8 @@ void ResyncAttempt::Saw(ReplyState::Kind kind, std::string_view message, Millis 
 void ResyncAttempt::Cut() noexcept
 {
     if (outcome_ != Outcome::Reading) return;
-    cut_ = true;
-    candidate_ = foreignInPlace_ = false;
+    cameAny_ = true;
+    foreignInPlace_ = false;
     Finish();
 }
 
@@ -438,15 +493,9 @@ void ResyncAttempt::Quiet(Millis now) noexcept
 void ResyncAttempt::Finish() noexcept
 {
     if (!foreign_.empty()) outcome_ = Outcome::Foreign;
-    else if (identityCame_) outcome_ = Outcome::NotQuiet;
-    else if (seen_ > 0 || cut_) outcome_ = Outcome::NoIdentity;
+    else if (candidate_) outcome_ = Outcome::NotQuiet;
+    else if (cameAny_) outcome_ = Outcome::NoIdentity;
     else outcome_ = Outcome::NoAnswer;
-}
-
-long ResyncAttempt::StillOwed() const noexcept
-{
-    if (outcome_ == Outcome::InStep || outcome_ == Outcome::InStepQuiet) return 0;
-    return std::max(0L, ahead_ - seen_) + (cut_ ? 1 : 0);
 }
 
 } // namespace zk

@@ -14,52 +14,56 @@
 // Two kinds of message, told apart by their text alone:
 //  - an identity line names this instrument: its maker and model as Initialize read them
 //    (io/identity_line.h; serial number, firmware and padding may change). It answers only an
-//    identity query ("*IDN?"). Anywhere else it answers nothing: it is dropped and counts as no reply,
-//    so an identity answer that comes late (a failed recovery's, a caller's unread one, a stray the
-//    instrument sends on its own) never needs waiting for and never has to drain;
-//  - any other message is ordinary: the answer to the oldest line still owed one, or the rest of a
-//    message cut. A line shaped like an identity that names another maker or model (an unquoted
-//    catalog, an error text) is ordinary too, except in a recovery (below).
+//    identity query ("*IDN?"); anywhere else it answers nothing;
+//  - any other message is ordinary. A line shaped like an identity that names another maker or model
+//    (an unquoted catalog, an error text) is ordinary too, except in a recovery's answer's place.
 //
-// The state, and what keeps each part true:
-//  - driverOwed_: ordinary messages that may still come and that no read waits for: the answer of a
-//    driver's query whose read failed, stopped part way or never ran (counted from its write until a
-//    read ends a message), and the caller's answers once a query of the driver's made them nobody's.
-//    Every ordinary message the drop, a recovery or a read takes brings it down by one; an identity
-//    line never does. It errs high (an answer the instrument lost stays counted), so the drop waits
-//    its wait-out in vain and a recovery settles the rest.
-//  - restsOwed_: rests of messages a caller's direct read gave up on part way. They come before any
-//    answer asked after them, so a direct read drops them first; the drop counts them with the rest.
-//  - callerLines_: the caller's lines (direct writes) with a query, whose answers no direct read has
-//    taken, oldest first, each marked by what its answer is (io: ProgramScan::Asks). A direct read
-//    takes the oldest line's answer: an identity line only for a line that asked the identity, and for
-//    a line that asked it among other queries only with the others' answers behind a ";"; anything
-//    else for a line that did not. The driver's next query makes them nobody's: their ordinary answers
-//    join driverOwed_, their identity answers are forgotten.
-//  - outOfStep_: the next message may not be the next query's answer (an ordinary message owed did not
-//    come within the drop's wait-out, a reply did not fit its query, a write or a drop failed). Only a
-//    recovery clears it, and only the drop's finding every message owed keeps it clear.
-//  - awaitingIdentity_: the driver's last query was the identity query, whose read takes any line
-//    shaped like an identity (before Initialize has read the identity there is nothing to compare).
+// The answers owed (queue_): the answers that may still come and that no read is waiting for, in the
+// order the instrument sends them, each ordinary or an identity answer: a driver's query whose read
+// failed, stopped part way or never ran (counted from its write until a read took its answer), a
+// recovery's identity query not answered yet, the rest of a message cut, and the caller's lines once
+// a query of the driver's has made them nobody's. What keeps it true:
+//  - an ordinary message answers the first ordinary answer owed, and every identity answer owed
+//    before it is gone: it came, or it never will (answers come in order). So a stray identity answer
+//    drains at the latest with the next ordinary message;
+//  - an identity line answers the first answer owed if that one is an identity answer, and nothing
+//    if an ordinary answer is owed first: the instrument sent it on its own (or the ordinary answers
+//    before it were lost, which only a recovery concludes, below). Either way it counts as no reply,
+//    and no identity answer is ever waited for;
+//  - the queue errs high: an answer the instrument lost stays owed until a later message passes it or
+//    a recovery settles it. An identity answer too many costs a recovery one identity line; an
+//    ordinary one, the drop's wait-out.
+// The caller's lines (callerLines_) are kept apart, oldest first, with what each asks (its answer:
+// ProgramScan::Asks), while the caller may still read them. They come after the answers owed, so a
+// direct read first passes those (an ordinary message owed is nobody's, an identity answer owed is a
+// stray), then takes its oldest line's answer: an identity line only for a line that asked the
+// identity, and for a line that asked it among other queries only with the others' answers behind a
+// ";"; anything else for a line that did not. The driver's next query makes the caller's lines
+// nobody's: they join the queue.
 //
-// Getting back in step (ResyncAttempt): before the driver's next query the session sends "*IDN?"
-// behind the ordinary messages owed ("ahead") and reads until it can tell its answer. The answers
-// come in order, so:
-//  - an ordinary message is one of those ahead;
-//  - an identity line once every message ahead has come leaves nothing ordinary before the next
-//    query's answer (it is the answer, or one sent on its own with the answer still to come, which
-//    then answers nothing): in step;
-//  - an identity line while messages ahead are still missing is the answer only if they were lost. It
-//    counts once the link has stayed quiet for one I/O timeout after it, and an ordinary message in
+// Out of step (outOfStep_): the next message may not be the next query's answer (an ordinary answer
+// owed did not come within the drop's wait-out, a reply did not fit its query, a write or a drop
+// failed). Only a recovery clears it, and only a drop that finds every ordinary answer owed keeps it
+// clear.
+//
+// Getting back in step (ResyncAttempt): before the driver's next query the session sends "*IDN?",
+// whose answer is the last answer owed, and reads until it can tell that answer:
+//  - an identity line once no ordinary answer is owed leaves nothing ordinary before the next query's
+//    answer, whichever identity answer it was (the recovery's own, an earlier one whose answer was
+//    thought lost, one sent on its own): in step, the other identity answers owed still owed. So a
+//    lost identity answer costs no later recovery anything;
+//  - an identity line while an ordinary answer is owed ahead is the answer only if those were lost.
+//    It counts once the link has stayed quiet for one I/O timeout after it, and an ordinary message in
 //    that time shows it was not (the answer comes last). This is the one guess of the rules: an
-//    identity line sent on its own, with an earlier answer more than an I/O timeout behind it, is
-//    taken for the answer (the README names the case);
-//  - a line shaped like an identity that names another maker or model, in the answer's place, is
-//    another instrument's answer: unless the instrument's own comes within a quiet I/O timeout, the
-//    attempt fails naming it; so does every attempt until the instrument answers as itself again.
+//    identity line the instrument sends on its own while an earlier answer is more than an I/O timeout
+//    behind it is taken for the answer (the README names the case). The identity answers owed but for
+//    one stay owed;
+//  - a line shaped like an identity naming another maker or model, with no ordinary answer owed ahead,
+//    is another instrument's answer: unless the instrument's own comes within a quiet I/O timeout, the
+//    attempt fails naming it, and so does every attempt until the instrument answers as itself again.
 // An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without the answer by
-// then it fails, saying what came, and the messages ahead not seen stay owed. A message cut at the
-// deadline counts as one more to come (its rest), whatever it was.
+// then it fails, saying what came, and what it did not see stays owed. A message cut at the deadline
+// leaves its rest owed first, whatever it was.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -139,34 +143,43 @@ public:
         Take,  // the read's answer
         Skip,  // no answer of this read's: dropped, and the read goes on
     };
-    // A whole message read beside the buffers (the drop, a recovery), by its text.
-    enum class Kind : unsigned char {
-        Ordinary,  // any message but the two below
-        Identity,  // an identity line of this instrument
-        Foreign,   // shaped like an identity line, naming another maker or model
+    // A whole message read beside the buffers (the drop, a recovery), and what it answered.
+    enum class Sight : unsigned char {
+        Ordinary,       // the first ordinary answer owed (or an unexpected one)
+        ForeignReply,   // shaped like another instrument's identity, with an ordinary answer owed ahead:
+                        // taken for that answer (a list of names, an error text)
+        ForeignAnswer,  // shaped like another instrument's identity, no ordinary answer owed ahead
+        Identity,       // an identity line while no ordinary answer is owed: it answers the first
+                        // identity answer owed (the recovery's own, or one that says as much)
+        Stray,          // an identity line answering an identity answer owed ahead of an ordinary one
+        Unplaced,       // an identity line while an ordinary answer is owed first
     };
 
     // ---- the driver's exchanges ----
-    // A query of the driver's went out whole: its answer is owed until a read ends a message.
-    void QuerySent(bool asksIdentity) noexcept;
-    // A read of the driver's ended a message.
+    // A query of the driver's went out whole: its answer is owed until a read takes it.
+    void QuerySent(bool asksIdentity);
+    // A read of the driver's ended a message it took.
     void MessageEnded() noexcept;
     // A message of the driver's reads was left before its end (a read failed part way, a new command
     // dropped the rest): its rest is owed.
-    void MessageCut() noexcept;
+    void MessageCut();
     // A reply did not fit its query: the session may be a reply behind.
     void ReplyDidNotFit() noexcept;
-    // A query's write failed part way or before it: whether the instrument read enough of it to answer
-    // is unknown, so an answer is counted owed.
-    void QueryWriteFailed() noexcept;
+    // A query's write failed after bytes went: whether the instrument read enough of it to answer is
+    // unknown, so an answer is counted owed.
+    void QueryWriteFailed();
     // A whole message a read of the driver's began with (its first device read ended it).
     [[nodiscard]] Verdict DriverMessage(std::string_view message);
 
     // ---- the drop before a query, recoveries ----
-    // The kind of a whole message read beside the buffers; an identity line's new text is kept.
-    [[nodiscard]] Kind Classify(std::string_view message);
-    // The drop took `ordinary` ordinary messages; `cut`: it left one that began and did not end.
-    void Dropped(long ordinary, bool cut) noexcept;
+    // A query of the driver's comes next: the caller's lines become nobody's.
+    void QueryComing();
+    // A whole message read beside the buffers, and the answer owed it took.
+    [[nodiscard]] Sight See(std::string_view message);
+    // A message began beside the buffers and did not end: its rest is owed first.
+    void RestOwed();
+    // The drop ended: ordinary answers still owed leave the session out of step.
+    void DropEnded() noexcept;
     // The drop failed: what waits is unknown.
     void DropFailed() noexcept;
 
@@ -179,7 +192,7 @@ public:
     // A whole message a direct read took.
     [[nodiscard]] Verdict DirectMessage(std::string_view message);
     // A direct read gave up on a message part way: that answer is over, its rest is owed.
-    void DirectMessageCut() noexcept;
+    void DirectMessageCut();
     // The session ended the caller's message with the write terminator.
     void CallerMessageEnded();
 
@@ -187,13 +200,13 @@ public:
     // The instrument's identity answer, as Initialize read it (line ends aside); empty: none to
     // recognise.
     void SetIdentity(std::string_view answer);
-    // The recovery's identity query is about to go out: the caller's answers become nobody's. Returns
-    // the ordinary messages that come before its answer.
-    [[nodiscard]] long IdentitySent() noexcept;
-    // A recovery found the answer: nothing ordinary is owed.
-    void BackInStep() noexcept;
-    // A recovery failed; these ordinary messages it did not see may still come.
-    void StillOwed(long ordinary) noexcept;
+    // The recovery's identity query is about to go out (part of it may go even when the write fails).
+    void IdentitySent();
+    // A recovery found the answer: no ordinary answer is owed; the identity answers owed may still come.
+    void BackInStep();
+    // A recovery took an identity line for its answer after a quiet link: the ordinary answers owed
+    // were lost; of the identity answers owed, all but one may still come.
+    void BackInStepAfterQuiet();
     // Out of step before the identity is known: the drop took what waited, and with nothing to
     // recognise that is all there is.
     void AssumeInStep() noexcept;
@@ -201,9 +214,11 @@ public:
     void Forget() noexcept;
 
     // ---- questions ----
-    // The ordinary messages owed: the driver's, the rests, and the caller's lines' ordinary answers.
-    [[nodiscard]] long Owed() const noexcept { return driverOwed_ + restsOwed_ + callerLines_.Ordinary(); }
-    [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.Empty(); }
+    // The ordinary answers owed: the queue's and the caller's lines'.
+    [[nodiscard]] long Owed() const noexcept { return queue_.Ordinary() + callerLines_.Ordinary(); }
+    // The identity answers owed in the queue (the caller's lines aside).
+    [[nodiscard]] long IdentitiesOwed() const noexcept { return queue_.Size() - queue_.Ordinary(); }
+    [[nodiscard]] bool CallerRepliesOwed() const noexcept { return callerLines_.Size() > 0; }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }
     // See ProgramScan::BlockBytesLeft: a block of the caller's the instrument still reads.
@@ -217,14 +232,17 @@ public:
     [[nodiscard]] size_t JudgedBytes() const noexcept;
 
 private:
-    // The caller's lines awaiting direct reads, oldest first, kept as runs of one kind.
-    class CallerLines {
+    // Answers in order, kept as runs of one kind.
+    class Answers {
     public:
-        void Push(ProgramScan::Asks asks);
-        [[nodiscard]] bool Empty() const noexcept { return runs_.empty(); }
-        [[nodiscard]] ProgramScan::Asks Oldest() const noexcept { return runs_.front().asks; }
-        void PopOldest() noexcept;
+        void PushBack(ProgramScan::Asks asks, long count = 1);
+        void PushFront(ProgramScan::Asks asks);
+        [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
+        [[nodiscard]] ProgramScan::Asks Front() const noexcept { return runs_.front().asks; }
+        void PopFront() noexcept;
+        // An ordinary answer came: every identity answer before the first ordinary one goes, and it.
+        void OrdinaryCame() noexcept;
         void Clear() noexcept;
 
     private:
@@ -233,56 +251,51 @@ private:
             long count;
         };
         std::deque<Run> runs_;
+        long size_ = 0;
         long ordinary_ = 0;
     };
 
     // Whether a message is this instrument's identity line; when it is, its text is kept.
     bool RecogniseIdentity(std::string_view message);
-    // The caller's lines become nobody's: their ordinary answers are owed to no read.
-    void CallerLinesToDriver() noexcept;
 
-    long driverOwed_ = 0;
-    long restsOwed_ = 0;
-    CallerLines callerLines_;
-    bool awaitingIdentity_ = false;
+    Answers queue_;
+    Answers callerLines_;
+    bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool outOfStep_ = false;
     ProgramScan scan_;
     CStrA identity_;  // without trailing line ends
 };
 
-// One attempt to get back in step (see the top of this file). The session sends the identity query
-// behind `ahead` ordinary messages, then reads the link and tells the attempt what came; the attempt
+// One attempt to get back in step (see the top of this file). The session sends the identity query,
+// then reads the link and tells the attempt what each message answered (ReplyState::See); the attempt
 // says how long to wait for the next message and, once it is over, how it ended.
 class ResyncAttempt {
 public:
     enum class Outcome : unsigned char {
-        Reading,       // read on, waiting at most WaitMs
-        InStep,        // the identity line came once every message ahead had come
-        InStepQuiet,   // an identity line while some were missing, and a quiet link after it
-        NoAnswer,      // nothing came
-        NoIdentity,    // ordinary messages came, no identity line
-        NotQuiet,      // an identity line came while some were missing, and the deadline came before
-                       // the link had been quiet long enough after it
-        Foreign,       // another instrument's identity, in the answer's place or last
+        Reading,      // read on, waiting at most WaitMs
+        InStep,       // an identity line came while no ordinary answer was owed
+        InStepQuiet,  // an identity line while an ordinary answer was owed ahead, and a quiet link after it
+        NoAnswer,     // nothing came
+        NoIdentity,   // messages came, but not the answer
+        NotQuiet,     // an identity line came while an ordinary answer was owed ahead, and the deadline
+                      // came before the link had been quiet long enough after it
+        Foreign,      // another instrument's identity, in the answer's place or last
     };
 
-    ResyncAttempt(long ahead, long timeoutMs, Millis now) noexcept;
+    ResyncAttempt(long timeoutMs, Millis now) noexcept;
     // How long to wait for the next message to begin: for a quiet link after a line that may be the
     // answer, else until the deadline.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // The end of every wait of the attempt, a message's rest included.
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
-    // A whole message of this kind came.
-    void Saw(ReplyState::Kind kind, std::string_view message, Millis now);
+    // A whole message came and answered this.
+    void Saw(ReplyState::Sight sight, std::string_view message, Millis now);
     // A message began and did not end by the deadline.
     void Cut() noexcept;
     // A wait ran out with nothing begun.
     void Quiet(Millis now) noexcept;
 
     [[nodiscard]] Outcome State() const noexcept { return outcome_; }
-    // After a failed attempt: the ordinary messages that may still come (those ahead not seen, and the
-    // rest of one cut).
-    [[nodiscard]] long StillOwed() const noexcept;
     // The other instrument's identity line of a Foreign outcome.
     [[nodiscard]] const CStrA& ForeignLine() const noexcept { return foreign_; }
     // How long the attempt has run.
@@ -292,16 +305,13 @@ private:
     // The deadline came: the attempt ends with what it saw.
     void Finish() noexcept;
 
-    long ahead_;
-    long seen_ = 0;            // ordinary messages that came
     long timeout_;
     Millis start_;
     Millis deadline_;
-    bool cut_ = false;
-    bool identityCame_ = false;  // an identity line came, and nothing ordinary since
-    bool candidate_ = false;   // an identity line came while some were missing, nothing ordinary since
+    bool cameAny_ = false;       // a message came, or began
+    bool candidate_ = false;     // an unplaced identity line came, nothing ordinary since
     Millis candidateAt_ = 0;
-    CStrA foreign_;            // another instrument's identity line, nothing ordinary since
+    CStrA foreign_;              // another instrument's identity line, nothing ordinary since
     bool foreignInPlace_ = false;
     Millis foreignAt_ = 0;
     Outcome outcome_ = Outcome::Reading;

@@ -8,7 +8,7 @@ namespace zk::test::io_reply_state {
 namespace {
 
 using Verdict = ReplyState::Verdict;
-using Kind = ReplyState::Kind;
+using Sight = ReplyState::Sight;
 using Asks = ProgramScan::Asks;
 using Outcome = ResyncAttempt::Outcome;
 
@@ -24,22 +24,18 @@ const Event MessageEnded{"message ended", [](ReplyState& s) { s.MessageEnded(); 
 const Event MessageCut{"message cut", [](ReplyState& s) { s.MessageCut(); }};
 const Event DidNotFit{"reply did not fit", [](ReplyState& s) { s.ReplyDidNotFit(); }};
 const Event WriteFailed{"query write failed", [](ReplyState& s) { s.QueryWriteFailed(); }};
+const Event QueryComing{"a query of the driver's comes", [](ReplyState& s) { s.QueryComing(); }};
+const Event DropEnded{"the drop ended", [](ReplyState& s) { s.DropEnded(); }};
 const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
+const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
-const Event IdentitySent{"identity sent", [](ReplyState& s) { (void)s.IdentitySent(); }};
+const Event IdentitySent{"identity sent", [](ReplyState& s) { s.IdentitySent(); }};
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
+const Event AfterQuiet{"back in step after a quiet link", [](ReplyState& s) { s.BackInStepAfterQuiet(); }};
 const Event AssumeInStep{"in step with nothing to recognise", [](ReplyState& s) { s.AssumeInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
-Event Dropped(long ordinary, bool cut)
-{
-    return {"dropped " + std::to_string(ordinary) + (cut ? " and one cut" : ""), [=](ReplyState& s) { s.Dropped(ordinary, cut); }};
-}
-Event StillOwed(long n)
-{
-    return {"an attempt failed with " + std::to_string(n) + " still owed", [=](ReplyState& s) { s.StillOwed(n); }};
-}
 Event Direct(const char* bytes)
 {
     return {std::string("direct write of ") + bytes, [=](ReplyState& s) { s.DirectWrite(bytes); }};
@@ -48,14 +44,30 @@ Event DirectWriteFailed(const char* bytes)
 {
     return {std::string("direct write failed of ") + bytes, [=](ReplyState& s) { s.DirectWriteFailed(bytes); }};
 }
-// Reads that took a whole message, their verdict ignored (the judging table checks it).
+// Messages seen beside the buffers, or read, their verdict ignored (the judging table checks it).
+Event Seen(const char* message)
+{
+    return {std::string("seen ") + message, [=](ReplyState& s) { (void)s.See(message); }};
+}
+// A recovery took one of two identity answers owed: the other is a stray.
+const Event StrayLeft{"a stray left", [](ReplyState& s) {
+                          s.IdentitySent();
+                          s.IdentitySent();
+                          (void)s.See("ZK,1\n");
+                          s.BackInStep();
+                      }};
 Event DirectRead(const char* message = "17\n")
 {
     return {std::string("direct read of ") + message, [=](ReplyState& s) { (void)s.DirectMessage(message); }};
 }
+Event DriverRead(const char* message)
+{
+    return {std::string("driver's read of ") + message, [=](ReplyState& s) { (void)s.DriverMessage(message); }};
+}
 
 struct Expected {
-    long owed;
+    long owed;        // ordinary answers owed
+    long identities;  // identity answers owed (the caller's lines aside)
     bool callerOwes;  // lines of the caller's own await their answers
     bool outOfStep;
     bool callerOpen;  // a caller's message waits for its end
@@ -77,59 +89,71 @@ TEST(ReplyState, EventsAndTheirState)
         std::vector<Event> events;
         Expected expected;
     } rows[] = {
-        {"a query answered", {QuerySent, MessageEnded}, {0, false, false, false}},
-        {"a query whose read failed", {QuerySent}, {1, false, false, false}},
-        {"a reply left part way counts once", {QuerySent, MessageCut}, {1, false, false, false}},
-        {"a message cut that nobody asked for", {MessageCut}, {1, false, false, false}},
-        {"more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, false, false, false}},
-        {"the drop took every message owed", {QuerySent, Dropped(1, false)}, {0, false, false, false}},
-        {"the drop found fewer", {QuerySent, QuerySent, Dropped(1, false)}, {1, false, true, false}},
-        {"the drop found a message that did not end", {Dropped(0, true)}, {1, false, true, false}},
-        {"a drop that took what was owed and cut a message counts its rest", {QuerySent, Dropped(1, true)}, {1, false, true, false}},
+        {"a query answered", {QuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"a query whose read failed", {QuerySent}, {1, 0, false, false, false}},
+        {"a reply left part way counts once", {QuerySent, MessageCut}, {1, 0, false, false, false}},
+        {"a message cut that nobody asked for", {MessageCut}, {1, 0, false, false, false}},
+        {"more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, 0, false, false, false}},
+        {"the identity query answered", {Known, IdentityQuerySent, MessageEnded}, {0, 0, false, false, false}},
+        // Answers come in order: an ordinary one passes every identity answer owed before it.
+        {"a stray drains with the next ordinary message", {Known, IdentitySent, QuerySent, Seen("17\n")}, {0, 0, false, false, false}},
+        {"a stray drains with the next query's answer", {Known, IdentitySent, QuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"an identity line answers a stray first", {Known, IdentitySent, QuerySent, DriverRead("ZK,1\n")}, {1, 0, false, false, false}},
+        // An identity line answers nothing while an ordinary answer is owed first.
+        {"an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
+        {"an identity line passes no ordinary answer", {Known, QuerySent, IdentitySent, Seen("ZK,1\n")}, {1, 1, false, false, false}},
+        {"the drop took every answer owed", {QuerySent, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
+        {"the drop found fewer", {QuerySent, QuerySent, Seen("17\n"), DropEnded}, {1, 0, false, true, false}},
+        {"the drop found a message that did not end", {RestOwed, DropEnded}, {1, 0, false, true, false}},
+        {"a drop that took what was owed and cut a message counts its rest", {QuerySent, Seen("17\n"), RestOwed, DropEnded}, {1, 0, false, true, false}},
+        {"an identity answer owed keeps no one out of step", {Known, IdentitySent, DropEnded}, {0, 1, false, false, false}},
         // The caller's answers become nobody's: still owed, no longer the caller's to read.
-        {"a drop with the caller's answer owed, which came", {Direct("A?\n"), Dropped(1, false)}, {0, false, false, false}},
-        {"a drop with the caller's answer owed, which did not come", {Direct("A?\n"), Dropped(0, false)}, {1, false, true, false}},
-        // The caller's identity answers are identity lines: nobody waits for them.
-        {"a drop forgets the caller's identity answers", {Direct("*IDN?\n"), Dropped(0, false)}, {0, false, false, false}},
-        {"a drop that fails keeps what is owed", {QuerySent, DropFailed}, {1, false, true, false}},
-        {"a failed drop keeps the caller's answers, as the driver's", {Direct("A?\n"), Direct("B?\n"), DropFailed}, {2, false, true, false}},
-        {"a reply that did not fit", {QuerySent, MessageEnded, DidNotFit}, {0, false, true, false}},
+        {"a query makes the caller's answers nobody's", {Direct("A?\n*IDN?\n"), QueryComing}, {1, 1, false, false, false}},
+        {"a drop with the caller's answer owed, which came", {Direct("A?\n"), QueryComing, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
+        {"a drop with the caller's answer owed, which did not come", {Direct("A?\n"), QueryComing, DropEnded}, {1, 0, false, true, false}},
+        {"a drop that fails keeps what is owed", {QuerySent, DropFailed}, {1, 0, false, true, false}},
+        {"a reply that did not fit", {QuerySent, MessageEnded, DidNotFit}, {0, 0, false, true, false}},
         // Part of it may have gone: an answer may come.
-        {"a query's write failed", {WriteFailed}, {1, false, true, false}},
-        {"a direct query", {Direct("SYST:TEMP?\n")}, {1, true, false, false}},
-        {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, true, false, false}},
-        {"a direct read takes the caller's answer first", {QuerySent, Direct("A?\n"), DirectRead()}, {1, false, false, false}},
-        {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, false, false, false}},
-        {"a direct command", {Direct("OUTP ON\n")}, {0, false, false, false}},
-        {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, false, false, false}},
-        {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, false, false, false}},
-        {"a question mark in definite block data", {Direct("TRAC:DATA #15a?b?c\n")}, {0, false, false, false}},
-        {"a line end in definite block data", {Direct("TRAC #13a\nb\n")}, {0, false, false, false}},
-        {"a question mark in indefinite block data", {Direct("TRAC:DATA #0a?b\n")}, {0, false, false, false}},
-        {"a hash that starts no block", {Direct("DATA #H1F;A?\n")}, {1, true, false, false}},
-        {"a block header split over writes", {Direct("TRAC #1"), Direct("3?"), Direct("??\n")}, {0, false, false, false}},
+        {"a query's write failed", {WriteFailed}, {1, 0, false, true, false}},
+        {"a direct query", {Direct("SYST:TEMP?\n")}, {1, 0, true, false, false}},
+        {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, 0, true, false, false}},
+        {"a direct read takes the caller's answer", {Direct("A?\n"), DirectRead()}, {0, 0, false, false, false}},
+        {"a direct read passes an answer the driver left first", {QuerySent, Direct("B?\n"), DirectRead()}, {1, 0, true, false, false}},
+        {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
+        {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
+        {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
+        {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
+        {"a question mark in definite block data", {Direct("TRAC:DATA #15a?b?c\n")}, {0, 0, false, false, false}},
+        {"a line end in definite block data", {Direct("TRAC #13a\nb\n")}, {0, 0, false, false, false}},
+        {"a question mark in indefinite block data", {Direct("TRAC:DATA #0a?b\n")}, {0, 0, false, false, false}},
+        {"a hash that starts no block", {Direct("DATA #H1F;A?\n")}, {1, 0, true, false, false}},
+        {"a block header split over writes", {Direct("TRAC #1"), Direct("3?"), Direct("??\n")}, {0, 0, false, false, false}},
         // The byte that breaks a block's length is text again: here it asks.
-        {"a broken block header read on as text", {Direct("DATA #2?\n")}, {1, true, false, false}},
-        {"a block's data cut, then its line ended", {Direct("TRAC #15ab"), CallerEnded}, {0, false, true, false}},
-        {"a query without its line end", {Direct("SYST:TEMP?")}, {0, false, false, true}},
-        {"a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, true, false, false}},
-        {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, true, false, false}},
+        {"a broken block header read on as text", {Direct("DATA #2?\n")}, {1, 0, true, false, false}},
+        {"a block's data cut, then its line ended", {Direct("TRAC #15ab"), CallerEnded}, {0, 0, false, true, false}},
+        {"a query without its line end", {Direct("SYST:TEMP?")}, {0, 0, false, false, true}},
+        {"a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, 0, true, false, false}},
+        {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
         // Whether any byte went is unknown: counted as though all went.
-        {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, false, true, true}},
-        {"a direct read gave up on the caller's answer: its rest is owed",
-         {Direct("A?\nB?\n"), DirectCut}, {2, true, false, false}},
-        {"the identity sent with replies owed", {QuerySent, Direct("A?\n"), IdentitySent}, {2, false, false, false}},
-        {"the identity sent forgets the caller's identity lines", {Direct("*IDN?\n"), IdentitySent}, {0, false, false, false}},
-        {"back in step", {QuerySent, DidNotFit, IdentitySent, BackInStep}, {0, false, false, false}},
-        {"a failed attempt keeps what it did not see", {QuerySent, QuerySent, DidNotFit, IdentitySent, StillOwed(1)}, {1, false, true, false}},
-        {"nothing to recognise", {QuerySent, DidNotFit, AssumeInStep}, {0, false, false, false}},
-        {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, false, false, false}},
+        {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
+        {"a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
+        {"the identity sent with answers owed", {QuerySent, Direct("A?\n"), IdentitySent}, {2, 1, false, false, false}},
+        {"back in step", {Known, QuerySent, DidNotFit, IdentitySent, Seen("17\n"), Seen("ZK,1\n"), BackInStep}, {0, 0, false, false, false}},
+        // Whichever identity answer the line was, the others may still come.
+        {"back in step with an earlier identity answer owed", {Known, IdentitySent, IdentitySent, Seen("ZK,1\n"), BackInStep},
+         {0, 1, false, false, false}},
+        // A quiet link proves the ordinary answers lost; the identity answers owed may still come, but
+        // one: the line taken.
+        {"back in step after a quiet link", {Known, QuerySent, IdentitySent, IdentitySent, AfterQuiet}, {0, 1, false, false, false}},
+        {"nothing to recognise", {QuerySent, DidNotFit, AssumeInStep}, {0, 0, false, false, false}},
+        {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
         ReplyState state;
         for (const Event& e : row.events) e.apply(state);
         SCOPED_TRACE(std::string(row.name) + ": " + Story(row.events));
         EXPECT_EQ(state.Owed(), row.expected.owed);
+        EXPECT_EQ(state.IdentitiesOwed(), row.expected.identities);
         EXPECT_EQ(state.CallerRepliesOwed(), row.expected.callerOwes);
         EXPECT_EQ(state.OutOfStep(), row.expected.outOfStep);
         EXPECT_EQ(state.CallerMessageOpen(), row.expected.callerOpen);
@@ -176,7 +200,8 @@ TEST(ReplyState, WhatACallersLineAsks)
 }
 
 // A whole message as each reader judges it: the driver's reads, a caller's direct reads and the reads
-// beside the buffers. An identity line answers only a query that asked the identity.
+// beside the buffers. An identity line answers only an identity answer owed or a query that asked the
+// identity.
 TEST(ReplyState, WhoseAnswerAMessageIs)
 {
     enum class Reader { Driver, Direct, Beside };
@@ -186,32 +211,45 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         std::vector<Event> events;
         Reader reader;
         const char* message;
-        int verdict;  // Verdict, or Kind for the reads beside the buffers
+        int verdict;  // Verdict, or Sight for the reads beside the buffers
         long owedAfter;
+        long identitiesAfter;
     } rows[] = {
-        {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1},
-        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1},
-        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 1},
-        {"another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1},
-        {"a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1},
-        {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
-        {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
-        {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1},
-        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1},
-        {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0},
-        {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0},
-        {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0},
-        {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"a direct read of an ordinary message for the caller's identity query: the driver's",
-         {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0},
-        {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0},
-        {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0},
-        {"a direct read drops the rest of an answer it gave up on", {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1},
-        {"beside the buffers: the identity", {Known}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Kind::Identity), 0},
-        {"beside the buffers: another instrument", {Known}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Kind::Foreign), 0},
-        {"beside the buffers: a reply", {Known}, Reader::Beside, "1,2\n", int(Kind::Ordinary), 0},
-        {"beside the buffers: an identity line too long to be one", {Known}, Reader::Beside, tooLong.c_str(), int(Kind::Ordinary), 0},
-        {"beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Kind::Ordinary), 0},
+        {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1, 0},
+        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 1, 0},
+        {"a stray for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Skip), 1, 0},
+        {"another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
+        {"a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 0},
+        {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
+        {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
+        {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
+        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
+        {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
+        {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
+        {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
+        {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
+        {"a direct read passes a stray before the caller's identity answer", {Known, StrayLeft, Direct("*IDN?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"a direct read takes its answer past a stray", {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
+        {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
+        {"a direct read drops the rest of an answer it gave up on", {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
+        {"beside the buffers: the recovery's answer", {Known, IdentitySent}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Sight::Identity), 0, 0},
+        {"beside the buffers: an earlier identity answer, nothing ordinary owed", {Known, IdentitySent, IdentitySent}, Reader::Beside,
+         "ZK,1\n", int(Sight::Identity), 0, 1},
+        {"beside the buffers: an earlier identity answer before an ordinary one", {Known, IdentitySent, QuerySent, IdentitySent},
+         Reader::Beside, "ZK,1\n", int(Sight::Stray), 1, 1},
+        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, IdentitySent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Identity), 0, 0},
+        {"beside the buffers: another instrument in the answer's place", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignAnswer), 0, 1},
+        {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, IdentitySent}, Reader::Beside, "ACME,1\n", int(Sight::ForeignReply), 0, 1},
+        {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"beside the buffers: a reply passes the identity answers before it", {Known, IdentitySent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"beside the buffers: an identity line too long to be one", {Known, IdentitySent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 0},
+        {"beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -219,9 +257,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         SCOPED_TRACE(std::string(row.name) + ": " + Story(row.events) + ", then " + row.message);
         const int verdict = row.reader == Reader::Driver ? int(state.DriverMessage(row.message))
                             : row.reader == Reader::Direct ? int(state.DirectMessage(row.message))
-                                                           : int(state.Classify(row.message));
+                                                           : int(state.See(row.message));
         EXPECT_EQ(verdict, row.verdict);
         EXPECT_EQ(state.Owed(), row.owedAfter);
+        EXPECT_EQ(state.IdentitiesOwed(), row.identitiesAfter);
     }
 }
 
@@ -234,9 +273,9 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     state.SetIdentity("ZK,1,SN7,2.0\r\n");
     EXPECT_TRUE(state.IdentityKnown());
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.0");
-    EXPECT_EQ(state.Classify("ZK,1,SN7,2.1 \n"), Kind::Identity);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Identity);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
-    EXPECT_EQ(state.Classify("ZK,2,SN7,2.1\n"), Kind::Foreign);
+    EXPECT_EQ(state.See("ZK,2,SN7,2.1\n"), Sight::ForeignAnswer);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
@@ -244,8 +283,8 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(300, 'x');
     state.SetIdentity(longIdentity);
     EXPECT_GT(state.JudgedBytes(), longIdentity.size() + 2);
-    EXPECT_EQ(state.Classify(longIdentity + "\r\n"), Kind::Identity);
-    EXPECT_EQ(state.Classify(longIdentity + "," + std::string(400, 'y') + "\n"), Kind::Ordinary);
+    EXPECT_EQ(state.See(longIdentity + "\r\n"), Sight::Identity);
+    EXPECT_EQ(state.See(longIdentity + "," + std::string(400, 'y') + "\n"), Sight::Ordinary);
     state.Forget();
     EXPECT_FALSE(state.IdentityKnown());
 }
@@ -292,74 +331,74 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
 // ---- one attempt to get back in step ------------------------------------------------------------
 
 // What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
-struct Sight {
-    enum What { Ordinary, Identity, Foreign, Quiet, Cut } what;
+struct Glimpse {
+    enum What { Ordinary, ForeignReply, ForeignAnswer, Stray, Identity, Unplaced, Quiet, Cut } what;
     long at;
 };
 constexpr long T = 1000;
 
-std::string Tell(const std::vector<Sight>& sights)
+std::string Tell(const std::vector<Glimpse>& glimpses)
 {
-    static const char* const names[] = {"ordinary", "identity", "foreign", "quiet", "cut"};
+    static const char* const names[] = {"ordinary", "foreign reply", "foreign answer", "stray", "identity", "unplaced identity", "quiet", "cut"};
     std::string text;
-    for (const Sight& s : sights) text += std::string(text.empty() ? "" : ", ") + names[s.what] + " at " + std::to_string(s.at);
+    for (const Glimpse& g : glimpses) text += std::string(text.empty() ? "" : ", ") + names[g.what] + " at " + std::to_string(g.at);
     return text;
 }
 
-// Each row: the ordinary messages ahead, what came when, then how the attempt ended, what it waited for
-// before its last step (for rows that end by waiting) and what it leaves owed.
+// Each row: what came when (as ReplyState::See judged it), then how the attempt ended.
 TEST(ResyncAttempt, HowAnAttemptEnds)
 {
     const struct Row {
         const char* name;
-        long ahead;
-        std::vector<Sight> sights;
+        std::vector<Glimpse> glimpses;
         Outcome outcome;
-        long stillOwed;
     } rows[] = {
-        {"the answer with nothing ahead", 0, {{Sight::Identity, 5}}, Outcome::InStep, 0},
-        {"the answer behind every message ahead", 2, {{Sight::Ordinary, 5}, {Sight::Ordinary, 6}, {Sight::Identity, 7}}, Outcome::InStep, 0},
+        {"the answer", {{Glimpse::Identity, 5}}, Outcome::InStep},
+        {"the answer behind ordinary messages and strays", {{Glimpse::Ordinary, 5}, {Glimpse::Stray, 6}, {Glimpse::Identity, 7}}, Outcome::InStep},
         // A line sent on its own before a late reply is not the answer: the reply after it shows it.
-        {"an identity line before a late reply, then the answer", 1,
-         {{Sight::Identity, 200}, {Sight::Ordinary, 500}, {Sight::Identity, 510}}, Outcome::InStep, 0},
+        {"an identity line before a late reply, then the answer", {{Glimpse::Unplaced, 200}, {Glimpse::Ordinary, 500}, {Glimpse::Identity, 510}},
+         Outcome::InStep},
         // The quiet-time proof of an earlier identity line: the messages ahead were lost.
-        {"an identity line while one is missing, then a quiet link", 1, {{Sight::Identity, 5}, {Sight::Quiet, 5 + T}}, Outcome::InStepQuiet, 0},
-        {"an ordinary message after the identity line shows it was not the answer", 2,
-         {{Sight::Identity, 5}, {Sight::Ordinary, 500}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        {"an identity line too late for a quiet timeout", 1, {{Sight::Identity, 2500}, {Sight::Quiet, 3 * T}}, Outcome::NotQuiet, 1},
-        {"the quiet counts from the last identity line", 1,
-         {{Sight::Identity, 5}, {Sight::Identity, 900}, {Sight::Quiet, 5 + T}, {Sight::Quiet, 900 + T}}, Outcome::InStepQuiet, 0},
-        {"nothing came", 1, {{Sight::Quiet, 3 * T}}, Outcome::NoAnswer, 1},
-        {"ordinary messages only", 1, {{Sight::Ordinary, 5}, {Sight::Ordinary, 6}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 0},
-        {"another instrument in the answer's place", 0, {{Sight::Foreign, 5}, {Sight::Quiet, 5 + T}}, Outcome::Foreign, 0},
-        {"another instrument, then the instrument's own", 0, {{Sight::Foreign, 5}, {Sight::Identity, 8}}, Outcome::InStep, 0},
+        {"an unplaced identity line, then a quiet link", {{Glimpse::Unplaced, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::InStepQuiet},
+        {"an ordinary message after the identity line shows it was not the answer",
+         {{Glimpse::Unplaced, 5}, {Glimpse::Ordinary, 500}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
+        {"an identity line too late for a quiet timeout", {{Glimpse::Unplaced, 2500}, {Glimpse::Quiet, 3 * T}}, Outcome::NotQuiet},
+        {"the quiet counts from the last identity line",
+         {{Glimpse::Unplaced, 5}, {Glimpse::Unplaced, 900}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 900 + T}}, Outcome::InStepQuiet},
+        {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer},
+        {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
+        {"strays only", {{Glimpse::Stray, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
+        {"another instrument in the answer's place", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::Foreign},
+        {"another instrument, then the instrument's own", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Identity, 8}}, Outcome::InStep},
         // After a query that timed out: the reply was lost, the instrument was changed.
-        {"another instrument while a reply is missing, nothing after", 1, {{Sight::Foreign, 5}, {Sight::Quiet, 3 * T}}, Outcome::Foreign, 0},
+        {"another instrument while a reply is owed, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign},
         // A reply shaped like an identity among those ahead, then the answer.
-        {"a reply shaped like an identity ahead, then the answer", 1, {{Sight::Foreign, 5}, {Sight::Identity, 6}}, Outcome::InStep, 0},
-        {"a reply shaped like an identity ahead, then another reply", 2,
-         {{Sight::Foreign, 5}, {Sight::Ordinary, 6}, {Sight::Quiet, 3 * T}}, Outcome::NoIdentity, 0},
-        {"a message cut at the deadline counts its rest", 1, {{Sight::Cut, 3 * T}}, Outcome::NoIdentity, 2},
-        {"an identity line, then a message cut at the deadline", 1, {{Sight::Identity, 5}, {Sight::Cut, 3 * T}}, Outcome::NotQuiet, 2},
+        {"a reply shaped like an identity ahead, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::Identity, 6}}, Outcome::InStep},
+        {"a reply shaped like an identity ahead, then another reply",
+         {{Glimpse::ForeignReply, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
+        {"a message cut at the deadline", {{Glimpse::Cut, 3 * T}}, Outcome::NoIdentity},
+        {"an identity line, then a message cut at the deadline", {{Glimpse::Unplaced, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NotQuiet},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + ": " + std::to_string(row.ahead) + " ahead, " + Tell(row.sights));
+        SCOPED_TRACE(std::string(row.name) + ": " + Tell(row.glimpses));
         const Millis start = 5000;
-        ResyncAttempt attempt(row.ahead, T, start);
+        ResyncAttempt attempt(T, start);
         EXPECT_EQ(attempt.Deadline(), start + 3 * T);
-        for (const Sight& s : row.sights) {
-            ASSERT_EQ(attempt.State(), Outcome::Reading) << "still reading before " << s.at;
-            const Millis now = start + static_cast<Millis>(s.at);
-            switch (s.what) {
-            case Sight::Ordinary: attempt.Saw(Kind::Ordinary, "17\n", now); break;
-            case Sight::Identity: attempt.Saw(Kind::Identity, "ZK,1\n", now); break;
-            case Sight::Foreign: attempt.Saw(Kind::Foreign, "ACME,9\n", now); break;
-            case Sight::Quiet: attempt.Quiet(now); break;
-            case Sight::Cut: attempt.Cut(); break;
+        for (const Glimpse& g : row.glimpses) {
+            ASSERT_EQ(attempt.State(), Outcome::Reading) << "still reading before " << g.at;
+            const Millis now = start + static_cast<Millis>(g.at);
+            switch (g.what) {
+            case Glimpse::Ordinary: attempt.Saw(Sight::Ordinary, "17\n", now); break;
+            case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n", now); break;
+            case Glimpse::ForeignAnswer: attempt.Saw(Sight::ForeignAnswer, "ACME,9\n", now); break;
+            case Glimpse::Stray: attempt.Saw(Sight::Stray, "ZK,1\n", now); break;
+            case Glimpse::Identity: attempt.Saw(Sight::Identity, "ZK,1\n", now); break;
+            case Glimpse::Unplaced: attempt.Saw(Sight::Unplaced, "ZK,1\n", now); break;
+            case Glimpse::Quiet: attempt.Quiet(now); break;
+            case Glimpse::Cut: attempt.Cut(); break;
             }
         }
         EXPECT_EQ(int(attempt.State()), int(row.outcome));
-        EXPECT_EQ(attempt.StillOwed(), row.stillOwed);
     }
 }
 
@@ -368,24 +407,24 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
 TEST(ResyncAttempt, EveryWaitEndsAtTheDeadlineOrTheQuietTimeout)
 {
     const Millis start = 5000;
-    ResyncAttempt attempt(1, T, start);
+    ResyncAttempt attempt(T, start);
     EXPECT_EQ(attempt.WaitMs(start), 3 * T);
     EXPECT_EQ(attempt.WaitMs(start + 100), 3 * T - 100);
-    attempt.Saw(Kind::Identity, "ZK,1\n", start + 100);
+    attempt.Saw(Sight::Unplaced, "ZK,1\n", start + 100);
     EXPECT_EQ(attempt.WaitMs(start + 100), T);
     EXPECT_EQ(attempt.WaitMs(start + 600), T - 500);
-    attempt.Saw(Kind::Ordinary, "17\n", start + 2500);  // the line was no answer
+    attempt.Saw(Sight::Ordinary, "17\n", start + 2500);  // the line was no answer
     EXPECT_EQ(attempt.WaitMs(start + 2500), 500);
-    attempt.Saw(Kind::Identity, "ZK,1\n", start + 2600);
+    attempt.Saw(Sight::Identity, "ZK,1\n", start + 2600);
     EXPECT_EQ(attempt.State(), Outcome::InStep);
     EXPECT_EQ(attempt.WaitMs(start + 2600), 0);
     EXPECT_EQ(attempt.ElapsedMs(start + 2600), 2600);
 
-    ResyncAttempt late(1, T, start);
-    late.Saw(Kind::Identity, "ZK,1\n", start + 2800);
+    ResyncAttempt late(T, start);
+    late.Saw(Sight::Unplaced, "ZK,1\n", start + 2800);
     EXPECT_EQ(late.WaitMs(start + 2800), 200);  // the deadline comes first
-    ResyncAttempt foreign(0, T, start);
-    foreign.Saw(Kind::Foreign, "ACME,9\n", start + 10);
+    ResyncAttempt foreign(T, start);
+    foreign.Saw(Sight::ForeignAnswer, "ACME,9\n", start + 10);
     EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
     EXPECT_EQ(foreign.WaitMs(start + 10), T);
 }
