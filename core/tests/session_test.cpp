@@ -394,7 +394,9 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
         {"the model is unknown", "", true, false, [](sim::SimSource& s) { s.SetIdentity("Zelkor,PS9000,1,1"); },
          MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000.", {"*IDN?"}},
         {"the tree refuses NumPhases", "DriverSetup=NumPhases=2", false, false, [](sim::SimSource&) {},
-         MessageHResult(MSG_BAD_OPTION_VALUE), "ZelkorACPwr: The 'NumPhases' value in the option string is unknown.", {"*IDN?"}},
+         MessageHResult(MSG_BAD_OPTION_VALUE),
+         "ZelkorACPwr: The '2' value in the option string is unknown.\r\n"
+         "NumPhases takes 1 (single-phase) or 3 (three-phase), written NumPhases=3 or NumPhases:3.", {"*IDN?"}},
         {"*OPC? answers garbage", "", false, true,
          [](sim::SimSource& s) {
              s.AddCommand({.pattern = "*OPC", .query = true,
