@@ -156,3 +156,4 @@ int main(void)
     printf("%u enumerators, %u constants\n", (unsigned)enumerators, (unsigned)ROW_COUNT);
     return Finish("ivic_values_c_test");
 }
+#undef ROW_COUNT
