@@ -171,7 +171,7 @@ def main(table, vi_types, com_def, driver_idl, class_idl, out_header, out_def, o
     with open(vi_types, encoding="utf-8") as f:
         types = f.read()
     header = [
-        "/* ZelkorACPwr.h: the IVI-C interface of ZelkorACPwr.dll. Generated from ivic/c_api.table; do not edit. */",
+        "/* ZelkorACPwr.h: the IVI-C interface of ZelkorACPwr.dll. Generated from ivic/c_api.table and the type\n * libraries' IDL (the enumeration values); do not edit. */",
         "#ifndef ZELKORACPWR_C_API_H",
         "#define ZELKORACPWR_C_API_H",
         "",
