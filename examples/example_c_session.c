@@ -3,8 +3,9 @@
  * session. Given a resource (and an option string), it then drives that instrument: the voltage of
  * three phases at once, a measurement of one, an MS704 test started, a selector the driver refuses
  * with its description, and the same attributes written and read. Built as C against the generated
- * header ZelkorACPwr.h and the driver's import library; the driver must be registered (its C
- * functions create the driver's COM object), with IviCShared.dll beside it.
+ * header ZelkorACPwr.h (whose ZELKORACPWR_VAL_ constants name the enumeration values the functions
+ * take) and the driver's import library; the driver must be registered (its C functions create the
+ * driver's COM object), with IviCShared.dll beside it.
  *   example_c_session [resource [option string]] */
 #include <stdio.h>
 #include "ZelkorACPwr.h"
@@ -62,10 +63,10 @@ static int DriveInstrument(const char* resource, const char* options)
     if (status < 0) return 1;
     status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1-OUTP3", 115.0);
     Show("Voltage of OUTP1-OUTP3", status);
-    status = ZelkorACPwr_FetchMeasurement(vi, "OUTP2", 0, &measured);
+    status = ZelkorACPwr_FetchMeasurement(vi, "OUTP2", ZELKORACPWR_VAL_MEASUREMENT_TYPE_VOLTAGE_RMS_LN, &measured);
     Show("Measurement of OUTP2", status);
     if (status >= 0) printf("  Voltage (rms)     %g V\n", measured);
-    status = ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, 1);
+    status = ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, ZELKORACPWR_VAL_MS704_STEADY_STATE_VOLTAGE_TEST_MODULATION);
     Show("MS704 voltage test", status);
     status = ZelkorACPwr_ConfigureVoltageLevel(vi, "OUTP1,Bogus", 99.0);
     Show("Voltage of OUTP1,Bogus", status);

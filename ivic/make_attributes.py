@@ -11,8 +11,9 @@ reads the same table through read_attributes() and constant_name() for the heade
 Each output is rewritten only when it changes.
 """
 import os
-import re
 import sys
+
+from idl_values import split_words
 
 TYPES = {"ViInt32": "Int32", "ViReal64": "Real64", "ViBoolean": "Boolean", "ViString": "String"}
 ACCESS = ("R", "W", "RW")
@@ -59,8 +60,10 @@ def read_attributes(path):
 
 
 def snake(name):
-    name = re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", name)
-    return re.sub(r"([A-Z]+)([A-Z][a-z])", r"\1_\2", name).upper()
+    try:
+        return "_".join(word.upper() for word in split_words(name))
+    except ValueError as e:
+        sys.exit(f"attributes.table: {e}")
 
 
 def constant_name(row):

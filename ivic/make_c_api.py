@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Generates the driver's public C interface from ivic/c_api.table.
 
-Usage: make_c_api.py <table> <vi_types.h> <COM export list .def> <out header> <out .def> <out status rows>
+Usage: make_c_api.py <table> <vi_types.h> <COM export list .def> <driver IDL> <class IDL>
+                     <out header> <out .def> <out status rows>
 
 Writes the C header ZelkorACPwr.h (our VISA and IVI-C types, unless a VISA type header came first; the
-status codes; the declarations), the DLL's export list (the COM entry points followed by the table's
-functions) and the C layer's status rows ({value, text}, included by ivic/status.cpp), and beside the
-header the units of the functions whose rows name their member (functions_<family>.cpp, one per family
-of interfaces). Each output is rewritten only when it changes, so an unchanged table rebuilds nothing.
+status codes; the attribute ids; a constant for each enumerator of the two IDL files' enumerations; the
+declarations), the DLL's export list (the COM entry points followed by the table's functions) and the C
+layer's status rows ({value, text}, included by ivic/status.cpp), and beside the header the units of
+the functions whose rows name their member (functions_<family>.cpp, one per family of interfaces) and
+the enumeration values' rows ({enumerator, constant, constant's name}, value_rows.inc), by which a test
+checks every constant against the type libraries. Each output is rewritten only when it changes, so an
+unchanged table rebuilds nothing.
 """
 import os
 import re
 import sys
 
+from idl_values import value_constants
 from make_attributes import constant_name, family_of, read_attributes, write_if_changed, write_units
 
 ROW = re.compile(r"^(status|function)\s+(\S+)\s+(.*)$")
@@ -141,16 +146,32 @@ def attribute_constants(table):
         f"#define {constant_name(r)} ((ViAttr){r['id']}UL)" for r in rows]
 
 
+def enumeration_values(idls, header):
+    """The header's value constants, and the rows of value_rows.inc. The names already in the header
+    are taken: no constant may reuse one."""
+    taken = [line.split()[1] for line in "\n".join(header).splitlines() if line.startswith("#define ")]
+    constants, rows = ["", "/* Enumeration values (ViInt32): one constant per enumerator of the type libraries' enumerations",
+                       " * (the driver's and the IviACPwr class's), named after the enumerator without its library's",
+                       " * prefix. The names keep the type library's spelling: ZelkorACPwrOuputFrequencyModeEnum's",
+                       " * values are ZELKORACPWR_VAL_OUPUT_FREQUENCY_MODE_*. */"], []
+    for type_name, values in value_constants(idls, taken):
+        constants += ["", f"/* {type_name} */"]
+        for constant, enumerator, value in values:
+            constants.append(f"#define {constant} {value if value >= 0 else f'({value})'}")
+            rows.append(f'{{"{enumerator}", {constant}, "{constant}"}},')
+    return constants, rows
+
+
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def main(table, vi_types, com_def, out_header, out_def, out_rows):
+def main(table, vi_types, com_def, driver_idl, class_idl, out_header, out_def, out_rows):
     statuses, functions, routes = read_table(table)
     with open(vi_types, encoding="utf-8") as f:
         types = f.read()
     header = [
-        "/* ZelkorACPwr.h: the IVI-C interface of ZelkorACPwr.dll. Generated from ivic/c_api.table; do not edit. */",
+        "/* ZelkorACPwr.h: the IVI-C interface of ZelkorACPwr.dll. Generated from ivic/c_api.table and the type\n * libraries' IDL (the enumeration values); do not edit. */",
         "#ifndef ZELKORACPWR_C_API_H",
         "#define ZELKORACPWR_C_API_H",
         "",
@@ -166,6 +187,8 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
         if name != "VI_SUCCESS":
             header.append(f"#define {name} ((ViStatus)0x{value:08X})")
     header += attribute_constants(table)
+    values, value_rows = enumeration_values((driver_idl, class_idl), header)
+    header += values
     header += ["", "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
     for name, params in functions:
         header.append(f"ViStatus _VI_FUNC {name}{params};")
@@ -179,12 +202,14 @@ def main(table, vi_types, com_def, out_header, out_def, out_rows):
     # The routed functions' units go beside the header; a unit of a family no row names any more goes.
     folder = os.path.dirname(out_header)
     write_units(folder, "functions_", adapter_units(routes))
+    write_if_changed(os.path.join(folder, "value_rows.inc"),
+                     "/* Generated from the type libraries' IDL; do not edit. */\n" + "\n".join(value_rows) + "\n")
 
     rows = [f"{{static_cast<ViStatus>(0x{value:08X}), {c_string(text)}}},  // {name}" for name, value, text in statuses]
     write_if_changed(out_rows, "// Generated from ivic/c_api.table; do not edit.\n" + "\n".join(rows) + "\n")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 7:
+    if len(sys.argv) != 9:
         sys.exit(__doc__)
     main(*sys.argv[1:])

@@ -150,7 +150,10 @@ HRESULT ZelkorACPwr::OnInitialize()
     const CStrA phases = GetDriverSetupOption("NumPhases");
     if (phases.empty()) return S_OK;
     const long n = LeadingInteger(phases.view());
-    if (n != 1 && n != 3) return Reporter().ReportBadOptionValue("NumPhases", phases);
+    // The refused value is the insert, as for every other option value; the detail says what is taken.
+    if (n != 1 && n != 3)
+        return Reporter().ReportBadOptionValue(phases.c_str(), CStrA("NumPhases takes 1 (single-phase) or 3 (three-phase), "
+                                                                     "written NumPhases=3 or NumPhases:3."));
     const auto mode = n == 1 ? ZelkorACPwrInstrumentModeSinglePhase : ZelkorACPwrInstrumentModeThreePhase;
     // Through the instrument interface's own member: its whole frame, so simulating only stores it.
     return static_cast<IZelkorACPwrInstrument*>(this)->put_Mode(mode);

@@ -37,6 +37,60 @@ std::string_view NarrowName(BSTR name, char (&buffer)[64], CStrA& spill)
     return spill.view();
 }
 
+// The detail of a name that found no phase: what was asked for, and the names that would have found
+// one (the objects' own names, and the session's virtual names for them), so that a caller who passed
+// "PhaseA" or "OUTP4" learns what to pass. Built only on that failure: the hook's way to a phase
+// allocates nothing.
+CStrA UnknownPhaseDetail(const CDriver& driver, std::string_view given, std::string_view physical,
+                         const std::vector<ChildRef>& phases)
+{
+    // A runaway name is shown cut, so that the description stays readable.
+    constexpr size_t kShownChars = 64;
+    const auto quoted = [](std::string_view name) {
+        CStrA q("'");
+        q += name.substr(0, kShownChars);
+        if (name.size() > kShownChars) q += "...";
+        q += "'";
+        return q;
+    };
+    // The name as the resolution reads it without a virtual name: of a "!!" path the part after it.
+    std::string_view plain = given;
+    if (const size_t separator = plain.find("!!"); separator != std::string_view::npos) plain.remove_prefix(separator + 2);
+    CStrA detail;
+    if (given.empty()) {
+        detail += "No phase name was given.";
+    } else if (plain == physical) {
+        detail += quoted(given);
+        detail += " names no output phase.";
+    } else {
+        detail += quoted(given);
+        detail += " is the session's virtual name for ";
+        detail += quoted(physical);
+        detail += ", which names no output phase.";
+    }
+    detail += " The phases are ";
+    CStrA virtualNames;
+    size_t mapped = 0;
+    for (size_t i = 0; i < phases.size(); ++i) {
+        const CStrA& name = phases[i]->Name();
+        if (i > 0) detail += i + 1 == phases.size() ? " and " : ", ";
+        detail += name;
+        const CStrA virtualName = driver.LookupMappedName(name.view());
+        if (EqualsNoCase(virtualName.view(), name.view())) continue;
+        if (mapped++ > 0) virtualNames += ", ";
+        virtualNames += virtualName;
+        virtualNames += " for ";
+        virtualNames += name;
+    }
+    detail += ", in any letter case";
+    if (mapped > 0) {
+        detail += mapped == 1 ? "; the session's virtual name is " : "; the session's virtual names are ";
+        detail += virtualNames;
+    }
+    detail += ".";
+    return detail;
+}
+
 } // namespace
 
 HRESULT IviOutputPhasesQueryFrequencyRangeCapabilitiesHook(const HookCall& call, long Range, double* MinFrequency, double* MaxFrequency)
@@ -73,7 +127,8 @@ HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOut
     for (CRepCap* phase : *phases)
         if (EqualsNoCase(phase->Name().view(), physical.view()))
             return phase->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
-    return call.node.ReportError(MSG_UNKNOWN_PHYSICAL_NAME);
+    return call.node.ReportErrorWithDetail(MSG_UNKNOWN_PHYSICAL_NAME,
+                                           UnknownPhaseDetail(call.driver, trimmed, physical.view(), *phases).c_str());
 }
 
 HRESULT IviOutputPhasesGetNameHook(const HookCall& call, long Index, BSTR* val)

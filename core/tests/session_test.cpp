@@ -394,7 +394,9 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
         {"the model is unknown", "", true, false, [](sim::SimSource& s) { s.SetIdentity("Zelkor,PS9000,1,1"); },
          MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000.", {"*IDN?"}},
         {"the tree refuses NumPhases", "DriverSetup=NumPhases=2", false, false, [](sim::SimSource&) {},
-         MessageHResult(MSG_BAD_OPTION_VALUE), "ZelkorACPwr: The 'NumPhases' value in the option string is unknown.", {"*IDN?"}},
+         MessageHResult(MSG_BAD_OPTION_VALUE),
+         "ZelkorACPwr: The '2' value in the option string is unknown.\r\n"
+         "NumPhases takes 1 (single-phase) or 3 (three-phase), written NumPhases=3 or NumPhases:3.", {"*IDN?"}},
         {"*OPC? answers garbage", "", false, true,
          [](sim::SimSource& s) {
              s.AddCommand({.pattern = "*OPC", .query = true,
@@ -983,7 +985,8 @@ TEST_F(Session, PhaseNamesThroughTheStore)
     const HRESULT kUnknownName = MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME);
     std::string xml = Store(source->Resource(), "ZelkorACPwr",
                             "<Simulate>true</Simulate><VirtualNames><IviVirtualName><Name>PhaseB</Name><MapTo>OUTP2</MapTo>"
-                            "</IviVirtualName></VirtualNames>", "");
+                            "</IviVirtualName><IviVirtualName><Name>PhaseD</Name><MapTo>OUTP4</MapTo></IviVirtualName>"
+                            "</VirtualNames>", "");
     const std::string physical = "<PhysicalNames><IviPhysicalName><Name>OutputPhase!!OUTP3</Name><RCName>Third</RCName>"
                                  "</IviPhysicalName></PhysicalNames>";
     xml.insert(xml.find("</Prefix>") + strlen("</Prefix>"), physical);
@@ -992,16 +995,33 @@ TEST_F(Session, PhaseNamesThroughTheStore)
     // Names longer than the hook's own buffer take the long way.
     const std::string longBlanks = std::string(70, ' ') + "PhaseB";
     const std::string longName = "OUTP1" + std::string(70, 'X');
+    // A name that finds no phase: message 36, its detail what was asked for and the names there are.
+    const std::string longShown = "'OUTP1" + std::string(59, 'X') + "...'";
     const struct {
         const char* name;  // null: a null BSTR
         const char* plain;  // the phase found without the store's names; null: message 36
         const char* configured;  // with them
+        std::string refused;  // the detail's first sentence, where either refuses it
+        const char* refusedConfigured = nullptr;  // with the store's names, when it differs
     } items[] = {
-        {" outp2 ", "OUTP2", "OUTP2"},       {"\tOUTP1\r\n", "OUTP1", "OUTP1"}, {"ALLPHASES", "AllPhases", "AllPhases"},
-        {"PhaseB", nullptr, "OUTP2"},        {"phaseb", nullptr, "OUTP2"},       {"PhaseA", nullptr, nullptr},
-        {"", nullptr, nullptr},              {nullptr, nullptr, nullptr},        {"!!", nullptr, nullptr},
-        {"OUTP4", nullptr, nullptr},         {longBlanks.c_str(), nullptr, "OUTP2"}, {longName.c_str(), nullptr, nullptr},
+        {" outp2 ", "OUTP2", "OUTP2", ""},
+        {"\tOUTP1\r\n", "OUTP1", "OUTP1", ""},
+        {"ALLPHASES", "AllPhases", "AllPhases", ""},
+        {"PhaseB", nullptr, "OUTP2", "'PhaseB' names no output phase."},
+        {"phaseb", nullptr, "OUTP2", "'phaseb' names no output phase."},
+        {"PhaseA", nullptr, nullptr, "'PhaseA' names no output phase."},
+        {"", nullptr, nullptr, "No phase name was given."},
+        {nullptr, nullptr, nullptr, "No phase name was given."},
+        {"!!", nullptr, nullptr, "'!!' names no output phase."},
+        {"OUTP4", nullptr, nullptr, "'OUTP4' names no output phase."},
+        {"OutputPhase!!OUTP4", nullptr, nullptr, "'OutputPhase!!OUTP4' names no output phase."},
+        {longBlanks.c_str(), nullptr, "OUTP2", "'PhaseB' names no output phase."},
+        {longName.c_str(), nullptr, nullptr, longShown + " names no output phase."},
+        {"phased", nullptr, nullptr, "'phased' names no output phase.",
+         "'phased' is the session's virtual name for 'OUTP4', which names no output phase."},
     };
+    const std::string kRefusal = "ZelkorACPwr: Unknown physical repeated capability selector.\r\n";
+    const std::string kPhases = " The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case";
     const struct {
         long index;
         const char* plain;  // null: message 8
@@ -1026,7 +1046,9 @@ TEST_F(Session, PhaseNamesThroughTheStore)
             const HRESULT hr = phases->get_Item(text.get(), phase.put());
             if (!expected) {
                 EXPECT_EQ(hr, kUnknownName);
-                EXPECT_EQ(ErrorDescription(), "ZelkorACPwr: Unknown physical repeated capability selector.");
+                EXPECT_EQ(ErrorDescription(),
+                          kRefusal + (configured && c.refusedConfigured ? c.refusedConfigured : c.refused) + kPhases +
+                              (configured ? "; the session's virtual name is PhaseB for OUTP2." : "."));
                 EXPECT_FALSE(phase);
                 continue;
             }

@@ -24,5 +24,7 @@ ViStatus OpenSession(ViSession* vi)
     if (status < VI_SUCCESS) return status;
     status = ZelkorACPwr_SetAttributeViString(*vi, "OUTP1", ZELKORACPWR_ATTR_DISPLAY_TEXT, "Ready");
     if (status < VI_SUCCESS) return status;
+    status = ZelkorACPwr_FetchMeasurement(*vi, "OUTP1", ZELKORACPWR_VAL_MEASUREMENT_TYPE_VOLTAGE_RMS_LN, &level);
+    if (status < VI_SUCCESS) return status;
     return ZelkorACPwr_GetAttributeViReal64(*vi, "OUTP1", ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, &level);
 }

@@ -307,37 +307,58 @@ static void RunRow(ViSession vi, const Row* row)
 
 /* Selectors resolved by the driver's own phase collection: its names without regard to case and
  * blanks, "AllPhases" among them, "PhaseA" and the empty name none of them; a single-phase function
- * refuses a range, a fan-out takes one. */
+ * refuses a range, a fan-out takes one. A refused name's description says what was asked for and
+ * names the phases there are; the selector's own refusals have their texts alone. */
+#define UNKNOWN "ZelkorACPwr: Unknown physical repeated capability selector.\r\n"
+#define PHASES " The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case."
+#define BADLY_FORMED "The repeated capability selector is badly-formed."
 static void Selectors(ViSession vi)
 {
-    static const struct { const char* selector; ViStatus single, fanOut; } rows[] = {
-        {"OUTP2", 0, 0},
-        {" outp2 ", 0, 0},
-        {"AllPhases", 0, 0},
-        {"OUTP3,OUTP1", 0, 0},
-        {"[OUTP1,OUTP2]", 0, 0},
-        {"OUTP1-OUTP3", IVI_ERROR_BADLY_FORMED_SELECTOR, 0},
-        {"PhaseA", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
-        {"OUTP1,Bogus", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
-        {"OUTP4", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
-        {"", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
-        {VI_NULL, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER},
-        {"OUTP3-OUTP1", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_INVALID_RANGE_IN_SELECTOR},
-        {"[]", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_BADLY_FORMED_SELECTOR},
+    static const struct { const char* selector; ViStatus single, fanOut; const char* description; } rows[] = {
+        {"OUTP2", 0, 0, ""},
+        {" outp2 ", 0, 0, ""},
+        {"AllPhases", 0, 0, ""},
+        {"OUTP3,OUTP1", 0, 0, ""},
+        {"[OUTP1,OUTP2]", 0, 0, ""},
+        {"OUTP1-OUTP3", IVI_ERROR_BADLY_FORMED_SELECTOR, 0, BADLY_FORMED},
+        {"PhaseA", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER,
+         UNKNOWN "'PhaseA' names no output phase." PHASES},
+        {"OUTP1,Bogus", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER,
+         UNKNOWN "'Bogus' names no output phase." PHASES},
+        {"OUTP4", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER,
+         UNKNOWN "'OUTP4' names no output phase." PHASES},
+        {"", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, UNKNOWN "No phase name was given." PHASES},
+        {VI_NULL, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER,
+         UNKNOWN "No phase name was given." PHASES},
+        {"OUTP3-OUTP1", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_INVALID_RANGE_IN_SELECTOR, NULL},
+        {"[]", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_BADLY_FORMED_SELECTOR, BADLY_FORMED},
     };
     size_t i;
     for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const char* shown = rows[i].selector ? rows[i].selector : "(null)";
         ViBoolean tripped = 99;
-        ViStatus status = ZelkorACPwr_QueryCurrentProtectionTripped(vi, rows[i].selector, &tripped);
+        ViStatus status, code;
+        char description[512];
+        ZelkorACPwr_ClearError(vi);
+        status = ZelkorACPwr_QueryCurrentProtectionTripped(vi, rows[i].selector, &tripped);
         CHECK(status == rows[i].single, "single phase, selector \"%s\": 0x%08lX, expected 0x%08lX", shown,
               (unsigned long)status, (unsigned long)rows[i].single);
         CHECK(status < 0 ? tripped == 99 : tripped == 0, "single phase, selector \"%s\": stored %u", shown, tripped);
+        SessionError(vi, &code, description, sizeof description);
+        CHECK(!rows[i].description || strcmp(description, rows[i].description) == 0,
+              "single phase, selector \"%s\": described \"%s\", expected \"%s\"", shown, description, rows[i].description);
+        ZelkorACPwr_ClearError(vi);
         status = ZelkorACPwr_ResetCurrentProtection(vi, rows[i].selector);
         CHECK(status == rows[i].fanOut, "fan-out, selector \"%s\": 0x%08lX, expected 0x%08lX", shown,
               (unsigned long)status, (unsigned long)rows[i].fanOut);
+        SessionError(vi, &code, description, sizeof description);
+        CHECK(status == 0 || !rows[i].description || strcmp(description, rows[i].description) == 0,
+              "fan-out, selector \"%s\": described \"%s\", expected \"%s\"", shown, description, rows[i].description);
     }
 }
+#undef UNKNOWN
+#undef PHASES
+#undef BADLY_FORMED
 
 /* An external-sync offset other than 0 cannot be applied: the function fails with the offset
  * properties' status and text, naming Configure, and leaves the synchronization as it was. */

@@ -23,12 +23,17 @@ static void ThreadRecord(ViStatus* code, char* text, ViInt32 size)
 
 static void InitAndOptions(void)
 {
-    static const struct { const char* options; ViStatus status; } rows[] = {
-        {SIMULATE, VI_SUCCESS},
-        {"simulate=1, Cache=false, RangeCheck=0, DriverSetup=Model=1853eY", VI_SUCCESS},
-        {"Simulate=true, QueryInstrStatus=true, RecordCoercions=false, DriverSetup=Model=1853eY, NumPhases=3", VI_SUCCESS},
-        {"Simulate=true, Cache=perhaps", IVI_ERROR_BAD_OPTION_VALUE},
-        {"Simulate=true, InterchangeCheck=true", IVI_ERROR_BAD_OPTION_VALUE},
+    /* description: the refusal's text on handle 0 (NULL: any text). */
+    static const struct { const char* options; ViStatus status; const char* description; } rows[] = {
+        {SIMULATE, VI_SUCCESS, NULL},
+        {"simulate=1, Cache=false, RangeCheck=0, DriverSetup=Model=1853eY", VI_SUCCESS, NULL},
+        {"Simulate=true, QueryInstrStatus=true, RecordCoercions=false, DriverSetup=Model=1853eY, NumPhases=3", VI_SUCCESS, NULL},
+        {"Simulate=true, DriverSetup=NumPhases:1", VI_SUCCESS, NULL},
+        {"Simulate=true, Cache=perhaps", IVI_ERROR_BAD_OPTION_VALUE, "ZelkorACPwr: The 'perhaps' value in the option string is unknown."},
+        {"Simulate=true, InterchangeCheck=true", IVI_ERROR_BAD_OPTION_VALUE, NULL},
+        {"Simulate=true, DriverSetup=Model=1853eY, NumPhases=2", IVI_ERROR_BAD_OPTION_VALUE,
+         "ZelkorACPwr: The '2' value in the option string is unknown.\r\n"
+         "NumPhases takes 1 (single-phase) or 3 (three-phase), written NumPhases=3 or NumPhases:3."},
     };
     size_t i;
     for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -46,6 +51,8 @@ static void InitAndOptions(void)
             ThreadRecord(&code, text, sizeof text);
             CHECK(code == status && text[0] != '\0', "options \"%s\": handle 0 holds 0x%08lX \"%s\"", rows[i].options,
                   (unsigned long)code, text);
+            CHECK(!rows[i].description || strcmp(text, rows[i].description) == 0, "options \"%s\": described \"%s\", expected \"%s\"",
+                  rows[i].options, text, rows[i].description);
         }
     }
 }

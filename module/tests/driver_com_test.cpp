@@ -398,6 +398,7 @@ struct OptionCase {
 // a VISA-COM layer is registered decides the message).
 constexpr HRESULT kSessionOpenFails = static_cast<HRESULT>(0x8000FFFE);
 
+#define NUM_PHASES_TAKES "NumPhases takes 1 (single-phase) or 3 (three-phase), written NumPhases=3 or NumPhases:3."
 const OptionCase kOptionCases[] = {
     {L"Simulate=true", S_OK, VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, "", "1853eY", nullptr},
     {L"Simulate = True ,  RangeCheck=vi_false, QueryInstrStatus=1", S_OK, VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_TRUE, "", "1853eY", nullptr},
@@ -411,11 +412,17 @@ const OptionCase kOptionCases[] = {
     {L"DriverSetup=Model=1853eY, Simulate=true", kSessionOpenFails, 0, 0, 0, 0, nullptr, nullptr, nullptr},
     {L"Simulate=true, InterchangeCheck=true", kBadOptionValue, 0, 0, 0, 0, nullptr, nullptr,
      "ZelkorACPwr: The 'True' value in the option string is unknown.\r\nInterchange checking is not supported by the driver."},
+    // NumPhases takes 1 or 3: the refused value is the insert, the detail says what is taken.
     {L"Simulate=true, DriverSetup=NumPhases:2", kBadOptionValue, 0, 0, 0, 0, nullptr, nullptr,
-     "ZelkorACPwr: The 'NumPhases' value in the option string is unknown.\r\n2"},
+     "ZelkorACPwr: The '2' value in the option string is unknown.\r\n" NUM_PHASES_TAKES},
+    {L"Simulate=true, DriverSetup=Model=951e, NumPhases=0", kBadOptionValue, 0, 0, 0, 0, nullptr, nullptr,
+     "ZelkorACPwr: The '0' value in the option string is unknown.\r\n" NUM_PHASES_TAKES},
+    {L"Simulate=true, DriverSetup=numphases=three", kBadOptionValue, 0, 0, 0, 0, nullptr, nullptr,
+     "ZelkorACPwr: The 'three' value in the option string is unknown.\r\n" NUM_PHASES_TAKES},
     {L"Simulate=true, DriverSetup=Trace=maybe", kBadOptionValue, 0, 0, 0, 0, nullptr, nullptr,
      "ZelkorACPwr: The 'maybe' value in the option string is unknown."},
 };
+#undef NUM_PHASES_TAKES
 
 TEST_F(DriverCom, OptionStringCases)
 {
