@@ -232,11 +232,11 @@ private:
     std::vector<std::string> transcript_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> lineFile_{nullptr, &std::fclose};
     std::vector<std::pair<int, std::string>> errors_;
-    size_t errorsPushed_ = 0;
+    size_t errorsPushed_ = 0;  // counts every error, also one the full queue drops
     bool answerNothing_ = false;
     unsigned opcDelayMs_ = 0;
     unsigned messageDelayMs_ = 0;  // what the message being handled adds to the reply delay
-    std::map<std::string, std::string> savedStates_[kStateSlots];  // counts every error, also one the full queue drops
+    std::map<std::string, std::string> savedStates_[kStateSlots];
     int selected_ = 1;
     bool coupled_ = false;
     std::string identity_ = "Zelkor,1853eY,SN000001,1.00";
