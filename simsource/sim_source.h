@@ -169,11 +169,12 @@ public:
     // The stored value of a canonical header, else the fallback; stores nothing.
     std::string SettingOr(const std::string& header, const std::string& fallback) const;
 
-    // Per-output state (sim_outputs.cpp). Every output setting is kept for each output: a command
-    // addresses the selected output ("INST:SEL OUTPn" on the Compact e/eY Series, "INST:NSEL n" on
-    // the others; the other form is a command error), and while the outputs are coupled
-    // ("INST:COUP ALL") a setting's write reaches every output. Queries answer from the selected
-    // output. At the start and after "*RST" the outputs are uncoupled and output 1 is selected.
+    // Per-output state (sim_outputs.cpp). Every output setting but the frequency, which the outputs
+    // share, is kept for each output: a command addresses the selected output ("INST:SEL OUTPn" on
+    // the Compact e/eY Series, "INST:NSEL n" on the others; the other form is a command error), and
+    // while the outputs are coupled ("INST:COUP ALL") a setting's write reaches every output. Queries
+    // answer from the selected output. At the start and after "*RST" the outputs are uncoupled and
+    // output 1 is selected.
     // Instrument-wide subsystems (SYST, INST, STAT, TRAC, TRIG, measurements...) keep one state.
     static constexpr int kOutputs = 3;
     int SelectedOutput() const { return selected_; }  // 1 to kOutputs (state lock held)
