@@ -3,7 +3,9 @@
 //
 // It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
 // the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs a transient
-// trigger system, stores "HEADER value" settings and answers "HEADER?" from them.
+// trigger system, stores "HEADER value" settings and answers "HEADER?" from them. It passes its self
+// test ("*TST?"), holds the output levels to its limits (simsource/sim_levels.h) and measures what
+// its outputs are set to (simsource/measurements.h).
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
 // AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
 // test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
