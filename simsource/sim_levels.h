@@ -4,7 +4,7 @@
 // "LIM:FREQ:LOW?", "LIM:FREQ:HIGH?", sim_system.cpp; "FREQ? MIN|MAX", sim_phases.cpp): a 150 V and a
 // 300 V range, 5 A, 16 Hz to 1 kHz, the driver's simulated limits too, until a test stores others under
 // the query's header (SetSetting("LIM:CURR", "7.5")). Every identity gets them: the source has one
-// set of limits, not one per model.
+// set of limits, not one per model. The program's help names these ranges (main.cpp).
 //
 // The levels and their ranges, per output (the frequency is common to all outputs, sim_outputs.cpp):
 //   "VOLT", "VOLT:TRIG"  the AC level and its triggered value: 0 V to the top of the highest range
