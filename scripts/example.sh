@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The example sessions: installs what a fresh Debian machine lacks, builds the driver, the VISA-COM
-# layer, the stand-ins for the IVI shared type libraries, the two example clients and the simulated
+# layer, the stand-ins for the IVI shared type libraries, the configuration server (not used here: it is
+# in build/bin for an installation, as the README says), the two example clients and the simulated
 # source's program (not run here: the README's section on the simulated source uses it), registers the
 # DLLs in a new private wine prefix (the shared type libraries first, as the IVI Shared Components are
 # installed before any driver), runs the COM client with the arguments given
@@ -30,9 +31,9 @@ if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 fi
 rm -f "$log"
 
-step "Building ZelkorACPwr.dll, VisaComLite.dll, the examples and simsource.exe (a few minutes the first time)"
-if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite example_session \
-                                    example_c_session simsource; then
+step "Building ZelkorACPwr.dll, VisaComLite.dll, ZkIviConfigServer.dll, the examples and simsource.exe (a few minutes the first time)"
+if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite ZkIviConfigServer \
+                                    example_session example_c_session simsource; then
     echo "example.sh: the build failed (the compiler's messages are above)"
     exit 1
 fi

@@ -4,9 +4,10 @@
 // and the watt-hour meter ("WHM", "WHM:WHO?", "WHM:ETIM?").
 //
 // The readings follow the addressed output's settings (the first output's while coupled): the AC
-// level "VOLT" (120 V unless set), the DC level "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz), on a
-// resistive load of kLoadOhms with a third harmonic of kThirdHarmonic of the fundamental in antiphase;
-// one output carries the whole current, so the neutral readings equal the line readings. A sampled
+// level "VOLT" (120 V unless set), the DC level "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz, one
+// for all outputs), each as the source last accepted it (sim_levels.h), on a resistive load of
+// kLoadOhms with a third harmonic of kThirdHarmonic of the fundamental in antiphase; one output
+// carries the whole current, so the neutral readings equal the line readings. A sampled
 // waveform is a record of kRecordSamples samples taken at the sample period "SENS:SWE:TINT"
 // (1.04167e-05 s), more than one cycle at 50 Hz; its query takes "start,count" in sixteenths of the
 // record and answers a definite-length block, in the ASCII data format as eight hexadecimal digits per

@@ -1,6 +1,7 @@
 // The simulated source's outputs: which output a command addresses ("INST:SEL", "INST:NSEL"), the
 // coupling ("INST:COUP"), and where each output keeps its settings. Output 1 keeps a setting under
 // its header; outputs 2 and 3 under "<header>@<n>", so "*RST" clearing the settings clears them all.
+// The frequency is one for all outputs, kept under its header alone.
 #include "simsource/sim_source.h"
 #include <algorithm>
 #include <cctype>
@@ -30,10 +31,18 @@ constexpr const char* kInstrumentWide[] = {"SYSTem", "INSTrument", "STATus", "TR
                                            "DIAGnostic", "CALibration", "DISPlay", "LIMit", "MEMory", "MS704", "WHM",
                                            "MEASure", "FETCh", "SENSe"};
 
+// The output settings that the outputs share: the outputs of one source run at one frequency, which
+// the driver sets without selecting an output (its triggered value, mode and slew stay per output).
+constexpr const char* kSharedByTheOutputs[] = {"FREQuency"};
+
 bool IsOutputSetting(const std::string& canonical)
 {
     if (canonical.empty() || canonical[0] == '*' || canonical[0] == '_') return false;
-    const std::string root = canonical.substr(0, canonical.find(':'));
+    const size_t colon = canonical.find(':');
+    const std::string root = canonical.substr(0, colon);
+    if (colon == std::string::npos && std::any_of(std::begin(kSharedByTheOutputs), std::end(kSharedByTheOutputs),
+                                                  [&](const char* pattern) { return KeywordMatches(pattern, root); }))
+        return false;
     return std::none_of(std::begin(kInstrumentWide), std::end(kInstrumentWide),
                         [&](const char* pattern) { return KeywordMatches(pattern, root); });
 }

@@ -1,5 +1,7 @@
 #include "simsource/sim_phases.h"
+#include "simsource/sim_levels.h"
 #include "simsource/sim_source.h"
+#include "simsource/sim_text.h"
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,15 +11,6 @@
 namespace zk::sim {
 
 namespace {
-
-// A finite decimal number of the whole text (a leading "+" allowed); false for anything else.
-bool ParseNumber(const std::string& text, double* value)
-{
-    const char* begin = text.data();
-    if (!text.empty() && text[0] == '+') ++begin;
-    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), *value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
-}
 
 std::string Upper(std::string text)
 {
@@ -29,7 +22,7 @@ double MaxProtection(SimSource& s)
 {
     double value = kDefaultMaxProtection;
     const std::string& kept = s.KeptRef(kMaxProtectionKey);
-    return kept.empty() || !ParseNumber(kept, &value) ? kDefaultMaxProtection : value;
+    return kept.empty() || !ParseNumberText(kept, &value) ? kDefaultMaxProtection : value;
 }
 
 // A per-output setting of words, answered with its value after "*RST" until set.
@@ -55,8 +48,8 @@ void InstallPhaseRows(SimSource& source)
     // queries answer them).
     source.AddCommand({.pattern = "FREQuency", .query = true, .handler = [](SimSource& s, const Command& c, std::string* r) {
                            if (c.args.empty()) *r = s.SettingOr("FREQ", "60");
-                           else if (KeywordMatches("MINimum", c.args)) *r = s.SettingOr("LIM:FREQ:LOW", "16");
-                           else if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr("LIM:FREQ:HIGH", "1000");
+                           else if (KeywordMatches("MINimum", c.args)) *r = s.SettingOr(kMinFrequency.key, kMinFrequency.initial);
+                           else if (KeywordMatches("MAXimum", c.args)) *r = s.SettingOr(kMaxFrequency.key, kMaxFrequency.initial);
                            else {
                                s.AnswerNothing();
                                s.PushError(-224, "Illegal parameter value");
@@ -88,7 +81,7 @@ void InstallPhaseRows(SimSource& source)
     for (const NumberSetting& n : kNumbers) {
         source.AddCommand({.pattern = n.pattern, .query = false, .handler = [&n](SimSource& s, const Command& c, std::string*) {
                                double value = 0;
-                               if (!ParseNumber(c.args, &value)) return s.PushError(-104, "Data type error");
+                               if (!ParseNumberText(c.args, &value)) return s.PushError(-104, "Data type error");
                                s.SettingRef(n.key) = c.args;
                            }});
         source.AddCommand({.pattern = n.pattern, .query = true, .handler = [&n](SimSource& s, const Command&, std::string* r) {
@@ -100,7 +93,7 @@ void InstallPhaseRows(SimSource& source)
     // a level outside 0 to the maximum is out of range.
     source.AddCommand({.pattern = "VOLTage:PROTection", .query = false, .handler = [](SimSource& s, const Command& c, std::string*) {
                            double value = 0;
-                           if (!ParseNumber(c.args, &value)) return s.PushError(-104, "Data type error");
+                           if (!ParseNumberText(c.args, &value)) return s.PushError(-104, "Data type error");
                            if (value < 0 || value > MaxProtection(s)) return s.PushError(-222, "Data out of range");
                            s.SettingRef("VOLT:PROT") = c.args;
                        }});

@@ -4,6 +4,7 @@
 #include "simsource/measurements.h"
 #include "simsource/system_rows.h"
 #include "simsource/sim_phases.h"
+#include "simsource/sim_levels.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <algorithm>
@@ -127,6 +128,7 @@ SimSource::SimSource()
     InstallDisplayRows(*this);
     InstallCalibrationRows(*this);
     InstallPhaseRows(*this);
+    InstallLevelRows(*this);
 }
 
 SimSource::~SimSource() { Stop(); }
@@ -177,6 +179,9 @@ void SimSource::InstallStandardRows()
         {.pattern = "*OPC", .query = true,
          .handler = [](SimSource&, const Command&, std::string* r) { r->assign(1, '1'); }},
         {.pattern = "*WAI", .query = false, .handler = [](SimSource&, const Command&, std::string*) {}},
+        // The self test passes at once (0) unless a test stored another result under "*TST".
+        {.pattern = "*TST", .query = true,
+         .handler = [](SimSource& s, const Command&, std::string* r) { *r = s.SettingOr("*TST", "0"); }},
         {.pattern = "*TRG", .query = false,
          .handler = [](SimSource& s, const Command&, std::string*) { s.settings_["*TRG"] = std::to_string(std::atoi(s.settings_["*TRG"].c_str()) + 1); }},
         {.pattern = "*STB", .query = true,

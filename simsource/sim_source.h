@@ -3,7 +3,9 @@
 //
 // It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
 // the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs a transient
-// trigger system, stores "HEADER value" settings and answers "HEADER?" from them.
+// trigger system, stores "HEADER value" settings and answers "HEADER?" from them. It passes its self
+// test ("*TST?"), holds the output levels to its limits (simsource/sim_levels.h) and measures what
+// its outputs are set to (simsource/measurements.h).
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
 // AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
 // test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
@@ -169,11 +171,12 @@ public:
     // The stored value of a canonical header, else the fallback; stores nothing.
     std::string SettingOr(const std::string& header, const std::string& fallback) const;
 
-    // Per-output state (sim_outputs.cpp). Every output setting is kept for each output: a command
-    // addresses the selected output ("INST:SEL OUTPn" on the Compact e/eY Series, "INST:NSEL n" on
-    // the others; the other form is a command error), and while the outputs are coupled
-    // ("INST:COUP ALL") a setting's write reaches every output. Queries answer from the selected
-    // output. At the start and after "*RST" the outputs are uncoupled and output 1 is selected.
+    // Per-output state (sim_outputs.cpp). Every output setting but the frequency, which the outputs
+    // share, is kept for each output: a command addresses the selected output ("INST:SEL OUTPn" on
+    // the Compact e/eY Series, "INST:NSEL n" on the others; the other form is a command error), and
+    // while the outputs are coupled ("INST:COUP ALL") a setting's write reaches every output. Queries
+    // answer from the selected output. At the start and after "*RST" the outputs are uncoupled and
+    // output 1 is selected.
     // Instrument-wide subsystems (SYST, INST, STAT, TRAC, TRIG, measurements...) keep one state.
     static constexpr int kOutputs = 3;
     int SelectedOutput() const { return selected_; }  // 1 to kOutputs (state lock held)
@@ -232,11 +235,11 @@ private:
     std::vector<std::string> transcript_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> lineFile_{nullptr, &std::fclose};
     std::vector<std::pair<int, std::string>> errors_;
-    size_t errorsPushed_ = 0;
+    size_t errorsPushed_ = 0;  // counts every error, also one the full queue drops
     bool answerNothing_ = false;
     unsigned opcDelayMs_ = 0;
     unsigned messageDelayMs_ = 0;  // what the message being handled adds to the reply delay
-    std::map<std::string, std::string> savedStates_[kStateSlots];  // counts every error, also one the full queue drops
+    std::map<std::string, std::string> savedStates_[kStateSlots];
     int selected_ = 1;
     bool coupled_ = false;
     std::string identity_ = "Zelkor,1853eY,SN000001,1.00";

@@ -4,6 +4,7 @@
 // Values the test does not set are the defaults below; SetSetting under a query's header (without
 // its "?") replaces what it answers.
 #include "simsource/sim_source.h"
+#include "simsource/sim_levels.h"
 #include <cstdlib>
 
 namespace zk::sim {
@@ -28,12 +29,13 @@ constexpr Answer kAnswers[] = {
     {"SYSTem:TIME", "SYST:TIME", "22:30:00"},
     {"*PSC", "*PSC", "0"},
     // Up to 20 values each; a reply may hold zeros and repeats.
-    {"LIMit:VOLTage:LOW", "LIM:VOLT:LOW", "150,150,150"},
-    {"LIMit:VOLTage:HIGH", "LIM:VOLT:HIGH", "300,300,300"},
+    // The limits the output levels are held to (sim_levels.h).
+    {"LIMit:VOLTage:LOW", kLowVoltageRanges.key, kLowVoltageRanges.initial},
+    {"LIMit:VOLTage:HIGH", kHighVoltageRanges.key, kHighVoltageRanges.initial},
     {"LIMit:PHASe", "LIM:PHAS", "120"},
-    {"LIMit:CURRent", "LIM:CURR", "5"},
-    {"LIMit:FREQuency:HIGH", "LIM:FREQ:HIGH", "1000"},
-    {"LIMit:FREQuency:LOW", "LIM:FREQ:LOW", "16"},
+    {"LIMit:CURRent", kMaxCurrent.key, kMaxCurrent.initial},
+    {"LIMit:FREQuency:HIGH", kMaxFrequency.key, kMaxFrequency.initial},
+    {"LIMit:FREQuency:LOW", kMinFrequency.key, kMinFrequency.initial},
     {"SYSTem:CONFigure:NOUTputs", "SYST:CONF:NOUT", "3"},
 };
 

@@ -1,6 +1,8 @@
 // Argument texts of the simulated source's rows: SCPI strings, numbers and switches.
 #pragma once
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,6 +29,16 @@ inline bool IsIntegerText(const std::string& text)
     char* end = nullptr;
     std::strtol(text.c_str(), &end, 10);
     return end == text.c_str() + text.size();
+}
+
+// A finite decimal number of the whole text, a leading "+" allowed, whatever the process's locale;
+// false for anything else.
+inline bool ParseNumberText(const std::string& text, double* value)
+{
+    const char* begin = text.data();
+    if (!text.empty() && text[0] == '+') ++begin;
+    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
 }
 
 // A SCPI string argument ("text" or 'text', the quote doubled inside): its text; none when the

@@ -12,9 +12,13 @@
 #include "base/textconv.h"
 #include "ZelkorACPwr/classes.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputCurrent.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,7 +178,6 @@ protected:
     {
         source = std::make_unique<sim::SimSource>();
         ASSERT_TRUE(source->Start());
-        source->SetSetting("*TST", "0");
     }
     void NewDriver()
     {
@@ -833,6 +836,199 @@ TEST_F(Session, StatusPollAfterEachExchange)
     EXPECT_EQ(voltage->put_ACLevel(2.0), S_OK);
     Sleep(50);
     EXPECT_EQ(Sent(1), Lines{"VOLT 2"});
+}
+
+// ---- the simulated source as the instrument a newcomer tries ----
+//
+// The source as it comes, no reply or fault set by the test: it passes its self test, refuses a level
+// outside its limits as the instrument does (an error on its queue, the execution error bit, the level
+// kept), and measures what it was set to. The driver checks no value, whatever RangeCheck says: the
+// refused value goes out as given, and only the status poll tells the caller at once.
+
+// Calls a member of the named output phase (an IviACPwr phase name, "OUTP1" to "OUTP3").
+HRESULT OnPhase(IZelkorACPwr* root, const char* name, const std::function<HRESULT(IIviACPwrOutputPhase*)>& call)
+{
+    ComPtr<IIviACPwrOutputPhases> phases;
+    RETURN_IF_FAILED(root->QueryInterface(IID_IIviACPwrOutputPhases, phases.put_void()));
+    UniqueBstr text(BstrFromA(name));
+    ComPtr<IIviACPwrOutputPhase> phase;
+    RETURN_IF_FAILED(phases->get_Item(text.get(), phase.put()));
+    return call(phase.get());
+}
+
+// Calls a member of one of the driver's interfaces.
+template <class I>
+HRESULT OnDriver(IZelkorACPwr* root, REFIID iid, const std::function<HRESULT(I*)>& call)
+{
+    ComPtr<I> face;
+    RETURN_IF_FAILED(root->QueryInterface(iid, face.put_void()));
+    return call(face.get());
+}
+
+TEST_F(Session, TheSourcePassesItsSelfTest)
+{
+    const struct {
+        const char* options;
+        Lines wire;  // with the status query, the read's poll and the self test's own
+    } cases[] = {
+        {"", {"*TST?"}},
+        {"QueryInstrStatus=true", {"*TST?", "*ESR?", "*ESR?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Restart();
+        NewDriver();
+        ASSERT_EQ(Init(c.options), S_OK) << ErrorDescription();
+        Sent(1);
+        pauses.clear();
+        auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+        long result = 77;
+        UniqueBstr message;
+        EXPECT_EQ(utility->SelfTest(&result, message.put()), S_OK) << ErrorDescription();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(message ? AFromBstr(message.get()) : CStrA("<null>"), "Selftest passed");
+        EXPECT_EQ(Sent(c.wire.size()), c.wire);
+        EXPECT_EQ(pauses, std::vector<DWORD>{10000}) << "the driver's wait for the self test, not the timeout's";
+    }
+}
+
+// Each level set in range, then out of it: with the status poll the call fails with the instrument's
+// status, without it the call succeeds; either way the value went out, the source kept the level it
+// had, and ErrorQuery reads the source's error once.
+TEST_F(Session, TheSourceRefusesLevelsOutsideItsLimits)
+{
+    const HRESULT kStatus = MessageHResult(MSG_INSTRUMENT_STATUS);
+    const char* kStatusText = "ZelkorACPwr: Instrument error detected.  Use ErrorQuery() to determine error(s).";
+    using V = IZelkorACPwrOutputVoltage;
+    using F = IZelkorACPwrOutputFrequency;
+    using C = IZelkorACPwrOutputCurrent;
+    const struct Level {
+        const char* label;
+        std::function<HRESULT(IZelkorACPwr*, double)> put;
+        double good;
+        double bad;
+        const char* key;  // where the source keeps the level
+        int output;       // of the output that keeps it
+        const char* kept;  // as the source keeps the good value
+        const char* sent;  // the refused value's command
+    } levels[] = {
+        // The driver's own members first: they address the selected output, all of them while the
+        // outputs are coupled as Initialize leaves them; a phase member then selects its own.
+        {"the AC level above 300 V",
+         [](IZelkorACPwr* r, double v) { return OnDriver<V>(r, IID_IZelkorACPwrOutputVoltage, [v](V* i) { return i->put_ACLevel(v); }); },
+         230.0, 300.5, "VOLT", 1, "230", "VOLT 300.5"},
+        {"the frequency above 1 kHz",
+         [](IZelkorACPwr* r, double v) {
+             return OnDriver<IIviACPwrOutputPhases>(r, IID_IIviACPwrOutputPhases, [v](IIviACPwrOutputPhases* i) { return i->put_Frequency(v); });
+         },
+         400.0, 1200.0, "FREQ", 1, "400", "FREQ 1200"},
+        {"the frequency below 16 Hz",
+         [](IZelkorACPwr* r, double v) { return OnDriver<F>(r, IID_IZelkorACPwrOutputFrequency, [v](F* i) { return i->put_Value(v); }); },
+         16.0, 10.0, "FREQ", 1, "16", "FREQ 10"},
+        {"the current limit above 5 A",
+         [](IZelkorACPwr* r, double v) { return OnDriver<C>(r, IID_IZelkorACPwrOutputCurrent, [v](C* i) { return i->put_Level(v); }); },
+         4.5, 6.0, "CURR", 1, "4.5", "CURR 6"},
+        {"OUTP2's voltage level above 300 V",
+         [](IZelkorACPwr* r, double v) { return OnPhase(r, "OUTP2", [v](IIviACPwrOutputPhase* p) { return p->put_VoltageLevel(v); }); },
+         120.0, 400.0, "VOLT", 2, "120", "VOLT 400"},
+        {"OUTP3's voltage level below 0 V",
+         [](IZelkorACPwr* r, double v) { return OnPhase(r, "OUTP3", [v](IIviACPwrOutputPhase* p) { return p->put_VoltageLevel(v); }); },
+         115.5, -1.0, "VOLT", 3, "115.5", "VOLT -1"},
+        {"OUTP3's current limit below 0 A",
+         [](IZelkorACPwr* r, double v) { return OnPhase(r, "OUTP3", [v](IIviACPwrOutputPhase* p) { return p->put_CurrentLimit(v); }); },
+         2.0, -0.5, "CURR", 3, "2", "CURR -0.5"},
+    };
+    const struct {
+        const char* options;
+        HRESULT refused;
+    } sessions[] = {
+        {"QueryInstrStatus=false, RangeCheck=true", S_OK},
+        {"QueryInstrStatus=true, RangeCheck=true", kStatus},
+        {"QueryInstrStatus=true, RangeCheck=false", kStatus},
+    };
+    for (const auto& session : sessions) {
+        Restart();
+        NewDriver();
+        ASSERT_EQ(Init(session.options), S_OK) << ErrorDescription();
+        auto utility = As<IIviDriverUtility>(IID_IIviDriverUtility);
+        // The source's error queue through ErrorQuery, each entry followed by ";". Being a query, it
+        // also comes after every command the call before it sent.
+        auto errors = [&] {
+            std::string all;
+            for (int i = 0; i < 5; ++i) {
+                long code = 77;
+                UniqueBstr message;
+                EXPECT_EQ(utility->ErrorQuery(&code, message.put()), S_OK) << ErrorDescription();
+                if (code == 0) break;
+                all += std::to_string(code) + " " + (message ? AFromBstr(message.get()).c_str() : "<null>") + ";";
+            }
+            return all;
+        };
+        for (const Level& level : levels) {
+            SCOPED_TRACE(std::string(level.label) + ", " + session.options);
+            ASSERT_EQ(level.put(root.get(), level.good), S_OK) << ErrorDescription();
+            EXPECT_EQ(errors(), "");
+            EXPECT_EQ(source->OutputSetting(level.output, level.key), level.kept);
+            Sent();
+            const HRESULT hr = level.put(root.get(), level.bad);
+            EXPECT_EQ(hr, session.refused) << ErrorDescription();
+            if (FAILED(hr)) {
+                EXPECT_EQ(ErrorDescription(), kStatusText);
+            }
+            EXPECT_EQ(errors(), "-222 Data out of range;");
+            const Lines sent = Sent();
+            EXPECT_NE(std::find(sent.begin(), sent.end(), level.sent), sent.end()) << "sent " << Show(sent);
+            EXPECT_EQ(source->OutputSetting(level.output, level.key), level.kept) << "the source kept its level";
+        }
+    }
+}
+
+// The readings follow what the source was set to: after "FREQ 400" every output measures 400 Hz,
+// each output its own voltage and the current its load draws; a refused level changes no reading.
+TEST_F(Session, TheSourceMeasuresWhatItWasSetTo)
+{
+    ASSERT_EQ(Init("QueryInstrStatus=true"), S_OK) << ErrorDescription();
+    auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
+    auto level = [&](const char* name, double v) { return OnPhase(root.get(), name, [v](IIviACPwrOutputPhase* p) { return p->put_VoltageLevel(v); }); };
+    ASSERT_EQ(level("OUTP1", 110.0), S_OK) << ErrorDescription();
+    ASSERT_EQ(level("OUTP2", 120.0), S_OK) << ErrorDescription();
+    ASSERT_EQ(level("OUTP3", 130.0), S_OK) << ErrorDescription();
+    // Set while the last phase member left OUTP3 selected on its own: still every output's frequency.
+    ASSERT_EQ(phases->put_Frequency(400.0), S_OK) << ErrorDescription();
+    // Refused: the readings stay.
+    EXPECT_EQ(phases->put_Frequency(2000.0), MessageHResult(MSG_INSTRUMENT_STATUS));
+    EXPECT_EQ(level("OUTP2", 350.0), MessageHResult(MSG_INSTRUMENT_STATUS));
+
+    auto fetch = [&](const char* name, IviACPwrMeasurementTypeEnum type) {
+        return [=, this](double* v) { return OnPhase(root.get(), name, [&](IIviACPwrOutputPhase* p) { return p->FetchMeasurement(type, v); }); };
+    };
+    auto ownMeasurement = [&](bool acquire, ZelkorACPwrMeasurementEnum what) {
+        return [=, this](double* v) {
+            return OnDriver<IZelkorACPwrMeasurement>(root.get(), IID_IZelkorACPwrMeasurement, [&](IZelkorACPwrMeasurement* m) {
+                return acquire ? m->Measure(what, 1000, v) : m->Fetch(what, v);
+            });
+        };
+    };
+    const struct {
+        const char* label;
+        std::function<HRESULT(double*)> read;
+        double expected;
+    } readings[] = {
+        {"OUTP1's frequency", fetch("OUTP1", IviACPwrMeasurementTypeFrequency), 400.0},
+        {"OUTP2's frequency", fetch("OUTP2", IviACPwrMeasurementTypeFrequency), 400.0},
+        {"OUTP3's frequency", fetch("OUTP3", IviACPwrMeasurementTypeFrequency), 400.0},
+        {"the frequency fetched", ownMeasurement(false, ZelkorACPwrMeasurementFrequency), 400.0},
+        {"the frequency measured", ownMeasurement(true, ZelkorACPwrMeasurementFrequency), 400.0},
+        {"OUTP1's voltage", fetch("OUTP1", IviACPwrMeasurementTypeVoltageRmsLN), 110.0},
+        {"OUTP2's voltage", fetch("OUTP2", IviACPwrMeasurementTypeVoltageRmsLN), 120.0},
+        {"OUTP3's voltage", fetch("OUTP3", IviACPwrMeasurementTypeVoltageRmsLN), 130.0},
+        {"OUTP2's current on the source's 10 ohm load", fetch("OUTP2", IviACPwrMeasurementTypeCurrentRms), 12.0},
+    };
+    for (const auto& r : readings) {
+        double value = -1;
+        EXPECT_EQ(r.read(&value), S_OK) << r.label << ": " << ErrorDescription();
+        EXPECT_EQ(value, r.expected) << r.label;
+    }
 }
 
 // ---- the configuration store ----

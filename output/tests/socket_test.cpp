@@ -65,6 +65,15 @@ TEST(OutputOverSocket, NumbersThatAreNotFiniteAreRefusedBeforeAnythingIsSent)
     }
 }
 
+// A value of its own for each reader, in the source's range of its setting: the current limit takes
+// at most 5 A and the frequency at least 16 Hz (simsource/sim_levels.h); the others take any.
+double ReaderValue(const Table& table, size_t index)
+{
+    if (std::string_view(table.name) == "current") return 2.5;
+    if (std::string_view(table.name) == "frequency") return 400.0;
+    return 10.0 + static_cast<double>(index);
+}
+
 // Calls on one driver object from several threads never overlap: each thread reads a property of
 // its own, whose value the source holds, again and again. A call that ran beside another would send
 // its query into the other's message or read the other's reply.
@@ -83,7 +92,7 @@ TEST(OutputOverSocket, CallsFromSeveralThreadsNeverOverlap)
     for (const Table& t : kTables) {
         const auto real = std::find_if(t.cases->begin(), t.cases->end(), [](const PropertyCase& c) { return c.property.real; });
         if (real == t.cases->end()) continue;
-        const double value = 10.0 + static_cast<double>(readers.size());
+        const double value = ReaderValue(t, readers.size());
         ASSERT_EQ(real->property.put(driver.get(), value), S_OK) << real->property.name << ": " << TakeErrorDescription();
         readers.push_back({real->property, value, real->query});
     }

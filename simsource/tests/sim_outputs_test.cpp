@@ -49,8 +49,9 @@ TEST_P(OutputsPerFamily, SelectionRoutesEverySettingToItsOutput)
     for (const Row& r : rows)
         EXPECT_EQ(client->Query(Select(r.output) + ";VOLT?;MODE?;" + f.query), std::string(r.values) + ";" + Word(r.output))
             << "output " << r.output;
+    // The frequency is the one setting the outputs share, whichever output was selected.
     EXPECT_EQ(source.OutputSetting(3, "FREQ"), "400");
-    EXPECT_EQ(source.OutputSetting(2, "FREQ"), "");
+    EXPECT_EQ(source.OutputSetting(2, "FREQ"), "400");
     EXPECT_EQ(source.Setting("VOLT"), "101") << "the test side's Setting is output 1's";
     // Instrument-wide settings are one for all outputs.
     client->Send(Select(2) + ";DISP:TEXT \"x\";SYST:CONF:NOUT 3\n");
