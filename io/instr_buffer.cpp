@@ -49,7 +49,7 @@ CStrA TerminatorCopy(const char* bytes, long length)
 
 } // namespace
 
-CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionTime& time,
+CInstrBuffer::CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionSide& time,
                            const char* readTerminator, long readTerminatorLength, const char* writeTerminator,
                            long writeTerminatorLength)
     : owner_(owner), reporter_(reporter), replies_(replies), time_(time),
@@ -546,6 +546,8 @@ HRESULT CInstrBuffer::EndCallerMessage()
         detail += ". Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.";
         return reporter_->ReportIoError(detail);
     }
+    // The instrument answers the caller's line only once it has its end.
+    if (replies_.CallerLineAsks()) time_.DropArrivedBeforeCallerLineEnds();
     const long t = static_cast<long>(writeTerminator_.size());
     long sent = 0;
     if (t > 0) {

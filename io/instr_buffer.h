@@ -31,15 +31,17 @@
 
 namespace zk {
 
-// What the buffer asks of its session's time: the clock the session's waits count on, and the I/O
-// timeout of one device read (below 0: none; kKeepTimeout when unknown).
-class ISessionTime {
+// What the buffer asks of its session: the clock the session's waits count on, the I/O timeout of one
+// device read (below 0: none; kKeepTimeout when unknown), and a drop of what has reached the machine
+// before the buffer ends a caller's line that asks (what arrived before it ends answers something else).
+class ISessionSide {
 public:
     [[nodiscard]] virtual Millis NowMs() noexcept = 0;
     [[nodiscard]] virtual long ReadTimeoutMs() noexcept = 0;
+    virtual void DropArrivedBeforeCallerLineEnds() noexcept = 0;
 
 protected:
-    ~ISessionTime() = default;
+    ~ISessionSide() = default;
 };
 
 class CInstrBuffer final : public IIoBuffer {
@@ -53,7 +55,7 @@ public:
 
     // replies: the session's reply state, told of every message a device read ends or leaves; time:
     // the session's clock and timeout. Both outlive the buffer.
-    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionTime& time,
+    CInstrBuffer(ILowLevelIo* owner, IErrorReporter* reporter, ReplyState& replies, ISessionSide& time,
                  const char* readTerminator, long readTerminatorLength, const char* writeTerminator,
                  long writeTerminatorLength);
     virtual ~CInstrBuffer();
@@ -144,7 +146,7 @@ private:
     ILowLevelIo* owner_;
     IErrorReporter* reporter_;
     ReplyState& replies_;
-    ISessionTime& time_;
+    ISessionSide& time_;
     unsigned long deviceWrites_ = 0;
 
     Storage readStorage_;

@@ -98,7 +98,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
     std::unique_ptr<CInstrBuffer> buffer;
     try {
         buffer.reset(new (std::nothrow) CInstrBuffer(
-            static_cast<ILowLevelIo*>(this), reporter, replies_, static_cast<ISessionTime&>(*this), readTerminator_.c_str(),
+            static_cast<ILowLevelIo*>(this), reporter, replies_, static_cast<ISessionSide&>(*this), readTerminator_.c_str(),
             static_cast<long>(readTerminator_.size()),
             writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
     } catch (...) {
@@ -237,19 +237,45 @@ long CIoSession::ReadTimeoutMs() noexcept
 
 void CIoSession::SetIdentity(const CStrA& answer) { replies_.SetIdentity(answer.view()); }
 
+void CIoSession::DropArrivedBeforeCallerLineEnds() noexcept
+{
+    // Answers the caller still has to read may be among what arrived: those the caller's reads take.
+    if (!replies_.CallerRepliesOwed()) DropArrived(0);
+}
+
 HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
+    // A block the caller left open refuses the query before anything changes.
+    if (replies_.CallerBlockBytesLeft() != 0) return buffer_->EndCallerMessage();
+    // The caller's lines become nobody's, those the driver's line end completes too.
+    replies_.QueryComing();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
     replies_.QueryComing();
     // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
     if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0);
     if (!replies_.OutOfStep()) return S_OK;
     if (!replies_.IdentityKnown()) {
-        replies_.AssumeInStep();
+        // With nothing to recognise, the drop that took what waited is all there is.
+        replies_.BackInStep();
         return S_OK;
     }
     return Resync();
+}
+
+void CIoSession::DropArrived(Millis restDeadline) noexcept
+{
+    for (;;) {
+        CStrA text;
+        DeviceMessage found = DeviceMessage::None;
+        if (FAILED(ReadDeviceMessage(0, restDeadline, replies_.JudgedBytes() + 1, text, &found, nullptr)) || found == DeviceMessage::None) break;
+        if (found == DeviceMessage::Cut) {
+            replies_.RestOwed();
+            break;
+        }
+        (void)replies_.See(text.view());
+    }
+    ::SetErrorInfo(0, nullptr);
 }
 
 void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
@@ -292,9 +318,11 @@ HRESULT CIoSession::Resync()
         return reporter_->ReportIoError("The session cannot get back in step in the middle of a message; the query was not sent.");
     const long timeout = OwedReplyWait(*this);
     const CStrA line = CStrA(kIdentityQuery) + writeTerminator_;
+    ResyncAttempt attempt(timeout, NowMs());
+    // What has arrived before the query goes out answers something earlier, never the query.
+    DropArrived(attempt.Deadline());
     // Counted before the write: part of it may go even when the write fails.
     replies_.IdentitySent();
-    ResyncAttempt attempt(timeout, NowMs());
     long written = 0;
     RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
                                          &written, kKeepTimeout));
@@ -326,7 +354,7 @@ HRESULT CIoSession::Resync()
         }
         break;
     case ResyncAttempt::Outcome::InStepQuiet:
-        replies_.BackInStepAfterQuiet();
+        replies_.BackInStep();
         break;
     default:
         return ResyncFailed(attempt);
@@ -383,38 +411,42 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
     if (!buffer_) return NotInitialized();
     answer.Clear();
     other.Clear();
-    long timeout = kKeepTimeout;
-    RETURN_IF_FAILED(GetTimeout(&timeout));
-    const Millis deadline = NowMs() + static_cast<Millis>(timeout < 0 ? kWaitWithoutTimeoutMs : timeout);
+    const long timeout = OwedReplyWait(*this);
     RETURN_IF_FAILED(WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
-    // The first line shaped like an identity, within the query's time; a session without a timeout
-    // waits as its reads do. Past the time a read waits a moment: only a line on its way is taken.
+    // The answer comes last, after whatever an earlier session left on its way (a serial port keeps
+    // it): it is a line shaped like an identity after which the link stays quiet for a moment. A line
+    // after it shows it was not the answer. The first line shaped like one comes within the query's
+    // timeout; the quiet after it may take a moment longer.
+    const Millis deadline = NowMs() + static_cast<Millis>(timeout);
+    Millis candidateAt = 0;
     for (;;) {
-        CStrA line;
-        const long left = timeout < 0 ? kKeepTimeout : std::max(MsUntil(NowMs(), deadline), 1L);
-        RETURN_IF_FAILED(ReadStringNoPoll(line, left));
-        if (IsIdentityShaped(line.view())) {
-            answer = line;
-            break;
-        }
-        other = line;
-    }
-    // A line from an earlier exchange (a serial port keeps what an earlier session left on its way)
-    // comes before the answer: the answer is the last identity-shaped line before the link is quiet.
-    const Millis settleEnd = std::max(deadline, NowMs() + static_cast<Millis>(kSettleQuietMs));
-    for (long left = MsUntil(NowMs(), settleEnd); left > 0; left = MsUntil(NowMs(), settleEnd)) {
+        const Millis now = NowMs();
+        const Millis until = answer.empty() ? deadline : std::max(deadline, candidateAt) + static_cast<Millis>(kSettleQuietMs);
+        const long wait = answer.empty() ? MsUntil(now, until) : std::min(kSettleQuietMs, MsUntil(now, until));
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), settleEnd, answer.size() + kMaxIdentityBytes + 1, text,
-                                     &found, nullptr))
-            || found == DeviceMessage::None)
-            break;
+        HRESULT timedOut = S_OK;
+        RETURN_IF_FAILED(ReadDeviceMessage(wait, 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &timedOut));
+        if (found == DeviceMessage::Whole && IsIdentityShaped(text.view())) {
+            answer = CStrA(WithoutLineEnds(text.view()));
+            candidateAt = NowMs();
+            continue;
+        }
+        if (found == DeviceMessage::Whole) {
+            other = CStrA(WithoutLineEnds(text.view()));
+            answer.Clear();
+            continue;
+        }
         if (found == DeviceMessage::Cut) {
             replies_.RestOwed();
-            break;
+            answer.Clear();
         }
-        if (IsIdentityShaped(text.view())) answer = CStrA(WithoutLineEnds(text.view()));
+        if (!answer.empty()) break;
+        if (found == DeviceMessage::None && NowMs() < deadline) continue;
+        return FAILED(timedOut) ? timedOut : reporter_->ReportIoTimeout("The instrument did not answer \"*IDN?\".");
     }
+    // The answer taken: nothing of the driver's is owed.
+    replies_.MessageEnded();
     ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
     return S_OK;
 }

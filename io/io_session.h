@@ -360,7 +360,7 @@ private:
     HRESULT status_ = S_OK;
 };
 
-class CIoSession : public virtual IIoSession, public virtual ILowLevelIo, public ISessionTime {
+class CIoSession : public virtual IIoSession, public virtual ILowLevelIo, public ISessionSide {
 public:
     CIoSession() = default;
     ~CIoSession() override;
@@ -384,9 +384,11 @@ public:
     void NoteReplyMismatch() noexcept override { replies_.ReplyDidNotFit(); }
     // The clock every wait and deadline reads; it outlives the session.
     void SetClock(IClock& clock) noexcept { clock_ = &clock; }
-    // ISessionTime: the session's clock and its I/O timeout (kKeepTimeout when it cannot be read).
+    // ISessionSide: the session's clock and its I/O timeout (kKeepTimeout when it cannot be read); what
+    // arrived before a caller's line that asks is ended can answer only what was owed before it.
     [[nodiscard]] Millis NowMs() noexcept override;
     [[nodiscard]] long ReadTimeoutMs() noexcept override;
+    void DropArrivedBeforeCallerLineEnds() noexcept override;
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
     [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
@@ -553,9 +555,12 @@ private:
     // when the caller's open message cannot be ended or the session cannot get back in step, and then
     // the query must not go out.
     [[nodiscard]] HRESULT PrepareQuery();
-    // Drops what the device holds (see the top of this file); waitForOwed: the replies owed are waited
+    // Drops what the device holds (see the top of this file); waitForOwed: the answers owed are waited
     // for. Tells the reply state.
     void DropDeviceInput(bool waitForOwed) noexcept;
+    // Drops what has reached the machine, a message that has begun waited for to its end (restDeadline:
+    // see ReadDeviceMessage), without waiting for anything owed. Tells the reply state what it took.
+    void DropArrived(Millis restDeadline) noexcept;
     // Sends the resync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
     // The failure of an attempt that did not find the answer, saying what came.

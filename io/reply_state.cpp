@@ -156,43 +156,46 @@ long long ProgramScan::BlockBytesLeft() const noexcept
 
 // ---- answers in order ---------------------------------------------------------------------------
 
-void ReplyState::Answers::PushBack(Asks asks, long count)
+void ReplyState::Answers::PushBack(AnswerKind kind, long count)
 {
     if (count <= 0) return;
-    if (!runs_.empty() && runs_.back().asks == asks) runs_.back().count += count;
-    else runs_.push_back({asks, count});
+    if (!runs_.empty() && runs_.back().kind == kind) runs_.back().count += count;
+    else runs_.push_back({kind, count});
     size_ += count;
-    if (asks == Asks::Reply) ordinary_ += count;
+    if (kind == AnswerKind::Ordinary) ordinary_ += count;
 }
 
-void ReplyState::Answers::PushFront(Asks asks)
+void ReplyState::Answers::PushFront(AnswerKind kind)
 {
-    if (!runs_.empty() && runs_.front().asks == asks) ++runs_.front().count;
-    else runs_.push_front({asks, 1});
+    if (!runs_.empty() && runs_.front().kind == kind) ++runs_.front().count;
+    else runs_.push_front({kind, 1});
     ++size_;
-    if (asks == Asks::Reply) ++ordinary_;
+    if (kind == AnswerKind::Ordinary) ++ordinary_;
 }
 
 void ReplyState::Answers::PopFront() noexcept
 {
     if (runs_.empty()) return;
     --size_;
-    if (runs_.front().asks == Asks::Reply) --ordinary_;
+    if (runs_.front().kind == AnswerKind::Ordinary) --ordinary_;
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
 void ReplyState::Answers::OrdinaryCame() noexcept
 {
-    if (ordinary_ == 0) {
-        Clear();  // no ordinary answer owed: whatever identity answers were owed before it are gone
-        return;
-    }
-    while (runs_.front().asks != Asks::Reply) {
+    PassIdentities();
+    PopFront();
+}
+
+void ReplyState::Answers::PassIdentities() noexcept
+{
+    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) {
         size_ -= runs_.front().count;
         runs_.pop_front();
     }
-    PopFront();
 }
+
+long ReplyState::Answers::Identities() const noexcept { return size_ - ordinary_; }
 
 void ReplyState::Answers::Clear() noexcept
 {
@@ -200,33 +203,70 @@ void ReplyState::Answers::Clear() noexcept
     size_ = ordinary_ = 0;
 }
 
+// ---- judging a message ---------------------------------------------------------------------------
+
+bool ReplyState::ShapedLikeIdentity(std::string_view message) const noexcept
+{
+    return IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message);
+}
+
+ReplyState::Sight ReplyState::Answer(std::string_view message)
+{
+    if (restsOwed_ > 0) {
+        --restsOwed_;
+        return Sight::Ordinary;
+    }
+    const AnswerKind first = queue_.Size() > 0 ? queue_.Front() : AnswerKind::Ordinary;
+    const bool identityFirst = queue_.Size() > 0 && first != AnswerKind::Ordinary;
+    if (RecogniseIdentity(message)) {
+        if (queue_.Ordinary() == 0) {
+            queue_.PopFront();
+            return Sight::Identity;
+        }
+        if (!identityFirst) return Sight::Unplaced;
+        queue_.PopFront();
+        return Sight::Stray;
+    }
+    if (!ShapedLikeIdentity(message)) {
+        queue_.OrdinaryCame();
+        return Sight::Ordinary;
+    }
+    // A line shaped like another instrument's identity: with an identity answer owed first, that
+    // answer (another instrument answered who is there); with no ordinary answer owed, the answer in a
+    // recovery's place; else a reply shaped like an identity (a list of names, an error text).
+    const bool inPlace = queue_.Ordinary() == 0;
+    if (identityFirst || inPlace) queue_.PopFront();
+    else queue_.OrdinaryCame();
+    return inPlace ? Sight::ForeignAnswer : Sight::ForeignReply;
+}
+
 // ---- the driver's exchanges ---------------------------------------------------------------------
 
 void ReplyState::QuerySent(bool asksIdentity)
 {
-    queue_.PushBack(asksIdentity ? Asks::Identity : Asks::Reply);
+    queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
     awaitingIdentity_ = asksIdentity;
 }
 
 void ReplyState::MessageEnded() noexcept
 {
     // The identity query's read took the first identity answer owed, whichever: they are one text.
-    if (awaitingIdentity_ && queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
+    if (awaitingIdentity_ && queue_.Size() > 0 && queue_.Front() != AnswerKind::Ordinary) queue_.PopFront();
     else queue_.OrdinaryCame();
 }
 
 // The message being read was owed until a read ended it: its rest is that answer. One nobody counted
-// (a block's data read on past a terminator byte) adds one.
+// (a block's data read on past a terminator byte) is owed first; the read that goes on ends it.
 void ReplyState::MessageCut()
 {
-    if (queue_.Ordinary() == 0) queue_.PushFront(Asks::Reply);
+    if (queue_.Ordinary() == 0) queue_.PushFront(AnswerKind::Ordinary);
 }
 
 void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }
 
 void ReplyState::QueryWriteFailed()
 {
-    queue_.PushBack(Asks::Reply);
+    queue_.PushBack(AnswerKind::Ordinary);
     awaitingIdentity_ = false;
     outOfStep_ = true;
 }
@@ -239,9 +279,15 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         if (IsIdentityShaped(message)) (void)RecogniseIdentity(message);
         return Verdict::Take;
     }
-    if (!RecogniseIdentity(message)) return Verdict::Take;
-    // An earlier identity answer, or a line sent on its own: the query's answer is still to come.
-    if (queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
+    if (restsOwed_ > 0) {
+        --restsOwed_;
+        return Verdict::Skip;
+    }
+    // The query's answer is the first ordinary message (the read that takes it tells MessageEnded);
+    // what answers an identity answer owed ahead, or nothing, is dropped.
+    const bool identityFirst = queue_.Size() > 0 && queue_.Front() != AnswerKind::Ordinary;
+    if (!RecogniseIdentity(message) && !(identityFirst && ShapedLikeIdentity(message))) return Verdict::Take;
+    if (identityFirst) queue_.PopFront();
     return Verdict::Skip;
 }
 
@@ -250,45 +296,39 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
 void ReplyState::QueryComing()
 {
     // The caller's lines were written after every answer owed, so their answers come after them.
-    while (callerLines_.Size() > 0) {
-        queue_.PushBack(callerLines_.Front() == Asks::Reply ? Asks::Reply : Asks::Identity);
-        callerLines_.PopFront();
-    }
+    for (const Asks asks : callerLines_) queue_.PushBack(asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::CallersIdentity);
+    ClearCallerLines();
 }
 
-ReplyState::Sight ReplyState::See(std::string_view message)
-{
-    if (RecogniseIdentity(message)) {
-        if (queue_.Ordinary() == 0) {
-            queue_.PopFront();
-            return Sight::Identity;
-        }
-        if (queue_.Front() == Asks::Reply) return Sight::Unplaced;
-        queue_.PopFront();
-        return Sight::Stray;
-    }
-    const bool foreign = IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message);
-    if (foreign && queue_.Ordinary() == 0) return Sight::ForeignAnswer;
-    queue_.OrdinaryCame();
-    return foreign ? Sight::ForeignReply : Sight::Ordinary;
-}
+ReplyState::Sight ReplyState::See(std::string_view message) { return Answer(message); }
 
-void ReplyState::RestOwed() { queue_.PushFront(Asks::Reply); }
+void ReplyState::RestOwed() noexcept { ++restsOwed_; }
 
 void ReplyState::DropEnded() noexcept
 {
-    if (queue_.Ordinary() > 0) outOfStep_ = true;
+    if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true;
 }
 
 void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
 
 // ---- the caller's direct I/O --------------------------------------------------------------------
 
+void ReplyState::PushCallerLine(Asks asks)
+{
+    if (asks == Asks::Nothing) return;
+    callerLines_.push_back(asks);
+    if (asks == Asks::Reply) ++callerOrdinary_;
+}
+
+void ReplyState::ClearCallerLines() noexcept
+{
+    callerLines_.clear();
+    callerOrdinary_ = 0;
+}
+
 void ReplyState::DirectWrite(std::string_view bytes)
 {
-    scan_.Feed(bytes, [this](Asks asks) {
-        if (asks != Asks::Nothing) callerLines_.PushBack(asks);
-    });
+    scan_.Feed(bytes, [this](Asks asks) { PushCallerLine(asks); });
 }
 
 void ReplyState::DirectWriteFailed(std::string_view bytes)
@@ -297,46 +337,34 @@ void ReplyState::DirectWriteFailed(std::string_view bytes)
     // counted could answer a later query); the message counts as begun, so that the driver's next
     // message ends it first (an empty line, if nothing went, is harmless).
     ProgramScan copy = scan_;
-    copy.Feed(bytes, [this](Asks asks) {
-        if (asks != Asks::Nothing) callerLines_.PushBack(asks);
-    });
+    copy.Feed(bytes, [this](Asks asks) { PushCallerLine(asks); });
     scan_.MarkBegun();
     outOfStep_ = true;
 }
 
 ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
-    const bool identityLine = RecogniseIdentity(message);
-    if (callerLines_.Size() == 0) {
-        // The caller asked nothing: it reads what the driver left, never an identity line.
-        if (identityLine) {
-            if (queue_.Size() > 0 && queue_.Front() != Asks::Reply) queue_.PopFront();
-            return Verdict::Skip;
-        }
-        queue_.OrdinaryCame();
-        return Verdict::Take;
+    if (restsOwed_ > 0) {
+        --restsOwed_;
+        return Verdict::Skip;
     }
-    // The answers owed come before the caller's.
-    if (queue_.Size() > 0) {
-        if (!identityLine) {
-            const bool ordinaryOwed = queue_.Ordinary() > 0;
-            queue_.OrdinaryCame();
-            if (ordinaryOwed) return Verdict::Skip;
-        } else if (queue_.Front() != Asks::Reply) {
-            queue_.PopFront();
-            return Verdict::Skip;
-        } else {
-            return Verdict::Skip;  // sent on its own, or what is owed ahead was lost
-        }
+    if (callerLines_.empty()) {
+        // The caller asked nothing: it reads what the driver left, never an identity answer.
+        const Sight sight = Answer(message);
+        return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignAnswer ? Verdict::Take : Verdict::Skip;
     }
+    const Asks oldest = callerLines_.front();
     bool theirs = false;
-    switch (callerLines_.Front()) {
+    switch (oldest) {
     case Asks::Reply:
-        theirs = !identityLine;
+        // Anything but this instrument's identity line: an answer owed ahead may have been lost, and one
+        // dropped in its place would give the caller's next line this one's answer.
+        theirs = !RecogniseIdentity(message);
         break;
     case Asks::Identity:
-        // Another instrument's identity answers the caller's query too: the caller asked who is there.
-        theirs = IsIdentityShaped(message);
+        // An identity line alone; another instrument's answers the caller's query too: the caller asked
+        // who is there.
+        theirs = IsIdentityShaped(message) && !HasUnitSeparator(message);
         break;
     case Asks::IdentityFirst:
         theirs = IsIdentityShaped(message) && HasUnitSeparator(message);
@@ -344,15 +372,29 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     case Asks::Nothing:
         break;
     }
-    if (!theirs) return Verdict::Skip;
-    callerLines_.PopFront();
+    if (!theirs) {
+        // Someone else's: an identity answer owed ahead, a line the instrument sent on its own, an
+        // ordinary answer of the driver's.
+        (void)Answer(message);
+        return Verdict::Skip;
+    }
+    // The driver's ordinary answers owed may have been lost: they stay owed (a drop waits for them once
+    // more); no identity answer owed can come after the caller's ordinary one.
+    if (oldest == Asks::Reply) {
+        queue_.PassIdentities();
+        --callerOrdinary_;
+    }
+    callerLines_.pop_front();
     return Verdict::Take;
 }
 
 void ReplyState::DirectMessageCut()
 {
-    if (callerLines_.Size() > 0) callerLines_.PopFront();
-    queue_.PushBack(Asks::Reply);
+    if (!callerLines_.empty()) {
+        if (callerLines_.front() == Asks::Reply) --callerOrdinary_;
+        callerLines_.pop_front();
+    }
+    ++restsOwed_;
 }
 
 void ReplyState::CallerMessageEnded()
@@ -360,8 +402,7 @@ void ReplyState::CallerMessageEnded()
     // Inside a block's data the line end is data: the instrument still reads the block, and what
     // it makes of the bytes that follow is unknown.
     if (scan_.BlockBytesLeft() != 0) outOfStep_ = true;
-    const Asks asks = scan_.EndLine();
-    if (asks != Asks::Nothing) callerLines_.PushBack(asks);
+    PushCallerLine(scan_.EndLine());
 }
 
 // ---- getting back in step -----------------------------------------------------------------------
@@ -371,36 +412,23 @@ void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(Withou
 void ReplyState::IdentitySent()
 {
     QueryComing();
-    queue_.PushBack(Asks::Identity);
+    queue_.PushBack(AnswerKind::Identity);
     awaitingIdentity_ = false;
 }
 
-void ReplyState::BackInStep()
+void ReplyState::BackInStep() noexcept
 {
-    const long identities = IdentitiesOwed();
+    restsOwed_ = 0;
     queue_.Clear();
-    queue_.PushBack(Asks::Identity, identities);
-    callerLines_.Clear();
-    outOfStep_ = false;
-}
-
-void ReplyState::BackInStepAfterQuiet()
-{
-    BackInStep();
-    queue_.PopFront();  // the line taken
-}
-
-void ReplyState::AssumeInStep() noexcept
-{
-    queue_.Clear();
-    callerLines_.Clear();
+    ClearCallerLines();
     outOfStep_ = false;
 }
 
 void ReplyState::Forget() noexcept
 {
+    restsOwed_ = 0;
     queue_.Clear();
-    callerLines_.Clear();
+    ClearCallerLines();
     awaitingIdentity_ = outOfStep_ = false;
     scan_ = ProgramScan();
     identity_.Clear();
@@ -411,8 +439,9 @@ size_t ReplyState::JudgedBytes() const noexcept { return std::max(kMaxIdentityBy
 bool ReplyState::RecogniseIdentity(std::string_view message)
 {
     if (identity_.empty() || message.size() > JudgedBytes() || !SameInstrument(identity_.view(), message)) return false;
+    // The instrument's new text, unless the answer holds more than the identity ("*IDN?;*OPC?").
     const std::string_view text = WithoutLineEnds(message);
-    if (text != identity_.view()) identity_ = CStrA(text);
+    if (text != identity_.view() && !HasUnitSeparator(text)) identity_ = CStrA(text);
     return true;
 }
 
@@ -454,11 +483,12 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message, Milli
         foreignInPlace_ = true;
         foreignAt_ = now;
         break;
-    case ReplyState::Sight::Stray:
-        break;
     case ReplyState::Sight::Identity:
         outcome_ = Outcome::InStep;
         return;
+    case ReplyState::Sight::Stray:
+        // An earlier identity answer ahead of an ordinary one, or, that one lost (the count errs high),
+        // this attempt's own with everything before it lost: as good as an unplaced line.
     case ReplyState::Sight::Unplaced:
         candidate_ = true;
         candidateAt_ = now;

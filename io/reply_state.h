@@ -16,7 +16,9 @@
 //    (io/identity_line.h; serial number, firmware and padding may change). It answers only an
 //    identity query ("*IDN?"); anywhere else it answers nothing;
 //  - any other message is ordinary. A line shaped like an identity that names another maker or model
-//    (an unquoted catalog, an error text) is ordinary too, except in a recovery's answer's place.
+//    (an unquoted catalog, an error text) is ordinary too, except where an identity answer is owed
+//    first: there it is that answer, from another instrument (a count too high then costs a reply
+//    shaped like an identity, which its read drops: that call fails, the count drains).
 //
 // The answers owed (queue_): the answers that may still come and that no read is waiting for, in the
 // order the instrument sends them, each ordinary or an identity answer: a driver's query whose read
@@ -33,13 +35,18 @@
 //  - the queue errs high: an answer the instrument lost stays owed until a later message passes it or
 //    a recovery settles it. An identity answer too many costs a recovery one identity line; an
 //    ordinary one, the drop's wait-out.
+// The rests owed (restsOwed_): the rests of messages a read beside the buffers or a direct read gave
+// up on part way. Unlike an answer owed, a rest is the next thing on the link (a message already
+// begun), so every reader drops the rests first; the drop waits for them with the answers owed.
 // The caller's lines (callerLines_) are kept apart, oldest first, with what each asks (its answer:
-// ProgramScan::Asks), while the caller may still read them. They come after the answers owed, so a
-// direct read first passes those (an ordinary message owed is nobody's, an identity answer owed is a
-// stray), then takes its oldest line's answer: an identity line only for a line that asked the
-// identity, and for a line that asked it among other queries only with the others' answers behind a
-// ";"; anything else for a line that did not. The driver's next query makes the caller's lines
-// nobody's: they join the queue.
+// ProgramScan::Asks), while the caller may still read them. A direct read takes its oldest line's
+// answer: an identity line only for a line that asked the identity, and for a line that asked it among
+// other queries only with the others' answers behind a ";"; anything else for a line that did not.
+// The driver's answers owed come before the caller's, but may have been lost: an ordinary message is
+// the caller's answer when its line asked an ordinary one (the driver's answer stays owed: a drop
+// waits for it once more, and one that comes later than the drop before the caller's lines reaches
+// the caller's read, as the README says); an identity answer owed ahead is taken for a stray. The
+// driver's next query makes the caller's lines nobody's: they join the queue.
 //
 // Out of step (outOfStep_): the next message may not be the next query's answer (an ordinary answer
 // owed did not come within the drop's wait-out, a reply did not fit its query, a write or a drop
@@ -50,14 +57,15 @@
 // whose answer is the last answer owed, and reads until it can tell that answer:
 //  - an identity line once no ordinary answer is owed leaves nothing ordinary before the next query's
 //    answer, whichever identity answer it was (the recovery's own, an earlier one whose answer was
-//    thought lost, one sent on its own): in step, the other identity answers owed still owed. So a
-//    lost identity answer costs no later recovery anything;
-//  - an identity line while an ordinary answer is owed ahead is the answer only if those were lost.
-//    It counts once the link has stayed quiet for one I/O timeout after it, and an ordinary message in
-//    that time shows it was not (the answer comes last). This is the one guess of the rules: an
-//    identity line the instrument sends on its own while an earlier answer is more than an I/O timeout
-//    behind it is taken for the answer (the README names the case). The identity answers owed but for
-//    one stay owed;
+//    thought lost, one sent on its own): in step. Nothing stays owed: an identity answer still to come
+//    answers nothing, so a lost one costs no later recovery anything;
+//  - an identity line while an ordinary answer is owed is the answer only if those were lost (whether
+//    or not it answered an identity answer counted ahead of them: that count errs high too, and a count
+//    too high must not hold a recovery back). It counts once the link has stayed quiet for one I/O
+//    timeout after it, and an ordinary message in that time shows it was not (the answer comes last).
+//    This is the one guess of the rules: an identity line (sent on its own, or an earlier identity
+//    query's answer) that comes while an earlier ordinary answer is more than an I/O timeout behind it
+//    is taken for the answer (the README names the case);
 //  - a line shaped like an identity naming another maker or model, with no ordinary answer owed ahead,
 //    is another instrument's answer: unless the instrument's own comes within a quiet I/O timeout, the
 //    attempt fails naming it, and so does every attempt until the instrument answers as itself again.
@@ -106,6 +114,8 @@ public:
     void MarkBegun() noexcept { begun_ = true; }
     // Whether no line has begun since the last line end.
     [[nodiscard]] bool AtBoundary() const noexcept { return !begun_; }
+    // Whether the line in progress holds a query so far.
+    [[nodiscard]] bool LineAsks() const noexcept { return queries_ > 0 || unitAsks_; }
     // The data bytes of a definite-length block the instrument reads before a line end counts again:
     // 0 outside such a block, kLengthUnread while the block's length field is still incomplete.
     static constexpr long long kLengthUnread = -1;
@@ -146,8 +156,8 @@ public:
     // A whole message read beside the buffers (the drop, a recovery), and what it answered.
     enum class Sight : unsigned char {
         Ordinary,       // the first ordinary answer owed (or an unexpected one)
-        ForeignReply,   // shaped like another instrument's identity, with an ordinary answer owed ahead:
-                        // taken for that answer (a list of names, an error text)
+        ForeignReply,   // shaped like another instrument's identity, taken for the answer owed first:
+                        // a caller's identity query's, or an ordinary one (a list of names, an error text)
         ForeignAnswer,  // shaped like another instrument's identity, no ordinary answer owed ahead
         Identity,       // an identity line while no ordinary answer is owed: it answers the first
                         // identity answer owed (the recovery's own, or one that says as much)
@@ -176,8 +186,8 @@ public:
     void QueryComing();
     // A whole message read beside the buffers, and the answer owed it took.
     [[nodiscard]] Sight See(std::string_view message);
-    // A message began beside the buffers and did not end: its rest is owed first.
-    void RestOwed();
+    // A message began beside the buffers and did not end: its rest comes first.
+    void RestOwed() noexcept;
     // The drop ended: ordinary answers still owed leave the session out of step.
     void DropEnded() noexcept;
     // The drop failed: what waits is unknown.
@@ -202,25 +212,23 @@ public:
     void SetIdentity(std::string_view answer);
     // The recovery's identity query is about to go out (part of it may go even when the write fails).
     void IdentitySent();
-    // A recovery found the answer: no ordinary answer is owed; the identity answers owed may still come.
-    void BackInStep();
-    // A recovery took an identity line for its answer after a quiet link: the ordinary answers owed
-    // were lost; of the identity answers owed, all but one may still come.
-    void BackInStepAfterQuiet();
-    // Out of step before the identity is known: the drop took what waited, and with nothing to
-    // recognise that is all there is.
-    void AssumeInStep() noexcept;
+    // A recovery took an identity line for its answer: whatever was owed before it came or was lost
+    // (the answer comes last). One that still comes is an identity line (harmless) or the case the
+    // README names.
+    void BackInStep() noexcept;
     // A new link, or none: nothing owed, nothing to recognise.
     void Forget() noexcept;
 
     // ---- questions ----
-    // The ordinary answers owed: the queue's and the caller's lines'.
-    [[nodiscard]] long Owed() const noexcept { return queue_.Ordinary() + callerLines_.Ordinary(); }
+    // The ordinary messages owed: the rests, the queue's ordinary answers and the caller's lines'.
+    [[nodiscard]] long Owed() const noexcept { return restsOwed_ + queue_.Ordinary() + callerOrdinary_; }
     // The identity answers owed in the queue (the caller's lines aside).
-    [[nodiscard]] long IdentitiesOwed() const noexcept { return queue_.Size() - queue_.Ordinary(); }
-    [[nodiscard]] bool CallerRepliesOwed() const noexcept { return callerLines_.Size() > 0; }
+    [[nodiscard]] long IdentitiesOwed() const noexcept { return queue_.Identities(); }
+    [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.empty(); }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }
+    // The caller's line in progress asks a query (it has no end yet).
+    [[nodiscard]] bool CallerLineAsks() const noexcept { return scan_.LineAsks(); }
     // See ProgramScan::BlockBytesLeft: a block of the caller's the instrument still reads.
     [[nodiscard]] long long CallerBlockBytesLeft() const noexcept { return scan_.BlockBytesLeft(); }
     [[nodiscard]] long DirectQueriesIn(std::string_view bytes) const noexcept { return scan_.QueriesIn(bytes); }
@@ -232,22 +240,32 @@ public:
     [[nodiscard]] size_t JudgedBytes() const noexcept;
 
 private:
+    // What an answer owed is.
+    enum class AnswerKind : unsigned char {
+        Ordinary,         // an ordinary message
+        Identity,         // the answer of an identity query of the driver's (a recovery's, which may
+                          // have been lost, or Initialize's)
+        CallersIdentity,  // the answer of a caller's line that asked the identity (made nobody's)
+    };
     // Answers in order, kept as runs of one kind.
     class Answers {
     public:
-        void PushBack(ProgramScan::Asks asks, long count = 1);
-        void PushFront(ProgramScan::Asks asks);
+        void PushBack(AnswerKind kind, long count = 1);
+        void PushFront(AnswerKind kind);
         [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
-        [[nodiscard]] ProgramScan::Asks Front() const noexcept { return runs_.front().asks; }
+        [[nodiscard]] long Identities() const noexcept;
+        [[nodiscard]] AnswerKind Front() const noexcept { return runs_.front().kind; }
         void PopFront() noexcept;
         // An ordinary answer came: every identity answer before the first ordinary one goes, and it.
         void OrdinaryCame() noexcept;
+        // Every identity answer before the first ordinary one goes.
+        void PassIdentities() noexcept;
         void Clear() noexcept;
 
     private:
         struct Run {
-            ProgramScan::Asks asks;
+            AnswerKind kind;
             long count;
         };
         std::deque<Run> runs_;
@@ -255,11 +273,19 @@ private:
         long ordinary_ = 0;
     };
 
+    // What a whole message answers, the queue told: the rules above, once for every reader.
+    Sight Answer(std::string_view message);
     // Whether a message is this instrument's identity line; when it is, its text is kept.
     bool RecogniseIdentity(std::string_view message);
+    // Whether a message is shaped like an identity line, with an identity known to compare with.
+    [[nodiscard]] bool ShapedLikeIdentity(std::string_view message) const noexcept;
+    void PushCallerLine(ProgramScan::Asks asks);
+    void ClearCallerLines() noexcept;
 
+    long restsOwed_ = 0;
     Answers queue_;
-    Answers callerLines_;
+    std::deque<ProgramScan::Asks> callerLines_;
+    long callerOrdinary_ = 0;   // of the caller's lines, those whose answer is ordinary
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool outOfStep_ = false;
     ProgramScan scan_;
@@ -274,7 +300,7 @@ public:
     enum class Outcome : unsigned char {
         Reading,      // read on, waiting at most WaitMs
         InStep,       // an identity line came while no ordinary answer was owed
-        InStepQuiet,  // an identity line while an ordinary answer was owed ahead, and a quiet link after it
+        InStepQuiet,  // an identity line while an ordinary answer was owed, and a quiet link after it
         NoAnswer,     // nothing came
         NoIdentity,   // messages came, but not the answer
         NotQuiet,     // an identity line came while an ordinary answer was owed ahead, and the deadline

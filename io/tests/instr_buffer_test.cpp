@@ -1,6 +1,6 @@
 #include "io/instr_buffer.h"
 #include "io/tests/scripted_device.h"
-#include "io/tests/session_time.h"
+#include "io/tests/session_side.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,7 +21,7 @@ struct Rig {
     ScopedCall call{session, "put_Level", "IZelkorACPwrTest.Level"};
     ScriptedDevice device;
     ReplyState replies;
-    TestSessionTime time;
+    TestSessionSide time;
     CInstrBuffer buffer;
 
     const std::vector<ReportRecord>& reports() const { return session.reporter.reports; }
@@ -310,10 +310,11 @@ TEST(InstrBufferRead, ADroppedIdentityLineKeepsTheReadsDeadline)
     rig.replies.QuerySent(false);
     rig.device.Script({{"ZK,1,SN7\n", S_OK}, {"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}});
     // Each device read takes 700 ms of the 2000.
-    struct Ticking final : ISessionTime {
+    struct Ticking final : ISessionSide {
         Millis now = 1000;
         Millis NowMs() noexcept override { return now += 700; }
         long ReadTimeoutMs() noexcept override { return 2000; }
+        void DropArrivedBeforeCallerLineEnds() noexcept override {}
     } ticking;
     CInstrBuffer buffer(&rig.device, &rig.session.reporter, rig.replies, ticking, "\n", 1, "\n", 1);
     BYTE text[8] = {};

@@ -794,7 +794,9 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
     const std::vector<Millis>& d = rig.session.restDeadlines;
-    ASSERT_EQ(d.size(), 4u);  // the drop's wait, the resync's two messages, its settle's quiet wait
+    // The drop's wait; the resync's: what had arrived before its query, its two messages and its
+    // settle's quiet wait.
+    ASSERT_EQ(d.size(), 5u);
     EXPECT_EQ(d[0], start + 2000);
     EXPECT_EQ(d[1], start + 2000 + 3 * 2000);
     for (size_t i = 2; i < d.size(); ++i) EXPECT_EQ(d[i], d[1]) << "read " << i;

@@ -32,8 +32,6 @@ const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMe
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
 const Event IdentitySent{"identity sent", [](ReplyState& s) { s.IdentitySent(); }};
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
-const Event AfterQuiet{"back in step after a quiet link", [](ReplyState& s) { s.BackInStepAfterQuiet(); }};
-const Event AssumeInStep{"in step with nothing to recognise", [](ReplyState& s) { s.AssumeInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
 Event Direct(const char* bytes)
@@ -49,13 +47,8 @@ Event Seen(const char* message)
 {
     return {std::string("seen ") + message, [=](ReplyState& s) { (void)s.See(message); }};
 }
-// A recovery took one of two identity answers owed: the other is a stray.
-const Event StrayLeft{"a stray left", [](ReplyState& s) {
-                          s.IdentitySent();
-                          s.IdentitySent();
-                          (void)s.See("ZK,1\n");
-                          s.BackInStep();
-                      }};
+// A recovery that failed leaves its answer owed: a stray once the next query goes.
+const Event StrayLeft{"a stray left", [](ReplyState& s) { s.IdentitySent(); }};
 Event DirectRead(const char* message = "17\n")
 {
     return {std::string("direct read of ") + message, [=](ReplyState& s) { (void)s.DirectMessage(message); }};
@@ -118,7 +111,9 @@ TEST(ReplyState, EventsAndTheirState)
         {"a direct query", {Direct("SYST:TEMP?\n")}, {1, 0, true, false, false}},
         {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, 0, true, false, false}},
         {"a direct read takes the caller's answer", {Direct("A?\n"), DirectRead()}, {0, 0, false, false, false}},
-        {"a direct read passes an answer the driver left first", {QuerySent, Direct("B?\n"), DirectRead()}, {1, 0, true, false, false}},
+        // The driver's answer may have been lost: the caller's line takes the message, the driver's
+        // answer stays owed.
+        {"a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {1, 0, false, false, false}},
         {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
@@ -139,13 +134,9 @@ TEST(ReplyState, EventsAndTheirState)
         {"a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
         {"the identity sent with answers owed", {QuerySent, Direct("A?\n"), IdentitySent}, {2, 1, false, false, false}},
         {"back in step", {Known, QuerySent, DidNotFit, IdentitySent, Seen("17\n"), Seen("ZK,1\n"), BackInStep}, {0, 0, false, false, false}},
-        // Whichever identity answer the line was, the others may still come.
-        {"back in step with an earlier identity answer owed", {Known, IdentitySent, IdentitySent, Seen("ZK,1\n"), BackInStep},
-         {0, 1, false, false, false}},
-        // A quiet link proves the ordinary answers lost; the identity answers owed may still come, but
-        // one: the line taken.
-        {"back in step after a quiet link", {Known, QuerySent, IdentitySent, IdentitySent, AfterQuiet}, {0, 1, false, false, false}},
-        {"nothing to recognise", {QuerySent, DidNotFit, AssumeInStep}, {0, 0, false, false, false}},
+        // Whichever identity answer the line was, what came before it came or was lost.
+        {"back in step with an earlier identity answer owed", {Known, QuerySent, IdentitySent, IdentitySent, BackInStep},
+         {0, 0, false, false, false}},
         {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
@@ -231,8 +222,16 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
-        {"a direct read passes a stray before the caller's identity answer", {Known, StrayLeft, Direct("*IDN?\n")},
-         Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        // Every identity line answers "who is there"; one answer of the two stays owed.
+        {"a direct read of the identity with a stray owed", {Known, StrayLeft, Direct("*IDN?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
+        // An answer owed ahead may have been lost: a reply shaped like an identity is the caller's.
+        {"a direct read takes a reply shaped like another identity", {Known, Direct("*IDN?\n"), QueryComing, Direct("A?\n")},
+         Reader::Direct, "ACME,9\n", int(Verdict::Take), 0, 0},
+        {"a driver's read passes another identity owed to a caller's identity query", {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
+         Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
+        {"a driver's read passes another identity owed to its own identity query", {Known, StrayLeft, QuerySent},
+         Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
         {"a direct read takes its answer past a stray", {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
         {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
@@ -242,9 +241,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          "ZK,1\n", int(Sight::Identity), 0, 1},
         {"beside the buffers: an earlier identity answer before an ordinary one", {Known, IdentitySent, QuerySent, IdentitySent},
          Reader::Beside, "ZK,1\n", int(Sight::Stray), 1, 1},
+        {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), IdentitySent},
+         Reader::Beside, "ZK,1\n", int(Sight::Stray), 1, 1},
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, IdentitySent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Identity), 0, 0},
-        {"beside the buffers: another instrument in the answer's place", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignAnswer), 0, 1},
+        {"beside the buffers: another instrument in the answer's place", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignAnswer), 0, 0},
         {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, IdentitySent}, Reader::Beside, "ACME,1\n", int(Sight::ForeignReply), 0, 1},
         {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
         {"beside the buffers: a reply passes the identity answers before it", {Known, IdentitySent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
@@ -354,7 +355,7 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         Outcome outcome;
     } rows[] = {
         {"the answer", {{Glimpse::Identity, 5}}, Outcome::InStep},
-        {"the answer behind ordinary messages and strays", {{Glimpse::Ordinary, 5}, {Glimpse::Stray, 6}, {Glimpse::Identity, 7}}, Outcome::InStep},
+        {"the answer behind ordinary messages and a stray", {{Glimpse::Ordinary, 5}, {Glimpse::Stray, 6}, {Glimpse::Identity, 7}}, Outcome::InStep},
         // A line sent on its own before a late reply is not the answer: the reply after it shows it.
         {"an identity line before a late reply, then the answer", {{Glimpse::Unplaced, 200}, {Glimpse::Ordinary, 500}, {Glimpse::Identity, 510}},
          Outcome::InStep},
@@ -367,7 +368,11 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
          {{Glimpse::Unplaced, 5}, {Glimpse::Unplaced, 900}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 900 + T}}, Outcome::InStepQuiet},
         {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer},
         {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
-        {"strays only", {{Glimpse::Stray, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
+        // The count of identity answers owed errs high: a line taken for a stray may be the answer.
+        {"a stray, then a quiet link", {{Glimpse::Stray, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::InStepQuiet},
+        {"a stray, then an ordinary message, then the answer", {{Glimpse::Stray, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Identity, 7}},
+         Outcome::InStep},
+
         {"another instrument in the answer's place", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::Foreign},
         {"another instrument, then the instrument's own", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Identity, 8}}, Outcome::InStep},
         // After a query that timed out: the reply was lost, the instrument was changed.

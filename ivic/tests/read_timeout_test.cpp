@@ -53,7 +53,7 @@ const Step kSteps[] = {
     {"the next call's recovery gets no identity either",
      [](SimSource& s) { s.ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = -1}); }, ZELKORACPWR_ERROR_IO_TIMEOUT,
      "I/O timeout error.", static_cast<HRESULT>(E_ZELKORACPWR_IO_TIMEOUT),
-     "ZelkorACPwr: I/O timeout error: Read from %R timed out after %N ms.\r\n"
+     "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?\" in %N ms.\r\n"
      "The instrument has not answered an earlier query; this one was not sent.",
      {"*IDN?"}},
     {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?", "FREQ?"}},

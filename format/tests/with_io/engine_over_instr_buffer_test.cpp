@@ -4,7 +4,7 @@
 // across the hidden terminator and never start a device read past the reply.
 #include "format/formatted_io.h"
 #include "io/instr_buffer.h"
-#include "io/tests/session_time.h"
+#include "io/tests/session_side.h"
 #include "testsupport/recording_reporter.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -98,7 +98,7 @@ struct Rig {
     FakeSession session;
     ChunkDevice device;
     ReplyState replies;
-    TestSessionTime time;
+    TestSessionSide time;
     CInstrBuffer buffer{&device, &session.reporter, replies, time, "\n", 1, "\n", 1};
     explicit Rig(std::vector<ChunkDevice::Chunk> reply)
     {

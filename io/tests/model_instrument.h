@@ -1,0 +1,341 @@
+// A model IEEE 488.2 instrument behind a message link, in virtual time, for the simulation of the
+// session's way back in step (reply_sim_test.cpp). It reads lines (program units split by ";", quoted
+// text, definite and indefinite blocks) and answers the queries of a line in one message, the units'
+// answers joined by ";", its lines in the order it read them; each answer says whose it is. A fault
+// per line makes its answer late, lost, cut in two or garbled; the instrument also sends lines on its
+// own when told. The link carries one message at a time, each piece arriving at a known time; the
+// session takes the bytes that have arrived by its clock, and nothing else moves time.
+#pragma once
+#include "io/clock.h"
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace zk::test::sim {
+
+inline constexpr Millis kNever = ~Millis{0};
+
+// Who wrote a line's first byte.
+enum class Writer { Driver, Caller };
+
+// A line the instrument read, and what it sent for it.
+struct Line {
+    Writer writer = Writer::Driver;
+    std::string text;         // as read, without its end
+    Millis readAt = 0;
+    bool asks = false;        // it holds a query
+    bool identityOnly = false;  // its one query is the identity query
+    bool identityFirst = false;  // its first query is: its answer begins with the identity
+    std::string answer;       // its answer's text, without the line end
+    bool lost = false;        // its answer is never sent
+    Millis arrivedAt = kNever;  // when the answer's first byte arrived
+    Millis restAt = kNever;     // when the rest of a cut answer arrived
+};
+
+class ModelInstrument {
+public:
+    // What happens to one line's answer.
+    struct Fault {
+        long lateMs = 0;
+        bool lost = false;
+        size_t cutAt = 0;  // 0: one piece; else its first cutAt bytes, then the rest gapMs later
+        long gapMs = 0;
+        bool garbage = false;
+    };
+
+    std::string identity;
+    long processMs = 1;
+    // The fault for the answer of a line (none when unset).
+    std::function<Fault(const Line&)> faultFor;
+    // Each event of the instrument and the link, for the schedule's script.
+    std::function<void(Millis, const std::string&)> trace;
+
+    std::vector<Line> lines;
+    // When each identity line began to arrive: answers to the identity query and lines of its own.
+    std::vector<Millis> identityArrivals;
+    // When each cut message began and its rest arrived.
+    std::vector<std::pair<Millis, Millis>> cuts;
+    // Every message as it began to arrive, whole, without its line end.
+    std::vector<std::pair<Millis, std::string>> arrivals;
+    // The lines it sent on its own, as they began to arrive.
+    std::vector<std::pair<Millis, std::string>> ownLines;
+
+    // Bytes the session wrote at `now`.
+    void Receive(const std::string& bytes, Millis now, Writer writer)
+    {
+        for (char c : bytes) Step(c, now, writer);
+    }
+
+    // A line sent on its own, starting at `at` (the link may hold it until the message before it is
+    // through).
+    void SendOnItsOwn(const std::string& text, Millis at, const std::string& what, size_t cutAt = 0, long gapMs = 0)
+    {
+        Queue({at, text + "\n", cutAt, gapMs, -1, what, false});
+    }
+    // Its identity line on its own, as its identity reads when the line goes.
+    void SendIdentityOnItsOwn(Millis at) { Queue({at, "", 0, 0, -1, "its identity on its own", true}); }
+
+    // The earliest time a byte not taken yet arrives; kNever when none will.
+    Millis NextArrival(Millis now)
+    {
+        Pump(now);
+        if (!segments_.empty()) return segments_.front().at;
+        if (!pending_.empty()) return std::max(pending_.begin()->first, linkFree_);
+        return kNever;
+    }
+
+    // Takes one byte that has arrived by `now`.
+    bool Take(Millis now, char* c)
+    {
+        Pump(now);
+        if (segments_.empty() || segments_.front().at > now) return false;
+        Segment& s = segments_.front();
+        *c = s.bytes[pos_++];
+        if (pos_ == s.bytes.size()) {
+            segments_.pop_front();
+            pos_ = 0;
+        }
+        return true;
+    }
+
+    // Until when the instrument is busy with the lines it read (an answer it lost took its time too).
+    Millis BusyUntil() const { return lastAnswer_; }
+
+    // Every answer it decided to send has arrived by `now` (lines of its own may still come).
+    bool AnswersArrived(Millis now)
+    {
+        Pump(now);
+        for (const auto& [desired, out] : pending_)
+            if (out.line >= 0) return false;
+        for (const Segment& s : segments_)
+            if (s.at > now) return false;
+        return true;
+    }
+
+    // Nothing more will come: every answer and every line of its own has arrived by `now`.
+    bool Quiet(Millis now)
+    {
+        Pump(now);
+        return pending_.empty() && (segments_.empty() || segments_.back().at <= now);
+    }
+
+private:
+    struct Outgoing {
+        Millis desired;
+        std::string bytes;  // with the line end
+        size_t cutAt;
+        long gapMs;
+        long line;  // the line it answers; -1: sent on its own
+        std::string what;
+        bool identityLine;
+    };
+    struct Segment {
+        Millis at;
+        std::string bytes;
+    };
+    enum class Block { None, Hash, Length, Data, ToLineEnd };
+    struct Unit {
+        std::string text;
+        bool asks = false;
+    };
+
+    void Trace(Millis at, const std::string& text)
+    {
+        if (trace) trace(at, text);
+    }
+
+    void Queue(Outgoing out) { pending_.emplace(out.desired, std::move(out)); }
+
+    // Puts on the link every message whose turn has come by `now`.
+    void Pump(Millis now)
+    {
+        while (!pending_.empty()) {
+            const auto it = pending_.begin();
+            const Millis start = std::max(it->first, linkFree_);
+            if (start > now) break;
+            Outgoing out = it->second;
+            pending_.erase(it);
+            if (out.line < 0 && out.identityLine) out.bytes = identity + "\n";
+            if (out.line >= 0) lines[static_cast<size_t>(out.line)].arrivedAt = start;
+            if (out.identityLine) identityArrivals.push_back(start);
+            arrivals.emplace_back(start, out.bytes.substr(0, out.bytes.size() - 1));
+            if (out.line < 0) ownLines.emplace_back(start, out.bytes.substr(0, out.bytes.size() - 1));
+            if (out.cutAt > 0 && out.cutAt < out.bytes.size()) {
+                segments_.push_back({start, out.bytes.substr(0, out.cutAt)});
+                linkFree_ = start + static_cast<Millis>(out.gapMs);
+                cuts.emplace_back(start, linkFree_);
+                arrivals.emplace_back(linkFree_, out.bytes.substr(out.cutAt, out.bytes.size() - out.cutAt - 1));
+                if (out.line >= 0) lines[static_cast<size_t>(out.line)].restAt = linkFree_;
+                segments_.push_back({linkFree_, out.bytes.substr(out.cutAt)});
+                Trace(start, "sends " + out.what + " cut after " + std::to_string(out.cutAt) + " bytes, the rest at " + std::to_string(linkFree_));
+            } else {
+                segments_.push_back({start, out.bytes});
+                linkFree_ = start;
+                Trace(start, "sends " + out.what);
+            }
+        }
+    }
+
+    static std::string Upper(std::string s)
+    {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    static bool IsIdentityQuery(std::string header)
+    {
+        header = Upper(header);
+        if (!header.empty() && header[0] == ':') header.erase(0, 1);
+        return header == "*IDN?";
+    }
+
+    // The answer to one query unit's header (an unknown one: "0").
+    std::string AnswerOf(std::string header, bool garbage) const
+    {
+        if (IsIdentityQuery(header)) return identity;
+        header = Upper(header);
+        auto number = [&](size_t prefix) { return header.substr(prefix, header.size() - prefix - 1); };
+        if (header.rfind("QN", 0) == 0) return garbage ? "G" + number(2) + "x" : number(2);
+        if (header.rfind("QS", 0) == 0) return "SINE,SQUARE,W" + number(2);
+        if (header.rfind("QE", 0) == 0) return "-113,Undefined header " + number(2);
+        if (header.rfind("Q", 0) == 0) return "r" + number(1);
+        if (header.rfind("C", 0) == 0) return "c" + number(1);
+        return "0";
+    }
+
+    void EndUnit()
+    {
+        size_t b = unit_.text.find_first_not_of(" \t");
+        std::string header = b == std::string::npos ? "" : unit_.text.substr(b);
+        header = header.substr(0, header.find_first_of(" \t\r"));
+        if (unit_.asks || !header.empty()) units_.push_back({header, unit_.asks});
+        unit_ = Unit();
+    }
+
+    void EndLine(Millis now)
+    {
+        EndUnit();
+        Line line;
+        line.writer = lineWriter_;
+        line.text = text_;
+        line.readAt = now;
+        std::vector<std::string> queries;
+        for (const Unit& u : units_)
+            if (u.asks) queries.push_back(u.text);
+        line.asks = !queries.empty();
+        line.identityOnly = queries.size() == 1 && IsIdentityQuery(queries[0]);
+        line.identityFirst = !queries.empty() && IsIdentityQuery(queries[0]);
+        const long id = static_cast<long>(lines.size());
+        Fault fault;
+        if (line.asks && faultFor) fault = faultFor(line);
+        for (const std::string& q : queries) line.answer += (line.answer.empty() ? "" : ";") + AnswerOf(q, fault.garbage);
+        line.lost = line.asks && fault.lost;
+        lines.push_back(line);
+        Trace(now, std::string("reads ") + (line.writer == Writer::Caller ? "the caller's" : "the driver's") + " line \"" + text_ + "\"");
+        if (line.asks) {
+            const Millis desired = std::max(now + static_cast<Millis>(processMs), lastAnswer_) + static_cast<Millis>(std::max(fault.lateMs, 0L));
+            lastAnswer_ = desired;
+            std::string what = "\"" + line.answer + "\" for line " + std::to_string(id);
+            if (fault.lateMs > 0) what += " (" + std::to_string(fault.lateMs) + " ms late)";
+            if (line.lost) {
+                Trace(now, "loses its answer " + what);
+            } else {
+                Queue({desired, line.answer + "\n", fault.cutAt, fault.gapMs, id, what, line.identityFirst});
+            }
+        }
+        text_.clear();
+        units_.clear();
+        inLine_ = false;
+        quote_ = 0;
+        block_ = Block::None;
+    }
+
+    void Step(char c, Millis now, Writer writer)
+    {
+        if (!inLine_) {
+            inLine_ = true;
+            lineWriter_ = writer;
+        }
+        switch (block_) {
+        case Block::Data:
+            text_ += c;
+            if (--dataLeft_ == 0) block_ = Block::None;
+            return;
+        case Block::Length:
+            if (c >= '0' && c <= '9') {
+                text_ += c;
+                dataLeft_ = dataLeft_ * 10 + (c - '0');
+                if (--lengthDigits_ == 0) block_ = dataLeft_ > 0 ? Block::Data : Block::None;
+                return;
+            }
+            block_ = Block::None;
+            break;
+        case Block::Hash:
+            if (c >= '1' && c <= '9') {
+                text_ += c;
+                lengthDigits_ = c - '0';
+                dataLeft_ = 0;
+                block_ = Block::Length;
+                return;
+            }
+            if (c == '0') {
+                text_ += c;
+                block_ = Block::ToLineEnd;
+                return;
+            }
+            block_ = Block::None;
+            break;
+        case Block::ToLineEnd:
+            if (c != '\n') {
+                text_ += c;
+                return;
+            }
+            break;
+        case Block::None:
+            break;
+        }
+        if (c == '\n') {
+            EndLine(now);
+            return;
+        }
+        text_ += c;
+        if (quote_) {
+            if (c == quote_) quote_ = 0;
+            unit_.text += c;
+            return;
+        }
+        if (c == '"' || c == '\'') quote_ = c;
+        else if (c == '#') block_ = Block::Hash;
+        else if (c == '?') unit_.asks = true;
+        if (c == ';') {
+            EndUnit();
+            return;
+        }
+        unit_.text += c;
+    }
+
+    // Input.
+    bool inLine_ = false;
+    Writer lineWriter_ = Writer::Driver;
+    std::string text_;
+    std::vector<Unit> units_;
+    Unit unit_;
+    char quote_ = 0;
+    Block block_ = Block::None;
+    int lengthDigits_ = 0;
+    long long dataLeft_ = 0;
+    Millis lastAnswer_ = 0;
+
+    // Output: messages waiting for their turn (by the time they want to start, then in order), and the
+    // pieces on the link.
+    std::multimap<Millis, Outgoing> pending_;
+    Millis linkFree_ = 0;
+    std::deque<Segment> segments_;
+    size_t pos_ = 0;
+};
+
+} // namespace zk::test::sim
