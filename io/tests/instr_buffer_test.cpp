@@ -717,8 +717,9 @@ TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
         HRESULT hr;                 // of our command
         std::vector<DeviceWrite> sent;
         long owed;                  // replies owed after our command
+        int drops = 0;              // the session asked to drop what arrived before the line's end
     } cases[] = {
-        {"a query without its line end", "SYST:TEMP?", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 1},
+        {"a query without its line end", "SYST:TEMP?", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 1, 1},
         {"a command without its line end", "OUTP ON", S_OK, S_OK, {{"\n", true}, {"VOLT 1\n", true}}, 0},
         {"a whole line", "SYST:TEMP?\n", S_OK, S_OK, {{"VOLT 1\n", true}}, 1},
         {"the end cannot be sent", "SYST:", kDeviceTimeout, kDeviceTimeout, {}, 0},
@@ -734,6 +735,7 @@ TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
         EXPECT_EQ(rig.buffer.WriteText("VOLT 1", nullptr, true), c.hr);
         EXPECT_EQ(rig.device.writes, c.sent);
         EXPECT_EQ(rig.replies.Owed(), c.owed);
+        EXPECT_EQ(rig.time.drops, c.drops);
         EXPECT_EQ(rig.replies.CallerMessageOpen(), FAILED(c.hr));
     }
 }

@@ -692,6 +692,48 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #3200abc", std::string(197, 'x'), "\n", "N?\n"}},
         {"nothing to recognise before the identity is known", replyThatDoesNotFit,
          {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
+        // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
+        // An identity line that reached the machine before the recovery's query is no answer to it: it
+        // must not become a candidate that a quiet link proves while the reply owed is late.
+        {"an identity line arrived before the recovery's query",
+         [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
+         {{{kQuiet}, kResyncFailed}, {{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        // A line the instrument sent on its own before the driver ended the caller's line cannot answer
+        // that line: the instrument answers a line only once it has its end.
+        {"a line on its own before the caller's open line is ended by a query",
+         [](SessionRig& r) { r.session.DirectWrite("SYST:TEMP?"); r.session.arrived = {{"U1\n", S_OK}}; },
+         {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "N?\n"}},
+        {"a line on its own before the caller's open line is ended by a command",
+         [](SessionRig& r) {
+             r.session.DirectWrite("SYST:TEMP?");
+             r.session.arrived = {{"U1\n", S_OK}};
+             EXPECT_EQ(r.session.WriteString("VOLT 1", true, kKeepTimeout), S_OK);
+         },
+         {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "VOLT 1\n", "N?\n"}},
+        // A block left open refuses the query before the caller's lines become nobody's: the caller
+        // still reads its own answer once it has finished the block.
+        {"a caller's identity query, then a block left open, then finished",
+         [](SessionRig& r) {
+             r.session.DirectWrite("*IDN?\n");
+             r.session.DirectWrite("TRAC:DATA #15ab");
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_ERROR));
+             r.session.DirectWrite("cde\n");
+             r.device().Script({{"ZK,1\n", S_OK}});
+             EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
+         },
+         {{{{"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "TRAC:DATA #15ab", "cde\n", "N?\n"}},
+        // The rest of a message a caller's read gave up on comes first: no read takes it for an answer.
+        {"the rest of an answer a caller's read gave up on",
+         [](SessionRig& r) {
+             r.session.DirectWrite("SYST:TEMP?\n*IDN?\n");
+             r.device().Script({{"31", kMoreData}, {"", kDeviceTimeout}});
+             EXPECT_EQ(r.session.DirectRead(), "<timeout>");
+             r.device().Script({{".5\n", S_OK}, {"ZK,1\n", S_OK}});
+             EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
+         },
+         {{{{"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?\n*IDN?\n", "N?\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,6 +815,79 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
             UniqueBstr description;
             ASSERT_EQ(info->GetDescription(description.put()), S_OK);
             EXPECT_STREQ(description.get(), c.thread);
+        }
+    }
+}
+
+// After a recovery whose earlier answer was lost, a reply shaped like an identity (a catalog, an error
+// text) is the next query's: a recovery in step leaves no identity answer owed that could claim it.
+TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
+{
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.NoteReplyMismatch();
+    CStrA value;
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    rig.device().Script({{"ZK,1\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
+    EXPECT_EQ(rig.session.QueryString("CAT?", value, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(value.view()), "SINE,SQUARE,MYWAVE");
+    // Another instrument answering the caller's identity query is no answer of the driver's.
+    rig.session.DirectWrite("*IDN?\n");
+    rig.device().Script({{"ACME,9,SN1\n", S_OK}, {"42\n", S_OK}});
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(value.view()), "42");
+    EXPECT_TRUE(rig.device().Drained());
+}
+
+// Initialize's identity: the answer comes last, after whatever an earlier session left on its way (a
+// serial port keeps it); it is the identity-shaped line after which the link is quiet.
+TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
+{
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    const struct Row {
+        const char* name;
+        std::vector<DeviceRead> arrived;  // on the machine before the query
+        std::vector<DeviceRead> script;
+        HRESULT hr;
+        const char* answer;
+        const char* other;
+    } rows[] = {
+        {"the answer", {}, {{"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", ""},
+        {"a line left on the link before the query is dropped", {{"SINE,SQUARE,MYWAVE\n", S_OK}}, {{"ZK,1,SN7\n", S_OK}, kQuiet},
+         S_OK, "ZK,1,SN7", ""},
+        {"a catalog still on its way, then the answer", {}, {{"SINE,SQUARE,MYWAVE\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", ""},
+        {"an error text still on its way, then the answer", {}, {{"-113,Undefined header\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK,
+         "ZK,1,SN7", ""},
+        // A line after an identity-shaped one shows it was not the answer, which comes last.
+        {"an identity-shaped line, another line, then the answer", {},
+         {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", "c4"},
+        {"an identity of any length", {}, {{"ZK,1," + std::string(300, 's') + "\n", S_OK}, kQuiet}, S_OK, "", ""},
+        {"no identity-shaped line", {}, {{"17\n", S_OK}, kQuiet}, kDeviceTimeout, "", "17"},
+        {"an identity-shaped line, then another line, then nothing", {}, {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, kQuiet},
+         kDeviceTimeout, "", "c4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SessionRig rig;
+        rig.session.arrived.insert(rig.session.arrived.end(), row.arrived.begin(), row.arrived.end());
+        rig.device().reads.insert(rig.device().reads.end(), row.script.begin(), row.script.end());
+        CStrA answer, other;
+        const Millis start = rig.session.clock.now;
+        EXPECT_EQ(rig.session.QueryIdentity(answer, other), row.hr);
+        if (row.hr == S_OK) {
+            if (*row.answer) {
+                EXPECT_EQ(std::string(answer.view()), row.answer);
+            } else {
+                EXPECT_EQ(answer.size(), 305u);
+            }
+        }
+        EXPECT_EQ(std::string(other.view()), row.other);
+        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}}));
+        EXPECT_TRUE(rig.device().Drained());
+        // On a healthy instrument: its exchange and the quiet moment after it.
+        if (row.hr == S_OK) {
+            EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(kSettleQuietMs));
         }
     }
 }

@@ -220,6 +220,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
         {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        // Found by the simulation: the answer of a line that asked the identity after another query
+        // answers no line that asked the identity alone.
+        {"a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
+         int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         // Every identity line answers "who is there"; one answer of the two stays owed.
@@ -277,6 +281,9 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Identity);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     EXPECT_EQ(state.See("ZK,2,SN7,2.1\n"), Sight::ForeignAnswer);
+    EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
+    // An answer holding more than the identity keeps the identity's text as it was.
+    EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Identity);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
