@@ -727,13 +727,13 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // The rest of a message a caller's read gave up on comes first: no read takes it for an answer.
         {"the rest of an answer a caller's read gave up on",
          [](SessionRig& r) {
-             r.session.DirectWrite("SYST:TEMP?\n*IDN?\n");
+             r.session.DirectWrite("SYST:TEMP?\nSYST:VERS?\n");
              r.device().Script({{"31", kMoreData}, {"", kDeviceTimeout}});
              EXPECT_EQ(r.session.DirectRead(), "<timeout>");
-             r.device().Script({{".5\n", S_OK}, {"ZK,1\n", S_OK}});
-             EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
+             r.device().Script({{".5\n", S_OK}, {"1999.0\n", S_OK}});
+             EXPECT_EQ(r.session.DirectRead(), "1999.0\n");
          },
-         {{{{"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?\n*IDN?\n", "N?\n"}},
+         {{{{"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?\nSYST:VERS?\n", "N?\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
