@@ -198,6 +198,7 @@ private:
     {
         if (IsIdentityQuery(header)) return identity;
         header = Upper(header);
+        if (header == "*ESR?") return "+0";
         auto number = [&](size_t prefix) { return header.substr(prefix, header.size() - prefix - 1); };
         if (header.rfind("QN", 0) == 0) return garbage ? "G" + number(2) + "x" : number(2);
         if (header.rfind("QS", 0) == 0) return "SINE,SQUARE,W" + number(2);

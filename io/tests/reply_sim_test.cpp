@@ -89,6 +89,7 @@ struct Personality {
     double chatter;      // chance a pause brings lines of its own
     double rare;         // chance of an identity change, a reopened session or a block left open
     double writeFails;   // chance a write fails part way
+    bool poll;           // the driver polls the instrument's status after each exchange
 };
 
 // The session over the model instrument: the device's reads and writes move the clock as a real link
@@ -253,9 +254,21 @@ private:
     ModelInstrument& instrument_;
 };
 
-class OkPoller final : public IInstrErrorPoller {
+// The driver's instrument-status poll after each exchange, when the schedule has it: "*ESR?" through
+// the session, whose answer must be the poll's own.
+class StatusPoller final : public IInstrErrorPoller {
 public:
-    [[nodiscard]] HRESULT PollInstrumentStatus() override { return S_OK; }
+    IIoSession* session = nullptr;
+    bool asks = false;
+    std::string wrong;  // an answer the poll took that was not "+0"
+    [[nodiscard]] HRESULT PollInstrumentStatus() override
+    {
+        if (!asks || !session) return S_OK;
+        CStrA reply;
+        const HRESULT hr = session->QueryStringNoPoll(CStrA("*ESR?"), reply, kKeepTimeout);
+        if (SUCCEEDED(hr) && reply.view() != "+0" && wrong.empty()) wrong = std::string(reply.view());
+        return hr;
+    }
 };
 
 // What a run found.
@@ -280,6 +293,8 @@ public:
         instrument_.faultFor = [this](const sim::Line& line) { return FaultFor(line); };
         session_.timeout = p_.timeout;
         session_.rng = &rng_;
+        poller_.session = &session_;
+        poller_.asks = p_.poll;
     }
 
     std::string Script() const { return script_.str(); }
@@ -309,6 +324,7 @@ private:
         p.chatter = rng_.Chance(0.5) ? rng_.Unit() : 0;
         p.rare = rng_.Unit() * 0.15;
         p.writeFails = rng_.Chance(0.1) ? rng_.Unit() * 0.1 : 0;
+        p.poll = rng_.Chance(0.3);
         return p;
     }
 
@@ -338,7 +354,7 @@ private:
     {
         if (!findings_.failure.empty()) return;
         std::ostringstream out;
-        out << "seed " << seed_ << ": " << what << "\n  (T " << p_.timeout << " ms; answers late " << p_.late << " by up to "
+        out << "seed " << seed_ << ": " << what << "\n  (T " << p_.timeout << " ms" << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to "
             << p_.lateMaxMs << " ms, lost " << p_.lost << ", cut " << p_.cut << ", garbled " << p_.garbage
             << ", identity on its own every " << p_.identityEvery << " ms, caller " << p_.caller << ", chatter " << p_.chatter
             << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ")\n"
@@ -506,7 +522,10 @@ private:
         Trace(clock_.now, "  -> " + Hex(hr));
         Bound("a command", start, 0);
         const bool first = callerLines_.empty();
-        TakeCallerLines(false);
+        // The status poll after a command that went out is a query of the driver's.
+        bool wentOut = false;
+        for (size_t i = seenLines_; i < instrument_.lines.size(); ++i) wentOut = wentOut || instrument_.lines[i].text == command;
+        TakeCallerLines(p_.poll && wentOut);
         // The caller's line this command ended is its first query: no drop ran before it.
         if (first && !callerLines_.empty()) callerSince_ = start;
         Count(hr);
@@ -719,7 +738,8 @@ private:
     void Bound(const char* what, Millis start, long bound)
     {
         const Millis took = clock_.now - start;
-        Millis allowed = static_cast<Millis>(bound) + 10;
+        // A polled call holds the poll's exchange too, with its own drop, recovery and read.
+        Millis allowed = static_cast<Millis>(bound) + 10 + (p_.poll ? static_cast<Millis>(5 * p_.timeout + 10) : 0);
         // A message the instrument cut keeps the drop listening for its rest, up to kMaxDropMs.
         for (const auto& [from, to] : instrument_.cuts)
             if (to > start && from < clock_.now) allowed += static_cast<Millis>(kMaxDropMs);
@@ -729,6 +749,8 @@ private:
     void Count(HRESULT hr)
     {
         ++findings_.calls;
+        if (!poller_.wrong.empty() && !InherentlyWrong()) Fail("the status poll took '" + poller_.wrong + "'");
+        poller_.wrong.clear();
         if (!healthy_) return;
         ++healthyCalls_;
         if (FAILED(hr) && healthyCalls_ > 2) Fail("call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
@@ -755,7 +777,7 @@ private:
     ModelInstrument instrument_;
     FakeSession context_;
     ScopedCall call_{context_, "put_Level", "IZelkorACPwrTest.Level"};
-    OkPoller poller_;
+    StatusPoller poller_;
     NoEnums enums_;
     SimSession session_;
     std::ostringstream script_;
@@ -778,7 +800,7 @@ private:
 
 // The schedules, in shards that run side by side.
 constexpr uint64_t kShards = 8;
-constexpr uint64_t kSchedulesPerShard = 2500;
+constexpr uint64_t kSchedulesPerShard = 6250;
 
 class ReplySimulation : public testing::TestWithParam<uint64_t> {};
 
