@@ -402,7 +402,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                         fault = TakeFault(line);
                         // A late line counts from now, so that a client that has its reply and waits
                         // for the late lines does not find none yet to wait for.
-                        if (fault && fault->kind == FaultKind::LaterLine) {
+                        if (fault && (fault->kind == FaultKind::LaterLine || fault->kind == FaultKind::LineWhileLate)) {
                             ++laterPending_;
                             ++laterUnbegun_;
                         }
@@ -422,8 +422,15 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             bool cut = false;
             if (fault) {
                 switch (fault->kind) {
-                case FaultKind::Replace: response = fault->text; break;
+                case FaultKind::Replace:
+                    response = fault->text;
+                    delay += fault->ms;
+                    break;
                 case FaultKind::Late: delay += fault->ms; break;
+                case FaultKind::LineWhileLate:
+                    delay += fault->ms;
+                    SendLater(client, fault->text + '\n', fault->restMs, 0, 0);
+                    break;
                 case FaultKind::ExtraLine: response += '\n' + fault->text; break;
                 case FaultKind::CutLink:
                     response.resize(std::min(response.size(), fault->keep));

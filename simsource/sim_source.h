@@ -109,7 +109,7 @@ public:
     // is named by its header as sent ("SYST:TEMP?", "*ESR?"), ignoring case; a message that holds it
     // gets the fault on its whole response. Each arming serves `times` such replies (-1: all).
     enum class FaultKind {
-        Replace,    // the response is `text` (garbage, a word too long, a NUL inside a number)
+        Replace,    // the response is `text` (garbage, a word too long, a NUL inside a number), `ms` late
         Late,       // the response goes out `ms` after the query (the source reads nothing meanwhile)
         ExtraLine,  // the response and then a line `text` nobody asked for, in one send
         CutLink,    // the first `keep` bytes of the response, no terminator, then the link closes
@@ -120,6 +120,9 @@ public:
         LineFirst,  // a line `text` nobody asked for goes out at once, in a send of its own, then the
                     // response `ms` later (the source reads nothing meanwhile, as for Late): an
                     // instrument announcing itself on its own (as at power-up) while a query waits
+        LineWhileLate,  // the response `ms` late (the source reads nothing meanwhile), and a line `text`
+                        // nobody asked for `restMs` after the query, beside it: an instrument announcing
+                        // itself while an answer it owes is late
     };
     struct Fault {
         FaultKind kind;

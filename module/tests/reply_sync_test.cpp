@@ -168,14 +168,14 @@ bool ErrorObjectLeft()
 // exchange leaves it in a serial port.
 struct Rig {
     explicit Rig(Link link, const char* options = "Simulate=false, DriverSetup=Model=3501eY",
-                 const char* leftInPort = nullptr)
+                 const char* leftInPort = nullptr, const std::string& identity = kIdentity)
     {
         if (link == Link::Serial && !instrument.UseSerialLink()) {
             ADD_FAILURE() << "no serial link: " << instrument.LinkError();
             return;
         }
         EXPECT_TRUE(instrument.Available()) << TakeErrorDescription();
-        instrument.Source().SetIdentity(kIdentity);
+        instrument.Source().SetIdentity(identity);
         instrument.Source().SetSetting("SYST:CHAS", "7");
         if (leftInPort) {
             EXPECT_TRUE(instrument.Source().WaitForLinks(1, 5000));
@@ -723,6 +723,176 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
                          [](const testing::TestParamInfo<Link>& info) { return std::string(Name(info.param)); });
 
+// ---- what a test engineer met, with instruments misbehaving in combination -----------------------
+
+// The instrument sends its identity on its own while the reply to the temperature is late (at 1.2
+// timeouts, the reply at 1.5): the next call's drop takes the reply, not the identity line, and the
+// call gets its own answer, with no recovery.
+TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    const Kind& text = Kinds()[3];
+    const Reading own = text.read(d);
+    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 3 / 2,
+                                                    .restMs = kTimeoutMs * 6 / 5});
+    rig.instrument.Source().ClearTranscript();
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    (void)TakeErrorDescription();
+    const Reading next = text.read(d);
+    EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(next.value, own.value);
+    EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", "SYST:VERS?"}));
+    ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
+}
+
+// The same during a recovery: the reply is later than the next call's wait-out (2.7 timeouts), the
+// identity line comes while the recovery waits (2.2): it is no answer while the reply is owed, and
+// the reply after it shows it was not.
+TEST_P(ReplySync, AnIdentityLineOnItsOwnDuringARecoveryIsNoAnswer)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    const Kind& text = Kinds()[3];
+    const Reading own = text.read(d);
+    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 27 / 10,
+                                                    .restMs = kTimeoutMs * 22 / 10});
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    (void)TakeErrorDescription();
+    const Reading next = text.read(d);
+    EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(next.value, own.value);
+    EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
+    ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
+}
+
+// One identity answer lost, and the instrument announcing itself every half timeout from then on: no
+// later recovery waits for the lost answer or for a quiet link; each call after garbage is whole and
+// takes about what its own exchange takes.
+TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    std::atomic<bool> announcing{true};
+    std::thread announcer([&] {
+        while (announcing) {
+            rig.instrument.Source().SendUnasked(kIdentity);
+            Sleep(kTimeoutMs / 2);
+        }
+    });
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
+    PutOutOfStep(rig);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("recovery " + std::to_string(i + 1));
+        if (i > 0) PutOutOfStep(rig);
+        const ULONGLONG start = GetTickCount64();
+        const Reading chassis = ChassisCount(d);
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+        EXPECT_EQ(chassis.value, "7");
+        // The recovery ends with the first identity line, at most half a timeout away.
+        EXPECT_LT(took, static_cast<ULONGLONG>(kTimeoutMs));
+    }
+    announcing = false;
+    announcer.join();
+    EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
+}
+
+// A caller's identity query in every form while an identity answer of a failed recovery is owed: each
+// direct read returns the caller's own answer, and the driver's calls go on.
+TEST_P(ReplySync, ACallersIdentityQueriesInEveryFormGetTheirAnswers)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
+    PutOutOfStep(rig);
+    EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // its recovery's answer lost
+    (void)TakeErrorDescription();
+    const std::string identity = std::string(kIdentity) + "\n";
+    const struct { const wchar_t* query; std::string answer; } forms[] = {
+        {L"*IDN?;*OPC?\n", std::string(kIdentity) + ";1\n"},
+        {L":*IDN?\n", identity},
+        {L"*idn?\n", identity},
+        {L"*OPC?;*IDN?\n", "1;" + identity},
+        {L"*IDN?;*IDN?\n", std::string(kIdentity) + ";" + identity},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(AFromBstr(UniqueBstr(SysAllocString(form.query)).get()).c_str());
+        UniqueBstr query(SysAllocString(form.query));
+        ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+        UniqueBstr reply;
+        EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(AFromBstr(reply.get()), form.answer);
+    }
+    const Reading chassis = ChassisCount(d);
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
+}
+
+// An identity longer than 256 bytes, as Initialize took it, is recognised whenever the session gets
+// back in step.
+TEST_P(ReplySync, AnIdentityLongerThan256BytesBringsTheSessionBack)
+{
+    const std::string identity = std::string(kIdentity) + ",options " + std::string(300, 'x');
+    Rig rig(GetParam(), "Simulate=false, DriverSetup=Model=3501eY", nullptr, identity);
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    for (int i = 0; i < 3; ++i) {
+        PutOutOfStep(rig);
+        const Reading chassis = ChassisCount(d);
+        EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+        EXPECT_EQ(chassis.value, "7");
+    }
+}
+
+// A line the instrument begins right after the recovery's answer and ends only after the recovery's
+// time: the call fails without sending its query, and the next call waits for the rest before its own.
+TEST_P(ReplySync, ALineCutInTheSettleIsWaitedForByTheNextCall)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    PutOutOfStep(rig);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::LaterLine, .text = "7777", .ms = 10, .keep = 2,
+                                               .restMs = kTimeoutMs * 32 / 10});
+    rig.instrument.Source().ClearTranscript();
+    EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_TIMEOUT));
+    EXPECT_NE(TakeErrorDescription().find("still sending"), std::string::npos);
+    const Reading chassis = ChassisCount(d);
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
+    EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"*IDN?", "SYST:CHAS?"}));
+}
+
+// A query that timed out, then another instrument on the link: every attempt to get back in step names
+// it, the first and the ones after.
+TEST_P(ReplySync, AnotherInstrumentIsNamedByEveryAttempt)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Lost});
+    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+    (void)TakeErrorDescription();
+    rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i + 1));
+        EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+        EXPECT_NE(TakeErrorDescription().find("with another identity, 'Zelkor,4101eY,SN000009,2.00'"), std::string::npos);
+    }
+    rig.instrument.Source().SetIdentity(kIdentity);
+    const Reading chassis = ChassisCount(d);
+    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
+    EXPECT_EQ(chassis.value, "7");
+}
+
 // A line an earlier program left in the serial port: Initialize does not take it for the identity,
 // and no call takes it for its answer.
 TEST(ReplySyncSerialPort, InitializeDropsALineLeftInThePort)
@@ -732,6 +902,34 @@ TEST(ReplySyncSerialPort, InitializeDropsALineLeftInThePort)
     const Reading chassis = ChassisCount(rig.driver.get());
     EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
     EXPECT_EQ(chassis.value, "7");
+}
+
+// A reply of the session before shaped like an identity (an unquoted catalog, an error text), late, on
+// the same port while the next session initializes: it comes before the answer, and the identity is
+// the instrument's own every time.
+TEST(ReplySyncSerialPort, AStaleReplyShapedLikeAnIdentityNeverBecomesTheIdentity)
+{
+    Rig rig(Link::Serial);
+    ASSERT_TRUE(rig.driver);
+    ComPtr<IUnknown> driver = rig.driver;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("session " + std::to_string(i + 1));
+        const char* stale = i % 2 == 0 ? "SINE,SQUARE,MYWAVE" : "-113,Undefined header";
+        rig.instrument.Source().ArmFault("SYST:CHAS?", {.kind = FaultKind::Replace, .text = stale, .ms = kTimeoutMs * 3 / 2});
+        EXPECT_TRUE(FAILED(ChassisCount(driver.get()).hr));
+        (void)TakeErrorDescription();
+        EXPECT_EQ(As<IIviDriver>(driver.get(), IID_IIviDriver)->Close(), S_OK);
+        driver = rig.instrument.StartWithOptions("Simulate=false, DriverSetup=Model=3501eY");
+        ASSERT_TRUE(driver) << TakeErrorDescription();
+        ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(driver.get(), IID_IIviDriverIdentity);
+        UniqueBstr manufacturer, model;
+        EXPECT_EQ(identity->get_InstrumentManufacturer(manufacturer.put()), S_OK);
+        EXPECT_EQ(identity->get_InstrumentModel(model.put()), S_OK);
+        EXPECT_EQ(AFromBstr(manufacturer.get()), "Zelkor");
+        EXPECT_EQ(AFromBstr(model.get()), "3501eY");
+        EXPECT_EQ(As<IZelkorACPwrSystem>(driver.get(), IID_IZelkorACPwrSystem)->put_IOTimeout(kTimeoutMs), S_OK);
+    }
+    rig.driver = driver;
 }
 
 // A reply of the session before, late, on the same port while the next session initializes: it is no
