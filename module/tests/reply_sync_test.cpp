@@ -155,6 +155,15 @@ Reading ChassisCount(IUnknown* d)
     return Reading{hr, std::to_string(v)};
 }
 
+// Whether the driver is in step: the ordinary call succeeds with the instrument's own answer.
+testing::AssertionResult AnswersInStep(IUnknown* d)
+{
+    const Reading chassis = ChassisCount(d);
+    if (chassis.hr != S_OK) return testing::AssertionFailure() << "the call failed: " << TakeErrorDescription();
+    if (chassis.value != "7") return testing::AssertionFailure() << "the call answered " << chassis.value;
+    return testing::AssertionSuccess();
+}
+
 // Whether the thread holds an error object (which a call that succeeds must not leave).
 bool ErrorObjectLeft()
 {
@@ -601,11 +610,11 @@ TEST_P(ReplySync, DirectWritesGoOutAsTheyAre)
     // Block data holding question marks asks nothing.
     UniqueBstr block(SysAllocString(L"DIAG:DATA #15a?b?c\n"));
     EXPECT_EQ(system->WriteString(block.get()), S_OK) << TakeErrorDescription();
-    EXPECT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();
+    EXPECT_TRUE(AnswersInStep(d));
     // A query without its line end: the next call ends it with the line end alone.
     UniqueBstr open(SysAllocString(L"SYST:TEMP?"));
     EXPECT_EQ(system->WriteString(open.get()), S_OK) << TakeErrorDescription();
-    EXPECT_EQ(ChassisCount(d).value, "7") << TakeErrorDescription();
+    EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(),
               (std::vector<std::string>{"SYST:VERS?", "DIAG:DATA #15a?b?c", "*IDN?", "SYST:CHAS?", "SYST:TEMP?", "SYST:CHAS?"}));
 }
@@ -651,9 +660,7 @@ TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
                                           "'; this query was not sent.");
     EXPECT_EQ(rig.instrument.Source().Transcript(), std::vector<std::string>{"*IDN?"});
     rig.instrument.Source().SetIdentity(kIdentity);
-    const Reading back = ChassisCount(d);
-    EXPECT_EQ(back.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(back.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
 }
 
 // A caller's direct read while the resync's answer is still on its way (4.5 timeouts late, after the
@@ -680,9 +687,7 @@ TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
     }
     EXPECT_EQ(hr, S_OK) << TakeErrorDescription();
     EXPECT_EQ(AFromBstr(reply.get()), "7\n");
-    const Reading after = ChassisCount(d);
-    EXPECT_EQ(after.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(after.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
 }
 
 // A caller's direct write that stops inside a block's data: the instrument reads what follows as data,
@@ -713,9 +718,7 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
                            "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."), std::string::npos) << why;
     }
     writeBytes(std::string(197, 'x'));
-    const Reading chassis = ChassisCount(d);
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(),
               (std::vector<std::string>{"DIAG:DATA #3200abc" + std::string(197, 'x'), "SYST:CHAS?"}));
 }
@@ -831,9 +834,7 @@ TEST_P(ReplySync, ACallersIdentityQueriesInEveryFormGetTheirAnswers)
         EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
         EXPECT_EQ(AFromBstr(reply.get()), form.answer);
     }
-    const Reading chassis = ChassisCount(d);
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
 }
 
 // An identity longer than 256 bytes, as Initialize took it, is recognised whenever the session gets
@@ -846,9 +847,7 @@ TEST_P(ReplySync, AnIdentityLongerThan256BytesBringsTheSessionBack)
     IUnknown* d = rig.driver.get();
     for (int i = 0; i < 3; ++i) {
         PutOutOfStep(rig);
-        const Reading chassis = ChassisCount(d);
-        EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-        EXPECT_EQ(chassis.value, "7");
+        EXPECT_TRUE(AnswersInStep(d));
     }
 }
 
@@ -865,9 +864,7 @@ TEST_P(ReplySync, ALineCutInTheSettleIsWaitedForByTheNextCall)
     rig.instrument.Source().ClearTranscript();
     EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_TIMEOUT));
     EXPECT_NE(TakeErrorDescription().find("still sending"), std::string::npos);
-    const Reading chassis = ChassisCount(d);
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"*IDN?", "SYST:CHAS?"}));
 }
 
@@ -888,9 +885,7 @@ TEST_P(ReplySync, AnotherInstrumentIsNamedByEveryAttempt)
         EXPECT_NE(TakeErrorDescription().find("with another identity, 'Zelkor,4101eY,SN000009,2.00'"), std::string::npos);
     }
     rig.instrument.Source().SetIdentity(kIdentity);
-    const Reading chassis = ChassisCount(d);
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(d));
 }
 
 // A line an earlier program left in the serial port: Initialize does not take it for the identity,
@@ -899,9 +894,7 @@ TEST(ReplySyncSerialPort, InitializeDropsALineLeftInThePort)
 {
     Rig rig(Link::Serial, "Simulate=false, DriverSetup=Model=3501eY", "771");
     ASSERT_TRUE(rig.driver) << "Initialize took the line left in the port";
-    const Reading chassis = ChassisCount(rig.driver.get());
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(rig.driver.get()));
 }
 
 // A reply of the session before shaped like an identity (an unquoted catalog, an error text), late, on
@@ -951,9 +944,7 @@ TEST(ReplySyncSerialPort, ALateReplyOfTheSessionBeforeIsNoIdentity)
     EXPECT_EQ(identity->get_InstrumentModel(model.put()), S_OK);
     EXPECT_EQ(AFromBstr(manufacturer.get()), "Zelkor");
     EXPECT_EQ(AFromBstr(model.get()), "3501eY");
-    const Reading chassis = ChassisCount(next.get());
-    EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(chassis.value, "7");
+    EXPECT_TRUE(AnswersInStep(next.get()));
 }
 
 } // namespace
