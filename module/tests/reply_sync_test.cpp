@@ -728,49 +728,42 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
 
-// The instrument sends its identity on its own while the reply to the temperature is late (at 1.2
-// timeouts, the reply at 1.5): the next call's drop takes the reply, not the identity line, and the
-// call gets its own answer, with no recovery.
+// The instrument sends its identity on its own while the reply to the temperature is late. In the
+// next call's drop (the line at 1.2 timeouts, the reply at 1.5) the drop takes the reply, not the
+// identity line, and the call needs no recovery. During a recovery (the reply later than the wait-out,
+// at 2.7, the line at 2.2) the line is no answer while the reply is owed, and the reply after it shows
+// it was not. Either way the next call gets its own answer.
 TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
 {
-    Rig rig(GetParam());
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    const Kind& text = Kinds()[3];
-    const Reading own = text.read(d);
-    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 3 / 2,
-                                                    .restMs = kTimeoutMs * 6 / 5});
-    rig.instrument.Source().ClearTranscript();
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
-    (void)TakeErrorDescription();
-    const Reading next = text.read(d);
-    EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(next.value, own.value);
-    EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", "SYST:VERS?"}));
-    ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
-}
-
-// The same during a recovery: the reply is later than the next call's wait-out (2.7 timeouts), the
-// identity line comes while the recovery waits (2.2): it is no answer while the reply is owed, and
-// the reply after it shows it was not.
-TEST_P(ReplySync, AnIdentityLineOnItsOwnDuringARecoveryIsNoAnswer)
-{
-    Rig rig(GetParam());
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    const Kind& text = Kinds()[3];
-    const Reading own = text.read(d);
-    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 27 / 10,
-                                                    .restMs = kTimeoutMs * 22 / 10});
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
-    (void)TakeErrorDescription();
-    const Reading next = text.read(d);
-    EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
-    EXPECT_EQ(next.value, own.value);
-    EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
-    ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
+    const struct {
+        const char* name;
+        unsigned replyMs;
+        unsigned lineMs;
+        std::vector<std::string> wire;  // from the late query on
+    } rows[] = {
+        {"in the drop", kTimeoutMs * 3 / 2, kTimeoutMs * 6 / 5, {"SYST:TEMP?", "SYST:VERS?"}},
+        {"during a recovery", kTimeoutMs * 27 / 10, kTimeoutMs * 22 / 10, {"SYST:TEMP?", "*IDN?", "SYST:VERS?"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(GetParam());
+        ASSERT_TRUE(rig.driver);
+        IUnknown* d = rig.driver.get();
+        const Kind& text = Kinds()[3];
+        const Reading own = text.read(d);
+        ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+        rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::LineWhileLate, .text = kIdentity,
+                                                        .ms = row.replyMs, .restMs = row.lineMs});
+        rig.instrument.Source().ClearTranscript();
+        EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+        (void)TakeErrorDescription();
+        const Reading next = text.read(d);
+        EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
+        EXPECT_EQ(next.value, own.value);
+        EXPECT_EQ(rig.instrument.Source().Transcript(), row.wire);
+        EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
+        ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
+    }
 }
 
 // One identity answer lost, and the instrument announcing itself every half timeout from then on: no
