@@ -435,7 +435,6 @@ public:
 
     Link GetLink() const { return link_; }
     Face GetFace() const { return face_; }
-    Layer& L() { return *layer_; }
     SimSource& Source() { return source_.Source(); }
     void Settle() { source_.Settle(); }
     const std::string& Own(Member m) const { return own_[static_cast<int>(m)]; }
@@ -1035,6 +1034,7 @@ void CallersUnreadIdentity(Rig& r, Results& out)
             (void)one.After(10);
         }
         if (writesFailed) f.notes.push_back(Format("direct writes failed %d", writesFailed));
+        if (c.recoveryLateMs) f.notes.push_back("the fault on the recovery's answer is served only when a call recovers");
         out.Add(std::move(f));
     }
 }
