@@ -1,27 +1,60 @@
-// Whether every answer belongs to its own question, in figures: the driver against the simulated
-// source as a flaky instrument would answer, over the socket and, when the program runs under
-// testsupport/serial_link.py, over a serial port too. It counts the calls that returned another
-// query's answer with success (the goal is none), the calls that failed, and times the calls after a
-// late reply against the longest they may take: the wait for the reply owed plus the exchange that
-// gets the session back in step (the identity query's answer, waited for at most three timeouts).
+// Whether every answer belongs to its own question, and how long the calls after a fault take, in
+// figures: the driver against the simulated source as a flaky instrument answers, over the socket and,
+// when the program runs under testsupport/serial_link.py, over a serial port too, through COM and
+// through the C functions of ZelkorACPwr.dll (IVI-C), each face on a source of its own. The tests hold
+// the rules call by call; this program repeats each case over several runs on real links and times
+// every call, which a test cannot do without becoming a timed test.
 //
-// The scenarios first ("existing", through COM), then the goals, numbered, each through COM and
-// through the C functions of ZelkorACPwr.dll (IVI-C), each face on a source of its own; one line per
-// figure, the face in the second column. Arguments choose parts ("existing", goal numbers 1 to 10)
-// and faces ("com", "ivic"); none: everything (about 12 minutes a link).
+// For each scenario, per link and face, one row: the runs; the answers that were another query's
+// (goal: none, a direct read's too); the calls after the fault that failed, and the most in one run;
+// the call by which answers were right again against the goal's (counted from the first call after
+// the fault, for a late reply from the first call after the reply came: the first of the calls that
+// were all right up to the end of the run); the slowest call after the fault in ms, and its bound; the
+// worst ratio of a call's time to its bound (the faulted calls, direct reads and writes and Initialize
+// too); the identity queries the source received (the caller's too); the faults served and armed; a
+// verdict. A line under the row names the call nearest its bound and what else the scenario counts.
+// The bound of a driver's call is the drop's wait-out, one attempt to get back in step and its own
+// exchange: 5 I/O timeouts; of a caller's direct write or read, one I/O timeout; of Initialize, its
+// identity query's 2 timeouts at the default 2000 ms and the quiet after it, on top of what a healthy
+// Initialize takes on that link. A call that waits out its whole timeout returns a few ms after it, so
+// a call counts as past its bound only when it is more than 50 ms past it. Goal g, after the tables,
+// is the worst ratio of all; the threads of h8 wait for each other's calls and are left out of it.
+//
+// The goals (IOTimeout 1000 ms), argument in brackets:
+//   [a] an identity line on its own while a reply is late, in the drop and during a recovery;
+//   [b] a lost identity answer, the instrument announcing itself every 0.5 s (and not at all), then
+//       later recoveries timed beside the same without the lost answer;
+//   [c] the caller's "*IDN?;*OPC?" and ":*IDN?" read directly while a failed recovery's answer is owed;
+//   [d] a stale reply shaped like an identity (an unquoted list, an error text) or a plain one, late
+//       at a serial Initialize on the same port (serial link only);
+//   [e] a 300-byte identity; [f] a line cut in the settle after the recovery's answer;
+//   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
+//       "*IDN?"; [h4] a direct read while the recovery's answer is late; [h5] a changed identity text;
+//       [h6] the recovery's answer begun just before its deadline; [h7] a reply late by 1.2 to 10
+//       timeouts; [h8] eight threads in a fault mix for 60 s.
+// Arguments choose goals ("a", "h", "h3"...), faces ("com", "ivic") and links ("socket", "serial");
+// none: everything. Each link and face runs on a thread of its own, all at once (their sources and
+// ports are their own; the calls wait for the instrument, not for the processor); each row goes to
+// stderr as it is done, and the tables to stdout at the end. Everything takes about 10 minutes, the
+// socket alone 9.
 //
 // Needs the VISA-COM layer registered in the prefix, and for the C functions the driver too (they
 // create its object through the registry), on the IVI type libraries' stand-ins. From the build
 // folder, once per prefix:
 //   (cd bin && for dll in IviDriverTypeLib.dll IviACPwrTypeLib.dll VisaComLite.dll ZelkorACPwr.dll; do
 //        ../wine-run regsvr32 /s $dll; done)
-// then:
-//   wine-run bin/reply_sync_bench.exe
+// then, the socket alone, or the socket and a serial port:
+//   ./wine-run bin/reply_sync_bench.exe
 //   python3 ../testsupport/serial_link.py wineprefix ./wine-run bin/reply_sync_bench.exe
+// Start the prefix's wine server apart first (WINEPREFIX=$PWD/wineprefix wineserver -p >/dev/null), as
+// scripts/test.sh does: a server that the bench starts writes into its output, and over the serial
+// link it has been seen to print its list of objects there.
 #include "c_api/ZelkorACPwr.h"
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
+#include "io/io_session.h"
+#include "io/reply_state.h"
 #include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "testsupport/com_error_text.h"
@@ -53,11 +86,21 @@ using Fault = SimSource::Fault;
 using FaultKind = SimSource::FaultKind;
 
 constexpr long kTimeoutMs = 1000;
+// A driver's query: the drop's wait-out (one timeout), one attempt to get back in step and its own
+// exchange (one more).
+constexpr double kQueryBoundMs = static_cast<double>((1 + zk::kResyncTimeouts + 1) * kTimeoutMs);
+// A caller's direct write (its drop) or read (its wait): one timeout.
+constexpr double kDirectBoundMs = kTimeoutMs;
+// Initialize queries the identity before the bench sets its I/O timeout: at the session's default.
+constexpr long kInitializeTimeoutMs = 2000;
+constexpr double kInitializeIdentityBoundMs = static_cast<double>(2 * kInitializeTimeoutMs + zk::kSettleQuietMs);
+// A call that waits out its whole timeout returns a few ms after it on a real clock (the wine scheduler,
+// the link): only a call later than its bound by more than this counts as past it. The simulation's
+// virtual clock allows 10 ms.
+constexpr double kClockSlackMs = 50;
 
-struct Reading {
-    HRESULT hr;
-    std::string value;
-};
+const char* const kIdentity = "Zelkor,3501eY,SN000001,1.00";
+const char* const kOptions = "Simulate=false, DriverSetup=Model=3501eY";
 
 double Now()
 {
@@ -67,385 +110,35 @@ double Now()
     return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
-bool CannotRun(const char* why)
+std::string Format(const char* format, ...)
 {
-    std::fprintf(stderr, "  cannot run: %s\n", why);
-    return false;
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
-// A simulated source of its own, and the serial port carried to it when the bench runs over the
-// serial link: what one driver session opens. Faults are armed on the source, so each session has one.
-class SourceOnLink {
-public:
-    bool Start(bool serial, const char* identity)
-    {
-        source_.SetIdentity(identity);
-        source_.SetSetting("SYST:CHAS", "7");
-        if (!source_.Start()) return CannotRun("the simulated source cannot listen");
-        resource_ = source_.Resource();
-        if (serial) {
-            link_ = std::make_unique<zk::test::SerialLink>(source_);
-            if (link_->Resource().empty()) return CannotRun(link_->Error().c_str());
-            resource_ = link_->Resource();
-        }
-        return true;
-    }
-    ~SourceOnLink() { source_.Stop(); }
+enum class Link { Socket, Serial };
+enum class Face { Com, C };
+const char* Name(Link link) { return link == Link::Socket ? "socket" : "serial"; }
+const char* Name(Face face) { return face == Face::Com ? "COM" : "IVI-C"; }
 
-    SimSource& Source() { return source_; }
-    const std::string& Resource() const { return resource_; }
-    // Waits until what the source sent is at the driver's end of the link.
-    void Settle()
-    {
-        (void)source_.WaitForLaterLines(10000);
-        if (link_) (void)link_->WaitDelivered();
-    }
+// A status is an HRESULT through COM and a ViStatus through the C functions: negative fails in both.
+bool Failed(long status) { return status < 0; }
 
-private:
-    SimSource source_;
-    std::string resource_;
-    std::unique_ptr<zk::test::SerialLink> link_;
+struct Reading {
+    long status;
+    std::string value;
 };
-
-// One driver on the source over one link, and the calls the scenarios make.
-class Bench {
-public:
-    bool Start(bool serial)
-    {
-        if (!link_.Start(serial, "Zelkor,3501eY,SN000001,1.00")) return false;
-        if (FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return Fail("no driver object");
-        zk::UniqueBstr name(zk::BstrFromA(link_.Resource()));
-        zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
-        if (FAILED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())))
-            return Fail("Initialize failed (is VisaComLite.dll registered?)");
-        if (FAILED(driver_->QueryInterface(IID_IZelkorACPwrSystem, system_.put_void())) ||
-            FAILED(driver_->QueryInterface(IID_IZelkorACPwrOutput, output_.put_void())) ||
-            FAILED(driver_->QueryInterface(IID_IZelkorACPwrTriggerAcquisition, acquisition_.put_void())) ||
-            FAILED(system_->put_IOTimeout(kTimeoutMs)))
-            return Fail("the system interfaces");
-        calls_ = {
-            [this] { long v = 0; const HRESULT hr = system_->get_ChassisCount(&v); return Reading{hr, std::to_string(v)}; },
-            [this] { double v = 0; const HRESULT hr = system_->get_Temperature(&v); return Reading{hr, std::to_string(v)}; },
-            [this] { VARIANT_BOOL v{}; const HRESULT hr = output_->get_Enabled(&v); return Reading{hr, std::to_string(v)}; },
-            [this] {
-                ZelkorACPwrAcquisitionTriggerSourceEnum v{};
-                const HRESULT hr = acquisition_->get_Source(&v);
-                return Reading{hr, std::to_string(v)};
-            },
-            [this] { zk::UniqueBstr v; const HRESULT hr = system_->get_SCPIVersion(v.put()); return Reading{hr, zk::AFromBstr(v.get()).c_str()}; },
-        };
-        for (const auto& call : calls_) {
-            const Reading r = call();
-            if (FAILED(r.hr)) return Fail("a call before the faults failed");
-            own_.push_back(r.value);
-        }
-        return true;
-    }
-    ~Bench()
-    {
-        if (driver_) (void)driver_->Close();
-    }
-
-    SimSource& Source() { return link_.Source(); }
-    IZelkorACPwrSystem* System() { return system_.get(); }
-    IZelkorACPwr* Driver() { return driver_.get(); }
-    // Close, then Initialize again on the same resource (ID query off).
-    bool Reopen()
-    {
-        zk::UniqueBstr name(zk::BstrFromA(link_.Resource()));
-        zk::UniqueBstr options(SysAllocString(L"Simulate=false, DriverSetup=Model=3501eY"));
-        (void)driver_->Close();
-        return SUCCEEDED(driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get())) &&
-               SUCCEEDED(system_->put_IOTimeout(kTimeoutMs));
-    }
-    size_t Calls() const { return calls_.size(); }
-    // The call's answer: 1 its own, 0 a failure, -1 another query's.
-    int Call(size_t which)
-    {
-        const Reading r = calls_[which % calls_.size()]();
-        if (FAILED(r.hr)) {
-            SetErrorInfo(0, nullptr);
-            return 0;
-        }
-        return r.value == own_[which % calls_.size()] ? 1 : -1;
-    }
-    void Settle() { link_.Settle(); }
-
-private:
-    bool Fail(const char* why) { return CannotRun(why); }
-
-    SourceOnLink link_;
-    zk::ComPtr<IZelkorACPwr> driver_;
-    zk::ComPtr<IZelkorACPwrSystem> system_;
-    zk::ComPtr<IZelkorACPwrOutput> output_;
-    zk::ComPtr<IZelkorACPwrTriggerAcquisition> acquisition_;
-    std::vector<std::function<Reading()>> calls_;
-    std::vector<std::string> own_;
-};
-
-// The chassis count's reply late by the given number of timeouts (after its query), then calls 10 ms
-// apart until four in a row are whole.
-void LateReplies(Bench& b)
-{
-    std::printf("  the chassis count's reply late, IOTimeout %ld ms, then calls 10 ms apart:\n", kTimeoutMs);
-    std::printf("    %-10s %6s %6s %6s %14s %16s %16s\n", "late by", "calls", "wrong", "failed", "first after",
-                "allowed (wait+3)", "slowest later");
-    for (double late : {1.2, 1.9, 2.2, 2.5, 5.0, 10.0}) {
-        b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = static_cast<unsigned>(late * kTimeoutMs)});
-        (void)b.Call(0);
-        int calls = 0, wrong = 0, failed = 0, whole = 0;
-        double first = 0, slowest = 0;
-        while (whole < 4 && calls < 200) {
-            Sleep(10);
-            const double t0 = Now();
-            const int r = b.Call(static_cast<size_t>(calls));
-            const double took = Now() - t0;
-            if (calls == 0) first = took;
-            else if (r == 1) slowest = std::max(slowest, took);
-            ++calls;
-            wrong += r < 0;
-            failed += r == 0;
-            whole = r == 1 ? whole + 1 : 0;
-        }
-        std::printf("    %-10s %6d %6d %6d %11.0f ms %13ld ms %13.0f ms\n", (std::to_string(late).substr(0, 4) + " x").c_str(),
-                    calls, wrong, failed, first, kTimeoutMs * 4, slowest);
-        b.Source().DisarmFaults();
-    }
-}
-
-// A line nobody asked for after every chassis count's reply, arriving between calls (20 ms apart).
-void LinesBetweenCalls(Bench& b)
-{
-    b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::LaterLine, .text = "771", .ms = 5, .times = -1});
-    int wrong = 0, failed = 0;
-    constexpr int kCalls = 200;
-    for (int n = 0; n < kCalls; ++n) {
-        const int r = b.Call(static_cast<size_t>(n));
-        wrong += r < 0;
-        failed += r == 0;
-        if (n % b.Calls() == 0) b.Settle();
-        Sleep(20);
-    }
-    b.Source().DisarmFaults();
-    std::printf("  a line nobody asked for after each chassis count, between calls: %d of %d calls wrong, %d failed\n",
-                wrong, kCalls, failed);
-}
-
-// Ten rounds of a direct query never read, each followed by ten calls: counts the calls that failed
-// or took another query's answer.
-void TenRounds(Bench& b, const char* what, const std::function<HRESULT()>& write, DWORD pauseMs)
-{
-    int wrong = 0, failed = 0;
-    for (int round = 0; round < 10; ++round) {
-        if (FAILED(write())) ++failed;
-        if (pauseMs) Sleep(pauseMs);
-        for (size_t n = 0; n < 10; ++n) {
-            const int r = b.Call(n);
-            wrong += r < 0;
-            failed += r == 0;
-        }
-    }
-    std::printf("  %s: %d of 100 calls wrong, %d failed\n", what, wrong, failed);
-}
-
-// A query written with direct I/O and never read, then ten calls: through the system interface's
-// member at once, and through the session's formatted I/O object after a 300 ms pause.
-void UnreadDirectQueries(Bench& b)
-{
-    zk::UniqueBstr query(SysAllocString(L"SYST:TEMP?\n"));
-    TenRounds(b, "WriteString(\"SYST:TEMP?\") never read, then ten calls, ten times",
-              [&] { return b.System()->WriteString(query.get()); }, 0);
-    zk::ComPtr<IFormattedIO488> io;
-    if (FAILED(b.System()->get_DirectIO(io.put())) || !io) {
-        std::printf("  no direct I/O object\n");
-        return;
-    }
-    TenRounds(b, "the same through the DirectIO object, 300 ms before the calls",
-              [&] { return io->WriteString(query.get(), VARIANT_TRUE); }, 300);
-}
-
-// Five lines nobody asked for while calls run back to back and every reply is 20 ms late.
-void LinesWhileCallsRun(Bench& b)
-{
-    b.Source().SetReplyDelay(20);
-    b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::LaterLine, .text = "771", .ms = 10, .times = 5});
-    constexpr int kCalls = 200;
-    int wrong = 0, failed = 0, run = 0, longest = 0;
-    for (int n = 0; n < kCalls; ++n) {
-        const int r = b.Call(static_cast<size_t>(n));
-        wrong += r < 0;
-        failed += r == 0;
-        run = r == 1 ? 0 : run + 1;
-        longest = std::max(longest, run);
-    }
-    b.Source().SetReplyDelay(0);
-    b.Source().DisarmFaults();
-    std::printf("  five lines while calls run back to back, every reply 20 ms late: %d of %d calls wrong, %d failed, "
-                "back in step within %d calls\n", wrong, kCalls, failed, longest);
-}
-
-// Counts the answers of `calls` calls, n of them after `skip`: wrong (another query's) and failed.
-struct Tally {
-    int wrong = 0, failed = 0, rightAtTheEnd = 0;
-};
-Tally Calls(Bench& b, int calls, int lastRight, DWORD apartMs = 0)
-{
-    Tally t;
-    for (int n = 0; n < calls; ++n) {
-        if (apartMs) Sleep(apartMs);
-        const int r = b.Call(static_cast<size_t>(n));
-        t.wrong += r < 0;
-        t.failed += r == 0;
-        if (n >= calls - lastRight) t.rightAtTheEnd += r == 1;
-    }
-    return t;
-}
-
-// Garbage puts the session out of step and the source loses its first answer to the identity query:
-// then ten calls, five times.
-void IdentityAnswerLost(Bench& b)
-{
-    Tally all;
-    for (int round = 0; round < 5; ++round) {
-        b.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
-        b.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Lost});
-        (void)b.Call(1);
-        const Tally t = Calls(b, 10, 7);
-        all.wrong += t.wrong;
-        all.failed += t.failed;
-        all.rightAtTheEnd += t.rightAtTheEnd;
-        b.Source().DisarmFaults();
-    }
-    std::printf("  the first answer to the identity query lost, then ten calls, five times: %d of 50 wrong, %d failed, "
-                "%d of the last 7 of each right (of 35)\n", all.wrong, all.failed, all.rightAtTheEnd);
-}
-
-// WriteString("SYST:TEMP?") without its line end, then twelve calls, five times.
-void DirectWriteWithoutLineEnd(Bench& b)
-{
-    zk::UniqueBstr query(SysAllocString(L"SYST:TEMP?"));
-    Tally all;
-    int refused = 0;
-    for (int round = 0; round < 5; ++round) {
-        refused += FAILED(b.System()->WriteString(query.get()));
-        const Tally t = Calls(b, 12, 12);
-        all.wrong += t.wrong;
-        all.failed += t.failed;
-    }
-    std::printf("  WriteString(\"SYST:TEMP?\") without a line end, then twelve calls, five times: %d of 60 wrong, %d failed, "
-                "%d writes refused\n", all.wrong, all.failed, refused);
-}
-
-// Out of step, then a caller's query in two writes: what the source received.
-void DirectQueryInTwoWrites(Bench& b)
-{
-    b.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
-    (void)b.Call(1);
-    b.Source().ClearTranscript();
-    zk::UniqueSafeArray head(SafeArrayCreateVector(VT_UI1, 0, 5));
-    std::memcpy(head.get()->pvData, "SYST:", 5);
-    SAFEARRAY* headArray = head.get();
-    LONGLONG written = 0;
-    const HRESULT first = b.System()->WriteBytes(&headArray, &written);
-    zk::UniqueBstr tail(SysAllocString(L"VERS?\n"));
-    const HRESULT second = b.System()->WriteString(tail.get());
-    zk::UniqueBstr reply;
-    const HRESULT read = b.System()->ReadString(reply.put());
-    const Tally t = Calls(b, 10, 10);
-    bool intact = false, glued = false;
-    for (const std::string& line : b.Source().Transcript()) {
-        intact |= line == "SYST:VERS?";
-        glued |= line != "*IDN?" && line.find("*IDN?") != std::string::npos;
-    }
-    std::printf("  out of step, WriteBytes(\"SYST:\") and WriteString(\"VERS?\\n\"): writes 0x%08lx 0x%08lx, read 0x%08lx; "
-                "the source got \"SYST:VERS?\" %s, \"*IDN?\" after other text %s; ten calls after: %d wrong, %d failed\n",
-                static_cast<unsigned long>(first), static_cast<unsigned long>(second), static_cast<unsigned long>(read),
-                intact ? "intact" : "NOT intact", glued ? "YES" : "never", t.wrong, t.failed);
-    b.Source().DisarmFaults();
-}
-
-// A caller's "*IDN?" never read, its answer 2.5 timeouts late, every reply 10 ms late: ten calls,
-// five times.
-void LateDirectIdentity(Bench& b)
-{
-    zk::UniqueBstr query(SysAllocString(L"*IDN?\n"));
-    b.Source().SetReplyDelay(10);
-    Tally all;
-    for (int round = 0; round < 5; ++round) {
-        b.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = kTimeoutMs * 5 / 2});
-        (void)b.System()->WriteString(query.get());
-        const Tally t = Calls(b, 10, 10);
-        all.wrong += t.wrong;
-        all.failed += t.failed;
-        b.Source().DisarmFaults();
-    }
-    b.Source().SetReplyDelay(0);
-    std::printf("  WriteString(\"*IDN?\") never read, its answer 2.5 timeouts late, every reply 10 ms late, then ten calls, "
-                "five times: %d of 50 wrong, %d failed\n", all.wrong, all.failed);
-}
-
-// After every chassis count a line nobody asked for whose first bytes arrive before the next call
-// and whose rest comes 200 ms later, while that call drops what waits: 80 calls, 50 ms apart.
-void LineCutAtTheDrop(Bench& b)
-{
-    b.Source().ArmFault("SYST:CHAS?",
-                        Fault{.kind = FaultKind::LaterLine, .text = "7771", .ms = 5, .keep = 3, .times = -1, .restMs = 200});
-    const Tally t = Calls(b, 80, 80, 50);
-    b.Source().DisarmFaults();
-    b.Settle();
-    std::printf("  a line nobody asked for, half arrived when the next call drops what waits: %d of 80 calls wrong, %d failed\n",
-                t.wrong, t.failed);
-}
-
-// A question mark in block data: the next call neither waits nor asks for the identity.
-void QuestionMarkInBlockData(Bench& b)
-{
-    zk::UniqueBstr block(SysAllocString(L"DIAG:DATA #15a?b?c\n"));
-    b.Source().ClearTranscript();
-    double slowest = 0;
-    int wrong = 0;
-    for (int n = 0; n < 10; ++n) {
-        (void)b.System()->WriteString(block.get());
-        const double t0 = Now();
-        wrong += b.Call(0) != 1;
-        slowest = std::max(slowest, Now() - t0);
-    }
-    int identity = 0;
-    for (const std::string& line : b.Source().Transcript()) identity += line == "*IDN?";
-    std::printf("  \"DIAG:DATA #15a?b?c\" written, then a call, ten times: %d not right, the slowest %.1f ms, "
-                "%d identity queries\n", wrong, slowest, identity);
-}
-
-// The chassis count's reply late by two timeouts, the driver closed and initialized again on the same
-// link before it comes: the identity Initialize takes, ten times.
-void StaleLineAtInitialize(Bench& b)
-{
-    int wrongIdentity = 0, failed = 0;
-    for (int round = 0; round < 10; ++round) {
-        b.Source().ArmFault("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = kTimeoutMs * 2});
-        (void)b.Call(0);
-        if (!b.Reopen()) {
-            ++failed;
-            continue;
-        }
-        zk::ComPtr<IIviDriverIdentity> identity;
-        zk::UniqueBstr maker;
-        if (FAILED(b.Driver()->QueryInterface(IID_IIviDriverIdentity, identity.put_void())) ||
-            FAILED(identity->get_InstrumentManufacturer(maker.put())) || zk::AFromBstr(maker.get()) != "Zelkor")
-            ++wrongIdentity;
-        b.Source().DisarmFaults();
-    }
-    std::printf("  a late reply of the session before on the link at Initialize, ten times: %d wrong identities, "
-                "%d failed\n", wrongIdentity, failed);
-}
-
-// ---- The goals: each through COM and through the C functions, on a session of its own ----
 
 // The members the goals read: driver members and the phases' levels, one query each on the wire.
 enum class Member { ChassisCount, Temperature, ScpiVersion, AcquisitionSource, OutputMode, Level1, Level2, Level3 };
 constexpr Member kAllMembers[] = {Member::ChassisCount, Member::Temperature, Member::ScpiVersion, Member::AcquisitionSource,
                                   Member::OutputMode, Member::Level1, Member::Level2, Member::Level3};
-// The calls after a fault go round these: four driver members and a phase member.
+// The calls after a fault go round these: four driver members and a phase member. The chassis count
+// comes first, so the call that gets back in step is never the faulted temperature's.
 constexpr Member kRound[] = {Member::ChassisCount, Member::Temperature, Member::ScpiVersion, Member::AcquisitionSource,
                              Member::Level2};
 
@@ -469,32 +162,23 @@ MemberQuery QueryOf(Member m)
     return {"", "", false};
 }
 
-const char* const kIdentity = "Zelkor,3501eY,SN000001,1.00";
-const char* const kOptions = "Simulate=false, DriverSetup=Model=3501eY";
-
-// A status is an HRESULT through COM and a ViStatus through the C functions: negative fails in both.
-bool Failed(long status) { return status < 0; }
+// ---- the two faces ----
 
 // What the goals do with a driver session, through one of its two faces.
 class Layer {
 public:
     virtual ~Layer() = default;
-    virtual const char* Name() const = 0;
     // Initialize on the resource, then the bench's I/O timeout.
-    virtual long Open(const std::string& resource, bool idQuery, const char* options) = 0;
+    virtual long Open(const std::string& resource) = 0;
     virtual void Close() = 0;
     virtual Reading Read(Member member) = 0;
     virtual long SetLevel(int phase, double volts) = 0;
-    // The caller's direct I/O: text as the text member writes it (COM WriteString), bytes as the byte
-    // member does (COM WriteBytes); the C functions have viWrite for both.
+    // The caller's direct I/O: text as the text member writes it (COM WriteString, C viWrite), a
+    // message as ReadString (C viRead) returns it.
     virtual long WriteText(const std::string& text) = 0;
-    virtual long WriteBytes(const std::string& bytes) = 0;
     virtual Reading DirectRead() = 0;
-    virtual long ConfigureExternalSync(bool enabled, double offset) = 0;
-    // "1" or "0".
-    virtual Reading ExternalSyncEnabled() = 0;
-    virtual Reading InstrumentModel() = 0;
-    virtual Reading FirmwareRevision() = 0;
+    virtual Reading Manufacturer() = 0;
+    virtual Reading Model() = 0;
     // The description of this thread's last failure, taken ("" when none).
     virtual std::string TakeError() = 0;
 };
@@ -502,20 +186,18 @@ public:
 class ComLayer final : public Layer {
 public:
     ~ComLayer() override { Close(); }
-    const char* Name() const override { return "COM"; }
-    long Open(const std::string& resource, bool idQuery, const char* options) override
+    long Open(const std::string& resource) override
     {
         if (!driver_ && FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return E_FAIL;
         zk::UniqueBstr name(zk::BstrFromA(resource));
-        zk::UniqueBstr optionText(zk::BstrFromA(options));
-        const HRESULT hr = driver_->Initialize(name.get(), idQuery ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE, optionText.get());
+        zk::UniqueBstr options(zk::BstrFromA(kOptions));
+        const HRESULT hr = driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get());
         if (FAILED(hr)) return hr;
         open_ = true;
         zk::ComPtr<IIviACPwrOutputPhases> phases;
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IZelkorACPwrSystem, system_.put_void()));
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IZelkorACPwrOutput, output_.put_void()));
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IZelkorACPwrTriggerAcquisition, acquisition_.put_void()));
-        RETURN_IF_FAILED(driver_->QueryInterface(IID_IIviACPwrExternalSync, sync_.put_void()));
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IIviDriverIdentity, identity_.put_void()));
         RETURN_IF_FAILED(driver_->QueryInterface(IID_IIviACPwrOutputPhases, phases.put_void()));
         for (int n = 0; n < 3; ++n) {
@@ -561,42 +243,22 @@ public:
         zk::UniqueBstr bstr(zk::BstrFromA(text));
         return system_->WriteString(bstr.get());
     }
-    long WriteBytes(const std::string& bytes) override
-    {
-        zk::UniqueSafeArray array(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size())));
-        if (!array) return E_OUTOFMEMORY;
-        std::memcpy(array.get()->pvData, bytes.data(), bytes.size());
-        SAFEARRAY* psa = array.get();
-        LONGLONG written = 0;
-        const HRESULT hr = system_->WriteBytes(&psa, &written);
-        return SUCCEEDED(hr) && written != static_cast<LONGLONG>(bytes.size()) ? E_FAIL : hr;
-    }
     Reading DirectRead() override
     {
         zk::UniqueBstr v;
         const HRESULT hr = system_->ReadString(v.put());
         return {hr, zk::AFromBstr(v.get()).c_str()};
     }
-    long ConfigureExternalSync(bool enabled, double offset) override
+    Reading Manufacturer() override
     {
-        return sync_->Configure(enabled ? VARIANT_TRUE : VARIANT_FALSE, offset);
+        zk::UniqueBstr v;
+        const HRESULT hr = identity_->get_InstrumentManufacturer(v.put());
+        return {hr, zk::AFromBstr(v.get()).c_str()};
     }
-    Reading ExternalSyncEnabled() override
-    {
-        VARIANT_BOOL v = VARIANT_TRUE;
-        const HRESULT hr = sync_->get_Enabled(&v);
-        return {hr, v ? "1" : "0"};
-    }
-    Reading InstrumentModel() override
+    Reading Model() override
     {
         zk::UniqueBstr v;
         const HRESULT hr = identity_->get_InstrumentModel(v.put());
-        return {hr, zk::AFromBstr(v.get()).c_str()};
-    }
-    Reading FirmwareRevision() override
-    {
-        zk::UniqueBstr v;
-        const HRESULT hr = identity_->get_InstrumentFirmwareRevision(v.put());
         return {hr, zk::AFromBstr(v.get()).c_str()};
     }
     std::string TakeError() override { return zk::test::LastErrorText(); }
@@ -607,7 +269,6 @@ private:
     zk::ComPtr<IZelkorACPwrSystem> system_;
     zk::ComPtr<IZelkorACPwrOutput> output_;
     zk::ComPtr<IZelkorACPwrTriggerAcquisition> acquisition_;
-    zk::ComPtr<IIviACPwrExternalSync> sync_;
     zk::ComPtr<IIviDriverIdentity> identity_;
     zk::ComPtr<IIviACPwrOutputPhase> phase_[3];
 };
@@ -616,11 +277,10 @@ private:
 class CLayer final : public Layer {
 public:
     ~CLayer() override { Close(); }
-    const char* Name() const override { return "IVI-C"; }
-    long Open(const std::string& resource, bool idQuery, const char* options) override
+    long Open(const std::string& resource) override
     {
         Close();
-        const ViStatus status = ZelkorACPwr_InitWithOptions(resource.c_str(), idQuery ? VI_TRUE : VI_FALSE, VI_FALSE, options, &vi_);
+        const ViStatus status = ZelkorACPwr_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, kOptions, &vi_);
         if (Failed(status)) {
             vi_ = 0;
             return status;
@@ -651,13 +311,12 @@ public:
         const std::string name = "OUTP" + std::to_string(phase);
         return ZelkorACPwr_SetAttributeViReal64(vi_, name.c_str(), ZELKORACPWR_ATTR_ACPWR_OUTPUT_PHASE_VOLTAGE_LEVEL, volts);
     }
-    long WriteText(const std::string& text) override { return WriteBytes(text); }
-    long WriteBytes(const std::string& bytes) override
+    long WriteText(const std::string& text) override
     {
-        std::vector<ViByte> buffer(bytes.begin(), bytes.end());
+        std::vector<ViByte> buffer(text.begin(), text.end());
         ViInt64 written = 0;
         const ViStatus status = ZelkorACPwr_viWrite(vi_, buffer.data(), static_cast<ViInt32>(buffer.size()), &written);
-        return !Failed(status) && written != static_cast<ViInt64>(bytes.size()) ? E_FAIL : status;
+        return !Failed(status) && written != static_cast<ViInt64>(text.size()) ? E_FAIL : status;
     }
     Reading DirectRead() override
     {
@@ -667,18 +326,8 @@ public:
         const size_t n = count > 0 ? static_cast<size_t>(std::min<ViInt64>(count, sizeof buffer)) : 0;
         return {status, std::string(reinterpret_cast<const char*>(buffer), n)};
     }
-    long ConfigureExternalSync(bool enabled, double offset) override
-    {
-        return ZelkorACPwr_ConfigureExternalSync(vi_, enabled ? VI_TRUE : VI_FALSE, offset);
-    }
-    Reading ExternalSyncEnabled() override
-    {
-        ViBoolean v = VI_TRUE;
-        const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi_, "", ZELKORACPWR_ATTR_ACPWR_EXTERNAL_SYNC_ENABLED, &v);
-        return {status, v ? "1" : "0"};
-    }
-    Reading InstrumentModel() override { return Text(ZELKORACPWR_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL); }
-    Reading FirmwareRevision() override { return Text(ZELKORACPWR_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION); }
+    Reading Manufacturer() override { return Text(ZELKORACPWR_ATTR_DRIVER_IDENTITY_INSTRUMENT_MANUFACTURER); }
+    Reading Model() override { return Text(ZELKORACPWR_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL); }
     std::string TakeError() override
     {
         ViStatus code = 0;
@@ -711,415 +360,801 @@ private:
     ViSession vi_ = 0;
 };
 
-enum class Face { Com, C };
+// ---- a session on a source of its own ----
+
+// A simulated source, and the serial port carried to it when the session runs over the serial link:
+// what one driver session opens. Faults are armed on the source, so each session has one.
+class SourceOnLink {
+public:
+    // Empty when it serves; else why not.
+    std::string Start(Link link, const std::string& identity)
+    {
+        source_.SetIdentity(identity);
+        source_.SetSetting("SYST:CHAS", "7");
+        if (!source_.Start()) return "the simulated source cannot listen";
+        resource_ = source_.Resource();
+        if (link == Link::Serial) {
+            link_ = std::make_unique<zk::test::SerialLink>(source_);
+            if (link_->Resource().empty()) return link_->Error();
+            resource_ = link_->Resource();
+        }
+        return {};
+    }
+    ~SourceOnLink() { source_.Stop(); }
+
+    SimSource& Source() { return source_; }
+    const std::string& Resource() const { return resource_; }
+    // Waits until what the source sent is at the driver's end of the link.
+    void Settle()
+    {
+        (void)source_.WaitForLaterLines(10000);
+        if (link_) (void)link_->WaitDelivered();
+    }
+
+private:
+    SimSource source_;
+    std::string resource_;
+    std::unique_ptr<zk::test::SerialLink> link_;
+};
+
+// One call, timed: its verdict, what it returned and, when it failed, why.
+struct Answer {
+    int verdict = 0;  // 1: its own answer (or, for a write or an Initialize, done); 0: failed; -1: another's
+    double ms = 0;
+    std::string value{}, error{};
+};
 
 // A session through one face on a source of its own. Its phases' levels differ, so that an answer
 // given to the wrong member shows, and every member's own answer is read before any fault.
-class GoalRig {
+class Rig {
 public:
-    explicit GoalRig(Face face) : face_(face)
+    Rig(Link link, Face face) : link_(link), face_(face)
     {
         if (face == Face::Com) layer_ = std::make_unique<ComLayer>();
         else layer_ = std::make_unique<CLayer>();
     }
-    bool Start(bool serial, const char* identity = kIdentity, bool idQuery = false, const char* options = kOptions)
+    ~Rig() { layer_->Close(); }
+
+    // Empty when the session is open on a source of this identity, its own answers read; else why not.
+    std::string Start(const std::string& identity = kIdentity)
     {
-        if (!link_.Start(serial, identity)) return false;
-        startStatus_ = layer_->Open(link_.Resource(), idQuery, options);
-        if (Failed(startStatus_)) return false;
+        std::string why = source_.Start(link_, identity);
+        if (!why.empty()) return why;
+        const long status = layer_->Open(source_.Resource());
+        if (Failed(status)) return Format("Initialize failed, 0x%08lx %s (is VisaComLite.dll registered?)",
+                                          static_cast<unsigned long>(status), layer_->TakeError().c_str());
         for (int phase = 1; phase <= 3; ++phase)
-            if (Failed(layer_->SetLevel(phase, 100.0 + 11.0 * phase))) return CannotRun("the phases' levels");
+            if (Failed(layer_->SetLevel(phase, 100.0 + 11.0 * phase))) return "the phases' levels cannot be set";
         for (Member m : kAllMembers) {
             const Reading r = layer_->Read(m);
-            if (Failed(r.hr)) return CannotRun("a call before the faults failed");
+            if (Failed(r.status)) return std::string("a call before the faults failed: ") + layer_->TakeError();
             own_[static_cast<int>(m)] = r.value;
         }
-        return true;
+        return {};
     }
-    ~GoalRig() { layer_->Close(); }
 
+    Link GetLink() const { return link_; }
     Face GetFace() const { return face_; }
-    Layer& L() { return *layer_; }
-    SimSource& Source() { return link_.Source(); }
-    void Settle() { link_.Settle(); }
-    long StartStatus() const { return startStatus_; }
+    SimSource& Source() { return source_.Source(); }
+    void Settle() { source_.Settle(); }
     const std::string& Own(Member m) const { return own_[static_cast<int>(m)]; }
-    // The call's answer: 1 its own, 0 a failure (its error taken), -1 another query's (kept as the
-    // last wrong answer).
-    int Call(Member m)
+
+    Answer Call(Member m)
     {
+        const double start = Now();
         const Reading r = layer_->Read(m);
-        if (Failed(r.hr)) {
-            (void)layer_->TakeError();
-            return 0;
+        Answer a{.ms = Now() - start, .value = r.value};
+        if (Failed(r.status)) {
+            a.error = layer_->TakeError();
+            return a;
         }
-        if (r.value == Own(m)) return 1;
-        lastWrong_ = std::string(QueryOf(m).name) + " answered \"" + r.value + "\", its own \"" + Own(m) + "\"";
-        return -1;
+        a.verdict = r.value == Own(m) ? 1 : -1;
+        if (a.verdict < 0) a.error = std::string(QueryOf(m).name) + " answered \"" + r.value + "\", its own \"" + Own(m) + "\"";
+        return a;
     }
-    const std::string& LastWrong() const { return lastWrong_; }
-    // Close, then Initialize again on the same resource (ID query off).
-    bool Reopen()
+    Answer Write(const std::string& text)
+    {
+        const double start = Now();
+        const long status = layer_->WriteText(text);
+        Answer a{.verdict = Failed(status) ? 0 : 1, .ms = Now() - start};
+        if (Failed(status)) a.error = layer_->TakeError();
+        return a;
+    }
+    Answer Read(const std::string& expected)
+    {
+        const double start = Now();
+        const Reading r = layer_->DirectRead();
+        Answer a{.ms = Now() - start, .value = r.value};
+        if (Failed(r.status)) {
+            a.error = layer_->TakeError();
+            return a;
+        }
+        a.verdict = r.value == expected ? 1 : -1;
+        return a;
+    }
+    // Close, then Initialize again on the same resource; the verdict says whether the identity it took
+    // is the instrument's.
+    Answer Reopen()
     {
         layer_->Close();
-        return !Failed(layer_->Open(link_.Resource(), false, kOptions));
-    }
-    // The line's start: the layer's name in a column of its own.
-    void Print(const char* format, ...)
-    {
-        std::printf("  %-6s", layer_->Name());
-        va_list args;
-        va_start(args, format);
-        std::vprintf(format, args);
-        va_end(args);
-        std::printf("\n");
+        const double start = Now();
+        const long status = layer_->Open(source_.Resource());
+        Answer a{.ms = Now() - start};
+        if (Failed(status)) {
+            a.error = layer_->TakeError();
+            return a;
+        }
+        const Reading maker = layer_->Manufacturer(), model = layer_->Model();
+        a.value = maker.value + "," + model.value;
+        a.verdict = a.value == "Zelkor,3501eY" ? 1 : -1;
+        return a;
     }
 
 private:
+    Link link_;
     Face face_;
-    SourceOnLink link_;
+    SourceOnLink source_;
     std::unique_ptr<Layer> layer_;
-    long startStatus_ = S_OK;
     std::string own_[std::size(kAllMembers)];
-    std::string lastWrong_;
 };
 
-// The calls after a fault, round the members: until `inARow` calls in a row had their own answers,
-// at least `atLeast` calls, at most kMaxCallsAfter.
-constexpr int kMaxCallsAfter = 40;
-struct After {
-    int calls = 0, wrong = 0, failed = 0;
-    std::string firstWrong;  // which call, at which count, answered what
-    int firstRight = 0;    // the first call with its own answer, counted from 1; 0: none
-    double msToRight = 0;  // from the start of the first call to the end of that one
-    bool right = false;    // ended with inARow own answers in a row
-};
-After CallsAfter(GoalRig& r, int inARow, int atLeast = 0)
-{
-    After a;
-    const double t0 = Now();
-    for (int run = 0; a.calls < kMaxCallsAfter && (run < inARow || a.calls < atLeast);) {
-        const int answer = r.Call(kRound[static_cast<size_t>(a.calls) % std::size(kRound)]);
-        ++a.calls;
-        if (answer < 0 && a.firstWrong.empty()) a.firstWrong = "call " + std::to_string(a.calls) + ": " + r.LastWrong();
-        a.wrong += answer < 0;
-        a.failed += answer == 0;
-        run = answer == 1 ? run + 1 : 0;
-        if (answer == 1 && a.firstRight == 0) {
-            a.firstRight = a.calls;
-            a.msToRight = Now() - t0;
-        }
-        a.right = run >= inARow;
-    }
-    return a;
-}
+// ---- the figures of one scenario ----
 
-// The runs of one goal added up: the faulted calls, the calls after them, the faults served.
-struct Runs {
-    int runs = 0, faultedFailed = 0;
-    int calls = 0, wrong = 0, failed = 0, mostFailed = 0, notRight = 0, latestRight = 0;
-    double slowestToRight = 0;
+// What a scenario must show besides no wrong answer and no call past its bound: answers right again
+// by this call after the fault (0: not looked at).
+struct Expect {
+    int rightBy = 2;
+};
+
+// One scenario's runs on one link through one face, added up.
+struct Figures {
+    std::string goal, scenario;
+    Link link = Link::Socket;
+    Face face = Face::Com;
+    Expect expect;
+    // Calls that wait behind other threads' calls are not held to one call's bound.
+    bool bounded = true;
+    int runs = 0;
+    int hit = 0, hitFailed = 0;  // the calls the faults hit (or that fail while a fault lasts)
+    int calls = 0, wrong = 0, failed = 0, mostFailed = 0;  // from the first call after the fault on
+    int direct = 0, directWrong = 0, directFailed = 0;     // the caller's direct reads
+    int rightBy = 0, rightSinceBehaving = 0, neverRight = 0;
+    int identityQueries = 0;
     size_t armed = 0, served = 0;
-    std::string firstWrong;
-    void Add(const After& a)
+    double slowestAfter = 0;  // the slowest driver's call after the fault, in ms
+    // The call of the scenario nearest its bound (faulted calls, direct reads and writes included), and
+    // the calls past their bound by more than the clock's slack.
+    double worstRatio = 0, worstMs = 0, worstBound = 0;
+    int pastBound = 0;
+    std::string worstWhat, firstWrong;
+    std::vector<std::string> notes;
+
+    void Time(const std::string& what, double ms, double bound)
     {
-        ++runs;
-        if (firstWrong.empty() && !a.firstWrong.empty()) firstWrong = "run " + std::to_string(runs) + ", " + a.firstWrong;
-        calls += a.calls;
-        wrong += a.wrong;
-        failed += a.failed;
-        mostFailed = std::max(mostFailed, a.failed);
-        notRight += !a.right;
-        latestRight = std::max(latestRight, a.firstRight);
-        slowestToRight = std::max(slowestToRight, a.msToRight);
+        pastBound += ms > bound + kClockSlackMs;
+        if (ms / bound <= worstRatio) return;
+        worstRatio = ms / bound;
+        worstMs = ms;
+        worstBound = bound;
+        worstWhat = what;
     }
-    // "0 wrong of 60 calls after, 10 failed (at most 1 a run), right again by call 2, 5100 ms": the
-    // latest first right call of the runs, counted from the first call after the fault, and the longest
-    // time from that call's start to the end of the first right one.
-    std::string Text() const
+    void Wrong(const std::string& what)
     {
-        char text[400];
-        std::snprintf(text, sizeof text,
-                      "%d wrong of %d calls after%s%s, %d failed (at most %d a run), right again by call %d, %.0f ms at worst%s",
-                      wrong, calls, wrong ? " (first: " : "", wrong ? (firstWrong + ")").c_str() : "", failed, mostFailed,
-                      latestRight, slowestToRight, notRight ? (", " + std::to_string(notRight) + " runs NOT right again").c_str() : "");
-        return text;
+        ++wrong;
+        if (firstWrong.empty()) firstWrong = "run " + std::to_string(runs + 1) + ", " + what;
     }
-    std::string Served() const { return "faults served " + std::to_string(served) + "/" + std::to_string(armed); }
-    // A run's end: the faults it served since `servedBefore` counted, the others disarmed, the session
-    // left quiet for the next run.
-    void EndRun(GoalRig& r, size_t servedBefore)
+    // What the scenario missed of its goal ("" when nothing).
+    std::string Missed() const
     {
-        served += r.Source().FaultsServed() - servedBefore;
-        r.Source().DisarmFaults();
-        r.Settle();
+        std::string missed;
+        const auto add = [&missed](const std::string& what) { missed += (missed.empty() ? "" : ", ") + what; };
+        if (wrong) add("WRONG ANSWERS");
+        if (neverRight) add(std::to_string(neverRight) + " runs NOT right again");
+        if (expect.rightBy && rightSinceBehaving > expect.rightBy) add("right only by call " + std::to_string(rightSinceBehaving));
+        if (bounded && pastBound) add(std::to_string(pastBound) + " calls PAST THEIR BOUND");
+        return missed;
     }
 };
 
-// A fault that puts the session out of step: garbage for the temperature, whose call fails.
-Fault Garbage() { return Fault{.kind = FaultKind::Replace, .text = "#!%&/"}; }
-bool GarbageCallFails(GoalRig& r)
-{
-    r.Source().ArmFault("SYST:TEMP?", Garbage());
-    return r.Call(Member::Temperature) == 0;
-}
+// The calls after a fault go on until four in a row have their own answers; a run that has not got
+// there by then counts as not right again.
+constexpr int kMaxCallsAfter = 40;
 
-// Goal 1: garbage, then the resync's answer 3.5 s late (its attempt gives up) and the next attempt's
-// `secondMs` late. The next attempt takes the first answer once the link has been quiet (4.5 s after
-// the first query); the second comes 1 s later with 1.6 s, while the call's own query waits, and
-// 2 s later with 2.5 s, after that query's read has given up: its reply comes right behind it, or
-// `queryLateMs` later still (the temperature, the query of the call that resyncs, answered late).
-void ResyncAnswersLate(GoalRig& r, unsigned secondMs, unsigned queryLateMs)
-{
-    Runs s;
-    for (int run = 0; run < 10; ++run) {
-        const size_t served = r.Source().FaultsServed();
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 3500});
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = secondMs});
-        s.faultedFailed += GarbageCallFails(r);
-        s.armed += 3;
-        // The calls after go round from the chassis count: the temperature's call is the one that
-        // gets back in step.
-        if (queryLateMs) {
-            r.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Late, .ms = queryLateMs});
-            ++s.armed;
+// One run of a scenario: the faults it arms, the calls it makes, each timed and counted into the
+// figures; at its end the faults served are counted, the rest disarmed and the session left quiet.
+class Run {
+public:
+    Run(Rig& r, Figures& f) : r_(r), f_(f), servedBefore_(r.Source().FaultsServed()) { r.Source().ClearTranscript(); }
+    ~Run()
+    {
+        for (const std::string& line : r_.Source().Transcript()) f_.identityQueries += line == "*IDN?";
+        f_.served += r_.Source().FaultsServed() - servedBefore_;
+        r_.Source().DisarmFaults();
+        r_.Source().SetReplyDelay(0);
+        r_.Settle();
+        f_.mostFailed = std::max(f_.mostFailed, failed_);
+        ++f_.runs;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void Arm(const char* query, const Fault& fault)
+    {
+        r_.Source().ArmFault(query, fault);
+        ++f_.armed;
+    }
+    // A call the fault hits, or one that fails while it lasts (a recovery whose answer is lost).
+    Answer Hit(Member m)
+    {
+        const Answer a = r_.Call(m);
+        f_.Time(std::string("the faulted ") + QueryOf(m).name, a.ms, kQueryBoundMs);
+        ++f_.hit;
+        f_.hitFailed += a.verdict == 0;
+        if (a.verdict < 0) f_.Wrong("the faulted call: " + a.error);
+        return a;
+    }
+    // Garbage for the temperature: its call fails, and the session is out of step.
+    Answer PutOutOfStep()
+    {
+        Arm("SYST:TEMP?", Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
+        return Hit(Member::Temperature);
+    }
+    // One call after the fault, counted and timed.
+    Answer One(Member m)
+    {
+        const Answer a = r_.Call(m);
+        ++f_.calls;
+        ++callsAfter_;
+        f_.slowestAfter = std::max(f_.slowestAfter, a.ms);
+        f_.Time(std::string(QueryOf(m).name) + ", call " + std::to_string(callsAfter_) + " after", a.ms, kQueryBoundMs);
+        if (a.verdict == 0) {
+            ++f_.failed;
+            ++failed_;
         }
-        s.Add(CallsAfter(r, 4));
-        s.EndRun(r, served);
+        if (a.verdict < 0) f_.Wrong("call " + std::to_string(callsAfter_) + ": " + a.error);
+        return a;
     }
-    const std::string late = queryLateMs ? ", the next temperature " + std::to_string(queryLateMs) + " ms late" : "";
-    r.Print(" 1 garbage, the resync's answers 3.5 s then %.1f s late%s, 10 runs: %s; garbage calls failed %d/10; %s",
-            secondMs / 1000.0, late.c_str(), s.Text().c_str(), s.faultedFailed, s.Served().c_str());
-}
-
-// Goal 2: garbage, then the instrument's identity line sent on its own while the resync waits, the
-// resync's answer 0.5 s after it.
-void IdentityLineDuringResync(GoalRig& r)
-{
-    Runs s;
-    for (int run = 0; run < 10; ++run) {
-        const size_t served = r.Source().FaultsServed();
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::LineFirst, .text = kIdentity, .ms = kTimeoutMs / 2});
-        s.faultedFailed += GarbageCallFails(r);
-        s.Add(CallsAfter(r, 4));
-        s.armed += 2;
-        s.EndRun(r, served);
-    }
-    r.Print(" 2 garbage, the identity sent on its own in the resync, its answer 0.5 s later, 10 runs: %s; "
-            "garbage calls failed %d/10; %s", s.Text().c_str(), s.faultedFailed, s.Served().c_str());
-}
-
-// Goal 3: a caller's "*IDN?" never read, answered 1.2 s late, the resync's answer 1.5 s after the
-// source reads the resync's query; then ten calls at least.
-void LateCallerIdentityAndResync(GoalRig& r, unsigned replyDelayMs)
-{
-    r.Source().SetReplyDelay(replyDelayMs);
-    Runs s;
-    int refused = 0;
-    for (int run = 0; run < 10; ++run) {
-        const size_t served = r.Source().FaultsServed();
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 1200});
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 1500});
-        refused += Failed(r.L().WriteText("*IDN?\n"));
-        s.Add(CallsAfter(r, 4, 10));
-        s.armed += 2;
-        s.EndRun(r, served);
-    }
-    r.Source().SetReplyDelay(0);
-    r.Print(" 3 %s(\"*IDN?\") unread, answered 1.2 s late, the resync's 1.5 s%s, 10 runs: %s; writes failed %d; %s",
-            r.GetFace() == Face::Com ? "WriteString" : "viWrite", replyDelayMs ? ", every reply 10 ms late" : "",
-            s.Text().c_str(), refused, s.Served().c_str());
-}
-
-// Goal 4: garbage, the resync's answer 4.5 s late (its attempt gives up), then a caller's direct
-// query and read while that answer is still coming.
-void DirectReadWhileResyncAnswerComes(GoalRig& r)
-{
-    Runs s;
-    int own = 0, identity = 0, other = 0, readFailed = 0, resyncFailed = 0;
-    std::string otherExample;
-    double slowestRead = 0, slowestResync = 0;
-    for (int run = 0; run < 10; ++run) {
-        const size_t served = r.Source().FaultsServed();
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = 4500});
-        s.faultedFailed += GarbageCallFails(r);
-        const double t0 = Now();
-        resyncFailed += r.Call(Member::ChassisCount) == 0;
-        const double t1 = Now();
-        slowestResync = std::max(slowestResync, t1 - t0);
-        (void)r.L().WriteText("SYST:CHAS?\n");
-        const Reading read = r.L().DirectRead();
-        slowestRead = std::max(slowestRead, Now() - t1);
-        std::string value = read.value;
-        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-        if (Failed(read.hr)) {
-            ++readFailed;
-            (void)r.L().TakeError();
-        } else if (value == r.Own(Member::ChassisCount)) {
-            ++own;
-        } else if (value.find("Zelkor") != std::string::npos) {
-            ++identity;
-        } else {
-            ++other;
-            otherExample = value;
+    // The calls after the fault round the members, `apartMs` apart, until four in a row had their own
+    // answers (and at least `atLeast` were made): the call by which answers were right again, 0 when
+    // they were not.
+    int After(int atLeast = 0, DWORD apartMs = 0)
+    {
+        int n = 0, inARow = 0, from = 0, firstBehaving = 0;
+        while (n < kMaxCallsAfter && (inARow < 4 || n < atLeast)) {
+            if (apartMs) Sleep(apartMs);
+            const double start = Now();
+            const Answer a = One(kRound[static_cast<size_t>(n) % std::size(kRound)]);
+            ++n;
+            if (n == 1) firstError_ = a.error;
+            if (!firstBehaving && start >= behavesAt_) firstBehaving = n;
+            inARow = a.verdict == 1 ? inARow + 1 : 0;
+            if (inARow == 1) from = n;
         }
-        s.Add(CallsAfter(r, 4));
-        s.armed += 2;
-        s.EndRun(r, served);
+        if (inARow < 4) {
+            ++f_.neverRight;
+            return 0;
+        }
+        f_.rightBy = std::max(f_.rightBy, from);
+        f_.rightSinceBehaving = std::max(f_.rightSinceBehaving, std::max(1, from - (firstBehaving ? firstBehaving : from) + 1));
+        return from;
     }
-    r.Print(" 4 a direct read while the resync's answer is 4.5 s late, 10 runs: the identity %d, its own answer %d, "
-            "failed %d, other %d%s%s; the call whose resync gave up failed %d/10 (slowest %.0f ms), the write and read "
-            "after it %.0f ms at most; then %s; %s",
-            identity, own, readFailed, other, other ? " e.g. " : "", otherExample.c_str(), resyncFailed, slowestResync,
-            slowestRead, s.Text().c_str(), s.Served().c_str());
+    // The instrument answers as it should from this time on: answers right again are counted from
+    // the first call that starts after it.
+    void BehavesFrom(double at) { behavesAt_ = at; }
+    // The first call after's error ("" when it did not fail).
+    const std::string& FirstError() const { return firstError_; }
+
+    // The caller's direct write, and a direct read that should return `expected`.
+    Answer Write(const std::string& text)
+    {
+        const Answer a = r_.Write(text);
+        f_.Time("a direct write", a.ms, kDirectBoundMs);
+        return a;
+    }
+    Answer Read(const std::string& expected)
+    {
+        const Answer a = r_.Read(expected);
+        f_.Time("a direct read", a.ms, kDirectBoundMs);
+        ++f_.direct;
+        f_.directFailed += a.verdict == 0;
+        if (a.verdict < 0) {
+            ++f_.directWrong;
+            f_.Wrong("a direct read for \"" + Printable(expected) + "\" returned \"" + Printable(a.value) + "\"");
+        }
+        return a;
+    }
+    // Close and Initialize on the same port, timed against Initialize's bound.
+    Answer Reopen(double boundMs)
+    {
+        const Answer a = r_.Reopen();
+        f_.Time("Initialize", a.ms, boundMs);
+        if (a.verdict < 0) f_.Wrong("Initialize took the identity \"" + a.value + "\"");
+        return a;
+    }
+
+    static std::string Printable(const std::string& s)
+    {
+        std::string out;
+        for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return out;
+    }
+
+private:
+    Rig& r_;
+    Figures& f_;
+    size_t servedBefore_;
+    int callsAfter_ = 0, failed_ = 0;
+    double behavesAt_ = 0;
+    std::string firstError_;
+};
+
+// ---- the results of every link and face ----
+
+class Results {
+public:
+    // A scenario for this rig, its expectations set.
+    static Figures Begin(const Rig& r, const char* goal, std::string scenario, Expect expect = {})
+    {
+        Figures f;
+        f.goal = goal;
+        f.scenario = std::move(scenario);
+        f.link = r.GetLink();
+        f.face = r.GetFace();
+        f.expect = expect;
+        return f;
+    }
+    void Add(Figures f)
+    {
+        std::lock_guard guard(lock_);
+        std::fprintf(stderr, "[%s %s] %s. %s: %s\n", Name(f.link), Name(f.face), f.goal.c_str(), f.scenario.c_str(),
+                     Row(f).c_str());
+        all_.push_back(std::move(f));
+    }
+    void Failure(Link link, Face face, const std::string& why)
+    {
+        std::lock_guard guard(lock_);
+        std::fprintf(stderr, "[%s %s] cannot run: %s\n", Name(link), Name(face), why.c_str());
+        failures_.push_back(std::string(Name(link)) + " " + Name(face) + ": cannot run: " + why);
+    }
+    void Print(const char* goal, const char* title) const
+    {
+        std::vector<std::string> scenarios;
+        for (const Figures& f : all_)
+            if (f.goal == goal && std::find(scenarios.begin(), scenarios.end(), f.scenario) == scenarios.end())
+                scenarios.push_back(f.scenario);
+        if (scenarios.empty()) return;
+        std::printf("\n%s. %s\n", goal, title);
+        for (const std::string& scenario : scenarios) {
+            std::printf("  %s\n", scenario.c_str());
+            std::printf("    %-6s %-5s %4s %5s %6s %4s %8s %8s %8s %6s %6s %7s  %s\n", "link", "face", "runs", "wrong", "failed",
+                        "most", "right by", "after ms", "bound ms", "worst", "*IDN?", "faults", "verdict");
+            for (Link link : {Link::Socket, Link::Serial})
+                for (Face face : {Face::Com, Face::C})
+                    for (const Figures& f : all_)
+                        if (f.goal == goal && f.scenario == scenario && f.link == link && f.face == face) PrintRow(f);
+        }
+    }
+    // Goal g: the call nearest its bound, per link and face and over everything.
+    void PrintWorst() const
+    {
+        std::printf("\ng. No call past its bound (the call nearest its bound: its time / its bound)\n");
+        const Figures* overall = nullptr;
+        int pastBound = 0;
+        for (Link link : {Link::Socket, Link::Serial})
+            for (Face face : {Face::Com, Face::C}) {
+                const Figures* worst = nullptr;
+                for (const Figures& f : all_)
+                    if (f.bounded && f.link == link && f.face == face) {
+                        pastBound += f.pastBound;
+                        if (!worst || f.worstRatio > worst->worstRatio) worst = &f;
+                    }
+                if (!worst) continue;
+                if (!overall || worst->worstRatio > overall->worstRatio) overall = worst;
+                std::printf("  %-6s %-5s %.2f: %.0f / %.0f ms, %s, in %s. %s\n", Name(link), Name(face), worst->worstRatio,
+                            worst->worstMs, worst->worstBound, worst->worstWhat.c_str(), worst->goal.c_str(), worst->scenario.c_str());
+            }
+        if (overall)
+            std::printf("  worst of all %.2f; %s (by more than %.0f ms)\n", overall->worstRatio,
+                        pastBound ? (std::to_string(pastBound) + " CALLS PAST THEIR BOUND").c_str() : "no call past its bound",
+                        kClockSlackMs);
+        for (const std::string& failure : failures_) std::printf("  %s\n", failure.c_str());
+    }
+
+private:
+    static std::string Row(const Figures& f)
+    {
+        const std::string missed = f.Missed();
+        return Format("%d runs, %d wrong, %d failed (at most %d a run), right by call %d, slowest after %.0f ms, nearest its "
+                      "bound %.0f / %.0f ms (%.2f), %d *IDN?, faults %zu/%zu: %s",
+                      f.runs, f.wrong, f.failed, f.mostFailed, f.rightSinceBehaving, f.slowestAfter, f.worstMs, f.worstBound,
+                      f.worstRatio, f.identityQueries, f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
+    }
+    static void PrintRow(const Figures& f)
+    {
+        const std::string missed = f.Missed();
+        std::string rightBy = f.expect.rightBy ? std::to_string(f.rightSinceBehaving) + "/" + std::to_string(f.expect.rightBy) : "-";
+        if (f.rightSinceBehaving != f.rightBy) rightBy += " (" + std::to_string(f.rightBy) + ")";
+        std::printf("    %-6s %-5s %4d %5d %6d %4d %8s %8.0f %8.0f %6.2f %6d %3zu/%-3zu  %s\n", Name(f.link), Name(f.face), f.runs,
+                    f.wrong, f.failed, f.mostFailed, rightBy.c_str(), f.slowestAfter, kQueryBoundMs, f.worstRatio, f.identityQueries,
+                    f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
+        std::string notes;
+        if (f.hit) notes += Format("faulted calls failed %d/%d; ", f.hitFailed, f.hit);
+        if (f.direct) notes += Format("direct reads %d: %d wrong, %d failed; ", f.direct, f.directWrong, f.directFailed);
+        notes += Format("nearest its bound: %s, %.0f / %.0f ms", f.worstWhat.c_str(), f.worstMs, f.worstBound);
+        for (const std::string& note : f.notes) notes += "; " + note;
+        if (!f.firstWrong.empty()) notes += "; first wrong: " + f.firstWrong;
+        std::printf("      %s\n", notes.c_str());
+    }
+
+    mutable std::mutex lock_;
+    std::vector<Figures> all_;
+    std::vector<std::string> failures_;
+};
+
+// ---- the goals ----
+
+std::string Seconds(unsigned ms) { return Format("%.1f s", ms / 1000.0); }
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-// Goal 5: the instrument's identity answer changed after Initialize, then garbage: each run opens the
-// session on the identity as it was, then changes it.
-void ChangedIdentity(GoalRig& r, const char* what, const char* changed)
+// Goal a: the instrument sends its identity line on its own while the temperature's reply is late:
+// in the next call's drop (the reply within the wait-out) and during its recovery (the reply after
+// it). The line answers nothing while an ordinary answer is owed, and the reply after it shows so.
+void IdentityLineWhileLate(Rig& r, Results& out)
 {
-    Runs s;
-    int reopenFailed = 0;
-    for (int run = 0; run < 5; ++run) {
-        r.Source().SetIdentity(kIdentity);
-        if (!r.Reopen()) {
-            ++reopenFailed;
-            (void)r.L().TakeError();
-            continue;
+    const struct {
+        const char* where;
+        unsigned lateMs, lineMs;
+    } cases[] = {{"in the drop", 1500, 1200}, {"during a recovery", 2700, 2200}};
+    for (const auto& c : cases) {
+        Figures f = Results::Begin(r, "a", std::string(c.where) + ": the temperature's reply " + Seconds(c.lateMs) +
+                                               " late, the identity line on its own at " + Seconds(c.lineMs));
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = c.lateMs, .restMs = c.lineMs});
+            (void)one.Hit(Member::Temperature);
+            (void)one.After();
         }
-        r.Source().SetIdentity(changed);
-        const size_t served = r.Source().FaultsServed();
-        s.faultedFailed += GarbageCallFails(r);
-        s.Add(CallsAfter(r, 4));
-        s.armed += 1;
-        s.EndRun(r, served);
+        out.Add(std::move(f));
+    }
+}
+
+// Goal b: garbage, and the first answer to the recovery's identity query lost, while the instrument
+// announces itself every half timeout (its announcement brings the session back) or not at all (the
+// next recovery does). Then five recoveries more (garbage, then a call), timed: a lost answer must
+// cost none of them anything. The runs without the lost answer, in alternation, are the reference.
+void LostIdentityAnswer(Rig& r, Results& out)
+{
+    for (bool announcing : {true, false}) {
+        const std::string how = announcing ? "the instrument announcing itself every 0.5 s" : "the instrument announcing nothing";
+        Figures lost = Results::Begin(r, "b", "garbage, the recovery's identity answer lost, " + how + "; then 5 recoveries (garbage, a call)");
+        Figures kept = Results::Begin(r, "b", "the same without the lost answer, " + how);
+        std::atomic<bool> on{announcing};
+        std::thread announcer([&r, &on] {
+            while (on) {
+                r.Source().SendUnasked(kIdentity);
+                Sleep(kTimeoutMs / 2);
+            }
+        });
+        std::vector<double> later[2];
+        const int runs = announcing ? 10 : 5;
+        for (int run = 0; run < runs; ++run)
+            for (bool lose : {true, false}) {
+                Run one(r, lose ? lost : kept);
+                if (lose) one.Arm("*IDN?", Fault{.kind = FaultKind::Lost});
+                (void)one.PutOutOfStep();
+                (void)one.After();
+                for (int n = 0; n < 5; ++n) {
+                    (void)one.PutOutOfStep();
+                    later[lose].push_back(one.One(Member::ChassisCount).ms);
+                }
+            }
+        on = false;
+        announcer.join();
+        const std::string side = Format("later recoveries, median / slowest: with the lost answer %.0f / %.0f ms, without %.0f / %.0f ms",
+                                        Median(later[1]), *std::max_element(later[1].begin(), later[1].end()), Median(later[0]),
+                                        *std::max_element(later[0].begin(), later[0].end()));
+        lost.notes.push_back(side);
+        kept.notes.push_back(side);
+        out.Add(std::move(lost));
+        out.Add(std::move(kept));
+    }
+}
+
+// Goal c: the caller's identity queries in two forms while the answer of a failed recovery is still
+// owed: each direct read gets the caller's own answer, and the driver's calls go on.
+void CallersIdentityQueries(Rig& r, Results& out)
+{
+    const struct {
+        const char* query;
+        std::string answer;
+    } forms[] = {{"*IDN?;*OPC?\n", std::string(kIdentity) + ";1\n"}, {":*IDN?\n", std::string(kIdentity) + "\n"}};
+    Figures f = Results::Begin(r, "c", "garbage, the recovery's identity answer lost (its call fails), then \"*IDN?;*OPC?\" "
+                                       "and \":*IDN?\" written and read, each first in turn");
+    int writesFailed = 0;
+    for (int run = 0; run < 10; ++run) {
+        Run one(r, f);
+        one.Arm("*IDN?", Fault{.kind = FaultKind::Lost});
+        (void)one.PutOutOfStep();
+        (void)one.Hit(Member::ChassisCount);
+        for (int n = 0; n < 2; ++n) {
+            const auto& form = forms[(run + n) % 2];
+            writesFailed += one.Write(form.query).verdict == 0;
+            (void)one.Read(form.answer);
+        }
+        (void)one.After();
+    }
+    if (writesFailed) f.notes.push_back(Format("direct writes failed %d", writesFailed));
+    out.Add(std::move(f));
+}
+
+// Goal d: a reply of the session before, late, on the same serial port while the next session
+// initializes: Initialize takes the instrument's identity, never that reply, even when it is shaped
+// like an identity (a list of names, an error text).
+void StaleReplyAtInitialize(Rig& r, Results& out)
+{
+    // Initialize's bound rests on what a healthy one takes on this link (opening the port, the driver's
+    // tree), measured here.
+    double healthy = 0;
+    for (int n = 0; n < 3; ++n) healthy = std::max(healthy, r.Reopen().ms);
+    const double bound = kInitializeIdentityBoundMs + healthy;
+    const struct {
+        const char* what;
+        bool shaped;
+    } cases[] = {{"a reply shaped like an identity (\"SINE,SQUARE,MYWAVE\" and \"-113,Undefined header\" in turn) 1.5 s late", true},
+                 {"a plain reply (the chassis count) 2 s late", false}};
+    for (const auto& c : cases) {
+        Figures f = Results::Begin(r, "d", std::string(c.what) + ", then Close and Initialize on the same port");
+        int reopenFailed = 0, wrongIdentity = 0;
+        double slowest = 0;
+        for (int session = 0; session < 10; ++session) {
+            Run one(r, f);
+            const char* stale = session % 2 == 0 ? "SINE,SQUARE,MYWAVE" : "-113,Undefined header";
+            if (c.shaped) one.Arm("SYST:CHAS?", Fault{.kind = FaultKind::Replace, .text = stale, .ms = 1500});
+            else one.Arm("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = 2000});
+            (void)one.Hit(Member::ChassisCount);
+            const Answer opened = one.Reopen(bound);
+            slowest = std::max(slowest, opened.ms);
+            wrongIdentity += opened.verdict < 0;
+            if (opened.verdict == 0) {
+                ++reopenFailed;
+                (void)r.Reopen();
+            }
+            (void)one.After();
+        }
+        f.notes.push_back(Format("wrong identities %d/10, Initialize failed %d; Initialize at most %.0f / %.0f ms, a healthy one "
+                                 "%.0f ms", wrongIdentity, reopenFailed, slowest, bound, healthy));
+        out.Add(std::move(f));
+    }
+}
+
+// Goal e: an identity of 300 bytes (more than any fixed buffer of 256 would hold), on a session of
+// its own: every recovery recognises it.
+void LongIdentity(Rig& r, Results& out)
+{
+    std::string identity = std::string(kIdentity) + ",options ";
+    identity.resize(300, 'x');
+    Rig rig(r.GetLink(), r.GetFace());
+    Figures f = Results::Begin(rig, "e", "an identity of 300 bytes, then garbage");
+    const std::string why = rig.Start(identity);
+    if (!why.empty()) {
+        f.notes.push_back("cannot run: " + why);
+        ++f.neverRight;
+    }
+    for (int run = 0; why.empty() && run < 10; ++run) {
+        Run one(rig, f);
+        (void)one.PutOutOfStep();
+        (void)one.After();
+    }
+    out.Add(std::move(f));
+}
+
+// Goal f: a line the instrument begins right after the recovery's answer and ends after the
+// recovery's deadline: that call fails without sending its query, the next waits for the rest.
+void LineCutInTheSettle(Rig& r, Results& out)
+{
+    Figures f = Results::Begin(r, "f", "garbage, then a line begun 10 ms after the recovery's answer, its rest 3.2 s later "
+                                       "(after the recovery's deadline)");
+    int stillSending = 0;
+    for (int run = 0; run < 10; ++run) {
+        Run one(r, f);
+        (void)one.PutOutOfStep();
+        one.Arm("*IDN?", Fault{.kind = FaultKind::LaterLine, .text = "7777", .ms = 10, .keep = 2, .restMs = 3200});
+        (void)one.After();
+        stillSending += one.FirstError().find("still sending") != std::string::npos;
+    }
+    f.notes.push_back(Format("the recovering call failed saying the instrument was still sending: %d/10", stillSending));
+    out.Add(std::move(f));
+}
+
+// Goal h1: garbage, then the recovery's answer 3.5 s late (its attempt gives up) and the next
+// attempt's late too. The first answer brings the next attempt back in step; the second, which the
+// instrument sends before it reads on, holds up that call's own query past its read's time (1.6 s),
+// or comes after that read gave up (2.5 s), with the next query's reply 0.3 s late on top or not.
+// Two calls may fail.
+void RecoveryAnswersLate(Rig& r, Results& out)
+{
+    const struct {
+        unsigned secondMs, queryLateMs;
+    } cases[] = {{1600, 0}, {2500, 0}, {2500, 300}};
+    for (const auto& c : cases) {
+        Figures f = Results::Begin(r, "h1", "garbage, the recovery's answers 3.5 s then " + Seconds(c.secondMs) + " late" +
+                                                (c.queryLateMs ? ", the next temperature's reply 0.3 s late" : ""),
+                                   Expect{.rightBy = 3});
+        for (int run = 0; run < 5; ++run) {
+            Run one(r, f);
+            one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 3500});
+            one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = c.secondMs});
+            (void)one.PutOutOfStep();
+            if (c.queryLateMs) one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Late, .ms = c.queryLateMs});
+            (void)one.After();
+        }
+        out.Add(std::move(f));
+    }
+}
+
+// Goal h2: garbage, then the instrument's identity line sent on its own as the recovery's query
+// arrives, its answer 0.5 s later: the line brings the session back, the answer answers nothing.
+void IdentityLineDuringRecovery(Rig& r, Results& out)
+{
+    Figures f = Results::Begin(r, "h2", "garbage, the identity line sent on its own as the recovery's query arrives, its answer 0.5 s later");
+    for (int run = 0; run < 10; ++run) {
+        Run one(r, f);
+        one.Arm("*IDN?", Fault{.kind = FaultKind::LineFirst, .text = kIdentity, .ms = kTimeoutMs / 2});
+        (void)one.PutOutOfStep();
+        (void)one.After();
+    }
+    out.Add(std::move(f));
+}
+
+// Goal h3: the caller's "*IDN?" never read, its answer late; identity answers are never waited for,
+// so the next query goes at once and its answer may come after its read gave up.
+void CallersUnreadIdentity(Rig& r, Results& out)
+{
+    const struct {
+        unsigned callerLateMs, recoveryLateMs, replyDelayMs;
+    } cases[] = {{1200, 1500, 0}, {1200, 1500, 10}, {2500, 0, 10}};
+    for (const auto& c : cases) {
+        std::string what = "the caller's \"*IDN?\" never read, answered " + Seconds(c.callerLateMs) + " late";
+        if (c.recoveryLateMs) what += " (a recovery's " + Seconds(c.recoveryLateMs) + ")";
+        if (c.replyDelayMs) what += ", every reply 10 ms late";
+        Figures f = Results::Begin(r, "h3", what + ", then 10 calls at least");
+        int writesFailed = 0;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            r.Source().SetReplyDelay(c.replyDelayMs);
+            one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = c.callerLateMs});
+            if (c.recoveryLateMs) one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = c.recoveryLateMs});
+            writesFailed += one.Write("*IDN?\n").verdict == 0;
+            (void)one.After(10);
+        }
+        if (writesFailed) f.notes.push_back(Format("direct writes failed %d", writesFailed));
+        if (c.recoveryLateMs) f.notes.push_back("the fault on the recovery's answer is served only when a call recovers");
+        out.Add(std::move(f));
+    }
+}
+
+// Goal h4: garbage, the recovery's answer 4.5 s late (its attempt gives up), then the caller's query
+// and read while that answer is on its way. The instrument answers the caller after it: the caller's
+// first read may time out, and is then read again once; it never gets the identity.
+void DirectReadWhileRecoveryAnswerIsLate(Rig& r, Results& out)
+{
+    Figures f = Results::Begin(r, "h4", "garbage, the recovery's answer 4.5 s late (its call fails), then the caller's "
+                                        "\"SYST:CHAS?\" written and read (again once when the read timed out)");
+    int timedOut = 0, writesFailed = 0;
+    for (int run = 0; run < 10; ++run) {
+        Run one(r, f);
+        one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 4500});
+        (void)one.PutOutOfStep();
+        (void)one.Hit(Member::ChassisCount);
+        writesFailed += one.Write("SYST:CHAS?\n").verdict == 0;
+        if (one.Read("7\n").verdict == 0) {
+            ++timedOut;
+            (void)one.Read("7\n");
+        }
+        (void)one.After();
+    }
+    f.notes.push_back(Format("first direct reads that failed (the instrument busy with the late answer): %d/10", timedOut));
+    if (writesFailed) f.notes.push_back(Format("direct writes failed %d", writesFailed));
+    out.Add(std::move(f));
+}
+
+// Goal h5: the instrument's identity text changed after Initialize, then garbage: the recovery knows
+// the instrument by maker and model. Each run opens the session on the identity as it was.
+void ChangedIdentity(Rig& r, Results& out)
+{
+    const struct {
+        const char* what;
+        const char* changed;
+    } cases[] = {{"a trailing blank", "Zelkor,3501eY,SN000001,1.00 "}, {"a new firmware field", "Zelkor,3501eY,SN000001,1.01,B7"}};
+    for (const auto& c : cases) {
+        Figures f = Results::Begin(r, "h5", std::string("the identity changed after Initialize (") + c.what + "), then garbage",
+                                   Expect{.rightBy = 3});
+        int reopenFailed = 0;
+        for (int run = 0; run < 5; ++run) {
+            r.Source().SetIdentity(kIdentity);
+            reopenFailed += r.Reopen().verdict != 1;
+            r.Source().SetIdentity(c.changed);
+            Run one(r, f);
+            (void)one.PutOutOfStep();
+            (void)one.After();
+        }
+        if (reopenFailed) f.notes.push_back(Format("Initialize failed %d", reopenFailed));
+        out.Add(std::move(f));
     }
     r.Source().SetIdentity(kIdentity);
     (void)r.Reopen();
-    r.Print(" 5 the identity changed after Initialize (%s), then garbage, 5 runs: %s (goal: at most 2 a run); "
-            "garbage calls failed %d/5, Initialize failed %d; %s",
-            what, s.Text().c_str(), s.faultedFailed, reopenFailed, s.Served().c_str());
 }
 
-// Goal 6: the resync's answer's first two bytes arrive `atMs` into the attempt, without a line end,
-// the rest 2 s later. First out of step by garbage (nothing owed, nothing to wait out), or by a reply
-// lost (the drop waits it out before the resync): the call that resyncs is timed against three I/O
-// timeouts plus the wait-out.
-void BytesLateInTheAttempt(GoalRig& r, bool lostReply, unsigned atMs)
+// Goal h6: the recovery's answer begins just before its attempt's deadline (2 bytes, the rest 2 s
+// later): that call fails at the deadline, the next waits for the rest. Out of step by garbage
+// (nothing to wait out) or by a lost reply (the drop waits it out before the recovery).
+void AnswerBegunAtTheDeadline(Rig& r, Results& out)
 {
-    constexpr int kRuns = 3;
-    constexpr double kBound = 3.0 * kTimeoutMs + kTimeoutMs;
-    Runs s;
-    int faultFailed = 0, callFailed = 0;
-    std::string took;
-    double slowest = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const size_t served = r.Source().FaultsServed();
-        if (lostReply) r.Source().ArmFault("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
-        else r.Source().ArmFault("SYST:TEMP?", Garbage());
-        faultFailed += r.Call(Member::Temperature) == 0;
-        // The split is taken by the next reply the source sends: the resync's.
-        r.Source().SplitNextReply(2, 2000);
-        r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = atMs});
-        const double t0 = Now();
-        callFailed += r.Call(Member::ChassisCount) == 0;
-        const double ms = Now() - t0;
-        slowest = std::max(slowest, ms);
-        took += (run ? ", " : "") + std::to_string(static_cast<long>(ms + 0.5));
-        s.Add(CallsAfter(r, 4));
-        s.armed += 2;
-        s.EndRun(r, served);
-    }
-    const double over = slowest - kBound;
-    r.Print(" 6 %s, the resync's first 2 bytes %.2f s into the attempt: the call took %s ms, bound %.0f ms (3 timeouts "
-            "+ the wait-out): %s; it failed %d/%d (the %s call %d/%d); then %s; %s",
-            lostReply ? "a reply lost" : "garbage", atMs / 1000.0, took.c_str(), kBound,
-            over <= 0 ? "within" : ("OVER by " + std::to_string(static_cast<long>(over + 0.5)) + " ms").c_str(),
-            callFailed, kRuns, lostReply ? "lost reply's" : "garbage", faultFailed, kRuns, s.Text().c_str(),
-            s.Served().c_str());
-}
-
-// Goal 7: external synchronization enabled, then Configure(false, 5.0): disabled, the offset unused.
-void ExternalSyncOffWithAnOffset(GoalRig& r)
-{
-    const long on = r.L().ConfigureExternalSync(true, 0.0);
-    if (Failed(on)) (void)r.L().TakeError();
-    const Reading before = r.L().ExternalSyncEnabled();
-    r.Source().ClearTranscript();
-    const long off = r.L().ConfigureExternalSync(false, 5.0);
-    const std::string why = Failed(off) ? r.L().TakeError() : std::string();
-    // A query after it: the source has handled every line before its answer, so they are all in the
-    // transcript.
-    const Reading after = r.L().ExternalSyncEnabled();
-    std::string sent;
-    bool fixed = false;
-    for (const std::string& line : r.Source().Transcript()) {
-        sent += (sent.empty() ? "" : " | ") + line;
-        fixed |= line == "FREQ:MODE FIX";
-    }
-    r.Print(" 7 sync on (0x%08lx, Enabled %s), then %s(false, 5.0): 0x%08lx%s%s; with Enabled read after, sent \"%s\": "
-            "\"FREQ:MODE FIX\" %s; Enabled after: %s (0x%08lx)",
-            static_cast<unsigned long>(on), before.value == "1" ? "true" : "false",
-            r.GetFace() == Face::Com ? "IIviACPwrExternalSync::Configure" : "ZelkorACPwr_ConfigureExternalSync",
-            static_cast<unsigned long>(off), why.empty() ? "" : " ", why.c_str(), sent.c_str(), fixed ? "sent" : "NOT sent",
-            after.value == "1" ? "TRUE" : "false", static_cast<unsigned long>(after.hr));
-}
-
-// Goal 8: an instrument whose identity quotes its serial number, opened with the ID query on.
-void QuotedSerialNumber(bool serial, Face face)
-{
-    const char* identity = "Zelkor,4101eY,\"SN9\",2.7";
-    GoalRig quoted(face);
-    const double t0 = Now();
-    const bool started = quoted.Start(serial, identity, true, "Simulate=false");
-    const double ms = Now() - t0;
-    const std::string why = started ? std::string() : quoted.L().TakeError();
-    const Reading model = started ? quoted.L().InstrumentModel() : Reading{E_FAIL, {}};
-    const Reading firmware = started ? quoted.L().FirmwareRevision() : Reading{E_FAIL, {}};
-    const int chassis = started ? quoted.Call(Member::ChassisCount) : 0;
-    quoted.Print(" 8 identity %s, %s with the ID query: 0x%08lx%s%s in %.0f ms; model \"%s\", firmware \"%s\", "
-                 "a call after %s",
-                 identity, face == Face::Com ? "Initialize" : "ZelkorACPwr_InitWithOptions",
-                 static_cast<unsigned long>(quoted.StartStatus()), why.empty() ? "" : " ", why.c_str(), ms,
-                 model.value.c_str(), firmware.value.c_str(), chassis == 1 ? "right" : chassis == 0 ? "FAILED" : "WRONG");
-}
-
-// Goal 9: a direct write that stops inside a block's data: the next call fails at once naming the
-// bytes the block still lacks, and the rest of the block brings the session back.
-void BlockLeftOpen(GoalRig& r)
-{
-    constexpr int kRuns = 5;
-    int writesFailed = 0, callFailed = 0, named = 0, back = 0;
-    double slowest = 0;
-    std::string message;
-    for (int run = 0; run < kRuns; ++run) {
-        writesFailed += Failed(r.L().WriteBytes("TRAC:DATA #3200abc"));
-        const double t0 = Now();
-        const Reading next = r.L().Read(Member::ChassisCount);
-        slowest = std::max(slowest, Now() - t0);
-        if (Failed(next.hr)) {
-            ++callFailed;
-            message = r.L().TakeError();
-            named += message.find("197 more data bytes") != std::string::npos;
+    for (unsigned atMs : {2700u, 2950u})
+        for (bool lostReply : {false, true}) {
+            Figures f = Results::Begin(r, "h6", std::string(lostReply ? "the temperature's reply lost" : "garbage") +
+                                                    ", the recovery's answer's first 2 bytes " + Format("%.2f s", atMs / 1000.0) +
+                                                    " into its attempt, the rest 2 s later");
+            for (int run = 0; run < 3; ++run) {
+                Run one(r, f);
+                if (lostReply) {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                    (void)one.Hit(Member::Temperature);
+                } else {
+                    (void)one.PutOutOfStep();
+                }
+                // The split is taken by the next reply the source sends: the recovery's.
+                r.Source().SplitNextReply(2, 2000);
+                one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = atMs});
+                (void)one.After();
+            }
+            out.Add(std::move(f));
         }
-        writesFailed += Failed(r.L().WriteBytes(std::string(197, 'x')));
-        back += r.Call(Member::ChassisCount) == 1;
-    }
-    r.Print(" 9 %s(\"TRAC:DATA #3200abc\"), then a call, %d runs: it failed %d, the slowest in %.2f ms, naming 197 bytes %d; "
-            "after the rest of the block the next call right %d; writes failed %d",
-            r.GetFace() == Face::Com ? "WriteBytes" : "viWrite", kRuns, callFailed, slowest, named, back, writesFailed);
 }
 
-// Goal 10: eight threads on one session, each reading one member (five of the driver, the three
+// Goal h7: the chassis count's reply late by 1.2 to 10 timeouts, then calls 10 ms apart. Each call
+// that fails while the reply is on its way costs its wait-out and one attempt; once the reply has
+// come, answers are right again within two calls.
+void LateReplies(Rig& r, Results& out)
+{
+    for (double late : {1.2, 1.9, 2.2, 2.5, 5.0, 10.0}) {
+        const unsigned ms = static_cast<unsigned>(late * kTimeoutMs);
+        Figures f = Results::Begin(r, "h7", Format("the chassis count's reply %.1f timeouts late, then calls 10 ms apart "
+                                                   "(right by: counted from the first call after the reply)", late));
+        for (int run = 0; run < (late <= 2.5 ? 5 : 2); ++run) {
+            Run one(r, f);
+            one.Arm("SYST:CHAS?", Fault{.kind = FaultKind::Late, .ms = ms});
+            const double start = Now();
+            (void)one.Hit(Member::ChassisCount);
+            one.BehavesFrom(start + ms);
+            (void)one.After(0, 10);
+        }
+        out.Add(std::move(f));
+    }
+}
+
+// Goal h8: eight threads on one session, each reading one member (five of the driver, the three
 // phases' levels), for 60 s while the source answers the identity query slowly among garbage, extra
-// lines and late replies, one fault at a time. The first wrong answer is shown with the faults of its
-// cycle and the one before, and what the source received since its cycle began.
-void ThreadsInAFaultMix(GoalRig& r)
+// lines and late replies, one fault at a time. Calls wait for each other, so no call is held to one
+// call's bound. The first wrong answer is shown with the faults of its cycle and the one before, and
+// what the source received since its cycle began.
+void ThreadsInAFaultMix(Rig& r, Results& out)
 {
     constexpr double kSeconds = 60;
+    Figures f = Results::Begin(r, "h8", "8 threads (5 driver members, 3 phase members) for 60 s, faults one at a time: garbage, "
+                                        "an extra line, a reply 1.2 or 2.5 s late, the recovery's answer 1.5 to 3.5 s late",
+                               Expect{.rightBy = 0});
+    f.bounded = false;
     struct Worker {
         Member member;
         std::atomic<int> calls{0}, failed{0}, wrong{0};
+        double slowest = 0;
     };
     // The fault cycle under way, and what the first wrong answer saw of it.
     struct Cycle {
@@ -1137,23 +1172,17 @@ void ThreadsInAFaultMix(GoalRig& r)
         threads.emplace_back([&r, &w, &stop, &cycle, start] {
             (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             while (!stop) {
-                const Reading got = r.L().Read(w.member);
+                const Answer got = r.Call(w.member);
                 ++w.calls;
-                if (Failed(got.hr)) {
-                    ++w.failed;
-                    (void)r.L().TakeError();
-                    continue;
-                }
-                if (got.value == r.Own(w.member)) continue;
+                w.slowest = std::max(w.slowest, got.ms);
+                if (got.verdict == 0) ++w.failed;
+                if (got.verdict >= 0) continue;
                 ++w.wrong;
                 std::lock_guard guard(cycle.lock);
                 if (!cycle.firstWrong.empty()) continue;
-                char text[1024];
-                std::snprintf(text, sizeof text, "first wrong at %.1f s, %.1f s into its fault cycle: %s answered \"%s\", its own "
-                              "\"%s\"; the cycle's faults: %s; the cycle before: %s; the last lines the source got: ",
-                              (Now() - start) / 1000, (Now() - cycle.began) / 1000, QueryOf(w.member).name, got.value.c_str(),
-                              r.Own(w.member).c_str(), cycle.faults.c_str(), cycle.before.c_str());
-                cycle.firstWrong = text;
+                cycle.firstWrong = Format("at %.1f s, %.1f s into its fault cycle: %s; the cycle's faults: %s; the cycle before: %s; "
+                                          "the last lines the source got: ", (Now() - start) / 1000, (Now() - cycle.began) / 1000,
+                                          got.error.c_str(), cycle.faults.c_str(), cycle.before.c_str());
                 const std::vector<std::string> lines = r.Source().Transcript();
                 for (size_t n = lines.size() > 40 ? lines.size() - 40 : 0; n < lines.size(); ++n) cycle.firstWrong += lines[n] + " | ";
             }
@@ -1163,7 +1192,6 @@ void ThreadsInAFaultMix(GoalRig& r)
     std::mt19937 random(2027);
     const auto pick = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
     int garbage = 0, extra = 0, late = 0, slowIdentity = 0;
-    size_t armed = 0, served = 0;
     const double end = start + kSeconds * 1000;
     while (Now() < end) {
         const size_t before = r.Source().FaultsServed();
@@ -1181,7 +1209,7 @@ void ThreadsInAFaultMix(GoalRig& r)
             cycle.began = Now();
         }
         if (kind == 0) {
-            r.Source().ArmFault(query, Garbage());
+            r.Source().ArmFault(query, Fault{.kind = FaultKind::Replace, .text = "#!%&/"});
             faults = std::string("garbage for ") + query;
             ++garbage;
         } else if (kind == 1) {
@@ -1194,7 +1222,7 @@ void ThreadsInAFaultMix(GoalRig& r)
             faults = query + (" " + std::to_string(ms)) + " ms late";
             ++late;
         }
-        // The session gets out of step after garbage or a late reply: its resync's answer is slow.
+        // The session gets out of step after garbage or a late reply: its recovery's answer is slow.
         if (kind != 1) {
             const unsigned ms = 1500u + 1000u * pick(3);
             r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = ms});
@@ -1206,11 +1234,11 @@ void ThreadsInAFaultMix(GoalRig& r)
             std::lock_guard guard(cycle.lock);
             cycle.faults = faults;
         }
-        armed += expected;
+        f.armed += expected;
         const double due = Now() + 10000;
         while (r.Source().FaultsServed() < before + expected && Now() < due && Now() < end) Sleep(20);
         const size_t servedNow = r.Source().FaultsServed() - before;
-        served += servedNow;
+        f.served += servedNow;
         r.Source().DisarmFaults();
         {
             std::lock_guard guard(cycle.lock);
@@ -1221,100 +1249,94 @@ void ThreadsInAFaultMix(GoalRig& r)
     stop = true;
     for (std::thread& t : threads) t.join();
     r.Settle();
-    int calls = 0, failed = 0, wrong = 0;
     std::string wrongBy;
     for (Worker& w : workers) {
-        calls += w.calls;
-        failed += w.failed;
-        wrong += w.wrong;
-        if (w.wrong) wrongBy += std::string(wrongBy.empty() ? " (" : ", ") + QueryOf(w.member).name + " " + std::to_string(w.wrong);
+        f.calls += w.calls;
+        f.failed += w.failed;
+        f.wrong += w.wrong;
+        f.Time(std::string(QueryOf(w.member).name) + " (waiting behind the other threads' calls)", w.slowest, kQueryBoundMs);
+        if (w.wrong) wrongBy += std::string(wrongBy.empty() ? "" : ", ") + QueryOf(w.member).name + " " + std::to_string(w.wrong.load());
     }
-    if (!wrongBy.empty()) wrongBy += ")";
-    r.Print("10 8 threads (5 driver members, 3 phase members), %.0f s, faults one at a time: %d garbage, %d extra lines, "
-            "%d late replies, %d slow identity answers (1.5-3.5 s); served %zu/%zu: %d calls, %d failed, %d wrong%s",
-            kSeconds, garbage, extra, late, slowIdentity, served, armed, calls, failed, wrong, wrongBy.c_str());
-    if (wrong) r.Print("   %s", cycle.firstWrong.c_str());
+    f.runs = 1;
+    f.notes.push_back(Format("%d calls; faults: %d garbage, %d extra lines, %d late replies, %d slow identity answers",
+                             f.calls, garbage, extra, late, slowIdentity));
+    if (!wrongBy.empty()) f.notes.push_back("wrong by member: " + wrongBy);
+    if (!cycle.firstWrong.empty()) f.firstWrong = cycle.firstWrong;
+    out.Add(std::move(f));
 }
 
-// Which parts run: the arguments name parts ("existing", the goals' numbers) and faces ("com",
-// "ivic"); without a part named every part runs, without a face both.
+// The goals in the order each link and face runs them; goal g is the worst ratio of all of them.
+struct Goal {
+    const char* id;
+    const char* title;
+    void (*run)(Rig&, Results&);
+    bool serialOnly = false;
+};
+const Goal kGoals[] = {
+    {.id = "a", .title = "An identity line on its own while a reply is late (goal: 0 wrong, right again within 2 calls)",
+     .run = IdentityLineWhileLate},
+    {.id = "b", .title = "A lost identity answer (goal: 0 wrong, right again within 2 calls, later recoveries as fast as without it)",
+     .run = LostIdentityAnswer},
+    {.id = "c", .title = "The caller's identity queries with a failed recovery's answer owed (goal: the direct reads get their own "
+                         "answers, 0 wrong; the driver's calls right again within 2)",
+     .run = CallersIdentityQueries},
+    {.id = "d", .title = "A stale reply at a serial Initialize on the same port (goal: 0 of 10 wrong identities)",
+     .run = StaleReplyAtInitialize, .serialOnly = true},
+    {.id = "e", .title = "An identity of 300 bytes (goal: 0 wrong, right again within 2 calls after garbage)", .run = LongIdentity},
+    {.id = "f", .title = "A line cut in the settle after the recovery's answer (goal: 0 wrong, right again within 2 calls)",
+     .run = LineCutInTheSettle},
+    {.id = "h1", .title = "The recovery's answers late (goal: 0 wrong, at most 2 failed calls, right again by call 3)",
+     .run = RecoveryAnswersLate},
+    {.id = "h2", .title = "An identity line during the recovery (goal: 0 wrong, right again within 2 calls)",
+     .run = IdentityLineDuringRecovery},
+    {.id = "h3", .title = "A caller's unread \"*IDN?\" (goal: 0 wrong, right again within 2 calls)", .run = CallersUnreadIdentity},
+    {.id = "h4", .title = "A direct read while the recovery's answer is late (goal: never the identity, 0 wrong, right again within 2 calls)",
+     .run = DirectReadWhileRecoveryAnswerIsLate},
+    {.id = "h5", .title = "A changed identity text (goal: 0 wrong, at most 2 failed calls)", .run = ChangedIdentity},
+    {.id = "h6", .title = "The recovery's answer begun just before its deadline (goal: 0 wrong, right again within 2 calls)",
+     .run = AnswerBegunAtTheDeadline},
+    {.id = "h7", .title = "A late reply, every call after it timed (goal: 0 wrong, right again within 2 calls once the reply has come)",
+     .run = LateReplies},
+    {.id = "h8", .title = "Threads in a fault mix (goal: 0 wrong)", .run = ThreadsInAFaultMix},
+};
+
+// Which parts run: the arguments name goals ("a", "h" for every h goal, "h3"), faces ("com", "ivic")
+// and links ("socket", "serial"); without one of a kind named, all of that kind.
 class Selection {
 public:
     Selection(int argc, char** argv)
     {
         for (int n = 1; n < argc; ++n) {
             const std::string name = argv[n];
-            (name == "com" || name == "ivic" ? faces_ : parts_).insert(name);
+            if (name == "com" || name == "ivic") faces_.insert(name);
+            else if (name == "socket" || name == "serial") links_.insert(name);
+            else goals_.insert(name);
         }
     }
-    bool operator()(const std::string& part) const { return parts_.empty() || parts_.count(part) > 0; }
-    bool Through(Face face) const { return faces_.empty() || faces_.count(face == Face::Com ? "com" : "ivic") > 0; }
+    bool Goal(const std::string& id) const { return goals_.empty() || goals_.count(id) || goals_.count(id.substr(0, 1)); }
+    bool Through(Face face) const { return faces_.empty() || faces_.count(face == Face::Com ? "com" : "ivic"); }
+    bool Over(Link link) const { return links_.empty() || links_.count(Name(link)); }
 
 private:
-    std::set<std::string> parts_, faces_;
+    std::set<std::string> goals_, faces_, links_;
 };
 
-// The goals, each through COM and then through the C functions, on two sessions side by side.
-void RunGoals(bool serial, const Selection& chosen)
+// Every chosen goal on one link through one face, on a session of its own.
+void RunRig(Link link, Face face, const Selection& chosen, Results& out)
 {
-    std::vector<std::unique_ptr<GoalRig>> rigs;
-    for (Face face : {Face::Com, Face::C}) {
-        if (!chosen.Through(face)) continue;
-        auto rig = std::make_unique<GoalRig>(face);
-        if (rig->Start(serial)) {
-            rigs.push_back(std::move(rig));
-            continue;
-        }
-        const std::string why = rig->L().TakeError();
-        rig->Print("cannot run the goals: 0x%08lx %s", static_cast<unsigned long>(rig->StartStatus()), why.c_str());
-    }
-    const auto each = [&](int goal, const std::function<void(GoalRig&)>& run) {
-        if (!chosen(std::to_string(goal))) return;
-        for (auto& rig : rigs) run(*rig);
-    };
-    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 1600, 0); });
-    // The same with the second answer after the read of the call that got back in step gave up: the
-    // mix of goal 10 makes that case now and then.
-    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 2500, 0); });
-    each(1, [](GoalRig& r) { ResyncAnswersLate(r, 2500, 300); });
-    each(2, IdentityLineDuringResync);
-    each(3, [](GoalRig& r) { LateCallerIdentityAndResync(r, 0); });
-    each(3, [](GoalRig& r) { LateCallerIdentityAndResync(r, 10); });
-    each(4, DirectReadWhileResyncAnswerComes);
-    each(5, [](GoalRig& r) { ChangedIdentity(r, "a trailing blank", "Zelkor,3501eY,SN000001,1.00 "); });
-    each(5, [](GoalRig& r) { ChangedIdentity(r, "a new firmware field", "Zelkor,3501eY,SN000001,1.01,B7"); });
-    for (unsigned atMs : {2700u, 2950u}) {
-        each(6, [atMs](GoalRig& r) { BytesLateInTheAttempt(r, false, atMs); });
-        each(6, [atMs](GoalRig& r) { BytesLateInTheAttempt(r, true, atMs); });
-    }
-    each(7, ExternalSyncOffWithAnOffset);
-    if (chosen("8"))
-        for (Face face : {Face::Com, Face::C})
-            if (chosen.Through(face)) QuotedSerialNumber(serial, face);
-    each(9, BlockLeftOpen);
-    each(10, ThreadsInAFaultMix);
-}
-
-void Run(bool serial, const Selection& chosen)
-{
-    std::printf("%s\n", serial ? "serial port" : "socket");
-    if (chosen("existing")) {
-        Bench b;
-        if (b.Start(serial)) {
-            LinesBetweenCalls(b);
-            UnreadDirectQueries(b);
-            LinesWhileCallsRun(b);
-            LateReplies(b);
-            IdentityAnswerLost(b);
-            DirectWriteWithoutLineEnd(b);
-            DirectQueryInTwoWrites(b);
-            LateDirectIdentity(b);
-            LineCutAtTheDrop(b);
-            QuestionMarkInBlockData(b);
-            StaleLineAtInitialize(b);
+    (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+        Rig r(link, face);
+        const std::string why = r.Start();
+        if (!why.empty()) out.Failure(link, face, why);
+        for (const Goal& goal : kGoals) {
+            if (!why.empty() || !chosen.Goal(goal.id) || (goal.serialOnly && link != Link::Serial)) continue;
+            const double start = Now();
+            goal.run(r, out);
+            std::fprintf(stderr, "[%s %s] goal %s done in %.0f s\n", Name(link), Name(face), goal.id, (Now() - start) / 1000);
         }
     }
-    RunGoals(serial, chosen);
+    CoUninitialize();
 }
 
 } // namespace
@@ -1323,9 +1345,26 @@ int main(int argc, char** argv)
 {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
     const Selection chosen(argc, argv);
-    Run(false, chosen);
-    if (std::getenv("ZK_SERIAL_LINK")) Run(true, chosen);
-    else std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
+    const bool serial = std::getenv("ZK_SERIAL_LINK") != nullptr;
+    Results results;
+    const double start = Now();
+    std::vector<std::thread> rigs;
+    for (Link link : {Link::Socket, Link::Serial})
+        for (Face face : {Face::Com, Face::C})
+            if (chosen.Over(link) && chosen.Through(face) && (link == Link::Socket || serial))
+                rigs.emplace_back(RunRig, link, face, std::cref(chosen), std::ref(results));
+    for (std::thread& t : rigs) t.join();
+    std::printf("Reply sync: IOTimeout %ld ms; a driver's call is bound by %.0f ms (the drop's wait-out, %ld timeouts to get back "
+                "in step, its own exchange), a direct write or read by %.0f ms, Initialize by %.0f ms (its identity query at the "
+                "default %ld ms) more than a healthy one. Columns: wrong answers (direct reads too), failed calls after the "
+                "fault, the most in one run, the call by which answers were right again / the goal, the slowest call after the "
+                "fault in ms and its bound, the worst ratio of a call's time to its bound (faulted calls, direct reads and "
+                "writes, Initialize too), identity queries received (the caller's too), faults served / armed.\n",
+                kTimeoutMs, kQueryBoundMs, zk::kResyncTimeouts, kDirectBoundMs, kInitializeIdentityBoundMs, kInitializeTimeoutMs);
+    if (!serial) std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
+    for (const Goal& goal : kGoals) results.Print(goal.id, goal.title);
+    results.PrintWorst();
+    std::printf("\n%.0f s in all\n", (Now() - start) / 1000);
     CoUninitialize();
     return 0;
 }

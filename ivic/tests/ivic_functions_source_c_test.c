@@ -4,7 +4,9 @@
  * order and stops at the first phase that fails; a selector naming an unknown phase, a range given to
  * a single-phase function, a null result pointer or a negative count send nothing; strings, lists and
  * bytes come back under the buffer rules; the over-voltage switch turned on from off is on at the new
- * limit. Usage: ivic_functions_source_c_test <simsource.exe> */
+ * limit; external synchronization turned off with an offset given sends the disabling alone; a viWrite
+ * that stops inside a block's data holds the next function back until the block is whole.
+ * Usage: ivic_functions_source_c_test <simsource.exe> */
 #include <windows.h>
 #include <stdlib.h>
 #include "ZelkorACPwr.h"
@@ -212,6 +214,33 @@ static ViStatus CatalogAfterAnUnreadQuery(void)
     return status < 0 ? status : Catalog();
 }
 static ViStatus StartMS704(void) { return ZelkorACPwr_MS704SteadyStateStartVoltageTest(vi, 1); }
+static ViStatus ExternalSyncOn(void) { return ZelkorACPwr_ConfigureExternalSync(vi, VI_TRUE, 0.0); }
+/* Disabling applies no offset: whatever offset comes with it, the source goes back to its own frequency. */
+static ViStatus ExternalSyncOffWithAnOffset(void) { return ZelkorACPwr_ConfigureExternalSync(vi, VI_FALSE, 5.0); }
+static ViStatus ExternalSyncEnabled(void)
+{
+    ViBoolean on = 99;
+    const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi, "", ZELKORACPWR_ATTR_ACPWR_EXTERNAL_SYNC_ENABLED, &on);
+    snprintf(g_result, sizeof g_result, "%u", on);
+    return status;
+}
+/* A viWrite that stops inside a block's data leaves the source reading data: the next function sends
+ * nothing and fails at once, saying how many data bytes the block lacks; the rest of the block, written
+ * after it, ends the block and its line. */
+static ViStatus BlockLeftOpen(void)
+{
+    ViInt64 count = 0;
+    ViInt32 chassis = -1;
+    ViStatus status, code = 0, rest;
+    char description[512] = "";
+    ZelkorACPwr_viWrite(vi, (ViByte*)"DIAG:DATA #15ab", 15, &count);
+    status = ZelkorACPwr_GetAttributeViInt32(vi, "", ZELKORACPWR_ATTR_SYSTEM_CHASSIS_COUNT, &chassis);
+    ZelkorACPwr_GetError(vi, &code, sizeof description, description);
+    rest = ZelkorACPwr_viWrite(vi, (ViByte*)"cde\n", 4, &count);
+    snprintf(g_result, sizeof g_result, "%s, the rest 0x%08lX",
+             strstr(description, "the instrument waits for 3 more data bytes") ? "3 bytes named" : description, (unsigned long)rest);
+    return status;
+}
 
 /* The statuses of the rows. */
 #define CUT(n) ((ViStatus)(n))
@@ -271,6 +300,11 @@ static const Row kRows[] = {
     {"a query written with viWrite and never read", CatalogAfterAnUnreadQuery, 0, "\"SINUSOID,CSINUSOID,SQUARE\"",
      "SYST:TEMP?|TRAC:CAT?|"},
     {"an MS704 start", StartMS704, 0, NULL, "MS704:NORM:VOLT:MOD|"},
+    {"external sync on", ExternalSyncOn, 0, NULL, "FREQ:MODE?|FREQ:MODE SENS|"},
+    {"external sync off, an offset given", ExternalSyncOffWithAnOffset, 0, NULL, "FREQ:MODE?|FREQ:MODE FIX|"},
+    {"external sync reads off", ExternalSyncEnabled, 0, "0", "FREQ:MODE?|"},
+    {"a block left open holds the next function back", BlockLeftOpen, ZELKORACPWR_ERROR_IO, "3 bytes named, the rest 0x00000000",
+     "DIAG:DATA #15abcde|"},
 };
 
 int main(int argc, char** argv)
