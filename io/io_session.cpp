@@ -477,16 +477,16 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
     for (;;) {
         const long first = timeout < 0 ? LONG_MAX : MsUntil(NowMs(), deadline);
         DeviceMessage found = DeviceMessage::None;
-        HRESULT timedOut = S_OK;
-        RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, static_cast<size_t>(kMaxResponseBytes), message, &found, &timedOut));
+        HRESULT status = S_OK;
+        RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, static_cast<size_t>(kMaxResponseBytes), message, &found, &status));
         if (found == DeviceMessage::Cut) {
             replies_.DirectMessageCut();
             // A message without end within the cap: whatever it is, the caller gets none of it.
             if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
                 return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
         }
-        if (found != DeviceMessage::Whole) return FAILED(timedOut) ? timedOut : E_FAIL;
-        if (replies_.DirectMessage(message.view()) == ReplyState::Verdict::Take) return S_OK;
+        if (found != DeviceMessage::Whole) return FAILED(status) ? status : E_FAIL;
+        if (replies_.DirectMessage(message.view()) == ReplyState::Verdict::Take) return status;
     }
 }
 

@@ -533,9 +533,11 @@ protected:
     // at least a moment; 0: one I/O timeout after the message began) for its end; its first `keep`
     // bytes go into text (the rest is dropped), the read terminator included. Nothing of a message
     // that has begun is left behind by a wait that runs out. A wait that runs out leaves the device
-    // layer's description of the timeout on the thread, and its status in *timedOut when asked.
+    // layer's description of the timeout on the thread. *status, when asked, gets the device layer's
+    // status of the last read: its timeout when a wait ran out, else the success that ended the message
+    // (as a direct read hands it on: 0x00040005 at the termination character, S_OK at END).
     [[nodiscard]] virtual HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
-                                                    DeviceMessage* found, HRESULT* timedOut) = 0;
+                                                    DeviceMessage* found, HRESULT* status) = 0;
     // Before a caller's direct write of these bytes: when they ask the caller's first query since the
     // driver's own exchanges, what is left of earlier replies is dropped first, as before any query.
     // Never refuses, never gets back in step: the bytes go out whatever the drop finds.
@@ -543,8 +545,9 @@ protected:
     // A direct write of these bytes ended with this result.
     void NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept;
     // A caller's direct read: whole messages until one is the caller's (io/reply_state.h), within one
-    // I/O timeout however many are skipped; the message as it came, its terminator included. A read
-    // that finds none in time fails with the device's timeout.
+    // I/O timeout however many are skipped; the message as it came, its terminator included, and the
+    // device layer's status of the read that ended it. A read that finds none in time fails with the
+    // device's timeout.
     [[nodiscard]] HRESULT ReadDirectMessage(CStrA& message);
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.

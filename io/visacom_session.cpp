@@ -356,7 +356,7 @@ HRESULT CVisaComSession::LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, lo
 }
 
 HRESULT CVisaComSession::ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
-                                           DeviceMessage* found, HRESULT* timedOut)
+                                           DeviceMessage* found, HRESULT* status)
 try {
     ZK_REQUIRE(message_);
     text.Clear();
@@ -371,7 +371,7 @@ try {
         const HRESULT hr = message_->Read(count, chunk.put());
         if (IsVisaTimeout(hr)) {
             if (read > 0) *found = DeviceMessage::Cut;
-            if (timedOut) *timedOut = hr;
+            if (status) *status = hr;
             return S_OK;
         }
         RETURN_IF_FAILED(hr);
@@ -381,6 +381,7 @@ try {
         read += static_cast<long long>(n);
         if (MapReadStatus(hr) != kMoreData) {
             *found = DeviceMessage::Whole;
+            if (status) *status = hr;
             return S_OK;
         }
         if (count == 1) RETURN_IF_FAILED(SetTimeout(RestWait(NowMs(), restDeadline, guard.previous())));  // the message has begun
@@ -977,12 +978,14 @@ try {
     *ppsaData = nullptr;
     if (!message_) return NotInitialized();
     CStrA message;
-    RETURN_IF_FAILED(ReadDirectMessage(message));
+    // The status as the VISA-COM layer gave it (0x00040005 when the read ended at the termination character).
+    const HRESULT status = ReadDirectMessage(message);
+    RETURN_IF_FAILED(status);
     UniqueSafeArray result(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(message.size())));
     RETURN_IF_NULL_ALLOC(result.get());
     if (!message.empty()) std::memcpy(result.get()->pvData, message.c_str(), message.size());
     *ppsaData = result.release();
-    return S_OK;
+    return status;
 }
 CATCH_RETURN()
 
@@ -992,10 +995,11 @@ try {
     *pbstrData = nullptr;
     if (!message_) return NotInitialized();
     CStrA message;
-    RETURN_IF_FAILED(ReadDirectMessage(message));
+    const HRESULT status = ReadDirectMessage(message);  // as ReadBytes
+    RETURN_IF_FAILED(status);
     // The thread's ANSI code page, as every string the session hands out.
     if (!message.empty()) RETURN_IF_FAILED(BstrFromA(message.view(), pbstrData));
-    return S_OK;
+    return status;
 }
 CATCH_RETURN()
 

@@ -339,7 +339,7 @@ private:
     // CIoSession's device read beside the buffers: VISA-COM reads with the waits as the session's
     // timeout (0: an immediate read, which takes only what has arrived).
     [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
-                                            DeviceMessage* found, HRESULT* timedOut) override;
+                                            DeviceMessage* found, HRESULT* status) override;
     [[nodiscard]] HRESULT NullPointer(const char* method, const char* parameter);
     // VISA-COM's Write of count bytes of an array checked already (caller's) or made here.
     [[nodiscard]] HRESULT WriteArray(SAFEARRAY* psa, long count, long* actual, long timeout);

@@ -158,7 +158,7 @@ public:
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(const CStrA&, long*, long) override { return Unexpected("LowLevelWriteStringNoPoll(CStrA)"); }
 
     [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text, DeviceMessage* found,
-                                            HRESULT* timedOut) override
+                                            HRESULT* status) override
     {
         text.Clear();
         *found = DeviceMessage::None;
@@ -166,7 +166,7 @@ public:
         const Millis next = instrument_.NextArrival(clock_.now);
         if (next == kNever || next > firstDeadline) {
             clock_.now = std::max(clock_.now, firstDeadline);
-            if (timedOut) *timedOut = kDeviceTimeout;
+            if (status) *status = kDeviceTimeout;
             return S_OK;
         }
         clock_.now = std::max(clock_.now, next);
@@ -185,7 +185,7 @@ public:
             if (more == kNever || more > rest) {
                 clock_.now = std::max(clock_.now, rest);
                 *found = DeviceMessage::Cut;
-                if (timedOut) *timedOut = kDeviceTimeout;
+                if (status) *status = kDeviceTimeout;
                 return S_OK;
             }
             clock_.now = more;

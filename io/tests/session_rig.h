@@ -91,7 +91,7 @@ public:
         NoteDirectWrite(bytes, result);
     }
     [[nodiscard]] HRESULT ReadDeviceMessage(long firstMs, Millis restDeadline, size_t keep, CStrA& text,
-                                            DeviceMessage* found, HRESULT* timedOut) override
+                                            DeviceMessage* found, HRESULT* status) override
     {
         discards.push_back(firstMs);
         restDeadlines.push_back(restDeadline);
@@ -99,7 +99,7 @@ public:
         *found = DeviceMessage::None;
         auto ranOut = [&](long waited) {
             clock.Advance(waited);
-            if (timedOut) *timedOut = kDeviceTimeout;
+            if (status) *status = kDeviceTimeout;
             return S_OK;
         };
         // Nothing has arrived and the read waits for nothing: nothing begins.
@@ -118,7 +118,7 @@ public:
                 *found = begun ? DeviceMessage::Cut : DeviceMessage::None;
                 if (restDeadline == 0) clock.Advance(timeout);
                 else if (restDeadline > clock.now) clock.now = restDeadline;
-                if (timedOut) *timedOut = kDeviceTimeout;
+                if (status) *status = kDeviceTimeout;
                 return S_OK;
             }
             begun = true;

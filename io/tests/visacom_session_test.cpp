@@ -247,13 +247,13 @@ TEST_F(VisaComSessionTest, DirectReadsCollectTheWholeResponse)
     auto* direct = session.GetDirectIo();
     ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("BIG?\n")).get()), S_OK);
     zk::UniqueSafeArray data;
-    EXPECT_EQ(Hex(direct->ReadBytes(data.put())), Hex(S_OK));
+    EXPECT_EQ(Hex(direct->ReadBytes(data.put())), Hex(0x00040005));
     ASSERT_TRUE(data);
     EXPECT_EQ(data.get()->rgsabound[0].cElements, 10000u + 8u);
 
     ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("BIG?\n")).get()), S_OK);
     zk::UniqueBstr text;
-    EXPECT_EQ(Hex(direct->ReadString(text.put())), Hex(S_OK));
+    EXPECT_EQ(Hex(direct->ReadString(text.put())), Hex(0x00040005));
     EXPECT_EQ(SysStringLen(text.get()), 10000u + 8u);
 
     zk::UniqueSafeArray bytes(SafeArrayCreateVector(VT_UI1, 0, 5));
