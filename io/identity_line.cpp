@@ -16,12 +16,6 @@ std::string_view Trimmed(std::string_view s) noexcept
     return s;
 }
 
-std::string_view WithoutLineEnds(std::string_view s) noexcept
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 // A decimal number, exponent and all ("+1.5E+02"): its letter names nothing.
 bool IsNumber(std::string_view text) noexcept
 {
@@ -86,6 +80,12 @@ bool IsIdentityQuery(std::string_view text) noexcept
         && std::equal(text.begin(), text.end(), kIdentityQuery.begin(), [](char a, char b) {
                return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
            });
+}
+
+std::string_view WithoutLineEnds(std::string_view line) noexcept
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    return line;
 }
 
 CStrA QuotedLine(std::string_view line)

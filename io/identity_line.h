@@ -29,6 +29,9 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // Whether a message's text is the identity query alone (blanks and line ends aside, any case).
 [[nodiscard]] bool IsIdentityQuery(std::string_view text) noexcept;
 
+// A line from the instrument without the line ends after it.
+[[nodiscard]] std::string_view WithoutLineEnds(std::string_view line) noexcept;
+
 // A line from the instrument as a failure message quotes it: in single quotes, without its line
 // ends, control characters as "?", cut after 80 characters ("...").
 [[nodiscard]] CStrA QuotedLine(std::string_view line);

@@ -209,12 +209,6 @@ long OwedReplyWait(IIoSession& session)
     return wait;
 }
 
-std::string_view WithoutLineEnds(std::string_view text) noexcept
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
 // The thread's description of a recovery that heard nothing: how long the attempt waited, not what was
 // left of its last wait.
 void DescribeSilentAttempt(long waitedMs)

@@ -8,12 +8,6 @@ namespace {
 
 using Asks = ProgramScan::Asks;
 
-std::string_view WithoutLineEnds(std::string_view text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -61,7 +55,7 @@ void ProgramScan::EndUnit() noexcept
     unitIsIdentity_ = false;
 }
 
-ProgramScan::Asks ProgramScan::LineEnded() noexcept
+ProgramScan::Asks ProgramScan::EndLine() noexcept
 {
     EndUnit();
     const Asks asks = queries_ == 0 ? Asks::Nothing
@@ -146,8 +140,6 @@ long ProgramScan::QueriesIn(std::string_view bytes) const noexcept
     return queries;
 }
 
-ProgramScan::Asks ProgramScan::EndLine() noexcept { return LineEnded(); }
-
 long long ProgramScan::BlockBytesLeft() const noexcept
 {
     if (block_ == Block::Data) return static_cast<long long>(dataLeft_);
@@ -210,7 +202,7 @@ bool ReplyState::ShapedLikeIdentity(std::string_view message) const noexcept
     return IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message);
 }
 
-ReplyState::Sight ReplyState::Answer(std::string_view message)
+ReplyState::Sight ReplyState::See(std::string_view message)
 {
     if (restsOwed_ > 0) {
         --restsOwed_;
@@ -300,8 +292,6 @@ void ReplyState::QueryComing()
     ClearCallerLines();
 }
 
-ReplyState::Sight ReplyState::See(std::string_view message) { return Answer(message); }
-
 void ReplyState::RestOwed() noexcept { ++restsOwed_; }
 
 void ReplyState::DropEnded() noexcept
@@ -350,7 +340,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     }
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
-        const Sight sight = Answer(message);
+        const Sight sight = See(message);
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignAnswer ? Verdict::Take : Verdict::Skip;
     }
     const Asks oldest = callerLines_.front();
@@ -375,7 +365,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     if (!theirs) {
         // Someone else's: an identity answer owed ahead, a line the instrument sent on its own, an
         // ordinary answer of the driver's.
-        (void)Answer(message);
+        (void)See(message);
         return Verdict::Skip;
     }
     // The driver's ordinary answers owed may have been lost: they stay owed (a drop waits for them once

@@ -104,11 +104,12 @@ public:
     void Feed(std::string_view bytes, OnLine&& onLine)
     {
         for (char c : bytes)
-            if (Step(c)) onLine(LineEnded());
+            if (Step(c)) onLine(EndLine());
     }
     // The lines with a query these bytes would end, the scan itself unchanged.
     [[nodiscard]] long QueriesIn(std::string_view bytes) const noexcept;
-    // The line in progress is ended from outside (a terminator sent after it).
+    // Ends the line in progress (at its line end, or from outside: a terminator sent after it) and
+    // tells what it asked.
     Asks EndLine() noexcept;
     // A write stopped somewhere in its bytes: a line counts as begun.
     void MarkBegun() noexcept { begun_ = true; }
@@ -127,9 +128,8 @@ private:
     enum class Block : unsigned char { None, Hash, Length, Data, ToLineEnd };
     // The header of the unit in progress: blanks before it, the header itself, then its arguments.
     enum class Head : unsigned char { Leading, Header, Past };
-    // Takes one byte; true when it ended a line (LineEnded then tells what the line asked).
+    // Takes one byte; true when it ended a line (EndLine then tells what the line asked).
     bool Step(char c) noexcept;
-    Asks LineEnded() noexcept;
     void EndHeader() noexcept;
     void EndUnit() noexcept;
 
@@ -184,7 +184,8 @@ public:
     // ---- the drop before a query, recoveries ----
     // A query of the driver's comes next: the caller's lines become nobody's.
     void QueryComing();
-    // A whole message read beside the buffers, and the answer owed it took.
+    // A whole message read beside the buffers (or skipped by a direct read), and the answer owed it
+    // took: the rules above, once for every reader.
     [[nodiscard]] Sight See(std::string_view message);
     // A message began beside the buffers and did not end: its rest comes first.
     void RestOwed() noexcept;
@@ -273,8 +274,6 @@ private:
         long ordinary_ = 0;
     };
 
-    // What a whole message answers, the queue told: the rules above, once for every reader.
-    Sight Answer(std::string_view message);
     // Whether a message is this instrument's identity line; when it is, its text is kept.
     bool RecogniseIdentity(std::string_view message);
     // Whether a message is shaped like an identity line, with an identity known to compare with.

@@ -3,20 +3,12 @@
 #include "simsource/sim_source.h"
 #include "simsource/sim_text.h"
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <cmath>
 #include <vector>
 
 namespace zk::sim {
 
 namespace {
-
-std::string Upper(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 double MaxProtection(SimSource& s)
 {
@@ -65,7 +57,7 @@ void InstallPhaseRows(SimSource& source)
     };
     for (const WordSetting& w : kWords) {
         source.AddCommand({.pattern = w.pattern, .query = false, .handler = [&w](SimSource& s, const Command& c, std::string*) {
-                               const std::string word = Upper(c.args);
+                               const std::string word = UpperText(c.args);
                                if (std::find(w.words.begin(), w.words.end(), word) == w.words.end())
                                    return s.PushError(-224, "Illegal parameter value");
                                s.SettingRef(w.key) = word;

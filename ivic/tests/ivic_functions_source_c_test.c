@@ -83,13 +83,15 @@ static ViStatus TrippedFirstOfTwo(void)
 }
 /* OUTP1's protection is off at Initialize (its level at the source's maximum, 600 V). */
 static ViStatus OverVoltageOnAt250(void) { return ZelkorACPwr_ConfigureVoltageProtection(vi, "OUTP1", VI_FALSE, VI_TRUE, 0.0, 250.0); }
-static ViStatus OverVoltageEnabled(void)
+/* A boolean attribute's value, as the result ("0" or "1"). */
+static ViStatus BooleanAttribute(ViConstString channel, ViAttr attribute)
 {
     ViBoolean on = 99;
-    const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi, "OUTP1", ZELKORACPWR_ATTR_ACPWR_VOLTAGE_PROTECTION_OVER_ENABLED, &on);
+    const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi, channel, attribute, &on);
     snprintf(g_result, sizeof g_result, "%u", on);
     return status;
 }
+static ViStatus OverVoltageEnabled(void) { return BooleanAttribute("OUTP1", ZELKORACPWR_ATTR_ACPWR_VOLTAGE_PROTECTION_OVER_ENABLED); }
 static ViStatus OverVoltageLimit(void)
 {
     ViReal64 limit = -1;
@@ -217,13 +219,7 @@ static ViStatus StartMS704(void) { return ZelkorACPwr_MS704SteadyStateStartVolta
 static ViStatus ExternalSyncOn(void) { return ZelkorACPwr_ConfigureExternalSync(vi, VI_TRUE, 0.0); }
 /* Disabling applies no offset: whatever offset comes with it, the source goes back to its own frequency. */
 static ViStatus ExternalSyncOffWithAnOffset(void) { return ZelkorACPwr_ConfigureExternalSync(vi, VI_FALSE, 5.0); }
-static ViStatus ExternalSyncEnabled(void)
-{
-    ViBoolean on = 99;
-    const ViStatus status = ZelkorACPwr_GetAttributeViBoolean(vi, "", ZELKORACPWR_ATTR_ACPWR_EXTERNAL_SYNC_ENABLED, &on);
-    snprintf(g_result, sizeof g_result, "%u", on);
-    return status;
-}
+static ViStatus ExternalSyncEnabled(void) { return BooleanAttribute("", ZELKORACPWR_ATTR_ACPWR_EXTERNAL_SYNC_ENABLED); }
 /* A viWrite that stops inside a block's data leaves the source reading data: the next function sends
  * nothing and fails at once, saying how many data bytes the block lacks; the rest of the block, written
  * after it, ends the block and its line. */

@@ -164,6 +164,18 @@ testing::AssertionResult AnswersInStep(IUnknown* d)
     return testing::AssertionSuccess();
 }
 
+// Whether a session took the source's own identity: maker Zelkor, model 3501eY.
+testing::AssertionResult NamesTheInstrument(IUnknown* d)
+{
+    ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(d, IID_IIviDriverIdentity);
+    UniqueBstr manufacturer, model;
+    if (identity->get_InstrumentManufacturer(manufacturer.put()) != S_OK || identity->get_InstrumentModel(model.put()) != S_OK)
+        return testing::AssertionFailure() << "the identity's getters failed: " << TakeErrorDescription();
+    const std::string named = std::string(AFromBstr(manufacturer.get()).c_str()) + "," + AFromBstr(model.get()).c_str();
+    if (named != "Zelkor,3501eY") return testing::AssertionFailure() << "the session names " << named;
+    return testing::AssertionSuccess();
+}
+
 // Whether the thread holds an error object (which a call that succeeds must not leave).
 bool ErrorObjectLeft()
 {
@@ -907,12 +919,7 @@ TEST(ReplySyncSerialPort, AStaleReplyShapedLikeAnIdentityNeverBecomesTheIdentity
         EXPECT_EQ(As<IIviDriver>(driver.get(), IID_IIviDriver)->Close(), S_OK);
         driver = rig.instrument.StartWithOptions("Simulate=false, DriverSetup=Model=3501eY");
         ASSERT_TRUE(driver) << TakeErrorDescription();
-        ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(driver.get(), IID_IIviDriverIdentity);
-        UniqueBstr manufacturer, model;
-        EXPECT_EQ(identity->get_InstrumentManufacturer(manufacturer.put()), S_OK);
-        EXPECT_EQ(identity->get_InstrumentModel(model.put()), S_OK);
-        EXPECT_EQ(AFromBstr(manufacturer.get()), "Zelkor");
-        EXPECT_EQ(AFromBstr(model.get()), "3501eY");
+        EXPECT_TRUE(NamesTheInstrument(driver.get()));
         EXPECT_EQ(As<IZelkorACPwrSystem>(driver.get(), IID_IZelkorACPwrSystem)->put_IOTimeout(kTimeoutMs), S_OK);
     }
     rig.driver = driver;
@@ -931,12 +938,7 @@ TEST(ReplySyncSerialPort, ALateReplyOfTheSessionBeforeIsNoIdentity)
     rig.driver.reset();
     ComPtr<IUnknown> next = rig.instrument.StartWithOptions("Simulate=false, DriverSetup=Model=3501eY");
     ASSERT_TRUE(next) << TakeErrorDescription();
-    ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(next.get(), IID_IIviDriverIdentity);
-    UniqueBstr manufacturer, model;
-    EXPECT_EQ(identity->get_InstrumentManufacturer(manufacturer.put()), S_OK);
-    EXPECT_EQ(identity->get_InstrumentModel(model.put()), S_OK);
-    EXPECT_EQ(AFromBstr(manufacturer.get()), "Zelkor");
-    EXPECT_EQ(AFromBstr(model.get()), "3501eY");
+    EXPECT_TRUE(NamesTheInstrument(next.get()));
     EXPECT_TRUE(AnswersInStep(next.get()));
 }
 
