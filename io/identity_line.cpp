@@ -62,6 +62,27 @@ MakerModel Split(std::string_view line) noexcept
     return out;
 }
 
+// Calls unit(text) for each response unit of a line, split at ";" outside quoted text; stops at the
+// first unit for which it returns false.
+template <typename Unit>
+void ForEachUnit(std::string_view line, Unit&& unit)
+{
+    char quote = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            if (!unit(line.substr(start, i - start))) return;
+            start = i + 1;
+        }
+    }
+    (void)unit(line.substr(start));
+}
+
 } // namespace
 
 bool IsIdentityShaped(std::string_view line) noexcept { return Split(line).shaped; }
@@ -71,6 +92,36 @@ bool SameInstrument(std::string_view answer, std::string_view other) noexcept
     const MakerModel a = Split(answer);
     const MakerModel b = Split(other);
     return a.shaped && b.shaped && a.maker == b.maker && a.model == b.model;
+}
+
+long NumbersAfterIdentity(std::string_view line) noexcept
+{
+    line = WithoutLineEnds(line);
+    long units = 0;
+    bool numbers = true;
+    ForEachUnit(line, [&](std::string_view unit) {
+        numbers = units == 0 ? Split(unit).shaped : IsNumber(Trimmed(unit));
+        ++units;
+        return numbers;
+    });
+    return numbers ? units - 1 : 0;
+}
+
+std::string_view FirstUnit(std::string_view line) noexcept
+{
+    std::string_view first;
+    ForEachUnit(WithoutLineEnds(line), [&](std::string_view unit) {
+        first = unit;
+        return false;
+    });
+    return first;
+}
+
+bool HasUnitSeparator(std::string_view message) noexcept
+{
+    long units = 0;
+    ForEachUnit(message, [&](std::string_view) { return ++units < 2; });
+    return units > 1;
 }
 
 bool IsIdentityQuery(std::string_view text) noexcept

@@ -26,6 +26,19 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // model (blanks around them aside). Serial number, firmware and any further field may differ.
 [[nodiscard]] bool SameInstrument(std::string_view answer, std::string_view other) noexcept;
 
+// The units that follow the identity in a line, when each is a number: the answer to a line that
+// asks the identity and then k number queries ("*IDN?;*ESE?" answers "<identity>;<number>") has k.
+// 0 for any other line: no identity first, nothing after it, or a unit after it that is no number
+// (the units are split at ";" outside quoted text).
+[[nodiscard]] long NumbersAfterIdentity(std::string_view line) noexcept;
+
+// A line's first response unit (up to a ";" outside quoted text), without its line ends: the identity
+// of an answer to "*IDN?;*ESE?".
+[[nodiscard]] std::string_view FirstUnit(std::string_view line) noexcept;
+
+// Whether a message holds more than one response unit: a ";" outside quoted text.
+[[nodiscard]] bool HasUnitSeparator(std::string_view message) noexcept;
+
 // Whether a message's text is the identity query alone (blanks and line ends aside, any case).
 [[nodiscard]] bool IsIdentityQuery(std::string_view text) noexcept;
 

@@ -1,4 +1,5 @@
 #include "io/instr_buffer.h"
+#include "io/identity_line.h"
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
@@ -93,11 +94,28 @@ HRESULT CInstrBuffer::Refill()
     // The first device read waits the session's timeout; after a dropped line the next waits only
     // what is left of it.
     long timeout = kKeepTimeout;
+    long whole = kKeepTimeout;  // the read's timeout, asked for once a line is dropped
     const Millis start = time_.NowMs();
+    CStrA alone;  // an identity line that answers nothing owed: what came, unless a message follows it
     for (;;) {
         long got = 0;
-        const HRESULT hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, timeout);
-        if (FAILED(hr)) return hr;
+        HRESULT hr = S_OK;
+        if (alone.empty()) {
+            hr = owner_->LowLevelReadNoPoll(readStorage_.get(), readCapacity_, &got, timeout);
+        } else {
+            // One byte first: a read that runs out hands back nothing of what it took, and one byte
+            // cannot be part of a message lost with it.
+            const long quiet = timeout >= 0 ? std::min(timeout, kSettleQuietMs) : kSettleQuietMs;
+            hr = owner_->LowLevelReadNoPoll(readStorage_.get(), 1, &got, quiet);
+            if (FAILED(hr) || got <= 0) return IdentityForAnswer(alone);
+            alone.Clear();  // it came on its own
+            if (hr == kMoreData && readCapacity_ > 1) {
+                long more = 0;
+                hr = owner_->LowLevelReadNoPoll(readStorage_.get() + 1, readCapacity_ - 1, &more, timeout);
+                got += std::clamp(more, 0L, readCapacity_ - 1);
+            }
+        }
+        if (FAILED(hr)) return timeout == kKeepTimeout ? hr : time_.RedescribeTimeout(hr, whole);
         remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
         readFilled_ = std::max(readFilled_, remaining_);
         position_ = 0;
@@ -105,19 +123,29 @@ HRESULT CInstrBuffer::Refill()
         eom_ = hr != kMoreData;
         endedAtTerminator_ = eom_ && remaining_ > 0 && EndsAtTerminator(readStorage_[static_cast<size_t>(remaining_ - 1)]);
         inMessage_ = true;
-        const ReplyState::Verdict verdict = fresh && eom_
-            ? replies_.DriverMessage(std::string_view(reinterpret_cast<const char*>(readStorage_.get()), static_cast<size_t>(remaining_)))
-            : ReplyState::Verdict::Take;
+        const std::string_view message(reinterpret_cast<const char*>(readStorage_.get()), static_cast<size_t>(remaining_));
+        const ReplyState::Verdict verdict = fresh && eom_ ? replies_.DriverMessage(message) : ReplyState::Verdict::Take;
         if (verdict == ReplyState::Verdict::Take) {
             NoteDeviceRead(hr);
             RecomputeAvailable();
             return hr;
         }
-        // An identity line is no answer to this query: dropped, the reply still owed.
+        // No answer to this query: dropped, the reply still owed.
+        if (verdict == ReplyState::Verdict::Alone) alone = CStrA(message);
         EmptyReadSide();
-        const long whole = time_.ReadTimeoutMs();
+        if (whole == kKeepTimeout) whole = time_.ReadTimeoutMs();
         if (whole >= 0) timeout = std::max(MsUntil(time_.NowMs(), start + static_cast<Millis>(whole)), 0L);
     }
+}
+
+HRESULT CInstrBuffer::IdentityForAnswer(const CStrA& line)
+{
+    // The query's answer may still come: the session is out of step until it gets back in step.
+    replies_.ReplyDidNotFit();
+    CStrA detail("The instrument sent ");
+    detail += QuotedLine(line.view());
+    detail += ", a line that names the instrument as its identity does, where the answer to the query was expected.";
+    return reporter_->ReportUnexpectedResponse(detail);
 }
 
 void CInstrBuffer::CopyOut(BYTE* dest, long n, bool limited) noexcept

@@ -32,13 +32,16 @@
 namespace zk {
 
 // What the buffer asks of its session: the clock the session's waits count on, the I/O timeout of one
-// device read (below 0: none; kKeepTimeout when unknown), and a drop of what has reached the machine
-// before the buffer ends a caller's line that asks (what arrived before it ends answers something else).
+// device read (below 0: none; kKeepTimeout when unknown), a drop of what has reached the machine
+// before the buffer ends a caller's line that asks (what arrived before it ends answers something
+// else), and a failed read's description by the whole time it waited, when its last device read had
+// only what was left of it.
 class ISessionSide {
 public:
     [[nodiscard]] virtual Millis NowMs() noexcept = 0;
     [[nodiscard]] virtual long ReadTimeoutMs() noexcept = 0;
     virtual void DropArrivedBeforeCallerLineEnds() noexcept = 0;
+    [[nodiscard]] virtual HRESULT RedescribeTimeout(HRESULT hr, long wholeMs) noexcept = 0;
 
 protected:
     ~ISessionSide() = default;
@@ -121,6 +124,8 @@ private:
     using Storage = std::unique_ptr<BYTE[]>;
 
     [[nodiscard]] HRESULT Refill();
+    // An identity line was all that came for a query of the driver's: the read fails saying so.
+    [[nodiscard]] HRESULT IdentityForAnswer(const CStrA& line);
     // A device read ended the message: the reply owed has come whole.
     void NoteDeviceRead(HRESULT status) noexcept
     {

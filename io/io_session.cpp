@@ -211,10 +211,10 @@ long OwedReplyWait(IIoSession& session)
 
 // The thread's description of a recovery that heard nothing: how long the attempt waited, not what was
 // left of its last wait.
-void DescribeSilentAttempt(long waitedMs)
+void DescribeSilentAttempt(const CStrA& query, long waitedMs)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "No answer to \"*IDN?\" in %ld ms", waitedMs);
+    char text[160];
+    std::snprintf(text, sizeof text, "No answer to \"%s\" in %ld ms", query.c_str(), waitedMs);
     const std::wstring wide(text, text + std::strlen(text));
     (void)SetThreadErrorObject({.iid = GUID_NULL, .source = nullptr, .description = wide.c_str()});
 }
@@ -246,24 +246,27 @@ HRESULT CIoSession::PrepareQuery()
     replies_.QueryComing();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
     replies_.QueryComing();
-    // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
-    if (!replies_.OutOfStep() || !replies_.IdentityKnown()) DropDeviceInput(replies_.Owed() > 0);
-    if (!replies_.OutOfStep()) return S_OK;
     if (!replies_.IdentityKnown()) {
         // With nothing to recognise, the drop that took what waited is all there is.
-        replies_.BackInStep();
+        DropDeviceInput(replies_.Owed() > 0);
+        if (replies_.OutOfStep()) replies_.BackInStep();
         return S_OK;
     }
-    return Resync();
+    // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
+    if (!replies_.OutOfStep()) DropDeviceInput(replies_.Owed() > 0);
+    return replies_.OutOfStep() ? Resync() : S_OK;
 }
 
 void CIoSession::DropArrived(Millis restDeadline) noexcept
 {
+    // An instrument that keeps talking is listened to for a bounded time: what it still sends then is
+    // counted as a message begun.
+    const Millis cap = NowMs() + static_cast<Millis>(OwedReplyWait(*this) + kMaxDropMs);
     for (;;) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
         if (FAILED(ReadDeviceMessage(0, restDeadline, replies_.JudgedBytes() + 1, text, &found, nullptr)) || found == DeviceMessage::None) break;
-        if (found == DeviceMessage::Cut) {
+        if (found == DeviceMessage::Cut || NowMs() >= cap) {
             replies_.RestOwed();
             break;
         }
@@ -311,12 +314,12 @@ HRESULT CIoSession::Resync()
     if (buffer_->MidMessage())
         return reporter_->ReportIoError("The session cannot get back in step in the middle of a message; the query was not sent.");
     const long timeout = OwedReplyWait(*this);
-    const CStrA line = CStrA(kIdentityQuery) + writeTerminator_;
+    const long numbers = replies_.SyncNumbers();
+    const CStrA query = SyncQuery(numbers);
+    const CStrA line = query + writeTerminator_;
     ResyncAttempt attempt(timeout, NowMs());
-    // What has arrived before the query goes out answers something earlier, never the query.
-    DropArrived(attempt.Deadline());
     // Counted before the write: part of it may go even when the write fails.
-    replies_.IdentitySent();
+    replies_.SyncSent(numbers);
     long written = 0;
     RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
                                          &written, kKeepTimeout));
@@ -335,49 +338,54 @@ HRESULT CIoSession::Resync()
             replies_.RestOwed();
             attempt.Cut();
         } else {
-            attempt.Saw(replies_.See(message.view()), message.view(), NowMs());
+            attempt.Saw(replies_.See(message.view()), message.view());
         }
     }
-    switch (attempt.State()) {
-    case ResyncAttempt::Outcome::InStep:
-        replies_.BackInStep();
-        if (!SettleAfterResync(attempt.Deadline())) {
-            ::SetErrorInfo(0, nullptr);
-            return reporter_->ReportIoTimeout(
-                "The instrument was still sending when the time to get back in step ran out; this query was not sent.");
-        }
-        break;
-    case ResyncAttempt::Outcome::InStepQuiet:
-        replies_.BackInStep();
-        break;
-    default:
-        return ResyncFailed(attempt);
+    if (attempt.State() != ResyncAttempt::Outcome::InStep) return ResyncFailed(attempt, query, NowMs());
+    replies_.BackInStep();
+    if (!SettleAfterResync(attempt.Deadline())) {
+        ::SetErrorInfo(0, nullptr);
+        return reporter_->ReportIoTimeout(
+            "The instrument was still sending when the time to get back in step ran out; this query was not sent.");
     }
     ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;
 }
 
-HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt)
+HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now)
 {
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(now));
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
         CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
-        detail += QuotedLine(attempt.ForeignLine().view());
+        detail += QuotedLine(FirstUnit(attempt.ForeignLine().view()));
         detail += ", where it gave ";
         detail += QuotedLine(replies_.Identity().view());
         detail += "; this query was not sent.";
         return reporter_->ReportUnexpectedResponse(detail);
     }
-    case ResyncAttempt::Outcome::NoIdentity:
-        return reporter_->ReportUnexpectedResponse(
-            "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.");
-    case ResyncAttempt::Outcome::NotQuiet:
-        DescribeSilentAttempt(attempt.ElapsedMs(NowMs()));
-        return reporter_->ReportIoTimeout(
-            "The instrument sent its identity while an earlier reply was still missing, too late to tell whether it was "
-            "lost; this query was not sent.");
+    case ResyncAttempt::Outcome::NoIdentity: {
+        // What came, and that the answer did not.
+        char count[48];
+        std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
+        CStrA detail(count);
+        if (!attempt.LastMessage().empty()) {
+            detail += attempt.Messages() == 1 ? ", " : ", the last ";
+            detail += QuotedLine(attempt.LastMessage().view());
+            detail += ",";
+        }
+        detail += " but no answer to \"";
+        detail += query;
+        detail += "\" in ";
+        detail += waited;
+        detail += attempt.EndedInAMessage() ? " (one was still arriving when the time ran out)" : "";
+        detail += "; this query was not sent.";
+        ::SetErrorInfo(0, nullptr);
+        return reporter_->ReportUnexpectedResponse(detail);
+    }
     default:
-        DescribeSilentAttempt(attempt.ElapsedMs(NowMs()));
+        DescribeSilentAttempt(query, attempt.ElapsedMs(now));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }
 }
@@ -407,12 +415,15 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
     other.Clear();
     const long timeout = OwedReplyWait(*this);
     RETURN_IF_FAILED(WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
-    // The answer comes last, after whatever an earlier session left on its way (a serial port keeps
-    // it): it is a line shaped like an identity after which the link stays quiet for a moment. A line
-    // after it shows it was not the answer. The first line shaped like one comes within the query's
-    // timeout; the quiet after it may take a moment longer.
+    // On a link that may still carry an earlier session's answers (a serial port keeps them), the
+    // answer comes last, after whatever that session left on its way: it is a line shaped like an
+    // identity after which the link stays quiet for a moment, and a line after it shows it was not the
+    // answer. The first line shaped like one comes within the query's timeout; the quiet after it may
+    // take a moment longer. A new connection carries nothing earlier: its first such line is the answer.
     const Millis deadline = NowMs() + static_cast<Millis>(timeout);
     Millis candidateAt = 0;
+    Millis lastAt = 0;  // when the last whole line came
+    CStrA refuted;      // an identity-shaped line that a line after it showed was not the answer
     for (;;) {
         const Millis now = NowMs();
         const Millis until = answer.empty() ? deadline : std::max(deadline, candidateAt) + static_cast<Millis>(kSettleQuietMs);
@@ -421,22 +432,47 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
         DeviceMessage found = DeviceMessage::None;
         HRESULT timedOut = S_OK;
         RETURN_IF_FAILED(ReadDeviceMessage(wait, 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &timedOut));
+        if (found == DeviceMessage::Whole) lastAt = NowMs();
         if (found == DeviceMessage::Whole && IsIdentityShaped(text.view())) {
             answer = CStrA(WithoutLineEnds(text.view()));
+            if (freshLinkEachSession_) break;
             candidateAt = NowMs();
             continue;
         }
         if (found == DeviceMessage::Whole) {
             other = CStrA(WithoutLineEnds(text.view()));
+            if (!answer.empty()) refuted = answer;
             answer.Clear();
             continue;
         }
         if (found == DeviceMessage::Cut) {
             replies_.RestOwed();
+            if (!answer.empty()) refuted = answer;
             answer.Clear();
         }
         if (!answer.empty()) break;
         if (found == DeviceMessage::None && NowMs() < deadline) continue;
+        // The last line is the answer only if the link stays quiet after it; an instrument that keeps
+        // talking has answered with one of its lines, which cannot be told.
+        const long sinceLast = lastAt == 0 ? kSettleQuietMs : static_cast<long>(NowMs() - lastAt);
+        if (found == DeviceMessage::None && !other.empty() && sinceLast < kSettleQuietMs) {
+            CStrA more;
+            HRESULT ignored = S_OK;
+            (void)ReadDeviceMessage(kSettleQuietMs - sinceLast, 0, static_cast<size_t>(kMaxResponseBytes), more, &found, &ignored);
+            if (found == DeviceMessage::Whole) other = CStrA(WithoutLineEnds(more.view()));
+        }
+        if (found != DeviceMessage::None) {
+            CStrA detail("The instrument went on sending after \"*IDN?\" (the last line ");
+            detail += found == DeviceMessage::Whole ? QuotedLine(other.view()) : CStrA("cut off");
+            if (!refuted.empty()) {
+                detail += "; an identity among them, ";
+                detail += QuotedLine(refuted.view());
+            }
+            detail += "), the link never quiet for 50 ms: which line answered cannot be told.";
+            other.Clear();
+            ::SetErrorInfo(0, nullptr);
+            return reporter_->ReportUnexpectedResponse(detail);
+        }
         return FAILED(timedOut) ? timedOut : reporter_->ReportIoTimeout("The instrument did not answer \"*IDN?\".");
     }
     // The answer taken: nothing of the driver's is owed.
@@ -468,19 +504,44 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
     // One wait for the read: a message skipped does not start it again. Without a timeout a read
     // waits for ever, as the device's own reads do.
     const Millis deadline = timeout < 0 ? ~Millis{0} : NowMs() + static_cast<Millis>(timeout);
+    // An identity line that answers nothing owed, and the status of its read: the answer unless
+    // another message follows it within kSettleQuietMs.
+    CStrA alone;
+    HRESULT aloneStatus = S_OK;
     for (;;) {
-        const long first = timeout < 0 ? LONG_MAX : MsUntil(NowMs(), deadline);
+        const long left = timeout < 0 ? LONG_MAX : MsUntil(NowMs(), deadline);
+        const long first = alone.empty() ? left : std::min(left, kSettleQuietMs);
         DeviceMessage found = DeviceMessage::None;
         HRESULT status = S_OK;
         RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, static_cast<size_t>(kMaxResponseBytes), message, &found, &status));
+        if (!alone.empty()) {
+            if (found == DeviceMessage::None) {
+                ::SetErrorInfo(0, nullptr);  // the quiet that showed it alone is no failure
+                replies_.DirectAloneTaken();
+                message = alone;
+                return aloneStatus;
+            }
+            alone.Clear();  // it came on its own
+        }
         if (found == DeviceMessage::Cut) {
             replies_.DirectMessageCut();
             // A message without end within the cap: whatever it is, the caller gets none of it.
             if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
                 return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
+        } else if (found == DeviceMessage::None) {
+            replies_.DirectReadTimedOut();
         }
-        if (found != DeviceMessage::Whole) return FAILED(status) ? status : E_FAIL;
-        if (replies_.DirectMessage(message.view()) == ReplyState::Verdict::Take) return status;
+        if (found != DeviceMessage::Whole) return FAILED(status) ? RedescribeTimeout(status, timeout) : E_FAIL;
+        switch (replies_.DirectMessage(message.view())) {
+        case ReplyState::Verdict::Take:
+            return status;
+        case ReplyState::Verdict::Alone:
+            alone = message;
+            aloneStatus = status;
+            break;
+        case ReplyState::Verdict::Skip:
+            break;
+        }
     }
 }
 

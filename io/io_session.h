@@ -27,22 +27,24 @@
 // the session does with them. When a command goes out, whatever is left of the last response in the
 // buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
 // QueryList, WriteQueryNoPoll, QueryIdentity), what the instrument sent that no query waits for is
-// dropped: the ordinary messages owed are waited for, and everything that has reached the machine is
-// dropped too, a message that has begun to arrive waited for to its end; every wait of the drop ends
-// one I/O timeout after it began (the wait-out). An instrument that keeps talking is listened to for
-// at most kMaxDropMs more. A session whose instrument answers in time waits for nothing.
+// dropped: everything that has reached the machine, a message that has begun to arrive waited for to
+// its end, and the answers of the caller's lines made nobody's, waited for; every wait of the drop
+// ends one I/O timeout after it began (the wait-out). An instrument that keeps talking is listened to
+// for at most kMaxDropMs more. A session whose instrument answers in time waits for nothing.
 //
-// A session out of step gets back in step before the driver's next query (ResyncAttempt): it sends
-// the identity query and reads up to that query's answer within one attempt of kResyncTimeouts I/O
-// timeouts, every wait of the attempt ending at its deadline. After the answer, what arrives before
-// the link is quiet for a moment is dropped too. Without the answer the query fails and is not sent,
-// saying what came (nothing, ordinary answers only, the identity too early to tell, another
-// instrument's identity), and the next query tries again. A call therefore takes at most the
-// wait-out, one attempt and its own exchange (plus kMaxDropMs for an instrument that keeps talking).
+// A session out of step (a read of the driver's that failed or stopped part way among the causes)
+// gets back in step before the driver's next query (ResyncAttempt), without a drop first: it sends
+// the sync query and reads up to its sync line within one attempt of kResyncTimeouts I/O timeouts,
+// every wait of the attempt ending at its deadline. After the sync line, what arrives before the link
+// is quiet for kSettleQuietMs is dropped too. Without it the query fails and is not sent, saying what
+// came (nothing, the messages that came, another instrument's identity), and the next query tries
+// again. A call therefore takes at most the wait-out (for the caller's answers), one attempt and its
+// own exchange (plus kMaxDropMs for an instrument that keeps talking).
 //
-// Reads skip what answers nothing of theirs (an identity line, for any read but the identity
-// query's; for a caller's direct read, whatever is not the answer of the caller's oldest line), within
-// the time of the read: a skipped message never starts a wait again.
+// Reads skip what answers nothing of theirs (a sync line, an identity line that answers an identity
+// answer owed or that another message follows at once; for a caller's direct read, whatever is not
+// the answer of the caller's oldest line), within the time of the read: a skipped message never starts
+// a wait again. A driver's read that gets an identity line with nothing behind it fails saying so.
 //
 // The resync is the driver's own exchange: it goes out only before the driver's own query, at a
 // message boundary. A caller's direct write is sent as it is, never refused or held up for the
@@ -104,9 +106,6 @@ class IVisaComDirectIo;
 inline constexpr long kWaitWithoutTimeoutMs = 10000;
 // What the drop before a query takes at most past its wait-out: an instrument that keeps talking.
 inline constexpr long kMaxDropMs = 10000;
-// After the identity's answer, the link counts as quiet once nothing has begun to arrive for this long:
-// a line sent right behind an answer is dropped with it.
-inline constexpr long kSettleQuietMs = 50;
 
 class IIoSession {
 public:
@@ -161,11 +160,14 @@ public:
     // with the caller's read, which polls.
     [[nodiscard]] virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
 
-    // Initialize's identity query: "*IDN?", then its answer, the last line shaped like an identity
-    // (io/identity_line.h) before the link is quiet for kSettleQuietMs; the first comes within one I/O
-    // timeout. A line an earlier session left on its way comes before the answer, so it never becomes
-    // the identity. When no such line came, fails as the read did, with `other` the last line that came
-    // (empty: none). No polled form: the driver polls once it has taken the identity.
+    // Initialize's identity query: "*IDN?", then its answer, a line shaped like an identity
+    // (io/identity_line.h) that comes within one I/O timeout. On a link that may still carry an earlier
+    // session's answers (a serial port, not a new connection) it is the last such line before the link
+    // is quiet for kSettleQuietMs: a line an earlier session left on its way comes before the answer, so
+    // it never becomes the identity. When no such line came, fails as the read did, with `other` the last
+    // line that came (empty: none); when the instrument kept sending after every such line, fails with
+    // the unexpected response naming both. No polled form: the driver polls once it has taken the
+    // identity.
     [[nodiscard]] virtual HRESULT QueryIdentity(CStrA& answer, CStrA& other) = 0;
 
     // Command, then the whole response (without its trailing read terminator).
@@ -389,6 +391,9 @@ public:
     [[nodiscard]] Millis NowMs() noexcept override;
     [[nodiscard]] long ReadTimeoutMs() noexcept override;
     void DropArrivedBeforeCallerLineEnds() noexcept override;
+    // A read that waited `wholeMs` in all failed with hr, its last wait shorter: a device session
+    // describes its timeout by the whole time. This one changes nothing.
+    [[nodiscard]] HRESULT RedescribeTimeout(HRESULT hr, long wholeMs) noexcept override { (void)wholeMs; return hr; }
     [[nodiscard]] HRESULT SetBufferSize(long selector, long size) override;
     [[nodiscard]] HRESULT GetReadBufferSize(long* size) override;
     [[nodiscard]] HRESULT GetWriteBufferSize(long* size) override;
@@ -522,6 +527,9 @@ protected:
     CInstrBuffer* Buffer() const noexcept { return buffer_.get(); }
     // The not-initialized failure (message 12), reported when there is a reporter to report to.
     [[nodiscard]] HRESULT NotInitialized();
+    // Each session opens a new connection (a socket): nothing of an earlier session's answers can be on
+    // the link, and Initialize takes the first identity line without waiting for a quiet link.
+    void SetFreshLinkEachSession(bool fresh) noexcept { freshLinkEachSession_ = fresh; }
     // What a device read of one whole message found.
     enum class DeviceMessage {
         None,   // nothing began within the first wait
@@ -562,14 +570,17 @@ private:
     // for. Tells the reply state.
     void DropDeviceInput(bool waitForOwed) noexcept;
     // Drops what has reached the machine, a message that has begun waited for to its end (restDeadline:
-    // see ReadDeviceMessage), without waiting for anything owed. Tells the reply state what it took.
+    // see ReadDeviceMessage), without waiting for anything owed. Tells the reply state what it took; an
+    // instrument that keeps talking past kMaxDropMs leaves a rest owed.
     void DropArrived(Millis restDeadline) noexcept;
-    // Sends the resync query and drops everything up to its own answer (see the top of this file).
+    // Sends the sync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
     // The failure of an attempt that did not find the answer, saying what came.
-    [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt);
-    // After the resync's answer: drops what arrives until the link is quiet, until the deadline. False
-    // when a message was still arriving at the deadline (its rest is then owed).
+    [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now);
+    // After the sync line: drops what arrives until the link is quiet for kSettleQuietMs, until the
+    // deadline: a line the instrument sends right behind the answer is no answer of the next query's.
+    // False when a message was still arriving at the deadline (its rest is then owed, and the session
+    // out of step).
     [[nodiscard]] bool SettleAfterResync(Millis deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
@@ -625,6 +636,7 @@ private:
     IErrorReporter* reporter_ = nullptr;
     IEnumFormatter* formatter_ = nullptr;
     IClock* clock_ = &SystemClock();
+    bool freshLinkEachSession_ = false;
     // Keeping in step with the instrument (see the top of this file); the buffer tells it of what its
     // reads end, so it outlives the buffer.
     ReplyState replies_;

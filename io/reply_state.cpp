@@ -10,15 +10,10 @@ using Asks = ProgramScan::Asks;
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// What ends a unit's header besides ";" and the line end: blanks before its arguments, and the start
-// of quoted text or a block, which no header holds.
-bool EndsHeader(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '#'; }
-
-// Whether a message holds more than one response unit: a ";" outside quoted text.
-bool HasUnitSeparator(std::string_view message) noexcept
+// Units of an identity line after the identity: ";" outside quoted text.
+long UnitsAfterIdentity(std::string_view message) noexcept
 {
+    long units = 0;
     char quote = 0;
     for (char c : message) {
         if (quote) {
@@ -26,11 +21,17 @@ bool HasUnitSeparator(std::string_view message) noexcept
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == ';') {
-            return true;
+            ++units;
         }
     }
-    return false;
+    return units;
 }
+
+char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What ends a unit's header besides ";" and the line end: blanks before its arguments, and the start
+// of quoted text or a block, which no header holds.
+bool EndsHeader(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '#'; }
 
 } // namespace
 
@@ -47,7 +48,7 @@ void ProgramScan::EndUnit() noexcept
     EndHeader();
     if (unitAsks_) {
         if (queries_ == 0) firstIsIdentity_ = unitIsIdentity_;
-        queries_ = std::min(queries_ + 1, 2);
+        queries_ = std::min(queries_ + 1, kMaxCounted + 1);
     }
     head_ = Head::Leading;
     headMatched_ = 0;
@@ -55,14 +56,16 @@ void ProgramScan::EndUnit() noexcept
     unitIsIdentity_ = false;
 }
 
-ProgramScan::Asks ProgramScan::EndLine() noexcept
+ProgramScan::Line ProgramScan::EndLine() noexcept
 {
     EndUnit();
-    const Asks asks = queries_ == 0 ? Asks::Nothing
-                      : firstIsIdentity_ ? (queries_ == 1 ? Asks::Identity : Asks::IdentityFirst)
-                                         : Asks::Reply;
+    Line line;
+    if (queries_ > 0) {
+        line.asks = !firstIsIdentity_ ? Asks::Reply : queries_ == 1 ? Asks::Identity : Asks::IdentityFirst;
+        if (firstIsIdentity_) line.more = queries_ - 1;
+    }
     *this = ProgramScan();
-    return asks;
+    return line;
 }
 
 bool ProgramScan::Step(char c) noexcept
@@ -136,7 +139,7 @@ long ProgramScan::QueriesIn(std::string_view bytes) const noexcept
 {
     ProgramScan copy = *this;
     long queries = 0;
-    copy.Feed(bytes, [&](Asks asks) { queries += asks != Asks::Nothing ? 1 : 0; });
+    copy.Feed(bytes, [&](Line line) { queries += line.asks != Asks::Nothing ? 1 : 0; });
     return queries;
 }
 
@@ -148,19 +151,19 @@ long long ProgramScan::BlockBytesLeft() const noexcept
 
 // ---- answers in order ---------------------------------------------------------------------------
 
-void ReplyState::Answers::PushBack(AnswerKind kind, long count)
+void ReplyState::Answers::PushBack(AnswerKind kind, long more, long count)
 {
     if (count <= 0) return;
-    if (!runs_.empty() && runs_.back().kind == kind) runs_.back().count += count;
-    else runs_.push_back({kind, count});
+    if (!runs_.empty() && runs_.back().kind == kind && runs_.back().more == more) runs_.back().count += count;
+    else runs_.push_back({kind, more, count});
     size_ += count;
     if (kind == AnswerKind::Ordinary) ordinary_ += count;
 }
 
 void ReplyState::Answers::PushFront(AnswerKind kind)
 {
-    if (!runs_.empty() && runs_.front().kind == kind) ++runs_.front().count;
-    else runs_.push_front({kind, 1});
+    if (!runs_.empty() && runs_.front().kind == kind && runs_.front().more == 0) ++runs_.front().count;
+    else runs_.push_front({kind, 0, 1});
     ++size_;
     if (kind == AnswerKind::Ordinary) ++ordinary_;
 }
@@ -173,21 +176,83 @@ void ReplyState::Answers::PopFront() noexcept
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
+void ReplyState::Answers::PopRun() noexcept
+{
+    size_ -= runs_.front().count;
+    if (runs_.front().kind == AnswerKind::Ordinary) ordinary_ -= runs_.front().count;
+    runs_.pop_front();
+}
+
 void ReplyState::Answers::OrdinaryCame() noexcept
 {
+    if (ordinary_ == 0) return;  // nobody's: it says nothing of the answers owed
     PassIdentities();
     PopFront();
 }
 
 void ReplyState::Answers::PassIdentities() noexcept
 {
-    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) {
-        size_ -= runs_.front().count;
-        runs_.pop_front();
-    }
+    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) PopRun();
 }
 
-long ReplyState::Answers::Identities() const noexcept { return size_ - ordinary_; }
+// A sync line of `numbers` answers a recovery's query of as many, or a caller's line that asked the
+// identity first among as many more queries, when their answers are numbers.
+bool ReplyState::Answers::TakesSync(const Run& run, long numbers) noexcept
+{
+    return run.kind != AnswerKind::Ordinary && run.more == numbers;
+}
+
+bool ReplyState::Answers::ExpectsSync(long numbers) const noexcept
+{
+    return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); });
+}
+
+bool ReplyState::Answers::SyncCame(long numbers) noexcept
+{
+    if (!ExpectsSync(numbers)) return false;
+    while (!TakesSync(runs_.front(), numbers)) PopRun();
+    PopFront();
+    return true;
+}
+
+bool ReplyState::Answers::IdentityCame(long units) noexcept
+{
+    if (runs_.empty() || runs_.front().kind != AnswerKind::Identity || runs_.front().more != units) return false;
+    PopFront();
+    return true;
+}
+
+void ReplyState::Answers::DropOrdinary() noexcept
+{
+    std::deque<Run> kept;
+    for (const Run& run : runs_)
+        if (run.kind != AnswerKind::Ordinary) {
+            if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) kept.back().count += run.count;
+            else kept.push_back(run);
+        }
+    runs_.swap(kept);
+    size_ -= ordinary_;
+    ordinary_ = 0;
+}
+
+long ReplyState::Answers::FreeSyncShape() const noexcept
+{
+    // Walking from the back: a sync shape owed ahead of an ordinary answer is taken.
+    bool taken[kMaxSyncNumbers + 1] = {};
+    long oldest = kMinSyncNumbers;
+    bool ordinaryAfter = false;
+    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+        if (run->kind == AnswerKind::Ordinary) {
+            ordinaryAfter = true;
+        } else if (ordinaryAfter && run->more >= kMinSyncNumbers && run->more <= kMaxSyncNumbers) {
+            taken[run->more] = true;
+            oldest = run->more;
+        }
+    }
+    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
+        if (!taken[numbers]) return numbers;
+    return oldest;
+}
 
 void ReplyState::Answers::Clear() noexcept
 {
@@ -197,9 +262,21 @@ void ReplyState::Answers::Clear() noexcept
 
 // ---- judging a message ---------------------------------------------------------------------------
 
-bool ReplyState::ShapedLikeIdentity(std::string_view message) const noexcept
+ReplyState::Judged ReplyState::Judge(std::string_view message)
 {
-    return IdentityKnown() && message.size() <= JudgedBytes() && IsIdentityShaped(message);
+    Judged j;
+    if (!IdentityKnown() || message.size() > JudgedBytes() || !IsIdentityShaped(message)) return j;
+    const std::string_view text = WithoutLineEnds(message);
+    j.units = UnitsAfterIdentity(text);
+    j.numbers = NumbersAfterIdentity(text);
+    if (!SameInstrument(identity_.view(), text)) {
+        j.kind = Judged::Kind::Foreign;
+        return j;
+    }
+    // The instrument's new text, unless the answer holds more than the identity.
+    if (j.units == 0 && text != identity_.view()) identity_ = CStrA(text);
+    j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
+    return j;
 }
 
 ReplyState::Sight ReplyState::See(std::string_view message)
@@ -208,28 +285,26 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         --restsOwed_;
         return Sight::Ordinary;
     }
-    const AnswerKind first = queue_.Size() > 0 ? queue_.Front() : AnswerKind::Ordinary;
-    const bool identityFirst = queue_.Size() > 0 && first != AnswerKind::Ordinary;
-    if (RecogniseIdentity(message)) {
-        if (queue_.Ordinary() == 0) {
-            queue_.PopFront();
-            return Sight::Identity;
-        }
-        if (!identityFirst) return Sight::Unplaced;
-        queue_.PopFront();
-        return Sight::Stray;
+    const Judged j = Judge(message);
+    switch (j.kind) {
+    case Judged::Kind::Sync:
+        if (!queue_.SyncCame(j.numbers)) return Sight::Unplaced;
+        return queue_.Ordinary() == 0 ? Sight::InStep : Sight::Sync;
+    case Judged::Kind::Identity:
+        return queue_.IdentityCame(j.units) ? Sight::Identity : Sight::Unplaced;
+    case Judged::Kind::Foreign:
+        // Another instrument answered a query that asked the identity, in its place in the order; the
+        // recovery's own answer when no answer of its shape is owed after it (an earlier recovery's
+        // answer says nothing of the instrument that answers now).
+        if (j.numbers > 0 && queue_.SyncCame(j.numbers))
+            return queue_.Ordinary() == 0 && !queue_.ExpectsSync(j.numbers) ? Sight::ForeignSync : Sight::ForeignReply;
+        if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
+        break;  // a reply shaped like an identity (a list of names, an error text)
+    case Judged::Kind::Ordinary:
+        break;
     }
-    if (!ShapedLikeIdentity(message)) {
-        queue_.OrdinaryCame();
-        return Sight::Ordinary;
-    }
-    // A line shaped like another instrument's identity: with an identity answer owed first, that
-    // answer (another instrument answered who is there); with no ordinary answer owed, the answer in a
-    // recovery's place; else a reply shaped like an identity (a list of names, an error text).
-    const bool inPlace = queue_.Ordinary() == 0;
-    if (identityFirst || inPlace) queue_.PopFront();
-    else queue_.OrdinaryCame();
-    return inPlace ? Sight::ForeignAnswer : Sight::ForeignReply;
+    queue_.OrdinaryCame();
+    return Sight::Ordinary;
 }
 
 // ---- the driver's exchanges ---------------------------------------------------------------------
@@ -238,13 +313,14 @@ void ReplyState::QuerySent(bool asksIdentity)
 {
     queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
     awaitingIdentity_ = asksIdentity;
+    driverReplyOwed_ = true;
 }
 
 void ReplyState::MessageEnded() noexcept
 {
     // The identity query's read took the first identity answer owed, whichever: they are one text.
-    if (awaitingIdentity_ && queue_.Size() > 0 && queue_.Front() != AnswerKind::Ordinary) queue_.PopFront();
-    else queue_.OrdinaryCame();
+    if (!(awaitingIdentity_ && queue_.IdentityCame(0))) queue_.OrdinaryCame();
+    driverReplyOwed_ = false;
 }
 
 // The message being read was owed until a read ended it: its rest is that answer. One nobody counted
@@ -268,7 +344,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     if (awaitingIdentity_) {
         // The identity query's own read takes any line; one shaped like an identity is kept as the
         // instrument's new text when it names the same instrument.
-        if (IsIdentityShaped(message)) (void)RecogniseIdentity(message);
+        (void)Judge(message);
         return Verdict::Take;
     }
     if (restsOwed_ > 0) {
@@ -276,19 +352,33 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         return Verdict::Skip;
     }
     // The query's answer is the first ordinary message (the read that takes it tells MessageEnded);
-    // what answers an identity answer owed ahead, or nothing, is dropped.
-    const bool identityFirst = queue_.Size() > 0 && queue_.Front() != AnswerKind::Ordinary;
-    if (!RecogniseIdentity(message) && !(identityFirst && ShapedLikeIdentity(message))) return Verdict::Take;
-    if (identityFirst) queue_.PopFront();
-    return Verdict::Skip;
+    // what answers a query that asked the identity, or nothing, is dropped.
+    const Judged j = Judge(message);
+    switch (j.kind) {
+    case Judged::Kind::Sync:
+        (void)queue_.SyncCame(j.numbers);
+        return Verdict::Skip;
+    case Judged::Kind::Identity:
+        return queue_.IdentityCame(j.units) ? Verdict::Skip : Verdict::Alone;
+    case Judged::Kind::Foreign:
+        if ((j.numbers > 0 && queue_.SyncCame(j.numbers)) || queue_.IdentityCame(j.units)) return Verdict::Skip;
+        break;
+    case Judged::Kind::Ordinary:
+        break;
+    }
+    return Verdict::Take;
 }
 
 // ---- the drop, recoveries -----------------------------------------------------------------------
 
 void ReplyState::QueryComing()
 {
+    // A reply of the driver's that no read took may still come, whole or its rest.
+    if (driverReplyOwed_) outOfStep_ = true;
+    driverReplyOwed_ = false;
     // The caller's lines were written after every answer owed, so their answers come after them.
-    for (const Asks asks : callerLines_) queue_.PushBack(asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::CallersIdentity);
+    for (const CallerLine& line : callerLines_)
+        queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
     ClearCallerLines();
 }
 
@@ -303,11 +393,18 @@ void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
 
 // ---- the caller's direct I/O --------------------------------------------------------------------
 
-void ReplyState::PushCallerLine(Asks asks)
+void ReplyState::PushCallerLine(ProgramScan::Line line)
 {
-    if (asks == Asks::Nothing) return;
-    callerLines_.push_back(asks);
-    if (asks == Asks::Reply) ++callerOrdinary_;
+    if (line.asks == Asks::Nothing) return;
+    callerLines_.push_back({line.asks, line.more});
+    if (line.asks == Asks::Reply) ++callerOrdinary_;
+}
+
+void ReplyState::PopCallerLine() noexcept
+{
+    if (callerLines_.empty()) return;
+    if (callerLines_.front().asks == Asks::Reply) --callerOrdinary_;
+    callerLines_.pop_front();
 }
 
 void ReplyState::ClearCallerLines() noexcept
@@ -316,9 +413,17 @@ void ReplyState::ClearCallerLines() noexcept
     callerOrdinary_ = 0;
 }
 
+void ReplyState::GiveUpOldestCallerLine()
+{
+    if (callerLines_.empty()) return;
+    const CallerLine line = callerLines_.front();
+    queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
+    PopCallerLine();
+}
+
 void ReplyState::DirectWrite(std::string_view bytes)
 {
-    scan_.Feed(bytes, [this](Asks asks) { PushCallerLine(asks); });
+    scan_.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); });
 }
 
 void ReplyState::DirectWriteFailed(std::string_view bytes)
@@ -327,7 +432,7 @@ void ReplyState::DirectWriteFailed(std::string_view bytes)
     // counted could answer a later query); the message counts as begun, so that the driver's next
     // message ends it first (an empty line, if nothing went, is harmless).
     ProgramScan copy = scan_;
-    copy.Feed(bytes, [this](Asks asks) { PushCallerLine(asks); });
+    copy.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); });
     scan_.MarkBegun();
     outOfStep_ = true;
 }
@@ -338,26 +443,44 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         --restsOwed_;
         return Verdict::Skip;
     }
+    const Judged j = Judge(message);
+    // A sync line an answer owed expects is that answer: a recovery's, or a line made nobody's.
+    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers)) {
+        (void)See(message);
+        return Verdict::Skip;
+    }
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
         const Sight sight = See(message);
-        return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignAnswer ? Verdict::Take : Verdict::Skip;
+        return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
-    const Asks oldest = callerLines_.front();
+    const CallerLine oldest = callerLines_.front();
+    const bool shaped = IsIdentityShaped(message);
     bool theirs = false;
-    switch (oldest) {
+    switch (oldest.asks) {
     case Asks::Reply:
-        // Anything but this instrument's identity line: an answer owed ahead may have been lost, and one
-        // dropped in its place would give the caller's next line this one's answer.
-        theirs = !RecogniseIdentity(message);
+        if (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync) {
+            // This instrument's identity answers a query that asked it: one owed first, or the
+            // caller's first later line that asked it alone, the lines before which drew no answer.
+            if (queue_.IdentityCame(j.units)) return Verdict::Skip;
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
+                                            [](const CallerLine& line) { return line.asks == Asks::Identity; });
+            if (j.units > 0 || asked == callerLines_.end()) return j.kind == Judged::Kind::Identity ? Verdict::Alone : Verdict::Skip;
+            while (callerLines_.front().asks != Asks::Identity) GiveUpOldestCallerLine();
+            PopCallerLine();
+            return Verdict::Take;
+        }
+        // Anything else: an answer owed ahead may have been lost, and one dropped in its place would
+        // give the caller's next line this one's answer.
+        theirs = true;
         break;
     case Asks::Identity:
         // An identity line alone; another instrument's answers the caller's query too: the caller asked
         // who is there.
-        theirs = IsIdentityShaped(message) && !HasUnitSeparator(message);
+        theirs = shaped && !HasUnitSeparator(message);
         break;
     case Asks::IdentityFirst:
-        theirs = IsIdentityShaped(message) && HasUnitSeparator(message);
+        theirs = shaped && HasUnitSeparator(message);
         break;
     case Asks::Nothing:
         break;
@@ -368,24 +491,29 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         (void)See(message);
         return Verdict::Skip;
     }
-    // The driver's ordinary answers owed may have been lost: they stay owed (a drop waits for them once
-    // more); no identity answer owed can come after the caller's ordinary one.
-    if (oldest == Asks::Reply) {
+    PopCallerLine();
+    if (oldest.asks == Asks::Reply) {
+        // No identity answer owed can come after the caller's ordinary one. An ordinary answer owed
+        // ahead may have been lost, or this message was it: both stay counted, the caller's line's
+        // answer behind them, and the driver's next query gets back in step.
         queue_.PassIdentities();
-        --callerOrdinary_;
+        if (queue_.Ordinary() > 0) {
+            queue_.PushBack(AnswerKind::Ordinary);
+            outOfStep_ = true;
+        }
     }
-    callerLines_.pop_front();
     return Verdict::Take;
 }
 
+void ReplyState::DirectAloneTaken() noexcept { PopCallerLine(); }
+
 void ReplyState::DirectMessageCut()
 {
-    if (!callerLines_.empty()) {
-        if (callerLines_.front() == Asks::Reply) --callerOrdinary_;
-        callerLines_.pop_front();
-    }
+    PopCallerLine();
     ++restsOwed_;
 }
+
+void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); }
 
 void ReplyState::CallerMessageEnded()
 {
@@ -397,21 +525,37 @@ void ReplyState::CallerMessageEnded()
 
 // ---- getting back in step -----------------------------------------------------------------------
 
+CStrA SyncQuery(long numbers)
+{
+    CStrA query(kIdentityQuery);
+    for (long i = 0; i < std::max(numbers, 1L); ++i) query += i % 2 == 0 ? ";*ESE?" : ";*SRE?";
+    return query;
+}
+
 void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(WithoutLineEnds(answer)); }
 
-void ReplyState::IdentitySent()
+long ReplyState::SyncNumbers() const noexcept
+{
+    // The caller's lines join the queue before the sync query goes: their shapes count too.
+    Answers queue = queue_;
+    for (const CallerLine& line : callerLines_)
+        queue.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
+    return queue.FreeSyncShape();
+}
+
+void ReplyState::SyncSent(long numbers)
 {
     QueryComing();
-    queue_.PushBack(AnswerKind::Identity);
+    queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
 }
 
 void ReplyState::BackInStep() noexcept
 {
     restsOwed_ = 0;
-    queue_.Clear();
+    queue_.DropOrdinary();
     ClearCallerLines();
-    outOfStep_ = false;
+    outOfStep_ = driverReplyOwed_ = false;
 }
 
 void ReplyState::Forget() noexcept
@@ -419,102 +563,66 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = outOfStep_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = false;
     scan_ = ProgramScan();
     identity_.Clear();
 }
 
-size_t ReplyState::JudgedBytes() const noexcept { return std::max(kMaxIdentityBytes, identity_.size() + kMaxIdentityBytes); }
-
-bool ReplyState::RecogniseIdentity(std::string_view message)
+size_t ReplyState::JudgedBytes() const noexcept
 {
-    if (identity_.empty() || message.size() > JudgedBytes() || !SameInstrument(identity_.view(), message)) return false;
-    // The instrument's new text, unless the answer holds more than the identity ("*IDN?;*OPC?").
-    const std::string_view text = WithoutLineEnds(message);
-    if (text != identity_.view() && !HasUnitSeparator(text)) identity_ = CStrA(text);
-    return true;
+    return std::max(kMaxIdentityBytes, identity_.size() + kMaxIdentityBytes);
 }
 
 // ---- one attempt to get back in step ------------------------------------------------------------
 
 ResyncAttempt::ResyncAttempt(long timeoutMs, Millis now) noexcept
-    : timeout_(std::max(timeoutMs, 0L)), start_(now),
-      deadline_(now + static_cast<Millis>(kResyncTimeouts) * static_cast<Millis>(timeout_))
+    : start_(now), deadline_(now + static_cast<Millis>(kResyncTimeouts) * static_cast<Millis>(std::max(timeoutMs, 0L)))
 {
 }
 
-long ResyncAttempt::WaitMs(Millis now) const noexcept
-{
-    if (outcome_ != Outcome::Reading) return 0;
-    Millis until = deadline_;
-    if (candidate_) until = std::min(until, candidateAt_ + static_cast<Millis>(timeout_));
-    if (foreignInPlace_) until = std::min(until, foreignAt_ + static_cast<Millis>(timeout_));
-    return MsUntil(now, until);
-}
+long ResyncAttempt::WaitMs(Millis now) const noexcept { return outcome_ == Outcome::Reading ? MsUntil(now, deadline_) : 0; }
 
-void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message, Millis now)
+void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexcept
 {
     if (outcome_ != Outcome::Reading) return;
-    cameAny_ = true;
+    ++messages_;
+    last_ = CStrA(message);
     switch (sight) {
-    case ReplyState::Sight::Ordinary:
-        // Whatever line came before it was not the answer, which comes last.
-        candidate_ = foreignInPlace_ = false;
-        foreign_.Clear();
-        break;
-    case ReplyState::Sight::ForeignReply:
-        // Counted as a reply; named if nothing else comes.
-        candidate_ = foreignInPlace_ = false;
-        foreign_ = CStrA(message);
-        break;
-    case ReplyState::Sight::ForeignAnswer:
-        candidate_ = false;
-        foreign_ = CStrA(message);
-        foreignInPlace_ = true;
-        foreignAt_ = now;
-        break;
-    case ReplyState::Sight::Identity:
+    case ReplyState::Sight::InStep:
         outcome_ = Outcome::InStep;
         return;
-    case ReplyState::Sight::Stray:
-        // An earlier identity answer ahead of an ordinary one, or, that one lost (the count errs high),
-        // this attempt's own with everything before it lost: as good as an unplaced line.
+    case ReplyState::Sight::ForeignSync:
+        foreign_ = CStrA(message);
+        outcome_ = Outcome::Foreign;
+        return;
+    case ReplyState::Sight::ForeignReply:
+        foreign_ = CStrA(message);
+        break;
+    case ReplyState::Sight::Ordinary:
+    case ReplyState::Sight::Identity:
     case ReplyState::Sight::Unplaced:
-        candidate_ = true;
-        candidateAt_ = now;
-        foreign_.Clear();
-        foreignInPlace_ = false;
+    case ReplyState::Sight::Sync:
         break;
     }
-    if (now >= deadline_) Finish();
 }
 
 void ResyncAttempt::Cut() noexcept
 {
     if (outcome_ != Outcome::Reading) return;
-    cameAny_ = true;
-    foreignInPlace_ = false;
+    ++messages_;
+    cut_ = true;
     Finish();
 }
 
 void ResyncAttempt::Quiet(Millis now) noexcept
 {
-    if (outcome_ != Outcome::Reading) return;
-    const Millis quietEnough = static_cast<Millis>(timeout_);
-    if (candidate_ && now >= candidateAt_ + quietEnough) {
-        outcome_ = Outcome::InStepQuiet;
-    } else if (foreignInPlace_ && now >= foreignAt_ + quietEnough) {
-        outcome_ = Outcome::Foreign;
-    } else if (now >= deadline_) {
-        Finish();
-    }
+    if (outcome_ == Outcome::Reading && now >= deadline_) Finish();
 }
 
 void ResyncAttempt::Finish() noexcept
 {
     if (!foreign_.empty()) outcome_ = Outcome::Foreign;
-    else if (candidate_) outcome_ = Outcome::NotQuiet;
-    else if (cameAny_) outcome_ = Outcome::NoIdentity;
+    else if (messages_ > 0) outcome_ = Outcome::NoIdentity;
     else outcome_ = Outcome::NoAnswer;
 }
 

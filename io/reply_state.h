@@ -4,74 +4,90 @@
 // own. Every transition is in reply_state.cpp.
 //
 // The instrument, as the rules take it (IEEE 488.2 over a message link):
-//  - it answers the queries of one line in one message, and its lines in the order it read them;
-//  - it may answer late, by any amount, or not at all (a query interrupted, an answer lost), and it
-//    may cut a message and send its rest later;
+//  - it answers the queries of one line in one message, the units' answers joined by ";", and its
+//    lines in the order it read them;
+//  - it may answer late, by any amount, or not at all (a query interrupted, an answer lost, an
+//    erroneous query that draws none), and it may cut a message and send its rest later;
 //  - it may send its identity line on its own at any moment (as at power-up);
 //  - it sends no other line on its own while a query waits for its answer: such a line cannot be told
 //    from the answer (the README names it among the caller's cases).
 //
-// Two kinds of message, told apart by their text alone:
+// Kinds of message, told apart by their text alone:
 //  - an identity line names this instrument: its maker and model as Initialize read them
-//    (io/identity_line.h; serial number, firmware and padding may change). It answers only an
-//    identity query ("*IDN?"); anywhere else it answers nothing;
+//    (io/identity_line.h; serial number, firmware and padding may change). It answers an identity
+//    query ("*IDN?") and nothing else;
+//  - a sync line is an identity line followed by k numbers ("<identity>;0;0"): the answer to a line that
+//    asks the identity and then k number queries, as the recovery's query does ("*IDN?;*ESE?;*SRE?").
+//    No instrument sends one on its own, so it proves where it stands in the order;
 //  - any other message is ordinary. A line shaped like an identity that names another maker or model
 //    (an unquoted catalog, an error text) is ordinary too, except where an identity answer is owed
-//    first: there it is that answer, from another instrument (a count too high then costs a reply
-//    shaped like an identity, which its read drops: that call fails, the count drains).
+//    first, or where its shape is a sync line's that an answer owed expects: there it is that answer,
+//    from another instrument.
 //
 // The answers owed (queue_): the answers that may still come and that no read is waiting for, in the
-// order the instrument sends them, each ordinary or an identity answer: a driver's query whose read
-// failed, stopped part way or never ran (counted from its write until a read took its answer), a
-// recovery's identity query not answered yet, the rest of a message cut, and the caller's lines once
-// a query of the driver's has made them nobody's. What keeps it true:
-//  - an ordinary message answers the first ordinary answer owed, and every identity answer owed
-//    before it is gone: it came, or it never will (answers come in order). So a stray identity answer
-//    drains at the latest with the next ordinary message;
-//  - an identity line answers the first answer owed if that one is an identity answer, and nothing
-//    if an ordinary answer is owed first: the instrument sent it on its own (or the ordinary answers
-//    before it were lost, which only a recovery concludes, below). Either way it counts as no reply,
-//    and no identity answer is ever waited for;
-//  - the queue errs high: an answer the instrument lost stays owed until a later message passes it or
-//    a recovery settles it. An identity answer too many costs a recovery one identity line; an
-//    ordinary one, the drop's wait-out.
+// order the instrument sends them, each ordinary, an identity answer, or a sync answer of k numbers
+// (a recovery's, or a caller's line that asked the identity first among k + 1 queries): a driver's
+// query whose read failed, stopped part way or never ran (counted from its write until a read took
+// its answer), a recovery's query not answered yet, and the caller's lines once a query of the
+// driver's has made them nobody's. What keeps it true:
+//  - an ordinary message answers the first ordinary answer owed, and every identity or sync answer
+//    owed before it is gone: it came, or it never will (answers come in order). With no ordinary
+//    answer owed it answers nothing and passes nothing: a line sent on its own, another instrument's
+//    identity among them, says nothing of what is still to come;
+//  - a sync line of k numbers answers the first sync answer of k owed, and everything owed before that
+//    one came or was lost; when no answer owed expects it, it answers nothing (a recovery's answer
+//    whose count was settled: see below);
+//  - an identity line answers the first answer owed if that one is an identity answer (a caller's line
+//    that asked the identity among others, when its line has as many units), and nothing otherwise:
+//    the instrument sent it on its own. Either way it counts as no reply;
+//  - the queue errs high: an answer the instrument lost stays owed until a later message passes it.
+//    A sync answer too many costs the next recovery another shape of query, an ordinary one a wait.
 // The rests owed (restsOwed_): the rests of messages a read beside the buffers or a direct read gave
 // up on part way. Unlike an answer owed, a rest is the next thing on the link (a message already
-// begun), so every reader drops the rests first; the drop waits for them with the answers owed.
+// begun), so every reader drops the rests first.
 // The caller's lines (callerLines_) are kept apart, oldest first, with what each asks (its answer:
 // ProgramScan::Asks), while the caller may still read them. A direct read takes its oldest line's
-// answer: an identity line only for a line that asked the identity, and for a line that asked it among
-// other queries only with the others' answers behind a ";"; anything else for a line that did not.
-// The driver's answers owed come before the caller's, but may have been lost: an ordinary message is
-// the caller's answer when its line asked an ordinary one (the driver's answer stays owed: a drop
-// waits for it once more, and one that comes later than the drop before the caller's lines reaches
-// the caller's read, as the README says); an identity answer owed ahead is taken for a stray. The
-// driver's next query makes the caller's lines nobody's: they join the queue.
+// answer: an identity line for a line that asked the identity (with the other answers behind a ";" for
+// a line that asked it among other queries); any other message for a line that did not, except a
+// sync line an answer owed expects, and an identity line where an identity answer is owed first. An
+// identity line for a line that did not ask it is the answer of the caller's first later line that
+// asked the identity alone, the lines before that one having drawn no answer (erroneous queries); with
+// no such line, it is the read's answer only when no other message follows it within kSettleQuietMs
+// (else the instrument sent it on its own). A read that finds no answer in its time gives its line up:
+// its answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
+// but may have been lost: an ordinary message is the caller's answer when its line asked an ordinary
+// one (the driver's answer stays owed, and one that comes later than the drop before the caller's
+// lines reaches the caller's read, as the README says). The driver's next query makes the caller's
+// lines nobody's: they join the queue.
 //
-// Out of step (outOfStep_): the next message may not be the next query's answer (an ordinary answer
-// owed did not come within the drop's wait-out, a reply did not fit its query, a write or a drop
-// failed). Only a recovery clears it, and only a drop that finds every ordinary answer owed keeps it
-// clear.
+// A driver's read takes the first ordinary message. It drops a rest, a sync line and an identity line
+// that answers an identity answer owed first; an identity line that answers nothing is dropped when
+// another message follows it within kSettleQuietMs, and otherwise is what came: the read fails saying
+// so (a query of the driver's never gets an identity for its answer).
 //
-// Getting back in step (ResyncAttempt): before the driver's next query the session sends "*IDN?",
-// whose answer is the last answer owed, and reads until it can tell that answer:
-//  - an identity line once no ordinary answer is owed leaves nothing ordinary before the next query's
-//    answer, whichever identity answer it was (the recovery's own, an earlier one whose answer was
-//    thought lost, one sent on its own): in step. Nothing stays owed: an identity answer still to come
-//    answers nothing, so a lost one costs no later recovery anything;
-//  - an identity line while an ordinary answer is owed is the answer only if those were lost (whether
-//    or not it answered an identity answer counted ahead of them: that count errs high too, and a count
-//    too high must not hold a recovery back). It counts once the link has stayed quiet for one I/O
-//    timeout after it, and an ordinary message in that time shows it was not (the answer comes last).
-//    This is the one guess of the rules: an identity line (sent on its own, or an earlier identity
-//    query's answer) that comes while an earlier ordinary answer is more than an I/O timeout behind it
-//    is taken for the answer (the README names the case);
-//  - a line shaped like an identity naming another maker or model, with no ordinary answer owed ahead,
-//    is another instrument's answer: unless the instrument's own comes within a quiet I/O timeout, the
-//    attempt fails naming it, and so does every attempt until the instrument answers as itself again.
-// An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without the answer by
-// then it fails, saying what came, and what it did not see stays owed. A message cut at the deadline
-// leaves its rest owed first, whatever it was.
+// Out of step (outOfStep_): the next message may not be the next query's answer: a read of the
+// driver's failed or stopped before its message ended (its answer, or its rest, may still come), a
+// reply did not fit its query, an ordinary answer owed did not come within the drop's wait-out, a
+// write or a drop failed. Only a recovery clears it.
+//
+// Getting back in step (ResyncAttempt): before the driver's next query the session sends the sync
+// query, the identity query followed by k number queries ("*IDN?;*ESE?;*SRE?": mandatory IEEE 488.2
+// queries that answer at once and change nothing; k is at least two, so that a caller's common
+// "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
+// owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
+// no wait and no guess. k is chosen so that no sync answer owed with an ordinary answer after it has
+// the same shape; then a sync line of that shape, whichever answer owed it was (an earlier recovery's
+// late answer, say), leaves nothing ordinary owed. A caller's line of the same shape while a
+// recovery's answer of it is owed loses its answer to the recovery (the README says so). When every
+// shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then settles less than it
+// could, and the attempt may fail once, never take a wrong line. A sync line naming another maker or
+// model in the place of the recovery's own answer is another instrument's: the attempt fails naming
+// it, and so does every attempt until the instrument answers as itself again (another instrument's
+// answer to an earlier recovery is named only if the attempt ends without its own). In step, the sync
+// answers still to come stay counted (each answers nothing when it comes, and keeps its shape from the
+// next recovery), and what arrives right behind the answer is dropped until the link is quiet for
+// kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without
+// the sync line by then it fails, saying what came, and what it did not see stays owed.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -86,6 +102,17 @@ namespace zk {
 // How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
 // once answers within one more, and a call is not held much longer than a few of its own timeouts.
 inline constexpr long kResyncTimeouts = 3;
+// How many number queries a sync query asks after the identity: at least two, so that a caller's
+// "*IDN?;*OPC?" is never taken for it, at most kMaxSyncNumbers (see the top of this file).
+inline constexpr long kMinSyncNumbers = 2;
+inline constexpr long kMaxSyncNumbers = 9;
+// After an identity line that answers nothing of a read's, the read waits this long for another
+// message: one that begins shows the line came on its own; none, that it was the answer.
+inline constexpr long kSettleQuietMs = 50;
+
+// The recovery's query: the identity query followed by `numbers` number queries, "*ESE?" and "*SRE?"
+// in turn (mandatory IEEE 488.2 queries that answer at once and change nothing).
+[[nodiscard]] CStrA SyncQuery(long numbers);
 
 // Where a caller's bytes have left the instrument's input parser: lines, program units (split by
 // ";"), quoted text and IEEE 488.2 blocks (definite and indefinite length), so that the session knows
@@ -99,7 +126,14 @@ public:
         Identity,       // the identity query alone: an identity line
         IdentityFirst,  // the identity query first among several: an identity line, ";" and the rest
     };
-    // Takes bytes as the instrument reads them; onLine(Asks) for every line they end.
+    // A line that has ended: what it asks and, when it asks the identity first, how many queries
+    // follow it (the units its answer holds after the identity, counted up to kMaxCounted).
+    struct Line {
+        Asks asks = Asks::Nothing;
+        long more = 0;
+    };
+    static constexpr long kMaxCounted = 64;
+    // Takes bytes as the instrument reads them; onLine(Line) for every line they end.
     template <typename OnLine>
     void Feed(std::string_view bytes, OnLine&& onLine)
     {
@@ -110,7 +144,7 @@ public:
     [[nodiscard]] long QueriesIn(std::string_view bytes) const noexcept;
     // Ends the line in progress (at its line end, or from outside: a terminator sent after it) and
     // tells what it asked.
-    Asks EndLine() noexcept;
+    Line EndLine() noexcept;
     // A write stopped somewhere in its bytes: a line counts as begun.
     void MarkBegun() noexcept { begun_ = true; }
     // Whether no line has begun since the last line end.
@@ -142,7 +176,7 @@ private:
     int headMatched_ = 0;         // the header's characters that matched the identity query; -1: none
     bool unitAsks_ = false;       // a "?" outside quotes and blocks in the unit in progress
     bool unitIsIdentity_ = false; // the unit's header is the identity query
-    int queries_ = 0;             // the line's units that ask, counted to 2
+    long queries_ = 0;            // the line's units that ask, counted to kMaxCounted + 1
     bool firstIsIdentity_ = false;
 };
 
@@ -150,19 +184,24 @@ class ReplyState {
 public:
     // What a read does with a whole message it began with.
     enum class Verdict : unsigned char {
-        Take,  // the read's answer
-        Skip,  // no answer of this read's: dropped, and the read goes on
+        Take,   // the read's answer
+        Skip,   // no answer of this read's: dropped, and the read goes on
+        Alone,  // an identity line that answers nothing owed: dropped when another message follows it
+                // within kSettleQuietMs; else it is what came (a direct read takes it with
+                // DirectAloneTaken, a driver's read fails saying so)
     };
     // A whole message read beside the buffers (the drop, a recovery), and what it answered.
     enum class Sight : unsigned char {
-        Ordinary,       // the first ordinary answer owed (or an unexpected one)
-        ForeignReply,   // shaped like another instrument's identity, taken for the answer owed first:
-                        // a caller's identity query's, or an ordinary one (a list of names, an error text)
-        ForeignAnswer,  // shaped like another instrument's identity, no ordinary answer owed ahead
-        Identity,       // an identity line while no ordinary answer is owed: it answers the first
-                        // identity answer owed (the recovery's own, or one that says as much)
-        Stray,          // an identity line answering an identity answer owed ahead of an ordinary one
-        Unplaced,       // an identity line while an ordinary answer is owed first
+        Ordinary,      // the first ordinary answer owed (or an unexpected one), or a rest
+        Identity,      // an identity line answering an identity answer owed first
+        Unplaced,      // an identity or sync line that answers nothing owed
+        Sync,          // a sync line answering a sync answer owed, with ordinary answers still owed
+        InStep,        // a sync line answering a sync answer owed, nothing ordinary owed any more
+        ForeignReply,  // another instrument's identity taken for an answer owed that expects an
+                       // identity: ordinary answers still owed after it, or a later one of its shape
+        ForeignSync,   // another instrument's sync line answering the last sync answer owed of its
+                       // shape, nothing ordinary owed any more: the recovery's answer, from another
+                       // instrument
     };
 
     // ---- the driver's exchanges ----
@@ -182,7 +221,8 @@ public:
     [[nodiscard]] Verdict DriverMessage(std::string_view message);
 
     // ---- the drop before a query, recoveries ----
-    // A query of the driver's comes next: the caller's lines become nobody's.
+    // A query of the driver's comes next: the caller's lines become nobody's, and a reply of the
+    // driver's that no read took leaves the session out of step.
     void QueryComing();
     // A whole message read beside the buffers (or skipped by a direct read), and the answer owed it
     // took: the rules above, once for every reader.
@@ -202,8 +242,12 @@ public:
     void DirectWriteFailed(std::string_view bytes);
     // A whole message a direct read took.
     [[nodiscard]] Verdict DirectMessage(std::string_view message);
+    // The identity line DirectMessage found alone is the read's answer.
+    void DirectAloneTaken() noexcept;
     // A direct read gave up on a message part way: that answer is over, its rest is owed.
     void DirectMessageCut();
+    // A direct read found no answer in its time: its line is given up, the answer nobody's.
+    void DirectReadTimedOut();
     // The session ended the caller's message with the write terminator.
     void CallerMessageEnded();
 
@@ -211,11 +255,13 @@ public:
     // The instrument's identity answer, as Initialize read it (line ends aside); empty: none to
     // recognise.
     void SetIdentity(std::string_view answer);
-    // The recovery's identity query is about to go out (part of it may go even when the write fails).
-    void IdentitySent();
-    // A recovery took an identity line for its answer: whatever was owed before it came or was lost
-    // (the answer comes last). One that still comes is an identity line (harmless) or the case the
-    // README names.
+    // How many numbers the next sync query asks (see the top of this file).
+    [[nodiscard]] long SyncNumbers() const noexcept;
+    // The recovery's sync query of `numbers` is about to go out (part of it may go even when the write
+    // fails).
+    void SyncSent(long numbers);
+    // A recovery's sync line came with nothing ordinary owed: no ordinary answer is owed, no rest;
+    // the sync and identity answers still to come stay counted.
     void BackInStep() noexcept;
     // A new link, or none: nothing owed, nothing to recognise.
     void Forget() noexcept;
@@ -223,7 +269,7 @@ public:
     // ---- questions ----
     // The ordinary messages owed: the rests, the queue's ordinary answers and the caller's lines'.
     [[nodiscard]] long Owed() const noexcept { return restsOwed_ + queue_.Ordinary() + callerOrdinary_; }
-    // The identity answers owed in the queue (the caller's lines aside).
+    // The identity and sync answers owed in the queue (the caller's lines aside).
     [[nodiscard]] long IdentitiesOwed() const noexcept { return queue_.Identities(); }
     [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.empty(); }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
@@ -237,84 +283,111 @@ public:
     // The identity answer as last seen (an answer of the same instrument with new text replaces it).
     [[nodiscard]] const CStrA& Identity() const noexcept { return identity_; }
     // The longest message worth judging as an identity line: any identity Initialize took, with room
-    // for new text, and at least kMaxIdentityBytes.
+    // for new text and a sync query's numbers, and at least kMaxIdentityBytes.
     [[nodiscard]] size_t JudgedBytes() const noexcept;
 
 private:
     // What an answer owed is.
     enum class AnswerKind : unsigned char {
-        Ordinary,         // an ordinary message
-        Identity,         // the answer of an identity query of the driver's (a recovery's, which may
-                          // have been lost, or Initialize's)
-        CallersIdentity,  // the answer of a caller's line that asked the identity (made nobody's)
+        Ordinary,  // an ordinary message
+        Identity,  // an identity line with `more` units after it: the answer of an identity query of the
+                   // driver's (0), or of a caller's line that asked the identity (alone: 0, first among
+                   // several: the queries after it), made nobody's
+        Sync,      // a sync line of `more` numbers: a recovery's
     };
-    // Answers in order, kept as runs of one kind.
+    // A message as the rules tell it apart.
+    struct Judged {
+        enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
+        long units = 0;    // the units after the identity
+        long numbers = 0;  // those units, when each is a number (a sync line's shape); else 0
+    };
+    // Answers in order, kept as runs of one kind and shape.
     class Answers {
     public:
-        void PushBack(AnswerKind kind, long count = 1);
+        void PushBack(AnswerKind kind, long more = 0, long count = 1);
         void PushFront(AnswerKind kind);
         [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
-        [[nodiscard]] long Identities() const noexcept;
-        [[nodiscard]] AnswerKind Front() const noexcept { return runs_.front().kind; }
-        void PopFront() noexcept;
-        // An ordinary answer came: every identity answer before the first ordinary one goes, and it.
+        [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
+        // An ordinary message came: every identity and sync answer before the first ordinary one
+        // goes, and it; nothing when no ordinary answer is owed.
         void OrdinaryCame() noexcept;
-        // Every identity answer before the first ordinary one goes.
+        // Every identity and sync answer before the first ordinary one goes.
         void PassIdentities() noexcept;
+        // A sync line of `numbers` came: the first answer owed that expects it goes, and everything
+        // before it. False when none expects it.
+        bool SyncCame(long numbers) noexcept;
+        // Whether a sync line of `numbers` answers one of the answers owed.
+        [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
+        // An identity line with `units` after it came: when the first answer owed is an identity
+        // answer of that many units, it goes. False otherwise.
+        bool IdentityCame(long units) noexcept;
+        // Every ordinary answer goes; the identity and sync answers stay, in order.
+        void DropOrdinary() noexcept;
+        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary answer
+        // after it expects, or the oldest such answer's when all up to kMaxSyncNumbers are taken.
+        [[nodiscard]] long FreeSyncShape() const noexcept;
         void Clear() noexcept;
 
     private:
         struct Run {
             AnswerKind kind;
+            long more;
             long count;
         };
+        static bool TakesSync(const Run& run, long numbers) noexcept;
+        void PopFront() noexcept;
+        void PopRun() noexcept;
         std::deque<Run> runs_;
         long size_ = 0;
         long ordinary_ = 0;
     };
+    // A caller's line that awaits its answer.
+    struct CallerLine {
+        ProgramScan::Asks asks;
+        long more;
+    };
 
-    // Whether a message is this instrument's identity line; when it is, its text is kept.
-    bool RecogniseIdentity(std::string_view message);
-    // Whether a message is shaped like an identity line, with an identity known to compare with.
-    [[nodiscard]] bool ShapedLikeIdentity(std::string_view message) const noexcept;
-    void PushCallerLine(ProgramScan::Asks asks);
+    // How the rules tell this message apart; an identity line of this instrument's with new text
+    // (and nothing after it) is kept as its text.
+    Judged Judge(std::string_view message);
+    void PushCallerLine(ProgramScan::Line line);
     void ClearCallerLines() noexcept;
+    // The oldest caller line goes unanswered: its answer, should it come, is nobody's.
+    void GiveUpOldestCallerLine();
+    void PopCallerLine() noexcept;
 
     long restsOwed_ = 0;
     Answers queue_;
-    std::deque<ProgramScan::Asks> callerLines_;
-    long callerOrdinary_ = 0;   // of the caller's lines, those whose answer is ordinary
+    std::deque<CallerLine> callerLines_;
+    long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
+    bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
     ProgramScan scan_;
     CStrA identity_;  // without trailing line ends
 };
 
-// One attempt to get back in step (see the top of this file). The session sends the identity query,
-// then reads the link and tells the attempt what each message answered (ReplyState::See); the attempt
-// says how long to wait for the next message and, once it is over, how it ended.
+// One attempt to get back in step (see the top of this file). The session sends the sync query, then
+// reads the link and tells the attempt what each message answered (ReplyState::See); the attempt says
+// how long to wait for the next message and, once it is over, how it ended.
 class ResyncAttempt {
 public:
     enum class Outcome : unsigned char {
-        Reading,      // read on, waiting at most WaitMs
-        InStep,       // an identity line came while no ordinary answer was owed
-        InStepQuiet,  // an identity line while an ordinary answer was owed, and a quiet link after it
-        NoAnswer,     // nothing came
-        NoIdentity,   // messages came, but not the answer
-        NotQuiet,     // an identity line came while an ordinary answer was owed ahead, and the deadline
-                      // came before the link had been quiet long enough after it
-        Foreign,      // another instrument's identity, in the answer's place or last
+        Reading,     // read on, waiting at most WaitMs
+        InStep,      // the sync line came, nothing ordinary owed before it
+        NoAnswer,    // nothing came
+        NoIdentity,  // messages came, but not the sync line
+        Foreign,     // another instrument's identity, in the sync line's place or among what came
     };
 
     ResyncAttempt(long timeoutMs, Millis now) noexcept;
-    // How long to wait for the next message to begin: for a quiet link after a line that may be the
-    // answer, else until the deadline.
+    // How long to wait for the next message to begin: until the deadline.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // The end of every wait of the attempt, a message's rest included.
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
     // A whole message came and answered this.
-    void Saw(ReplyState::Sight sight, std::string_view message, Millis now);
+    void Saw(ReplyState::Sight sight, std::string_view message) noexcept;
     // A message began and did not end by the deadline.
     void Cut() noexcept;
     // A wait ran out with nothing begun.
@@ -323,6 +396,11 @@ public:
     [[nodiscard]] Outcome State() const noexcept { return outcome_; }
     // The other instrument's identity line of a Foreign outcome.
     [[nodiscard]] const CStrA& ForeignLine() const noexcept { return foreign_; }
+    // What came: how many messages (a cut one included), and the last whole one.
+    [[nodiscard]] long Messages() const noexcept { return messages_; }
+    [[nodiscard]] const CStrA& LastMessage() const noexcept { return last_; }
+    // A message was still arriving when the deadline came.
+    [[nodiscard]] bool EndedInAMessage() const noexcept { return cut_; }
     // How long the attempt has run.
     [[nodiscard]] long ElapsedMs(Millis now) const noexcept { return static_cast<long>(now - start_); }
 
@@ -330,15 +408,12 @@ private:
     // The deadline came: the attempt ends with what it saw.
     void Finish() noexcept;
 
-    long timeout_;
     Millis start_;
     Millis deadline_;
-    bool cameAny_ = false;       // a message came, or began
-    bool candidate_ = false;     // an unplaced identity line came, nothing ordinary since
-    Millis candidateAt_ = 0;
-    CStrA foreign_;              // another instrument's identity line, nothing ordinary since
-    bool foreignInPlace_ = false;
-    Millis foreignAt_ = 0;
+    long messages_ = 0;
+    bool cut_ = false;
+    CStrA last_;
+    CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
 };
 

@@ -120,6 +120,8 @@ HRESULT CVisaSession::ConfigureForInterface()
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (type == kVisaIntfTcpip && upper.find("::SOCKET") != std::string::npos) sessionClass = "SOCKET";
+    // Every TCP/IP session is a connection of its own: no earlier session's answers reach it.
+    SetFreshLinkEachSession(type == kVisaIntfTcpip);
     // Serial ports and raw sockets have no END line: messages end at the line feed both ways.
     if (type == kVisaIntfSerial || (type == kVisaIntfTcpip && sessionClass == "SOCKET")) {
         IIoSession& io = *this;
@@ -390,6 +392,30 @@ try {
     return S_OK;
 }
 CATCH_RETURN()
+
+HRESULT CVisaComSession::RedescribeTimeout(HRESULT hr, long wholeMs) noexcept
+try {
+    if (!IsVisaTimeout(hr)) return hr;
+    // The error object of the last wait, its interface and source kept, its description the read's.
+    IErrorInfo* raw = nullptr;
+    if (GetErrorInfo(0, &raw) != S_OK || !raw) return hr;
+    ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+    GUID iid = GUID_NULL;
+    UniqueBstr source;
+    (void)info->GetGUID(&iid);
+    (void)info->GetSource(source.put());
+    CStrA name;
+    if (FAILED(GetResourceName(name))) return hr;
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " timed out after %ld ms.", wholeMs);
+    const std::string text = "Read from " + std::string(name.view()) + tail;
+    const std::wstring description(text.begin(), text.end());  // a resource name is ASCII
+    (void)SetThreadErrorObject({.iid = iid, .source = source.get(), .description = description.c_str()});
+    return hr;
+}
+catch (...) {
+    return hr;
+}
 
 HRESULT CVisaComSession::LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout)
 try {

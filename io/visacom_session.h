@@ -219,6 +219,8 @@ public:
     [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* pBuf, long count, long* actual, long timeout) override;
     [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* pbstrBuf, long count, long timeout) override;
     [[nodiscard]] HRESULT LowLevelReadStringNoPoll(CStrA& buf, long count, long timeout) override;
+    // VISA-COM describes a timeout by the wait that ran out; a read that skipped messages waited longer.
+    [[nodiscard]] HRESULT RedescribeTimeout(HRESULT hr, long wholeMs) noexcept override;
     [[nodiscard]] HRESULT LowLevelWriteNoPoll(SAFEARRAY* psaBuf, long count, long* actual, long timeout) override;
     [[nodiscard]] HRESULT LowLevelWriteNoPoll(const BYTE* pBuf, long count, long* actual, long timeout) override;
     [[nodiscard]] HRESULT LowLevelWriteStringNoPoll(BSTR bstrBuf, long* actual, long timeout) override;

@@ -100,7 +100,12 @@ std::vector<std::string> SplitCommands(const std::string& line)
     return parts;
 }
 
-bool IsIdentityQuery(const std::string& line) { return Upper(Trim(line)) == "*IDN?"; }
+// The identity query alone, or first in its line (a driver getting back in step asks "*IDN?;*ESE?").
+bool AsksIdentityFirst(const std::string& line)
+{
+    const std::vector<std::string> parts = SplitCommands(line);
+    return !parts.empty() && Upper(Trim(parts.front())) == "*IDN?";
+}
 
 std::string DefiniteBlock(const std::string& bytes)
 {
@@ -395,7 +400,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                     } else {
                         // A queued reply is for the query under test, not for the identity query a
                         // driver sends to get back in step after an earlier reply it could not take.
-                        if (hasGarbage_ && !IsIdentityQuery(line)) {
+                        if (hasGarbage_ && !AsksIdentityFirst(line)) {
                             response = garbage_;
                             hasGarbage_ = false;
                         }

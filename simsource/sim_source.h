@@ -98,7 +98,7 @@ public:
     // Faults.
     void SetReplyDelay(unsigned ms);
     void SwallowReplies(int count);          // the next count replies are not sent (-1: all)
-    void SetGarbageReply(std::string text);  // the next reply (not one to "*IDN?") becomes this text
+    void SetGarbageReply(std::string text);  // the next reply (not one to a line asking "*IDN?" first) becomes this text
     void RaiseEventStatus(int bits);         // ORed into the event status register
     void DropConnectionAfterLines(int lines);  // closes the link after that many more lines
     void DropConnectionNow();

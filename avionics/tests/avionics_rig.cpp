@@ -2,6 +2,7 @@
 #include "module/driver_factory.h"
 #include "testsupport/com_error_text.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
+#include "testsupport/recovery_query.h"
 #include <objbase.h>
 #include <cstdio>
 
@@ -97,7 +98,7 @@ std::vector<std::string> SocketBench::TakeCommands(const std::string& model)
     sim::SimSource& source = Source(model);
     std::vector<std::string> commands;
     for (std::string& line : source.Transcript())
-        if (line != "*ESR?" && line != "*IDN?") commands.push_back(std::move(line));
+        if (line != "*ESR?" && line != "*IDN?" && !IsRecoveryQuery(line)) commands.push_back(std::move(line));
     source.ClearTranscript();
     return commands;
 }

@@ -5,9 +5,10 @@ serial resource can be opened end to end without serial hardware.
     pty_instrument.py start <dosdevices link> <state dir>   starts it in the background
     pty_instrument.py stop <dosdevices link> <state dir>    stops the one started there
 
-It answers "*IDN?", "*OPC?", the over-voltage levels ("VOLT:PROT?", "VOLT:PROT? MAX") that Initialize
-reads for each phase, "TRAC:DATA?" (a definite-length block), "SYST:CHAS?", "SYST:TEMP?" and, late,
-"SYST:VERS?", and appends each line it receives to <state dir>/lines.log together
+It answers "*IDN?", "*OPC?", "*ESE?", "*SRE?", the over-voltage levels ("VOLT:PROT?", "VOLT:PROT? MAX") that
+Initialize reads for each phase, "TRAC:DATA?" (a definite-length block), "SYST:CHAS?", "SYST:TEMP?" and,
+late, "SYST:VERS?", the queries of one line in one message joined by ";" (as a driver getting back in
+step asks them: "*IDN?;*ESE?;*SRE?"), and appends each line it receives to <state dir>/lines.log together
 with the line settings the port had at that moment: speed, data bits, parity, stop bits, flow control.
 """
 import os
@@ -20,6 +21,20 @@ import time
 
 # The data of the block "TRAC:DATA?" answers: the bytes that end or split a line on a serial port.
 BLOCK = b"a\nb\r\x00c"
+
+# The answer of each query it knows.
+ANSWERS = {
+    b"*IDN?": b"Zelkor,1853eY,SN9,1.0",
+    b"*OPC?": b"1",
+    b"*ESE?": b"0",
+    b"*SRE?": b"0",
+    b"VOLT:PROT?": b"600",
+    b"VOLT:PROT? MAX": b"600",
+    b"TRAC:DATA?": b"#16" + BLOCK,
+    b"SYST:CHAS?": b"4",
+    b"SYST:TEMP?": b"31.5",
+    b"SYST:VERS?": b"1999.0",
+}
 
 # How late "SYST:VERS?" is answered.
 LATE_SECONDS = 0.8
@@ -59,23 +74,17 @@ def serve(link, state):
             line, pending = pending.split(b"\n", 1)
             line = line.rstrip(b"\r")
             log.write(line + b"\t" + settings(slave).encode() + b"\n")
-            if line == b"*IDN?":
-                os.write(master, b"Zelkor,1853eY,SN9,1.0\n")
-            elif line == b"*OPC?":
-                os.write(master, b"1\n")
-            elif line in (b"VOLT:PROT?", b"VOLT:PROT? MAX"):
-                os.write(master, b"600\n")
-            elif line == b"TRAC:DATA?":
-                os.write(master, b"#16" + BLOCK + b"\n")
-            elif line == b"SYST:CHAS?":
-                os.write(master, b"4\n")
-            elif line == b"SYST:TEMP?":
-                os.write(master, b"31.5\n")
-            elif line == b"SYST:VERS?":
-                # Answered late: after a 500 ms read has given up, before the next query has waited
-                # out one more timeout.
-                time.sleep(LATE_SECONDS)
-                os.write(master, b"1999.0\n")
+            answers = []
+            for unit in line.split(b";"):
+                unit = unit.strip()
+                if unit == b"SYST:VERS?":
+                    # Answered late: after a 500 ms read has given up, before the next query has waited
+                    # out one more timeout.
+                    time.sleep(LATE_SECONDS)
+                if unit in ANSWERS:
+                    answers.append(ANSWERS[unit])
+            if answers:
+                os.write(master, b";".join(answers) + b"\n")
 
 
 def start(link, state):

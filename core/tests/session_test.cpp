@@ -614,8 +614,9 @@ TEST_F(Session, SerialBlockDataHoldingLineFeedsIsReadWhole)
     EXPECT_EQ(root->Close(), S_OK);
 }
 
-// A reply that comes after its read timed out, over the serial link: the next query waits it out and
-// gets its own answer, and so does the one after it.
+// A reply that comes after its read timed out, over the serial link: the next query gets back in step
+// first (the late reply comes before the answer to "*IDN?;*ESE?;*SRE?") and gets its own answer, and so
+// does the one after it.
 TEST_F(Session, SerialLateReplyAnswersNoLaterQuery)
 {
     ASSERT_EQ(Init("", false, false, "ASRL19::INSTR"), S_OK) << ErrorDescription();
@@ -824,7 +825,7 @@ TEST_F(Session, StatusPollAfterEachExchange)
             EXPECT_EQ(ErrorDescription(), c.text);
         }
         if (refused) {
-            EXPECT_EQ(Sent(3), (Lines{"VOLT 1.5", "*IDN?", "*ESR?"}));
+            EXPECT_EQ(Sent(3), (Lines{"VOLT 1.5", "*IDN?;*ESE?;*SRE?", "*ESR?"}));
         } else {
             EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
         }

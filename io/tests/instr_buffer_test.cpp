@@ -260,19 +260,24 @@ TEST(InstrBufferRead, ACommandDropsWhatIsLeftOfTheLastResponse)
 }
 
 // A message that is the instrument's identity answers only the identity query: a read for another
-// query drops it and reads the next message in its place. Only a message's first read is judged: the
-// same text later in a message is data.
+// query drops it when another message follows it (the instrument sent it on its own) and reads that
+// one in its place; when nothing follows within the settle, it is what came, and the read fails
+// saying so. A recovery's sync line is dropped. Only a message's first read is judged: the same text
+// later in a message is data.
 TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
 {
     const struct Case {
         const char* name;
         bool identityQuery;  // the read is for the identity query itself
         std::vector<DeviceRead> script;
-        std::string read;  // what the read took
+        std::string read;  // what the read took; empty: the read fails saying what came
     } cases[] = {
         {"an identity line", false, {{"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, "42"},
         {"the same instrument's new text", false, {{"ZK,1,SN8,9.9 \n", S_OK}, {"42\n", S_OK}}, "42"},
         {"several identity lines", false, {{"ZK,1,SN7\n", S_OK}, {"ZK,1,SN7\n", S_OK}, {"42\n", S_OK}}, "42"},
+        {"an identity line alone", false, {{"ZK,1,SN7\n", S_OK}, {"", kDeviceTimeout}}, ""},
+        {"a healthy answer that begins with the maker and the model", false, {{"ZK,1,TEXT\n", S_OK}, {"", kDeviceTimeout}}, ""},
+        {"a sync line", false, {{"ZK,1,SN7;0\n", S_OK}, {"42\n", S_OK}}, "42"},
         {"the identity query's own answer", true, {{"ZK,1,SN7\n", S_OK}}, "ZK,1,SN7"},
         {"another instrument's line is a reply", false, {{"ZK,2\n", S_OK}}, "ZK,2"},
         {"a message that goes on is judged by nobody", false, {{"ZK,1", kMoreData}, {",SN7\n", S_OK}}, "ZK,1,SN7"},
@@ -293,11 +298,24 @@ TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
             hr = rig.buffer.Read(text + total, 31 - total, &got, false);
             total += got;
         } while (hr == kMoreData);
+        EXPECT_TRUE(rig.device.Drained());
+        if (c.read.empty()) {
+            // Its answer may still come: the session gets back in step before its next query.
+            EXPECT_EQ(hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+            ASSERT_FALSE(rig.reports().empty());
+            EXPECT_EQ(rig.reports().back().detail, "The instrument sent '" + c.script[0].bytes.substr(0, c.script[0].bytes.size() - 1)
+                                                       + "', a line that names the instrument as its identity does, where the answer to the query was expected.");
+            EXPECT_EQ(rig.replies.Owed(), 1);
+            EXPECT_TRUE(rig.replies.OutOfStep());
+            // The settle's wait for a message behind it is one byte's, and short.
+            EXPECT_EQ(rig.device.readCounts.back(), 1);
+            EXPECT_EQ(rig.device.readTimeouts.back(), kSettleQuietMs);
+            continue;
+        }
         EXPECT_EQ(hr, S_OK);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(total)), c.read);
         EXPECT_EQ(rig.replies.Owed(), 0);
         EXPECT_FALSE(rig.replies.OutOfStep());
-        EXPECT_TRUE(rig.device.Drained());
     }
 }
 
@@ -315,14 +333,31 @@ TEST(InstrBufferRead, ADroppedIdentityLineKeepsTheReadsDeadline)
         Millis NowMs() noexcept override { return now += 700; }
         long ReadTimeoutMs() noexcept override { return 2000; }
         void DropArrivedBeforeCallerLineEnds() noexcept override {}
+        std::vector<long> redescribed;
+        HRESULT RedescribeTimeout(HRESULT hr, long wholeMs) noexcept override
+        {
+            redescribed.push_back(wholeMs);
+            return hr;
+        }
     } ticking;
     CInstrBuffer buffer(&rig.device, &rig.session.reporter, rig.replies, ticking, "\n", 1, "\n", 1);
     BYTE text[8] = {};
     long got = 0;
     EXPECT_EQ(buffer.Read(text, 8, &got, false), S_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), "42");
-    // The start read at 1700; the lines dropped at 2400 and 3100: 1300 ms left, then 600.
-    EXPECT_EQ(rig.device.readTimeouts, (std::vector<long>{kKeepTimeout, 1300, 600}));
+    // The start read at 1700; the lines dropped at 2400 and 3100: 1300 ms left, then 600. After each,
+    // one byte within the settle shows another message follows, and the rest of it has what is left.
+    EXPECT_EQ(rig.device.readTimeouts, (std::vector<long>{kKeepTimeout, kSettleQuietMs, 1300, kSettleQuietMs, 600}));
+    EXPECT_TRUE(ticking.redescribed.empty());
+
+    // A read that then runs out is described by the whole time it waited, not by its last wait.
+    ReplyState replies;
+    replies.SetIdentity("ZK,1,SN7");
+    replies.QuerySent(false);
+    rig.device.Script({{"ZK,1,SN7\n", S_OK}, {"4", kMoreData}, {"", kDeviceTimeout}});
+    CInstrBuffer again(&rig.device, &rig.session.reporter, replies, ticking, "\n", 1, "\n", 1);
+    EXPECT_EQ(again.Read(text, 8, &got, false), kDeviceTimeout);
+    EXPECT_EQ(ticking.redescribed, (std::vector<long>{2000}));
 }
 
 TEST(InstrBufferRead, BeginReadKeepsUnreadBytesOfTheCurrentMessage)

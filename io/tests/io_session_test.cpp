@@ -517,13 +517,17 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 // in turn, each with what the device sends from then on, the query's result and, where the row is
 // about time, the most virtual time it may take; at the end the device has received exactly `writes`
 // (from the fault on) and has nothing more to send. A timeout in a script is a wait that runs out
-// there: after the identity's answer it is the quiet link that ends the settle. The identity is
-// "ZK,1" unless the row gives another or says none is known. The I/O timeout is 2000 ms.
+// there: after the sync line it is the quiet link that ends the settle. The recovery asks
+// "*IDN?;*ESE?;*SRE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); where its shape
+// must differ, "*IDN?;*ESE?;*SRE?;*ESE?" and "ZK,1;0;0;0". The identity is "ZK,1" unless the row gives another or says none is
+// known. The I/O timeout is 2000 ms.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
     const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
     const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
     const DeviceRead kQuiet{"", kDeviceTimeout};
+    const std::string kSync = "*IDN?;*ESE?;*SRE?\n";
+    const DeviceRead kSyncLine{"ZK,1;0;0\n", S_OK};
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(280, 'x');
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
@@ -548,53 +552,56 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         bool identityKnown = true;
         std::string identity = "ZK,1";
     } cases[] = {
-        {"a reply owed that comes within the wait", timedOutQuery,
-         {{{{"17\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}},
-        {"a reply owed that does not come within the wait", timedOutQuery,
-         {{{kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        // A read of the driver's that timed out: its reply may still come, so the next query gets back
+        // in step first, and the late reply comes before the sync line.
+        {"a reply owed that comes late", timedOutQuery,
+         {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        // A lost reply costs nothing more: the sync line comes at once, and the settle after it.
+        {"a reply lost", timedOutQuery,
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
         {"a reply that does not fit its query", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 50}}, {"A?\n", "*IDN?\n", "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
         {"a reply that does not fit, marked by the caller",
          [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
-        {"a line right behind the identity's answer is dropped with it", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        {"a line right behind the sync line is dropped with it", replyThatDoesNotFit,
+         {{{kSyncLine, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // A line cut as the attempt's time runs out: its rest comes before the next answer, and is
         // waited for before the next query goes.
-        {"a line cut in the settle after the identity's answer", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed}, {{{"77\n", S_OK}, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "N?\n"}},
+        {"a line cut in the settle after the sync line", replyThatDoesNotFit,
+         {{{kSyncLine, {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed}, {{{"77\n", S_OK}, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, "N?\n"}},
         // The first answer lost: the next query asks again, and the answer it gets is as good as any.
-        {"the identity's answer lost", replyThatDoesNotFit,
-         {{{}, kResyncFailed, 6000}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 50}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        {"the identity's answer garbled", replyThatDoesNotFit,
-         {{{{"Z#K\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+        {"the sync line lost", replyThatDoesNotFit,
+         {{{}, kResyncFailed, 6000}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {"A?\n", kSync, kSync, "N?\n"}},
+        {"the sync line garbled", replyThatDoesNotFit,
+         {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
         // Both answers come, late: one ends the resync, the other answers nothing.
-        {"the identity's answer late, after the next query asked again", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        {"the identity's answers both late, the second after the next query went", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        // A lost identity answer leaves nothing to wait for: the drop before a later query that timed
-        // out waits for that query's reply only.
-        {"a lost identity answer, then a late reply", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{{"ZK,1\n", S_OK}, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
-          {{{"ZK,1\n", S_OK}, {"17\n", S_OK}, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n", "N?\n"}},
-        // A caller's direct read never takes the driver's identity answer: it gets its own reply.
-        {"the identity's answer reaching a caller's direct read",
+        {"the sync line late, after the next query asked again", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
+        {"the sync lines both late, the second after the next query went", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
+        // A sync answer still counted owed, with a reply owed after it: the next recovery asks another
+        // shape, and the late sync line of the first shape leaves that reply owed.
+        {"a sync answer counted owed, then a late reply", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
+          {{{"17\n", S_OK}, kSyncLine, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
+        // A caller's direct read never takes the recovery's sync line: it gets its own reply.
+        {"the sync line reaching a caller's direct read",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
              EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-             r.device().Script({{"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
+             r.device().Script({{"ZK,1;0;0\n", S_OK}, {"31.5\n", S_OK}});
              r.session.DirectWrite("SYST:TEMP?\n");
              EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "SYST:TEMP?\n", "*IDN?\n", "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "SYST:TEMP?\n", kSync, "N?\n"}},
         // A caller's identity answer, never read, answers nothing: no wait, no resync.
         {"a direct identity query never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
@@ -602,77 +609,78 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"a direct identity query among others never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?;*OPC?\n"); },
          {{{{"ZK,1;1\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"*IDN?;*OPC?\n", "N?\n"}},
-        // The caller's answers, read in order, with the driver's identity lines dropped between them.
+        // The caller's answers, read in order, with the recovery's sync line and an identity line of
+        // the instrument's own dropped between them.
         {"direct identity queries in every form, read in order",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
              EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
              r.session.DirectWrite("*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n");
-             r.device().Script({{"ZK,1\n", S_OK}, {"ZK,1;1\n", S_OK}, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
+             r.device().Script({{"ZK,1;0;0\n", S_OK}, {"ZK,1;1\n", S_OK}, {"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}, {"31.5\n", S_OK}});
              EXPECT_EQ(r.session.DirectRead(), "ZK,1;1\n");
              EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
              EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", "*IDN?\n", "N?\n"}},
-        // An identity line the instrument sends on its own answers nothing.
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", kSync, "N?\n"}},
+        // An identity line the instrument sends on its own answers nothing: the line behind it is read.
         {"an identity line on its own, read for a query", [](SessionRig&) {},
          {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"N?\n"}},
-        {"an identity line on its own in the drop, ahead of a late reply", timedOutQuery,
-         {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n"}},
-        {"an identity line on its own during the resync, ahead of a late reply", timedOutQuery,
-         {{{kQuiet, {"ZK,1\n", S_OK}, {"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "N?\n"}},
+        {"an identity line on its own ahead of a late reply", timedOutQuery,
+         {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        {"an identity line on its own behind a late reply", timedOutQuery,
+         {{{{"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, kQuiet, {"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
-        // A reply lost: the identity line that comes while it is missing counts once the link has been
-        // quiet for a timeout after it.
-        {"a reply lost, the identity's answer proven by a quiet link", timedOutQuery,
-         {{{kQuiet, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, 2000 + 2000}}, {"A?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        // A reply lost and an identity line of the instrument's own in its place: only the sync line
+        // ends the recovery, no quiet link does.
+        {"a reply lost, an identity line on its own in its place", timedOutQuery,
+         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
         // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
         // are the same instrument.
-        {"the identity with new text", replyThatDoesNotFit,
-         {{{{"ZK,1,SN2,3.0 \n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+        {"the sync line with new text", replyThatDoesNotFit,
+         {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"an identity longer than 256 bytes", replyThatDoesNotFit,
-         {{{{longIdentity + "\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}, true, longIdentity},
+         {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
+        // Another instrument's sync line in the place of the recovery's own: the call fails at once.
         {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
-         {{{{"ZK,2\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected, 0}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
         {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
-         {{{kQuiet, {"ZK,2\n", S_OK}}, kUnexpected}, {{{"ZK,2\n", S_OK}, kQuiet}, kUnexpected},
-          {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
-        {"answers but no identity", replyThatDoesNotFit,
-         {{{{"17\n", S_OK}}, kUnexpected}, {{{"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}}, kUnexpected},
+          {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, kSync, "N?\n"}},
+        {"answers but no sync line", replyThatDoesNotFit,
+         {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
         {"a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
         {"a reply in flight that does not end",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"", kDeviceTimeout}}); },
-         {{{{"1\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "N?\n"}},
+         {{{{"1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {kSync, "N?\n"}},
         {"a drop that fails keeps the replies owed",
-         [&](SessionRig& r) { timedOutQuery(r); r.session.arrived = {{"", E_FAIL}}; },
-         {{{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "*IDN?\n", "N?\n"}},
+         [&](SessionRig& r) { r.session.DirectWrite("A?\n"); r.session.arrived = {{"", E_FAIL}}; },
+         {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"a query whose write failed",
          [](SessionRig& r) {
              r.device().writeResults.push_back({2, E_FAIL});
              CStrA t;
              EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), E_FAIL);
          },
-         {{{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "N?\n"}},
+         {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {kSync, "N?\n"}},
         // The caller's message is ended with the write terminator alone before the query; its reply
         // is waited for and dropped, and no resync is needed.
         {"a direct query without its line end",
          [](SessionRig& r) { r.session.DirectWrite("SYST:TEMP?"); },
          {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "N?\n"}},
-        // Out of step, a caller's message in two writes: both go out as they are, the identity query
-        // only after the caller's line has ended, with the caller's reply ahead of its answer.
+        // Out of step, a caller's message in two writes: both go out as they are, the sync query only
+        // after the caller's line has ended, with the caller's reply ahead of its answer.
         {"out of step, then a direct query in two writes",
          [&](SessionRig& r) { replyThatDoesNotFit(r); r.session.DirectWrite("SYST:"); r.session.DirectWrite("VERS?\n"); },
-         {{{{"1999.0\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "SYST:", "VERS?\n", "*IDN?\n", "N?\n"}},
+         {{{{"1999.0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "SYST:", "VERS?\n", kSync, "N?\n"}},
         {"a question mark inside block data asks nothing",
          [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #15a?b?c\n"); r.session.DirectWrite("TRAC:DATA #0?\n"); },
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #15a?b?c\n", "TRAC:DATA #0?\n", "N?\n"}},
@@ -693,12 +701,11 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"nothing to recognise before the identity is known", replyThatDoesNotFit,
          {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
         // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
-        // An identity line that reached the machine before the recovery's query is no answer to it: it
-        // must not become a candidate that a quiet link proves while the reply owed is late.
+        // An identity line that reached the machine before the recovery's query is no answer to it.
         {"an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
-         {{{kQuiet}, kResyncFailed}, {{{"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", "*IDN?\n", "*IDN?\n", "N?\n"}},
+         {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync, "N?\n"}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
         {"a line on its own before the caller's open line is ended by a query",
@@ -734,6 +741,23 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.DirectRead(), "1999.0\n");
          },
          {{{{"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?\nSYST:VERS?\n", "N?\n"}},
+        // A caller's read took a late answer of a line it had given up, in the place of its own line's:
+        // the answers owed stay counted where they may come, so an earlier recovery's late sync line
+        // is no sign of being in step while the caller's own answer is still on its way.
+        {"a caller's answer still owed behind an earlier recovery's sync line",
+         [&](SessionRig& r) {
+             r.session.DirectWrite("C1?\n");
+             r.device().Script({{"", kDeviceTimeout}});
+             EXPECT_EQ(r.session.DirectRead(), "<timeout>");
+             r.session.NoteReplyMismatch();
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+             r.device().Script({{"", kDeviceTimeout}, {"c1\n", S_OK}});
+             r.session.DirectWrite("C2?\n");
+             EXPECT_EQ(r.session.DirectRead(), "c1\n");
+         },
+         {{{kSyncLine, {"c2\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -762,11 +786,11 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     }
 }
 
-// What a failed attempt to get back in step says: why the query was not sent. The attempt follows a
-// reply that did not fit, or a query that timed out (its reply then missing ahead of the answer).
+// What a failed attempt to get back in step says: why the query was not sent, and what came. The
+// attempt follows a reply that did not fit, or a query that timed out (its reply then owed ahead of
+// the sync line).
 TEST(IoSessionSync, AFailedResyncSaysWhatCame)
 {
-    const DeviceRead kQuiet{"", kDeviceTimeout};
     const struct {
         const char* name;
         bool afterTimeout;
@@ -776,15 +800,23 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         const wchar_t* thread;  // the description left on the thread for the message's insert; null: none checked
     } cases[] = {
         {"nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
-         L"No answer to \"*IDN?\" in 6000 ms"},
-        {"nothing, after a query that timed out", true, {kQuiet}, MSG_IO_TIMEOUT,
-         "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?\" in 6000 ms"},
-        {"answers, no identity", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument answered, but none of its answers was its identity for \"*IDN?\"; this query was not sent.", nullptr},
-        {"another identity", false, {{"ACME,9,\x01\n", S_OK}, {"ACME,9,SN1\n", S_OK}, kQuiet}, MSG_UNEXPECTED_RESPONSE,
+         L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
+        {"nothing, after a query that timed out", true, {}, MSG_IO_TIMEOUT,
+         "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
+        {"answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms; this query was not sent.", nullptr},
+        // Its identity alone answers no query but "*IDN?": it came, the answer did not.
+        {"its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms; this query was not sent.", nullptr},
+        {"a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
+         MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms (one was still arriving when "
+         "the time ran out); this query was not sent.",
+         nullptr},
+        {"another identity", false, {{"ACME,9,\x01;0;0\n", S_OK}, {"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
          nullptr},
-        {"another identity, after a query that timed out", true, {kQuiet, {"ACME,9,SN1\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+        {"another identity, after a query that timed out", true, {{"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
          nullptr},
     };
@@ -801,7 +833,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         } else {
             rig.session.NoteReplyMismatch();
         }
-        writes.push_back({"*IDN?\n", true});
+        writes.push_back({"*IDN?;*ESE?;*SRE?\n", true});
         rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
         ASSERT_FALSE(rig.reports().empty());
@@ -829,7 +861,7 @@ TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
     rig.session.NoteReplyMismatch();
     CStrA value;
     EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-    rig.device().Script({{"ZK,1\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
+    rig.device().Script({{"ZK,1;0;0\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
     EXPECT_EQ(rig.session.QueryString("CAT?", value, kKeepTimeout), S_OK);
     EXPECT_EQ(std::string(value.view()), "SINE,SQUARE,MYWAVE");
     // Another instrument answering the caller's identity query is no answer of the driver's.
@@ -892,8 +924,8 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
     }
 }
 
-// One attempt, one deadline: every wait for the rest of a message, in the drop and in the resync,
-// ends at the deadline of the attempt it belongs to, so that bytes arriving late cannot stretch it.
+// One attempt, one deadline: every wait for the rest of a message in the resync and its settle ends
+// at the deadline of the attempt, so that bytes arriving late cannot stretch it.
 TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
@@ -902,34 +934,68 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     rig.device().Script({{"", kDeviceTimeout}});
     CStrA t;
     EXPECT_EQ(rig.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
-    // The drop waits for the reply owed, which does not come; then the resync reads a late reply, its
-    // answer, and a quiet link.
-    rig.device().Script({kQuiet, {"17\n", S_OK}, {"ZK,1\n", S_OK}, kQuiet, {"42\n", S_OK}});
+    // The reply owed may still come: no drop waits for it, the resync reads a late reply, its sync
+    // line and a quiet link.
+    rig.device().Script({{"17\n", S_OK}, {"ZK,1;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}});
     rig.session.restDeadlines.clear();
     const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
     const std::vector<Millis>& d = rig.session.restDeadlines;
-    // The drop's wait; the resync's: what had arrived before its query, its two messages and its
-    // settle's quiet wait.
-    ASSERT_EQ(d.size(), 5u);
-    EXPECT_EQ(d[0], start + 2000);
-    EXPECT_EQ(d[1], start + 2000 + 3 * 2000);
-    for (size_t i = 2; i < d.size(); ++i) EXPECT_EQ(d[i], d[1]) << "read " << i;
+    ASSERT_EQ(d.size(), 3u);
+    for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
 }
 
-// A caller's direct read has one wait: the identity lines it drops do not start it again.
+// A caller's direct read has one wait: the messages it drops do not start it again, and a read that
+// finds none in that time gives its line up.
 TEST(IoSessionSync, ADirectReadHasOneDeadline)
 {
     SessionRig rig;
     rig.session.SetIdentity("ZK,1\r\n");
-    rig.session.DirectWrite("SYST:TEMP?\n");
-    rig.device().Script({{"ZK,1\n", S_OK}, {"ZK,1\n", S_OK}});
+    // A recovery that found nothing: its sync answer is owed, and its line answers nothing of the
+    // caller's.
+    rig.session.NoteReplyMismatch();
+    CStrA value;
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    rig.session.DirectWrite("SYST:TEMP?\n*IDN?\n");
+    rig.device().Script({{"ZK,1;0;0\n", S_OK}});
     const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.DirectRead(), "<timeout>");
     EXPECT_EQ(rig.session.clock.now - start, 2000u);
     // The reads' first waits: the whole timeout, then what was left of it (no time passed in between).
     EXPECT_EQ(rig.session.discards.back(), 2000);
     EXPECT_EQ(rig.session.restDeadlines.back(), start + 2000);
+    // The line is given up: the next read is the next line's.
+    rig.device().Script({{"ZK,1\n", S_OK}});
+    EXPECT_EQ(rig.session.DirectRead(), "ZK,1\n");
+}
+
+// An identity line that answers nothing a caller's read waits for: dropped when another message
+// follows it within the settle; else it is what came, and the read takes it. An erroneous query draws
+// no answer, so the identity is the answer of the caller's later identity query.
+TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
+{
+    const DeviceRead kQuiet{"", kDeviceTimeout};
+    const struct Row {
+        const char* name;
+        const char* lines;
+        std::vector<DeviceRead> script;
+        std::vector<std::string> reads;
+    } rows[] = {
+        {"followed by the answer", "SYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}}, {"31.5\n"}},
+        {"alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}},
+        {"an erroneous query, then the identity query", "BAD?\n*IDN?\n", {{"ZK,1,SN7\n", S_OK}}, {"ZK,1,SN7\n"}},
+        {"an erroneous query, the identity query, then another", "BAD?\n*IDN?\nSYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}},
+         {"ZK,1\n", "31.5\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SessionRig rig;
+        rig.session.SetIdentity("ZK,1\r\n");
+        rig.session.DirectWrite(row.lines);
+        rig.device().reads.insert(rig.device().reads.end(), row.script.begin(), row.script.end());
+        for (const std::string& expected : row.reads) EXPECT_EQ(rig.session.DirectRead(), expected);
+        EXPECT_TRUE(rig.device().Drained());
+    }
 }
 
 } // namespace

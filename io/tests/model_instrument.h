@@ -48,6 +48,9 @@ public:
     };
 
     std::string identity;
+    // Whether its identity lines of its own go out: another instrument standing in for it sends none
+    // (a line of its own from another instrument is a line like any, the caller's case).
+    bool announces = true;
     long processMs = 1;
     // The fault for the answer of a line (none when unset).
     std::function<Fault(const Line&)> faultFor;
@@ -84,7 +87,8 @@ public:
     {
         Pump(now);
         if (!segments_.empty()) return segments_.front().at;
-        if (!pending_.empty()) return std::max(pending_.begin()->first, linkFree_);
+        for (const auto& [desired, out] : pending_)
+            if (!Silenced(out)) return std::max(desired, linkFree_);
         return kNever;
     }
 
@@ -114,6 +118,12 @@ public:
         for (const Segment& s : segments_)
             if (s.at > now) return false;
         return true;
+    }
+
+    // The identity lines of its own it keeps back while another instrument stands in for it are gone.
+    void ForgetSilenced()
+    {
+        for (auto it = pending_.begin(); it != pending_.end();) it = Silenced(it->second) ? pending_.erase(it) : std::next(it);
     }
 
     // Nothing more will come: every answer and every line of its own has arrived by `now`.
@@ -150,6 +160,9 @@ private:
 
     void Queue(Outgoing out) { pending_.emplace(out.desired, std::move(out)); }
 
+    // An identity line of its own that does not go out when its turn comes.
+    bool Silenced(const Outgoing& out) const { return out.line < 0 && out.identityLine && !announces; }
+
     // Puts on the link every message whose turn has come by `now`.
     void Pump(Millis now)
     {
@@ -159,6 +172,7 @@ private:
             if (start > now) break;
             Outgoing out = it->second;
             pending_.erase(it);
+            if (Silenced(out)) continue;
             if (out.line < 0 && out.identityLine) out.bytes = identity + "\n";
             if (out.line >= 0) lines[static_cast<size_t>(out.line)].arrivedAt = start;
             if (out.identityLine) identityArrivals.push_back(start);

@@ -274,11 +274,10 @@ public:
 // What a run found.
 struct Findings {
     long calls = 0;
-    long inherentGuess = 0;       // the rules' one guess went wrong (the README's case)
     long inherentLateReply = 0;   // an answer later than the drop that gave up on it reached a caller's read
     long inherentStale = 0;       // Initialize took a line an earlier session left, the link quiet after it
-    long inherentForeign = 0;     // another instrument's identity, sent on its own while a query waited
     long inherentCut = 0;         // a read gave up part way through a cut message, its part gone
+    long inherentOwnLine = 0;     // a caller's read took an identity line of the instrument's own
     std::string failure;          // the first oracle failure, with its schedule; empty: none
 };
 
@@ -398,6 +397,7 @@ private:
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
+        instrument_.announces = MakerAndModel(instrument_.identity) == MakerAndModel(known_);
     }
 
     void ScheduleIdentityLines()
@@ -435,9 +435,11 @@ private:
         // The instrument behaves again: every answer it owes has come, no more faults, its identity.
         faulting_ = false;
         behind_ = false;
+        instrument_.ForgetSilenced();
         clock_.now = std::max(clock_.now, instrument_.BusyUntil());
         while (!instrument_.Quiet(clock_.now)) clock_.now = std::max(clock_.now + 1, instrument_.NextArrival(clock_.now));
         instrument_.identity = kIdentity;
+        instrument_.announces = true;
         Trace(clock_.now, "the instrument behaves again");
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity)) Reopen();
         healthyCalls_ = 0;
@@ -477,6 +479,7 @@ private:
     {
         const bool other = rng_.Chance(0.3);
         instrument_.identity = other ? kOtherInstruments[rng_.Between(0, 1)] : kSameInstrument[rng_.Between(0, 3)];
+        instrument_.announces = MakerAndModel(instrument_.identity) == MakerAndModel(known_);
         Trace(clock_.now, "the instrument's identity is now '" + instrument_.identity + "'");
     }
 
@@ -573,49 +576,31 @@ private:
         for (const sim::Line& line : instrument_.lines)
             if (line.text == header) own = &line;
         if (own && !own->lost && value == own->answer) return;
+        // A line the instrument sent on its own while the query waited for its answer is taken for it
+        // (the README's case).
+        for (const auto& [at, text] : instrument_.ownLines)
+            if (own && at >= own->readAt && at <= clock_.now && text == value) {
+                ++findings_.inherentOwnLine;
+                Trace(clock_.now, "(a line of its own, taken while the query waited)");
+                return;
+            }
         if (InherentlyWrong()) return;
         for (const sim::Line& line : instrument_.lines)
             if (line.answer == value && &line != own) return Fail("\"" + header + "\" returned the answer of \"" + line.text + "\"");
         Fail("\"" + header + "\" returned '" + value + "', which is not its answer");
     }
 
-    // Whether a wrong value is one of the README's cases: the rules' one guess went wrong (an identity
-    // line came more than a timeout before an earlier answer; the session is then an answer behind
-    // until the instrument behaves again), or another instrument's identity sent on its own.
+    // Whether a wrong value is one of the README's cases: a read that gave up part way through a
+    // message the instrument cut took that part with it (VISA hands back nothing of a read that times
+    // out), so the rest answers the reads after it.
     bool InherentlyWrong()
     {
-        if (!behind_) {
-            for (const sim::Line& line : instrument_.lines) {
-                if (!line.asks || line.lost || line.arrivedAt > clock_.now) continue;
-                for (Millis at : instrument_.identityArrivals)
-                    if (at >= line.readAt && line.arrivedAt > at + static_cast<Millis>(p_.timeout)) behind_ = true;
-            }
-            if (behind_) ++findings_.inherentGuess;
-        }
-        // A read that gives up part way through a message the instrument cut takes that part with it
-        // (VISA hands back nothing of a read that times out): the rest counts as the answer owed.
         if (!behind_ && session_.tookPart) {
             behind_ = true;
             ++findings_.inherentCut;
         }
-        if (behind_) {
-            Trace(clock_.now, "(an answer behind after the guess, or a read that took part of a message)");
-            return true;
-        }
-        // Another instrument's identity is a line like any other to the session: one sent on its own,
-        // or an answer of the other instrument's to "*IDN?" still on its way when a recovery saw the
-        // instrument's own, taken for an answer owed, leaves the session an answer behind.
-        auto foreign = [&](const std::string& text) { return text.find(',') != std::string::npos && MakerAndModel(text) != MakerAndModel(known_); };
-        bool other = false;
-        for (const auto& [at, text] : instrument_.ownLines) other = other || (at <= clock_.now && foreign(text));
-        for (const sim::Line& line : instrument_.lines)
-            other = other || (line.identityFirst && !line.lost && line.arrivedAt <= clock_.now && foreign(line.answer));
-        if (other) {
-            ++findings_.inherentForeign;
-            behind_ = true;
-            Trace(clock_.now, "(another instrument's identity came: an answer behind)");
-        }
-        return other;
+        if (behind_) Trace(clock_.now, "(an answer behind after a read that took part of a message)");
+        return behind_;
     }
 
     // ---- the caller's ----
@@ -675,6 +660,8 @@ private:
                     callerBehind_ = true;
                     Trace(clock_.now, "(the answer to \"" + line.text + "\", later than the drop before the caller's lines, cut)");
                 }
+            // A read that found no answer gives its line up: the next read is the next line's.
+            callerLines_.pop_front();
             return;
         }
         const sim::Line& oldest = instrument_.lines[static_cast<size_t>(callerLines_.front())];
@@ -686,6 +673,21 @@ private:
                                                : got == oldest.answer + "\n";
         if (right) {
             callerLines_.pop_front();
+            return;
+        }
+        // Its identity line of its own, come while the caller's lines waited, with nothing right behind
+        // it: the read takes it (the README's case), for the caller's first line that asked the identity
+        // when a line before that one asked something else (those drew no answer, as the read takes
+        // it). Their answers, still to come, reach the caller's later reads: an answer behind.
+        bool ownWhileWaiting = false;
+        for (const auto& [at, text] : instrument_.ownLines) ownWhileWaiting = ownWhileWaiting || (at >= callerSince_ && at <= clock_.now && text + "\n" == got);
+        if (ownWhileWaiting) {
+            ++findings_.inherentOwnLine;
+            callerBehind_ = true;
+            Trace(clock_.now, "(an identity line of its own, taken by the caller's read)");
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
+                                            [&](long i) { return instrument_.lines[static_cast<size_t>(i)].identityOnly; });
+            callerLines_.erase(callerLines_.begin(), asked == callerLines_.end() ? callerLines_.begin() + 1 : asked + 1);
             return;
         }
         // An answer (or the rest of one) that was nobody's when the caller's lines began, later than the
@@ -829,7 +831,7 @@ TEST(ReplySimulationSeed, OneScheduleFromTheEnvironment)
 
 TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
 {
-    long calls = 0, guesses = 0, lateReplies = 0, stale = 0, foreign = 0, cuts = 0, failed = 0;
+    long calls = 0, lateReplies = 0, stale = 0, ownLines = 0, cuts = 0, failed = 0;
     std::string first, headlines;
     const uint64_t count = SchedulesPerShard();
     for (uint64_t i = 0; i < count; ++i) {
@@ -837,10 +839,9 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
         Schedule schedule(seed);
         const Findings f = schedule.Go();
         calls += f.calls;
-        guesses += f.inherentGuess;
         lateReplies += f.inherentLateReply;
         stale += f.inherentStale;
-        foreign += f.inherentForeign;
+        ownLines += f.inherentOwnLine;
         cuts += f.inherentCut;
         if (!f.failure.empty()) {
             if (first.empty()) first = f.failure;
@@ -848,10 +849,9 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
             ++failed;
         }
     }
-    std::printf("%llu schedules, %ld calls; the README's cases: %ld guesses gone wrong, %ld late answers at a caller's read, "
-                "%ld lines left on the link taken by Initialize, %ld other instruments' identities, %ld reads that took part of a "
-                "cut message\n",
-                static_cast<unsigned long long>(count), calls, guesses, lateReplies, stale, foreign, cuts);
+    std::printf("%llu schedules, %ld calls; the README's cases: %ld late answers at a caller's read, %ld lines left on the link "
+                "taken by Initialize, %ld lines of its own taken while a read waited, %ld reads that took part of a cut message\n",
+                static_cast<unsigned long long>(count), calls, lateReplies, stale, ownLines, cuts);
     EXPECT_EQ(failed, 0) << headlines << first;
 }
 

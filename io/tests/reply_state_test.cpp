@@ -30,7 +30,13 @@ const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
 const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
-const Event IdentitySent{"identity sent", [](ReplyState& s) { s.IdentitySent(); }};
+const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
+// A recovery's sync query of one number; SyncOf(n) of n.
+const Event SyncSent{"sync query sent", [](ReplyState& s) { s.SyncSent(2); }};
+Event SyncOf(long numbers)
+{
+    return {"sync query of " + std::to_string(numbers) + " sent", [=](ReplyState& s) { s.SyncSent(numbers); }};
+}
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
@@ -48,7 +54,7 @@ Event Seen(const char* message)
     return {std::string("seen ") + message, [=](ReplyState& s) { (void)s.See(message); }};
 }
 // A recovery that failed leaves its answer owed: a stray once the next query goes.
-const Event StrayLeft{"a stray left", [](ReplyState& s) { s.IdentitySent(); }};
+const Event StrayLeft{"a stray left", [](ReplyState& s) { s.SyncSent(2); }};
 Event DirectRead(const char* message = "17\n")
 {
     return {std::string("direct read of ") + message, [=](ReplyState& s) { (void)s.DirectMessage(message); }};
@@ -60,7 +66,7 @@ Event DriverRead(const char* message)
 
 struct Expected {
     long owed;        // ordinary answers owed
-    long identities;  // identity answers owed (the caller's lines aside)
+    long identities;  // identity and sync answers owed (the caller's lines aside)
     bool callerOwes;  // lines of the caller's own await their answers
     bool outOfStep;
     bool callerOpen;  // a caller's message waits for its end
@@ -84,22 +90,29 @@ TEST(ReplyState, EventsAndTheirState)
     } rows[] = {
         {"a query answered", {QuerySent, MessageEnded}, {0, 0, false, false, false}},
         {"a query whose read failed", {QuerySent}, {1, 0, false, false, false}},
+        // Its reply, or the rest of it, may still come: the next query gets back in step first.
+        {"a query whose read failed, then the next query", {QuerySent, QueryComing}, {1, 0, false, true, false}},
+        {"a query answered, then the next query", {QuerySent, MessageEnded, QueryComing}, {0, 0, false, false, false}},
         {"a reply left part way counts once", {QuerySent, MessageCut}, {1, 0, false, false, false}},
         {"a message cut that nobody asked for", {MessageCut}, {1, 0, false, false, false}},
         {"more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, 0, false, false, false}},
         {"the identity query answered", {Known, IdentityQuerySent, MessageEnded}, {0, 0, false, false, false}},
-        // Answers come in order: an ordinary one passes every identity answer owed before it.
-        {"a stray drains with the next ordinary message", {Known, IdentitySent, QuerySent, Seen("17\n")}, {0, 0, false, false, false}},
-        {"a stray drains with the next query's answer", {Known, IdentitySent, QuerySent, MessageEnded}, {0, 0, false, false, false}},
-        {"an identity line answers a stray first", {Known, IdentitySent, QuerySent, DriverRead("ZK,1\n")}, {1, 0, false, false, false}},
+        // Answers come in order: an ordinary one passes every sync answer owed before it.
+        {"a stray drains with the next ordinary message", {Known, StrayLeft, QuerySent, Seen("17\n")}, {0, 0, false, false, false}},
+        {"a stray drains with the next query's answer", {Known, StrayLeft, QuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"a sync line answers a stray first", {Known, StrayLeft, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, false, false}},
+        {"an identity line answers no sync answer", {Known, StrayLeft, QuerySent, DriverRead("ZK,1\n")}, {1, 1, false, false, false}},
         // An identity line answers nothing while an ordinary answer is owed first.
         {"an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
-        {"an identity line passes no ordinary answer", {Known, QuerySent, IdentitySent, Seen("ZK,1\n")}, {1, 1, false, false, false}},
+        {"an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
+        // The sync line comes last: everything owed before it came or was lost.
+        {"a sync line passes every ordinary answer before it", {Known, QuerySent, QuerySent, SyncSent, Seen("ZK,1;0;0\n")},
+         {0, 0, false, true, false}},
         {"the drop took every answer owed", {QuerySent, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
         {"the drop found fewer", {QuerySent, QuerySent, Seen("17\n"), DropEnded}, {1, 0, false, true, false}},
         {"the drop found a message that did not end", {RestOwed, DropEnded}, {1, 0, false, true, false}},
         {"a drop that took what was owed and cut a message counts its rest", {QuerySent, Seen("17\n"), RestOwed, DropEnded}, {1, 0, false, true, false}},
-        {"an identity answer owed keeps no one out of step", {Known, IdentitySent, DropEnded}, {0, 1, false, false, false}},
+        {"a sync answer owed keeps no one out of step", {Known, SyncSent, DropEnded}, {0, 1, false, false, false}},
         // The caller's answers become nobody's: still owed, no longer the caller's to read.
         {"a query makes the caller's answers nobody's", {Direct("A?\n*IDN?\n"), QueryComing}, {1, 1, false, false, false}},
         {"a drop with the caller's answer owed, which came", {Direct("A?\n"), QueryComing, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
@@ -111,10 +124,15 @@ TEST(ReplyState, EventsAndTheirState)
         {"a direct query", {Direct("SYST:TEMP?\n")}, {1, 0, true, false, false}},
         {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, 0, true, false, false}},
         {"a direct read takes the caller's answer", {Direct("A?\n"), DirectRead()}, {0, 0, false, false, false}},
-        // The driver's answer may have been lost: the caller's line takes the message, the driver's
-        // answer stays owed.
-        {"a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {1, 0, false, false, false}},
+        // The driver's answer may have been lost, or this was it: the caller's line takes the message,
+        // the driver's answer stays owed and the caller's is owed behind it.
+        {"a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {2, 0, false, true, false}},
         {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
+        // A read that found nothing gives its line up: the next read is the next line's, and the answer,
+        // should it come, is nobody's.
+        {"a direct read that found nothing gives its line up", {Direct("A?\n*IDN?\n"), DirectTimedOut}, {1, 0, true, false, false}},
+        // The next read's message may be the late answer of the line given up: both stay counted.
+        {"a direct read that found nothing, then the next line's", {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
         {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
@@ -132,11 +150,13 @@ TEST(ReplyState, EventsAndTheirState)
         // Whether any byte went is unknown: counted as though all went.
         {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
         {"a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
-        {"the identity sent with answers owed", {QuerySent, Direct("A?\n"), IdentitySent}, {2, 1, false, false, false}},
-        {"back in step", {Known, QuerySent, DidNotFit, IdentitySent, Seen("17\n"), Seen("ZK,1\n"), BackInStep}, {0, 0, false, false, false}},
-        // Whichever identity answer the line was, what came before it came or was lost.
-        {"back in step with an earlier identity answer owed", {Known, QuerySent, IdentitySent, IdentitySent, BackInStep},
-         {0, 0, false, false, false}},
+        {"the sync query sent with answers owed", {QuerySent, Direct("A?\n"), SyncSent}, {2, 1, false, true, false}},
+        {"back in step", {Known, QuerySent, DidNotFit, SyncSent, Seen("17\n"), Seen("ZK,1;0;0\n"), BackInStep}, {0, 0, false, false, false}},
+        // A sync answer still to come stays counted: it answers nothing, and its shape is not reused
+        // while an ordinary answer is owed after it.
+        {"back in step keeps the sync answers still to come", {Known, QuerySent, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n"), BackInStep},
+         {0, 1, false, false, false}},
+        {"back in step with a rest owed", {Known, RestOwed, SyncSent, BackInStep}, {0, 1, false, false, false}},
         {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
@@ -151,48 +171,53 @@ TEST(ReplyState, EventsAndTheirState)
     }
 }
 
-// What each line of a caller's asks, and so what its answer is: the identity query in every form.
+// What each line of a caller's asks, and so what its answer is: the identity query in every form, and
+// how many answers follow the identity in a line that asks it first.
 TEST(ReplyState, WhatACallersLineAsks)
 {
     const struct Row {
         const char* line;
         Asks asks;
+        long more;
     } rows[] = {
-        {"*IDN?", Asks::Identity},
-        {"*idn?", Asks::Identity},
-        {":*IDN?", Asks::Identity},
-        {"  *IDN? ", Asks::Identity},
-        {"*CLS; *idn?\r", Asks::Identity},
-        {"*IDN?;*OPC?", Asks::IdentityFirst},
-        {"*IDN?;*IDN?", Asks::IdentityFirst},
-        {"*IDN?;SYST:VERS?", Asks::IdentityFirst},
-        {"*OPC?;*IDN?", Asks::Reply},  // its answer starts with "1"
-        {"SYST:VERS?", Asks::Reply},
-        {"*IDN?X", Asks::Reply},
-        {"::*IDN?", Asks::Reply},
-        {"DISP:TEXT \"*IDN?\"", Asks::Nothing},
-        {"TRAC:DATA #15*IDN?", Asks::Nothing},
-        {"TRAC:DATA #0*IDN?", Asks::Nothing},
-        {"*RST", Asks::Nothing},
-        {"", Asks::Nothing},
+        {"*IDN?", Asks::Identity, 0},
+        {"*idn?", Asks::Identity, 0},
+        {":*IDN?", Asks::Identity, 0},
+        {"  *IDN? ", Asks::Identity, 0},
+        {"*CLS; *idn?\r", Asks::Identity, 0},
+        {"*IDN?;*OPC?", Asks::IdentityFirst, 1},
+        {"*IDN?;*IDN?", Asks::IdentityFirst, 1},
+        {"*IDN?;SYST:VERS?", Asks::IdentityFirst, 1},
+        {"*IDN?;*ESE?;*ESE?", Asks::IdentityFirst, 2},
+        {"*IDN?;*RST;*ESE?", Asks::IdentityFirst, 1},  // a command draws no answer
+        {"*OPC?;*IDN?", Asks::Reply, 0},  // its answer starts with "1"
+        {"SYST:VERS?", Asks::Reply, 0},
+        {"*IDN?X", Asks::Reply, 0},
+        {"::*IDN?", Asks::Reply, 0},
+        {"DISP:TEXT \"*IDN?\"", Asks::Nothing, 0},
+        {"TRAC:DATA #15*IDN?", Asks::Nothing, 0},
+        {"TRAC:DATA #0*IDN?", Asks::Nothing, 0},
+        {"*RST", Asks::Nothing, 0},
+        {"", Asks::Nothing, 0},
     };
     for (const Row& row : rows) {
         ProgramScan scan;
-        std::vector<Asks> lines;
-        scan.Feed(std::string(row.line) + "\n", [&](Asks asks) { lines.push_back(asks); });
+        std::vector<ProgramScan::Line> lines;
+        scan.Feed(std::string(row.line) + "\n", [&](ProgramScan::Line line) { lines.push_back(line); });
         ASSERT_EQ(lines.size(), 1u) << row.line;
-        EXPECT_EQ(int(lines[0]), int(row.asks)) << "line \"" << row.line << "\"";
+        EXPECT_EQ(int(lines[0].asks), int(row.asks)) << "line \"" << row.line << "\"";
+        EXPECT_EQ(lines[0].more, row.more) << "line \"" << row.line << "\"";
     }
     // Several lines in one write, and one line over several.
     ProgramScan scan;
     std::vector<Asks> lines;
-    for (const char* part : {"*ID", "N?\nA?\n:*I", "DN?;*OPC?\n"}) scan.Feed(part, [&](Asks asks) { lines.push_back(asks); });
+    for (const char* part : {"*ID", "N?\nA?\n:*I", "DN?;*OPC?\n"}) scan.Feed(part, [&](ProgramScan::Line line) { lines.push_back(line.asks); });
     EXPECT_EQ(lines, (std::vector<Asks>{Asks::Identity, Asks::Reply, Asks::IdentityFirst}));
 }
 
 // A whole message as each reader judges it: the driver's reads, a caller's direct reads and the reads
-// beside the buffers. An identity line answers only an identity answer owed or a query that asked the
-// identity.
+// beside the buffers. An identity line answers only a query that asked the identity, a sync line only
+// a sync answer owed.
 TEST(ReplyState, WhoseAnswerAMessageIs)
 {
     enum class Reader { Driver, Direct, Beside };
@@ -207,26 +232,37 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         long identitiesAfter;
     } rows[] = {
         {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1, 0},
-        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
-        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Skip), 1, 0},
-        {"a stray for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Skip), 1, 0},
+        // A driver's query never takes an identity line: dropped if a message follows, else a failure.
+        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Alone), 1, 0},
+        {"a sync line for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
+        {"a sync line nobody owes, for another query", {Known, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
+        {"an identity line past a sync answer owed", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Alone), 1, 1},
         {"another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
         {"a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 0},
         {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
         {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
         {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
-        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        // An erroneous query draws no answer: the identity answers the caller's later identity query.
+        {"a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
+         int(Verdict::Take), 1, 0},
         {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
         {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
         {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        // A recovery's late sync line is the recovery's, also where a caller's line has its shape.
+        {"a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
+         Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
+        {"a direct read of a recovery's sync line for a line of that shape", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct,
+         "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: the answer of a line that asked the identity after another query
         // answers no line that asked the identity alone.
         {"a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
          int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
-        // Every identity line answers "who is there"; one answer of the two stays owed.
+        // Every identity line answers "who is there"; the sync answer stays owed.
         {"a direct read of the identity with a stray owed", {Known, StrayLeft, Direct("*IDN?\n")},
          Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
         // An answer owed ahead may have been lost: a reply shaped like an identity is the caller's.
@@ -234,26 +270,38 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Direct, "ACME,9\n", int(Verdict::Take), 0, 0},
         {"a driver's read passes another identity owed to a caller's identity query", {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
          Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
-        {"a driver's read passes another identity owed to its own identity query", {Known, StrayLeft, QuerySent},
-         Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
+        {"a driver's read passes another instrument's sync line owed to a recovery", {Known, StrayLeft, QuerySent},
+         Reader::Driver, "ACME,9;0;0\n", int(Verdict::Skip), 1, 0},
         {"a direct read takes its answer past a stray", {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
         {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
         {"a direct read drops the rest of an answer it gave up on", {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
-        {"beside the buffers: the recovery's answer", {Known, IdentitySent}, Reader::Beside, "ZK,1,SN9,3.0\n", int(Sight::Identity), 0, 0},
-        {"beside the buffers: an earlier identity answer, nothing ordinary owed", {Known, IdentitySent, IdentitySent}, Reader::Beside,
-         "ZK,1\n", int(Sight::Identity), 0, 1},
-        {"beside the buffers: an earlier identity answer before an ordinary one", {Known, IdentitySent, QuerySent, IdentitySent},
-         Reader::Beside, "ZK,1\n", int(Sight::Stray), 1, 1},
-        {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), IdentitySent},
-         Reader::Beside, "ZK,1\n", int(Sight::Stray), 1, 1},
-        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, IdentitySent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
-        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Identity), 0, 0},
-        {"beside the buffers: another instrument in the answer's place", {Known, IdentitySent}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignAnswer), 0, 0},
-        {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, IdentitySent}, Reader::Beside, "ACME,1\n", int(Sight::ForeignReply), 0, 1},
+        {"beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
+        {"beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::Sync), 1, 1},
+        {"beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+         Reader::Beside, "ZK,1;0;0;0\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Unplaced), 0, 1},
+        {"beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Unplaced), 0, 0},
+        {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
+         Reader::Beside, "ZK,1\n", int(Sight::Identity), 1, 1},
+        // A caller's line that asked the identity first, its other answers numbers: a sync line.
+        {"beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
+         Reader::Beside, "ZK,1;1\n", int(Sight::Sync), 1, 0},
+        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+        {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
+        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
+        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 0},
+        {"beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+         Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
+        {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, SyncSent}, Reader::Beside, "ACME,1\n", int(Sight::Ordinary), 0, 1},
         {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
-        {"beside the buffers: a reply passes the identity answers before it", {Known, IdentitySent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
-        {"beside the buffers: an identity line too long to be one", {Known, IdentitySent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 0},
+        {"beside the buffers: a reply passes the sync answers before it", {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
+        // With no ordinary answer owed a message is nobody's: it says nothing of a sync answer ahead.
+        {"beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
         {"beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
     };
     for (const Row& row : rows) {
@@ -269,6 +317,42 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
     }
 }
 
+// The shape of the next sync query: two numbers, unless a sync answer of that shape is owed with an
+// ordinary answer after it (its late line would then pass for the new one with that answer still to
+// come); the caller's lines count as they will join the queue.
+TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedAheadHas)
+{
+    const struct Row {
+        const char* name;
+        std::vector<Event> events;
+        long numbers;
+    } rows[] = {
+        {"nothing owed", {Known}, 2},
+        {"a sync answer owed, nothing after it", {Known, SyncOf(2)}, 2},
+        {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
+        {"two shapes owed with ordinary answers after them", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
+        {"a shape freed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 2},
+        {"a caller's line of that shape, an ordinary line after it", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
+        {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
+        {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
+    };
+    for (const Row& row : rows) {
+        ReplyState state;
+        for (const Event& e : row.events) e.apply(state);
+        EXPECT_EQ(state.SyncNumbers(), row.numbers) << row.name << ": " << Story(row.events);
+    }
+    // Every shape taken: the oldest is used again.
+    ReplyState state;
+    state.SetIdentity("ZK,1");
+    for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) {
+        state.SyncSent(n);
+        state.QuerySent(false);
+    }
+    EXPECT_EQ(state.SyncNumbers(), kMinSyncNumbers);
+    EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*SRE?");
+    EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*SRE?;*ESE?");
+}
+
 // An identity answer of the same instrument with new text is kept, and an identity of any length that
 // Initialize took is recognised again.
 TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
@@ -278,12 +362,13 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     state.SetIdentity("ZK,1,SN7,2.0\r\n");
     EXPECT_TRUE(state.IdentityKnown());
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.0");
-    EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Identity);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Unplaced);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
-    EXPECT_EQ(state.See("ZK,2,SN7,2.1\n"), Sight::ForeignAnswer);
+    EXPECT_EQ(state.See("ZK,2,SN7,2.1\n"), Sight::Ordinary);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     // An answer holding more than the identity keeps the identity's text as it was.
-    EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Identity);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.3;0;0\n"), Sight::Unplaced);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
@@ -291,7 +376,8 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(300, 'x');
     state.SetIdentity(longIdentity);
     EXPECT_GT(state.JudgedBytes(), longIdentity.size() + 2);
-    EXPECT_EQ(state.See(longIdentity + "\r\n"), Sight::Identity);
+    state.SyncSent(2);
+    EXPECT_EQ(state.See(longIdentity + ";+0;+0\r\n"), Sight::InStep);
     EXPECT_EQ(state.See(longIdentity + "," + std::string(400, 'y') + "\n"), Sight::Ordinary);
     state.Forget();
     EXPECT_FALSE(state.IdentityKnown());
@@ -340,56 +426,43 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
 
 // What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
 struct Glimpse {
-    enum What { Ordinary, ForeignReply, ForeignAnswer, Stray, Identity, Unplaced, Quiet, Cut } what;
+    enum What { Ordinary, Identity, Unplaced, Sync, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
     long at;
 };
 constexpr long T = 1000;
 
 std::string Tell(const std::vector<Glimpse>& glimpses)
 {
-    static const char* const names[] = {"ordinary", "foreign reply", "foreign answer", "stray", "identity", "unplaced identity", "quiet", "cut"};
+    static const char* const names[] = {"ordinary", "identity", "unplaced line", "earlier sync line", "sync line", "foreign reply",
+                                        "foreign sync line", "quiet", "cut"};
     std::string text;
     for (const Glimpse& g : glimpses) text += std::string(text.empty() ? "" : ", ") + names[g.what] + " at " + std::to_string(g.at);
     return text;
 }
 
-// Each row: what came when (as ReplyState::See judged it), then how the attempt ended.
+// Each row: what came when (as ReplyState::See judged it), then how the attempt ended and what it says
+// came.
 TEST(ResyncAttempt, HowAnAttemptEnds)
 {
     const struct Row {
         const char* name;
         std::vector<Glimpse> glimpses;
         Outcome outcome;
+        long messages;
     } rows[] = {
-        {"the answer", {{Glimpse::Identity, 5}}, Outcome::InStep},
-        {"the answer behind ordinary messages and a stray", {{Glimpse::Ordinary, 5}, {Glimpse::Stray, 6}, {Glimpse::Identity, 7}}, Outcome::InStep},
-        // A line sent on its own before a late reply is not the answer: the reply after it shows it.
-        {"an identity line before a late reply, then the answer", {{Glimpse::Unplaced, 200}, {Glimpse::Ordinary, 500}, {Glimpse::Identity, 510}},
-         Outcome::InStep},
-        // The quiet-time proof of an earlier identity line: the messages ahead were lost.
-        {"an unplaced identity line, then a quiet link", {{Glimpse::Unplaced, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::InStepQuiet},
-        {"an ordinary message after the identity line shows it was not the answer",
-         {{Glimpse::Unplaced, 5}, {Glimpse::Ordinary, 500}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
-        {"an identity line too late for a quiet timeout", {{Glimpse::Unplaced, 2500}, {Glimpse::Quiet, 3 * T}}, Outcome::NotQuiet},
-        {"the quiet counts from the last identity line",
-         {{Glimpse::Unplaced, 5}, {Glimpse::Unplaced, 900}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 900 + T}}, Outcome::InStepQuiet},
-        {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer},
-        {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
-        // The count of identity answers owed errs high: a line taken for a stray may be the answer.
-        {"a stray, then a quiet link", {{Glimpse::Stray, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::InStepQuiet},
-        {"a stray, then an ordinary message, then the answer", {{Glimpse::Stray, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Identity, 7}},
-         Outcome::InStep},
-
-        {"another instrument in the answer's place", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Quiet, 5 + T}}, Outcome::Foreign},
-        {"another instrument, then the instrument's own", {{Glimpse::ForeignAnswer, 5}, {Glimpse::Identity, 8}}, Outcome::InStep},
-        // After a query that timed out: the reply was lost, the instrument was changed.
-        {"another instrument while a reply is owed, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign},
-        // A reply shaped like an identity among those ahead, then the answer.
-        {"a reply shaped like an identity ahead, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::Identity, 6}}, Outcome::InStep},
-        {"a reply shaped like an identity ahead, then another reply",
-         {{Glimpse::ForeignReply, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity},
-        {"a message cut at the deadline", {{Glimpse::Cut, 3 * T}}, Outcome::NoIdentity},
-        {"an identity line, then a message cut at the deadline", {{Glimpse::Unplaced, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NotQuiet},
+        {"the answer", {{Glimpse::InStep, 5}}, Outcome::InStep, 1},
+        {"the answer behind ordinary messages, identity lines and an earlier sync line",
+         {{Glimpse::Ordinary, 5}, {Glimpse::Unplaced, 6}, {Glimpse::Identity, 6}, {Glimpse::Sync, 7}, {Glimpse::InStep, 8}}, Outcome::InStep, 5},
+        // No quiet link proves anything: only the sync line does.
+        {"an identity line, then a quiet link", {{Glimpse::Unplaced, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
+        {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
+        {"an earlier sync line only", {{Glimpse::Sync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        // Another instrument answered the sync query: no wait for anything else.
+        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}}, Outcome::Foreign, 1},
+        {"another instrument's identity among what came, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
+        {"another instrument's identity among what came, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::InStep, 6}}, Outcome::InStep, 2},
+        {"a message cut at the deadline", {{Glimpse::Ordinary, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + Tell(row.glimpses));
@@ -400,45 +473,43 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
             ASSERT_EQ(attempt.State(), Outcome::Reading) << "still reading before " << g.at;
             const Millis now = start + static_cast<Millis>(g.at);
             switch (g.what) {
-            case Glimpse::Ordinary: attempt.Saw(Sight::Ordinary, "17\n", now); break;
-            case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n", now); break;
-            case Glimpse::ForeignAnswer: attempt.Saw(Sight::ForeignAnswer, "ACME,9\n", now); break;
-            case Glimpse::Stray: attempt.Saw(Sight::Stray, "ZK,1\n", now); break;
-            case Glimpse::Identity: attempt.Saw(Sight::Identity, "ZK,1\n", now); break;
-            case Glimpse::Unplaced: attempt.Saw(Sight::Unplaced, "ZK,1\n", now); break;
+            case Glimpse::Ordinary: attempt.Saw(Sight::Ordinary, "17\n"); break;
+            case Glimpse::Identity: attempt.Saw(Sight::Identity, "ZK,1\n"); break;
+            case Glimpse::Unplaced: attempt.Saw(Sight::Unplaced, "ZK,1\n"); break;
+            case Glimpse::Sync: attempt.Saw(Sight::Sync, "ZK,1;0;0\n"); break;
+            case Glimpse::InStep: attempt.Saw(Sight::InStep, "ZK,1;0;0;0\n"); break;
+            case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n"); break;
+            case Glimpse::ForeignSync: attempt.Saw(Sight::ForeignSync, "ACME,9;0;0\n"); break;
             case Glimpse::Quiet: attempt.Quiet(now); break;
             case Glimpse::Cut: attempt.Cut(); break;
             }
         }
         EXPECT_EQ(int(attempt.State()), int(row.outcome));
+        EXPECT_EQ(attempt.Messages(), row.messages);
+        EXPECT_EQ(attempt.EndedInAMessage(), !row.glimpses.empty() && row.glimpses.back().what == Glimpse::Cut);
     }
 }
 
-// How long an attempt waits for the next message: to its deadline, or for a quiet timeout after a line
-// that may be the answer, never past the deadline.
-TEST(ResyncAttempt, EveryWaitEndsAtTheDeadlineOrTheQuietTimeout)
+// How long an attempt waits for the next message: to its deadline, never past it; what it names.
+TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
 {
     const Millis start = 5000;
     ResyncAttempt attempt(T, start);
     EXPECT_EQ(attempt.WaitMs(start), 3 * T);
     EXPECT_EQ(attempt.WaitMs(start + 100), 3 * T - 100);
-    attempt.Saw(Sight::Unplaced, "ZK,1\n", start + 100);
-    EXPECT_EQ(attempt.WaitMs(start + 100), T);
-    EXPECT_EQ(attempt.WaitMs(start + 600), T - 500);
-    attempt.Saw(Sight::Ordinary, "17\n", start + 2500);  // the line was no answer
+    attempt.Saw(Sight::Unplaced, "ZK,1\n");
     EXPECT_EQ(attempt.WaitMs(start + 2500), 500);
-    attempt.Saw(Sight::Identity, "ZK,1\n", start + 2600);
+    attempt.Saw(Sight::Ordinary, "17\n");
+    EXPECT_EQ(attempt.LastMessage().view(), "17\n");
+    attempt.Saw(Sight::InStep, "ZK,1;0;0\n");
     EXPECT_EQ(attempt.State(), Outcome::InStep);
     EXPECT_EQ(attempt.WaitMs(start + 2600), 0);
     EXPECT_EQ(attempt.ElapsedMs(start + 2600), 2600);
 
-    ResyncAttempt late(T, start);
-    late.Saw(Sight::Unplaced, "ZK,1\n", start + 2800);
-    EXPECT_EQ(late.WaitMs(start + 2800), 200);  // the deadline comes first
     ResyncAttempt foreign(T, start);
-    foreign.Saw(Sight::ForeignAnswer, "ACME,9\n", start + 10);
+    foreign.Saw(Sight::ForeignReply, "ACME,9\n");
     EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
-    EXPECT_EQ(foreign.WaitMs(start + 10), T);
+    EXPECT_EQ(foreign.WaitMs(start + 10), 3 * T - 10);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The session as a buffer under test sees it: a clock the test moves itself, an I/O timeout of 2000 ms
-// unless the test sets another, and the drops asked for before a caller's line ends, counted.
+// unless the test sets another, the drops asked for before a caller's line ends, counted, and the
+// timeouts described by a read's whole time, kept.
 #pragma once
 #include "io/instr_buffer.h"
+#include <vector>
 
 namespace zk::test {
 
@@ -12,6 +14,12 @@ struct TestSessionSide final : ISessionSide {
     long ReadTimeoutMs() noexcept override { return timeout; }
     int drops = 0;
     void DropArrivedBeforeCallerLineEnds() noexcept override { ++drops; }
+    std::vector<long> redescribed;
+    HRESULT RedescribeTimeout(HRESULT hr, long wholeMs) noexcept override
+    {
+        redescribed.push_back(wholeMs);
+        return hr;
+    }
 };
 
 } // namespace zk::test

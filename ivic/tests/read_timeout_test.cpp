@@ -1,8 +1,8 @@
 // A call whose own reply never comes, as a C caller and as a COM caller see it. The simulated source on
 // a loopback socket loses the reply to "FREQ?": the call's read gives up after the session's I/O
 // timeout and fails with the VISA-COM layer's timeout error, which the C functions know no status for.
-// The next call first gets the session back in step, and when the instrument answers its "*IDN?"
-// neither, fails with the driver's I/O timeout error without sending its own query. Once the source
+// The next call first gets the session back in step, and when the instrument answers its
+// "*IDN?;*ESE?;*SRE?" neither, fails with the driver's I/O timeout error without sending its own query. Once the source
 // answers again, so does the driver. Built beside the driver's DLL (its C functions are linked through
 // the import library), run with the driver and the VISA-COM layer registered.
 #include "c_api/ZelkorACPwr.h"
@@ -53,10 +53,10 @@ const Step kSteps[] = {
     {"the next call's recovery gets no identity either",
      [](SimSource& s) { s.ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = -1}); }, ZELKORACPWR_ERROR_IO_TIMEOUT,
      "I/O timeout error.", static_cast<HRESULT>(E_ZELKORACPWR_IO_TIMEOUT),
-     "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?\" in %N ms.\r\n"
+     "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?;*ESE?;*SRE?\" in %N ms.\r\n"
      "The instrument has not answered an earlier query; this one was not sent.",
-     {"*IDN?"}},
-    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?", "FREQ?"}},
+     {"*IDN?;*ESE?;*SRE?"}},
+    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*SRE?", "FREQ?"}},
 };
 
 // Whether a description is the expected one, %R being the resource and %N one or more digits.

@@ -3,6 +3,7 @@
 #include "module/driver_factory.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrStatusStatusByte.h"
+#include "testsupport/recovery_query.h"
 #include <algorithm>
 #include <cstdio>
 
@@ -204,9 +205,9 @@ std::vector<std::string> MeasureSocketInstrument::TakeSent()
         const auto marker = std::find(sent.rbegin(), sent.rend(), "*STB?");
         EXPECT_NE(marker, sent.rend()) << "the marker query reached the source";
         if (marker != sent.rend()) sent.erase(std::prev(marker.base()), sent.end());
-        // The marker's own exchange begins with the identity query when the call before it refused a
+        // The marker's own exchange begins with the recovery's query when the call before it refused a
         // reply: the session gets back in step before its next query.
-        if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();
+        if (!sent.empty() && IsRecoveryQuery(sent.back())) sent.pop_back();
     }
     return sent;
 }

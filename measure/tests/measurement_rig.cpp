@@ -4,6 +4,7 @@
 #include "module/driver_factory.h"
 #include "module/tests/test_drivers.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
+#include "testsupport/recovery_query.h"
 
 // The file's own helpers, out of the way of the files compiled in one unit with it.
 namespace zk::test::measure_measurement_rig {
@@ -90,9 +91,9 @@ Lines MeasurementRig::Sent()
     Lines sent = source.Transcript();
     source.ClearTranscript();
     if (!sent.empty() && sent.back() == measure_measurement_rig::kMarker) sent.pop_back();
-    // The marker's own exchange begins with the identity query when the call before it refused a
+    // The marker's own exchange begins with the recovery's query when the call before it refused a
     // reply: the session gets back in step before its next query.
-    if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();
+    if (!sent.empty() && IsRecoveryQuery(sent.back())) sent.pop_back();
     return sent;
 }
 

@@ -42,8 +42,9 @@ constexpr unsigned kLateAfterTimeoutMs = kTimeoutMs + 300;
 constexpr unsigned kLateAfterTheWaitMs = kTimeoutMs * 5 / 2;
 constexpr unsigned kTenTimeoutsLateMs = kTimeoutMs * 10;
 
-// The source's identity answer.
+// The source's identity answer, and the query a session sends to get back in step.
 const char* const kIdentity = "Zelkor,3501eY,SN000001,1.00";
+const char* const kRecovery = "*IDN?;*ESE?;*SRE?";
 
 enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
@@ -628,7 +629,7 @@ TEST_P(ReplySync, DirectWritesGoOutAsTheyAre)
     EXPECT_EQ(system->WriteString(open.get()), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(),
-              (std::vector<std::string>{"SYST:VERS?", "DIAG:DATA #15a?b?c", "*IDN?", "SYST:CHAS?", "SYST:TEMP?", "SYST:CHAS?"}));
+              (std::vector<std::string>{"SYST:VERS?", "DIAG:DATA #15a?b?c", kRecovery, "SYST:CHAS?", "SYST:TEMP?", "SYST:CHAS?"}));
 }
 
 // The instrument's identity answer changes after Initialize (padding, a new serial number or firmware,
@@ -670,7 +671,7 @@ TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
                                                   "The instrument answers \"*IDN?\" with another identity, "
                                                   "'Zelkor,4101eY,SN000009,2.00', where it gave '") + kIdentity +
                                           "'; this query was not sent.");
-    EXPECT_EQ(rig.instrument.Source().Transcript(), std::vector<std::string>{"*IDN?"});
+    EXPECT_EQ(rig.instrument.Source().Transcript(), std::vector<std::string>{kRecovery});
     rig.instrument.Source().SetIdentity(kIdentity);
     EXPECT_TRUE(AnswersInStep(d));
 }
@@ -740,21 +741,19 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
 
-// The instrument sends its identity on its own while the reply to the temperature is late. In the
-// next call's drop (the line at 1.2 timeouts, the reply at 1.5) the drop takes the reply, not the
-// identity line, and the call needs no recovery. During a recovery (the reply later than the wait-out,
-// at 2.7, the line at 2.2) the line is no answer while the reply is owed, and the reply after it shows
-// it was not. Either way the next call gets its own answer.
+// The instrument sends its identity on its own while the reply to the temperature is late, the line
+// ahead of the reply (at 1.2 timeouts, the reply at 1.5; at 2.2, the reply at 2.7). The next call gets
+// back in step: the line is no answer, the reply comes before the recovery's own answer, and the call
+// gets its own answer.
 TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
 {
     const struct {
         const char* name;
         unsigned replyMs;
         unsigned lineMs;
-        std::vector<std::string> wire;  // from the late query on
     } rows[] = {
-        {"in the drop", kTimeoutMs * 3 / 2, kTimeoutMs * 6 / 5, {"SYST:TEMP?", "SYST:VERS?"}},
-        {"during a recovery", kTimeoutMs * 27 / 10, kTimeoutMs * 22 / 10, {"SYST:TEMP?", "*IDN?", "SYST:VERS?"}},
+        {"a reply late by 1.5 timeouts", kTimeoutMs * 3 / 2, kTimeoutMs * 6 / 5},
+        {"a reply late by 2.7 timeouts", kTimeoutMs * 27 / 10, kTimeoutMs * 22 / 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -772,15 +771,16 @@ TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
         const Reading next = text.read(d);
         EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
         EXPECT_EQ(next.value, own.value);
-        EXPECT_EQ(rig.instrument.Source().Transcript(), row.wire);
+        EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", kRecovery, "SYST:VERS?"}));
         EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
         ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
     }
 }
 
-// One identity answer lost, and the instrument announcing itself every half timeout from then on: no
-// later recovery waits for the lost answer or for a quiet link; each call after garbage is whole and
-// takes about what its own exchange takes.
+// The recovery's answer lost, and the instrument announcing itself every half timeout from then on:
+// that recovery's call fails (its identity lines are no answer to "*IDN?;*ESE?;*SRE?"), and no later
+// recovery waits for the lost answer or for a quiet link: each call after garbage is whole and takes
+// about what its own exchanges take.
 TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
 {
     Rig rig(GetParam());
@@ -795,15 +795,17 @@ TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
     });
     rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
     PutOutOfStep(rig);
+    EXPECT_TRUE(FAILED(ChassisCount(d).hr));
+    EXPECT_NE(TakeErrorDescription().find("but no answer to \"" + std::string(kRecovery) + "\""), std::string::npos);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("recovery " + std::to_string(i + 1));
-        if (i > 0) PutOutOfStep(rig);
+        PutOutOfStep(rig);
         const ULONGLONG start = GetTickCount64();
         const Reading chassis = ChassisCount(d);
         const ULONGLONG took = GetTickCount64() - start;
         EXPECT_EQ(chassis.hr, S_OK) << TakeErrorDescription();
         EXPECT_EQ(chassis.value, "7");
-        // The recovery ends with the first identity line, at most half a timeout away.
+        // The recovery's answer comes at once.
         EXPECT_LT(took, static_cast<ULONGLONG>(kTimeoutMs));
     }
     announcing = false;
@@ -870,7 +872,7 @@ TEST_P(ReplySync, ALineCutInTheSettleIsWaitedForByTheNextCall)
     EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_TIMEOUT));
     EXPECT_NE(TakeErrorDescription().find("still sending"), std::string::npos);
     EXPECT_TRUE(AnswersInStep(d));
-    EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"*IDN?", "SYST:CHAS?"}));
+    EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{kRecovery, "SYST:CHAS?"}));
 }
 
 // A query that timed out, then another instrument on the link: every attempt to get back in step names

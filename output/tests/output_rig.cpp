@@ -1,6 +1,7 @@
 #include "output/tests/output_rig.h"
 #include "base/textconv.h"
 #include "testsupport/com_error_text.h"
+#include "testsupport/recovery_query.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include <objbase.h>
 #include <algorithm>
@@ -252,10 +253,10 @@ void RunBadReplies(Instrument& instrument, const std::vector<BadReplyCase>& case
             EXPECT_EQ(description, c.description);
         }
         EXPECT_EQ(v, 0) << "a reply that cannot be read leaves the cleared value";
-        // After the first refused reply each query is preceded by the identity query that gets the
+        // After the first refused reply each query is preceded by the recovery's query that gets the
         // session back in step.
         std::vector<std::string> sent = instrument.TakeSent();
-        if (&c != &cases.front() && !sent.empty() && sent.front() == "*IDN?") sent.erase(sent.begin());
+        if (&c != &cases.front() && !sent.empty() && IsRecoveryQuery(sent.front())) sent.erase(sent.begin());
         EXPECT_EQ(sent.size(), 1u);
     }
 }

@@ -3,6 +3,7 @@
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "testsupport/recovery_query.h"
 
 namespace zk::test {
 
@@ -64,9 +65,9 @@ std::vector<std::string> SocketInstrument::TakeSentBeforeMarker(IUnknown* driver
         return sent;
     }
     sent.pop_back();
-    // The marker's own exchange begins with the identity query when the call before it refused a
+    // The marker's own exchange begins with the recovery's query when the call before it refused a
     // reply: the session gets back in step before its next query.
-    if (!sent.empty() && sent.back() == "*IDN?") sent.pop_back();
+    if (!sent.empty() && IsRecoveryQuery(sent.back())) sent.pop_back();
     return sent;
 }
 
