@@ -332,6 +332,8 @@ TEST_F(Session, Identification)
         {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
         {"Zelkor,4101eY,\"SN9\",2.7", true, S_OK, "Zelkor", "4101eY", "\"SN9\"", "2.7", false},
+        // An error-queue entry has the shape of an identity: only the line quoted shows what came.
+        {"-113,Undefined header", true, kIdFailed, "-113", "Undefined header", "", "", false},
         // A line without fields is no identity answer (a late reply of an earlier session, an
         // enumeration word, looks so): Initialize reads on, and fails naming the line it got.
         {"Zelkor", true, kNoIdentity, "", "", "", "", false},
@@ -349,7 +351,8 @@ TEST_F(Session, Identification)
                 EXPECT_EQ(description, std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
                                                    "The instrument answered '") + c.reply + "' to *IDN?, which is not an identity.");
             } else {
-                EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model + ".");
+                EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model +
+                                           ". The driver took '" + c.reply + "' as the instrument's identity.");
             }
             EXPECT_FALSE(Initialized());
             EXPECT_FALSE(driver->IsIoOpen());
@@ -395,7 +398,8 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
         {"the link drops at *IDN?", "", false, false, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); },
          kSessionFails, "", {"*IDN?"}},
         {"the model is unknown", "", true, false, [](sim::SimSource& s) { s.SetIdentity("Zelkor,PS9000,1,1"); },
-         MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000.", {"*IDN?"}},
+         MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000. The driver took 'Zelkor,PS9000,1,1' as the "
+         "instrument's identity.", {"*IDN?"}},
         {"the tree refuses NumPhases", "DriverSetup=NumPhases=2", false, false, [](sim::SimSource&) {},
          MessageHResult(MSG_BAD_OPTION_VALUE),
          "ZelkorACPwr: The '2' value in the option string is unknown.\r\n"
