@@ -1279,5 +1279,40 @@ TEST_F(Session, PhaseNamesThroughTheStore)
     }
 }
 
+// The phases have one level: a name of more, its levels split by ':' ("OUTP1:OUTP3", a range written
+// with a colon), is refused for their count (message 32) whatever its first level names, the name
+// shown as given; blank levels name nothing, so a name of one level after all is looked up as any.
+TEST_F(Session, PhaseNamesOfMoreLevelsThanThePhasesHave)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
+    auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
+    const std::string kLevels =
+        "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated capability.\r\n";
+    const std::string kTake = " levels; the output phases take 1, a phase's name alone.";
+    const std::string kUnknown = "ZelkorACPwr: Unknown physical repeated capability selector.\r\n";
+    const std::string kPhases = " names no output phase. The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case.";
+    const std::string longName = "OUTP1:" + std::string(70, 'X');
+    const struct {
+        std::string name;
+        HRESULT hr;
+        std::string description;
+    } items[] = {
+        {"OUTP1:OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:OUTP3' has 2" + kTake},
+        {" OUTP2 : x :y\t", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP2 : x :y' has 3" + kTake},
+        {"OUTP1::OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1::OUTP3' has 2" + kTake},
+        {longName, MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:" + std::string(58, 'X') + "...' has 2" + kTake},
+        {"OUTP1:", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "'OUTP1:'" + kPhases},
+        {": :", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "': :'" + kPhases},
+    };
+    for (const auto& c : items) {
+        SCOPED_TRACE("get_Item(\"" + c.name + "\")");
+        UniqueBstr text(BstrFromA(c.name.c_str()));
+        ComPtr<IIviACPwrOutputPhase> phase;
+        EXPECT_EQ(phases->get_Item(text.get(), phase.put()), c.hr);
+        EXPECT_EQ(ErrorDescription(), c.description);
+        EXPECT_FALSE(phase);
+    }
+}
+
 } // namespace
 } // namespace zk::test::core_session
