@@ -428,6 +428,13 @@ HRESULT CDriver::InitializeSession(BSTR resourceName, VARIANT_BOOL idQuery, VARI
             CStrA detail("Unrecognized model: ");
             detail += model_;
             detail += ".";
+            // The model field alone cannot show a line that was no identity at all (an error-queue
+            // entry such as "-113,Undefined header" has the shape of one); simulating, no line came.
+            if (!options_.simulate) {
+                detail += " The driver took ";
+                detail += QuotedLine(identificationReply_.view());
+                detail += " as the instrument's identity.";
+            }
             hr = Reporter().ReportIdQueryFailed(detail);
         }
         if (SUCCEEDED(hr)) hr = InitializeNodeTree();

@@ -564,6 +564,9 @@ HRESULT CInstrBuffer::EndCallerMessage()
     if (!replies_.CallerMessageOpen()) return S_OK;
     // Inside a block's data a line end is data: the instrument would read ours as the caller's block.
     const long long blockLeft = replies_.CallerBlockBytesLeft();
+    // The I/O error's insert is the failure beneath it, which its report takes off the thread: here no
+    // device call failed, so the cause is reported first, for the insert to say it.
+    if (blockLeft != 0) (void)reporter_->ReportError(E_FAIL, "A direct write left a block open");
     if (blockLeft == ProgramScan::kLengthUnread)
         return reporter_->ReportIoError("A direct write stopped inside the length of a block: the instrument waits for the "
                                         "rest of its length and its data. Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.");

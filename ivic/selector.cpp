@@ -210,14 +210,21 @@ ViStatus CIviCSelector::ExpandRows(ViSession vi, const Path& path, size_t level,
 
 namespace {
 
-// A name of the selector as get_Item takes it. Names are made of ASCII letters, digits, '_' and '!'
-// (the item pattern and the range's decimal numbers), which every ANSI code page maps to the same
-// characters: the thread's code page need not be asked.
-UniqueBstr NameToBstr(std::string_view name)
+// A row of the selector as get_Item takes it: its names with ':' between the levels. Names are made of
+// ASCII letters, digits, '_' and '!' (the item pattern and the range's decimal numbers), which every
+// ANSI code page maps to the same characters: the thread's code page need not be asked.
+UniqueBstr RowToBstr(const CIviCSelector& selector, size_t row)
 {
-    UniqueBstr out(SysAllocStringLen(nullptr, static_cast<UINT>(name.size())));
+    const size_t levels = selector.LevelCount();
+    size_t length = levels - 1;
+    for (size_t level = 0; level < levels; ++level) length += selector.Name(row, level).size();
+    UniqueBstr out(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
     if (!out) ThrowHr(E_OUTOFMEMORY);
-    for (size_t i = 0; i < name.size(); ++i) out.get()[i] = static_cast<unsigned char>(name[i]);
+    BSTR next = out.get();
+    for (size_t level = 0; level < levels; ++level) {
+        if (level > 0) *next++ = L':';
+        for (char c : selector.Name(row, level)) *next++ = static_cast<unsigned char>(c);
+    }
     return out;
 }
 
@@ -232,7 +239,7 @@ ViStatus PhaseInterfaces(ViSession vi, const char* channelName, bool allowMany, 
     ComPtr<IIviACPwrOutputPhases> collection;
     if (const ViStatus status = GetDriverInterface(vi, collection)) return status;
     for (size_t row = 0; row < selector.RowCount(); ++row) {
-        const UniqueBstr name = NameToBstr(selector.FirstName(row));
+        const UniqueBstr name = RowToBstr(selector, row);
         ComPtr<IIviACPwrOutputPhase> phase;
         if (const ViStatus status = StatusFromHResult(vi, collection->get_Item(name.get(), phase.put()))) return status;
         ComPtr<I> wanted;

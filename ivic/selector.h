@@ -1,7 +1,8 @@
 // Repeated-capability selectors: "OUTP1", "OUTP1,OUTP3", "[OUTP1,OUTP2]", "OUTP1-OUTP3", levels split
-// by ':'. The parser turns a selector into rows of names (one name per level); each row's first name
-// is resolved through the driver's IIviACPwrOutputPhases::get_Item, which knows the physical and
-// virtual names.
+// by ':'. The parser turns a selector into rows of names (one name per level); each row is resolved
+// through the driver's IIviACPwrOutputPhases::get_Item, which knows the physical and virtual names and
+// how many levels the phases take: a row of several levels goes to it whole, its names joined by ':',
+// and is refused there with the count of levels, as a COM caller's name is.
 #pragma once
 #include "base/resource.h"
 #include "ivicshared/vi_types.h"
@@ -42,10 +43,11 @@ public:
     // The rows; for a selector of one plain name, built at this first request (the parse of the
     // common selector allocates nothing).
     const std::vector<Row>& Rows();
-    // The number of rows and each row's first name, the name this driver resolves (it has no
-    // further levels), without building the rows.
+    // The number of rows, of levels (every row has as many) and a row's name at a level, without
+    // building the rows.
     size_t RowCount() const noexcept { return single_.empty() ? rows_.size() : 1; }
-    std::string_view FirstName(size_t row) const noexcept { return single_.empty() ? rows_[row].front() : single_; }
+    size_t LevelCount() const noexcept { return single_.empty() ? (rows_.empty() ? 0 : rows_.front().size()) : 1; }
+    std::string_view Name(size_t row, size_t level) const noexcept { return single_.empty() ? rows_[row][level] : single_; }
 
 private:
     ViStatus ParseItem(ViSession vi, std::string_view item, bool bracketed, int index, Path& path, bool allowMany);

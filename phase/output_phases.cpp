@@ -6,7 +6,9 @@
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputFrequency.h"
 #include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
+#include <algorithm>
 #include <cwchar>
+#include <string>
 
 namespace zk {
 
@@ -37,6 +39,40 @@ std::string_view NarrowName(BSTR name, char (&buffer)[64], CStrA& spill)
     return spill.view();
 }
 
+// A name as a refusal shows it: quoted, a runaway name cut so that the description stays readable.
+CStrA Quoted(std::string_view name)
+{
+    constexpr size_t kShownChars = 64;
+    CStrA q("'");
+    q += name.substr(0, kShownChars);
+    if (name.size() > kShownChars) q += "...";
+    q += "'";
+    return q;
+}
+
+// The levels of a selector: its parts between ':' that hold more than blanks, as the IVI-C selector
+// counts them ("OUTP1:OUTP3", a range written with a colon, has two).
+size_t LevelCount(std::string_view name)
+{
+    size_t levels = 0;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find(':', start), name.size());
+        if (!Trimmed(name.substr(start, end - start)).empty()) ++levels;
+        start = end + 1;
+    }
+    return levels;
+}
+
+// The detail of a name of more levels than the phases have: which name, and what the phases take.
+CStrA LevelsDetail(std::string_view given, size_t levels)
+{
+    CStrA detail = Quoted(given);
+    detail += " has ";
+    detail += std::to_string(levels);
+    detail += " levels; the output phases take 1, a phase's name alone.";
+    return detail;
+}
+
 // The detail of a name that found no phase: what was asked for, and the names that would have found
 // one (the objects' own names, and the session's virtual names for them), so that a caller who passed
 // "PhaseA" or "OUTP4" learns what to pass. Built only on that failure: the hook's way to a phase
@@ -44,15 +80,6 @@ std::string_view NarrowName(BSTR name, char (&buffer)[64], CStrA& spill)
 CStrA UnknownPhaseDetail(const CDriver& driver, std::string_view given, std::string_view physical,
                          const std::vector<ChildRef>& phases)
 {
-    // A runaway name is shown cut, so that the description stays readable.
-    constexpr size_t kShownChars = 64;
-    const auto quoted = [](std::string_view name) {
-        CStrA q("'");
-        q += name.substr(0, kShownChars);
-        if (name.size() > kShownChars) q += "...";
-        q += "'";
-        return q;
-    };
     // The name as the resolution reads it without a virtual name: of a "!!" path the part after it.
     std::string_view plain = given;
     if (const size_t separator = plain.find("!!"); separator != std::string_view::npos) plain.remove_prefix(separator + 2);
@@ -60,12 +87,12 @@ CStrA UnknownPhaseDetail(const CDriver& driver, std::string_view given, std::str
     if (given.empty()) {
         detail += "No phase name was given.";
     } else if (plain == physical) {
-        detail += quoted(given);
+        detail += Quoted(given);
         detail += " names no output phase.";
     } else {
-        detail += quoted(given);
+        detail += Quoted(given);
         detail += " is the session's virtual name for ";
-        detail += quoted(physical);
+        detail += Quoted(physical);
         detail += ", which names no output phase.";
     }
     detail += " The phases are ";
@@ -122,6 +149,10 @@ HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOut
     char buffer[64];
     CStrA spill;
     const std::string_view trimmed = Trimmed(NarrowName(Name, buffer, spill));
+    // A name of levels is refused for their count, not as a name that finds no phase: its first level
+    // may well name one ("OUTP1:OUTP3").
+    if (const size_t levels = LevelCount(trimmed); levels > 1)
+        return call.driver.Reporter().ReportInvalidNumberOfLevels(kRepCapName, LevelsDetail(trimmed, levels));
     if (phases->size() == 1 && trimmed.empty()) return phases->front()->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
     const CStrA physical = call.driver.ResolveVirtualName(trimmed);
     for (CRepCap* phase : *phases)

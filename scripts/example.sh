@@ -17,19 +17,38 @@ cd "$(dirname "$0")/.."
 build=${ZK_BUILD_DIR:-build}
 step() { printf '== %s\n' "$*"; }
 
+# Everything the run makes outside the build goes into one folder of its own, removed when the script
+# ends, also on a failure or an interrupt: the configure log, the private wine prefix with the lock and
+# the retry log the wine wrapper keeps beside it, the wrapper's output files, and the folder wine's
+# server keeps its socket and lock in (wine makes it in $TMPDIR and names it in the prefix's
+# "wineserver" file; Debian's wine leaves it behind when its server is stopped).
+work=$(mktemp -d)
+prefix="$work/wineprefix"
+cleanup() {
+    if [ -d "$prefix" ]; then
+        # Only this prefix's server, and its end waited for: its processes write in the folder.
+        WINEPREFIX="$prefix" TMPDIR="$work" wineserver -k </dev/null >/dev/null 2>&1 || true
+        WINEPREFIX="$prefix" TMPDIR="$work" wineserver -w </dev/null >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# An interrupt ends the script through its exit, so that the cleanup runs once.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 step "Installing the Debian packages the build needs (only those missing; about a minute on a new machine)"
 scripts/install-deps.sh
 
 step "Configuring the build in $build/"
-log=$(mktemp)
+log="$work/configure.log"
 if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
            -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >"$log" 2>&1; then
     cat "$log"
-    rm -f "$log"
     echo "example.sh: configuring the build failed (cmake's messages are above)"
     exit 1
 fi
-rm -f "$log"
 
 step "Building ZelkorACPwr.dll, VisaComLite.dll, ZkIviConfigServer.dll, the examples and simsource.exe (a few minutes the first time)"
 if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPwr VisaComLite ZkIviConfigServer \
@@ -38,13 +57,13 @@ if ! cmake --build "$build" --target IviDriverTypeLib IviACPwrTypeLib ZelkorACPw
     exit 1
 fi
 
-# The build's wine wrapper runs each program, here in a prefix of our own that goes at the end.
-prefix=$(mktemp -d)
-trap 'WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
-export ZK_WINEPREFIX="$prefix"
+# The build's wine wrapper runs each program, here in a prefix of our own that goes at the end; wine's
+# and the wrapper's temporary files go into the run's folder too.
+export ZK_WINEPREFIX="$prefix" TMPDIR="$work"
 run="$PWD/$build/wine-run"
 [ "${build#/}" = "$build" ] || run="$build/wine-run"
 step "Creating a private wine prefix in $prefix (about 10 s)"
+mkdir "$prefix"
 WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1 || true
 "$run" cmd /c exit 0 >/dev/null
 

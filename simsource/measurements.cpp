@@ -1,4 +1,5 @@
 #include "simsource/measurements.h"
+#include "simsource/sim_levels.h"
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -57,7 +58,7 @@ struct Output {
 
 Output ReadOutput(const SimSource& s)
 {
-    return {Number(s.SettingOr("VOLT", ""), 120.0), Number(s.SettingOr("VOLT:DC", ""), 0.0),
+    return {Number(s.SettingOr("VOLT", ""), kStartVoltage), Number(s.SettingOr("VOLT:DC", ""), 0.0),
             Number(s.SettingOr("FREQ", ""), 60.0), Number(s.SettingOr("SENS:SWE:TINT", ""), 1.04167e-05)};
 }
 

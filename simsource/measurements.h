@@ -4,7 +4,7 @@
 // and the watt-hour meter ("WHM", "WHM:WHO?", "WHM:ETIM?").
 //
 // The readings follow the addressed output's settings (the first output's while coupled): the AC
-// level "VOLT" (120 V unless set), the DC level "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz, one
+// level "VOLT" (kStartVoltage, 120 V, unless set), the DC level "VOLT:DC" (0 V) and the frequency "FREQ" (60 Hz, one
 // for all outputs), each as the source last accepted it (sim_levels.h), on a resistive load of
 // kLoadOhms with a third harmonic of kThirdHarmonic of the fundamental in antiphase; one output
 // carries the whole current, so the neutral readings equal the line readings. A sampled

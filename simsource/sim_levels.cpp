@@ -2,6 +2,7 @@
 #include "simsource/sim_source.h"
 #include "simsource/sim_text.h"
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -45,25 +46,39 @@ Range VoltageRange(const SimSource& s)
 Range FrequencyRange(const SimSource& s) { return {LimitValue(s, kMinFrequency), LimitValue(s, kMaxFrequency)}; }
 Range CurrentRange(const SimSource& s) { return {0.0, LimitValue(s, kMaxCurrent)}; }
 
+// A number as the source's other queries answer one: the shortest text that reads back the same,
+// whatever the process's locale.
+std::string NumberText(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string StartVoltage(const SimSource&) { return NumberText(kStartVoltage); }
+std::string MaximumCurrent(const SimSource& s) { return NumberText(CurrentRange(s).high); }
+
 struct Level {
     const char* pattern;
     const char* key;
     Range (*range)(const SimSource&);
+    // The query's answer before the first write; null: no query row here (the stored text, or nothing).
+    std::string (*initial)(const SimSource&);
 };
 constexpr Level kLevels[] = {
-    {"VOLTage", "VOLT", VoltageRange},
-    {"VOLTage:TRIGgered", "VOLT:TRIG", VoltageRange},
-    {"FREQuency", "FREQ", FrequencyRange},
-    {"FREQuency:TRIGgered", "FREQ:TRIG", FrequencyRange},
-    {"CURRent", "CURR", CurrentRange},
+    {"VOLTage", "VOLT", VoltageRange, StartVoltage},
+    {"VOLTage:TRIGgered", "VOLT:TRIG", VoltageRange, nullptr},
+    // "FREQ?" has its own row, which also answers the limits (sim_phases.cpp).
+    {"FREQuency", "FREQ", FrequencyRange, nullptr},
+    {"FREQuency:TRIGgered", "FREQ:TRIG", FrequencyRange, nullptr},
+    {"CURRent", "CURR", CurrentRange, MaximumCurrent},
 };
 
 } // namespace
 
 void InstallLevelRows(SimSource& source)
 {
-    // Only the writes: the queries answer the stored text, or nothing before the first write (and
-    // "FREQ?" its own row's default, sim_phases.cpp).
+    // A query without a row here answers the stored text, or nothing before the first write.
     for (const Level& level : kLevels) {
         source.AddCommand({.pattern = level.pattern, .query = false,
                            .handler = [&level](SimSource& s, const Command& c, std::string*) {
@@ -73,6 +88,11 @@ void InstallLevelRows(SimSource& source)
                                const Range range = level.range(s);
                                if (value < range.low || value > range.high) return s.PushError(-222, "Data out of range");
                                s.SettingRef(level.key) = c.args;
+                           }});
+        if (!level.initial) continue;
+        source.AddCommand({.pattern = level.pattern, .query = true,
+                           .handler = [&level](SimSource& s, const Command&, std::string* r) {
+                               *r = s.SettingOr(level.key, level.initial(s));
                            }});
     }
 }

@@ -13,10 +13,17 @@
 // A level outside its range is refused: "-222,"Data out of range"" on the error queue, the execution
 // error bit (16) in the event status register, the level unchanged. A text that is no number is
 // "-104,"Data type error"", none at all "-109,"Missing parameter"" (command errors, bit 32). Long
-// forms ("VOLTage 120") set the same level. Their queries answer the level as it was sent.
+// forms ("VOLTage 120") set the same level. Their queries answer the level as it was sent; before the
+// first write (and again after "*RST") "VOLT?" answers the level each output starts with and "CURR?"
+// the maximum current, "FREQ?" its own row's 60 Hz (sim_phases.cpp), the triggered values nothing.
 #pragma once
 
 namespace zk::sim {
+
+// The AC level every output starts with: what it measures (measurements.h) and "VOLT?" answers until
+// the first "VOLT". The current limit starts at the maximum current: at 0 A the outputs would deliver
+// nothing at this level, which they measure driving their load.
+inline constexpr double kStartVoltage = 120.0;
 
 class SimSource;
 

@@ -332,6 +332,8 @@ TEST_F(Session, Identification)
         {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
         {"Zelkor,4101eY,\"SN9\",2.7", true, S_OK, "Zelkor", "4101eY", "\"SN9\"", "2.7", false},
+        // An error-queue entry has the shape of an identity: only the line quoted shows what came.
+        {"-113,Undefined header", true, kIdFailed, "-113", "Undefined header", "", "", false},
         // A line without fields is no identity answer (a late reply of an earlier session, an
         // enumeration word, looks so): Initialize reads on, and fails naming the line it got.
         {"Zelkor", true, kNoIdentity, "", "", "", "", false},
@@ -349,7 +351,8 @@ TEST_F(Session, Identification)
                 EXPECT_EQ(description, std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
                                                    "The instrument answered '") + c.reply + "' to *IDN?, which is not an identity.");
             } else {
-                EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model + ".");
+                EXPECT_EQ(description, std::string("ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: ") + c.model +
+                                           ". The driver took '" + c.reply + "' as the instrument's identity.");
             }
             EXPECT_FALSE(Initialized());
             EXPECT_FALSE(driver->IsIoOpen());
@@ -395,7 +398,8 @@ TEST_F(Session, FailureAtEachStepClosesTheSession)
         {"the link drops at *IDN?", "", false, false, [](sim::SimSource& s) { s.DropConnectionAfterLines(1); },
          kSessionFails, "", {"*IDN?"}},
         {"the model is unknown", "", true, false, [](sim::SimSource& s) { s.SetIdentity("Zelkor,PS9000,1,1"); },
-         MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000.", {"*IDN?"}},
+         MessageHResult(MSG_ID_QUERY_FAILED), "ZelkorACPwr: Instrument ID query failed.\r\nUnrecognized model: PS9000. The driver took 'Zelkor,PS9000,1,1' as the "
+         "instrument's identity.", {"*IDN?"}},
         {"the tree refuses NumPhases", "DriverSetup=NumPhases=2", false, false, [](sim::SimSource&) {},
          MessageHResult(MSG_BAD_OPTION_VALUE),
          "ZelkorACPwr: The '2' value in the option string is unknown.\r\n"
@@ -1273,6 +1277,41 @@ TEST_F(Session, PhaseNamesThroughTheStore)
         ComPtr<IIviACPwrOutputPhase> phase;
         UniqueBstr text(BstrFromA("OUTP1"));
         EXPECT_EQ(phases->get_Item(text.get(), phase.put()), MessageHResult(MSG_NOT_INITIALIZED));
+    }
+}
+
+// The phases have one level: a name of more, its levels split by ':' ("OUTP1:OUTP3", a range written
+// with a colon), is refused for their count (message 32) whatever its first level names, the name
+// shown as given; blank levels name nothing, so a name of one level after all is looked up as any.
+TEST_F(Session, PhaseNamesOfMoreLevelsThanThePhasesHave)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
+    auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
+    const std::string kLevels =
+        "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated capability.\r\n";
+    const std::string kTake = " levels; the output phases take 1, a phase's name alone.";
+    const std::string kUnknown = "ZelkorACPwr: Unknown physical repeated capability selector.\r\n";
+    const std::string kPhases = " names no output phase. The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case.";
+    const std::string longName = "OUTP1:" + std::string(70, 'X');
+    const struct {
+        std::string name;
+        HRESULT hr;
+        std::string description;
+    } items[] = {
+        {"OUTP1:OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:OUTP3' has 2" + kTake},
+        {" OUTP2 : x :y\t", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP2 : x :y' has 3" + kTake},
+        {"OUTP1::OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1::OUTP3' has 2" + kTake},
+        {longName, MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:" + std::string(58, 'X') + "...' has 2" + kTake},
+        {"OUTP1:", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "'OUTP1:'" + kPhases},
+        {": :", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "': :'" + kPhases},
+    };
+    for (const auto& c : items) {
+        SCOPED_TRACE("get_Item(\"" + c.name + "\")");
+        UniqueBstr text(BstrFromA(c.name.c_str()));
+        ComPtr<IIviACPwrOutputPhase> phase;
+        EXPECT_EQ(phases->get_Item(text.get(), phase.put()), c.hr);
+        EXPECT_EQ(ErrorDescription(), c.description);
+        EXPECT_FALSE(phase);
     }
 }
 

@@ -775,7 +775,8 @@ TEST(InstrBufferWrite, OurNextMessageEndsACallersOpenMessageFirst)
     }
 }
 
-// A block a caller's direct write left open: the failure says what the instrument still reads.
+// A block a caller's direct write left open: the failure says what the instrument still reads, its
+// cause reported first, for the I/O error's insert (the failure beneath it) to name.
 TEST(InstrBufferWrite, ABlockLeftOpenSaysWhatTheInstrumentWaitsFor)
 {
     const struct { const char* direct; const char* detail; } cases[] = {
@@ -791,9 +792,11 @@ TEST(InstrBufferWrite, ABlockLeftOpenSaysWhatTheInstrumentWaitsFor)
         Rig rig;
         rig.replies.DirectWrite(c.direct);
         EXPECT_EQ(rig.buffer.WriteText("VOLT 1", nullptr, true), MessageHResult(MSG_IO_ERROR));
-        ASSERT_FALSE(rig.reports().empty());
-        EXPECT_EQ(rig.reports().back().id, static_cast<DWORD>(MSG_IO_ERROR));
-        EXPECT_EQ(rig.reports().back().detail, c.detail);
+        ASSERT_EQ(rig.reports().size(), 2u);
+        EXPECT_EQ(rig.reports()[0].id, 0u) << "the cause, a plain error";
+        EXPECT_EQ(rig.reports()[0].detail, "A direct write left a block open");
+        EXPECT_EQ(rig.reports()[1].id, static_cast<DWORD>(MSG_IO_ERROR));
+        EXPECT_EQ(rig.reports()[1].detail, c.detail);
         EXPECT_TRUE(rig.device.writes.empty());
     }
 }

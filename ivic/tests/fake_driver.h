@@ -95,6 +95,7 @@ public:
     std::wstring resource, options;
     int closes = 0;
     std::vector<FakePhase*> phases;
+    std::vector<std::wstring> asked;  // the names get_Item was given, in order
     ULONG Refs() const { return refs_; }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -129,6 +130,7 @@ public:
     STDMETHODIMP get_Item(BSTR name, IIviACPwrOutputPhase** val) override
     {
         *val = nullptr;
+        asked.emplace_back(name ? name : L"(null)", name ? SysStringLen(name) : 6);
         for (FakePhase* phase : phases) {
             const std::string& n = phase->Name();
             if (name && n.size() == SysStringLen(name)

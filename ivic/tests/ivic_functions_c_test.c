@@ -308,10 +308,14 @@ static void RunRow(ViSession vi, const Row* row)
 /* Selectors resolved by the driver's own phase collection: its names without regard to case and
  * blanks, "AllPhases" among them, "PhaseA" and the empty name none of them; a single-phase function
  * refuses a range, a fan-out takes one. A refused name's description says what was asked for and
- * names the phases there are; the selector's own refusals have their texts alone. */
+ * names the phases there are; the selector's own refusals have their texts alone. The phases have one
+ * level: a selector of more ("OUTP1:OUTP3", a range written with a colon) is refused for its count by
+ * the collection, as a COM caller's name is, naming the first path refused; empty levels name nothing. */
 #define UNKNOWN "ZelkorACPwr: Unknown physical repeated capability selector.\r\n"
 #define PHASES " The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case."
 #define BADLY_FORMED "The repeated capability selector is badly-formed."
+#define LEVELS "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated capability.\r\n"
+#define ONE_LEVEL " levels; the output phases take 1, a phase's name alone."
 static void Selectors(ViSession vi)
 {
     static const struct { const char* selector; ViStatus single, fanOut; const char* description; } rows[] = {
@@ -332,6 +336,13 @@ static void Selectors(ViSession vi)
          UNKNOWN "No phase name was given." PHASES},
         {"OUTP3-OUTP1", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_INVALID_RANGE_IN_SELECTOR, NULL},
         {"[]", IVI_ERROR_BADLY_FORMED_SELECTOR, IVI_ERROR_BADLY_FORMED_SELECTOR, BADLY_FORMED},
+        {"OUTP1:OUTP3", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR,
+         LEVELS "'OUTP1:OUTP3' has 2" ONE_LEVEL},
+        {" outp1 :: OUTP2 : OUTP3 ", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR,
+         IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'outp1:OUTP2:OUTP3' has 3" ONE_LEVEL},
+        {"[OUTP2,OUTP1]:OUTP3", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR,
+         IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'OUTP2:OUTP3' has 2" ONE_LEVEL},
+        {"OUTP2:", 0, 0, ""},
     };
     size_t i;
     for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -359,6 +370,8 @@ static void Selectors(ViSession vi)
 #undef UNKNOWN
 #undef PHASES
 #undef BADLY_FORMED
+#undef LEVELS
+#undef ONE_LEVEL
 
 /* An external-sync offset other than 0 cannot be applied: the function fails with the offset
  * properties' status and text, naming Configure, and leaves the synchronization as it was. */

@@ -234,7 +234,11 @@ static ViStatus BlockLeftOpen(void)
     ZelkorACPwr_GetError(vi, &code, sizeof description, description);
     rest = ZelkorACPwr_viWrite(vi, (ViByte*)"cde\n", 4, &count);
     snprintf(g_result, sizeof g_result, "%s, the rest 0x%08lX",
-             strstr(description, "the instrument waits for 3 more data bytes") ? "3 bytes named" : description, (unsigned long)rest);
+             strcmp(description, "ZelkorACPwr: I/O error: A direct write left a block open.\r\n"
+                                 "A direct write stopped inside a block: the instrument waits for 3 more data bytes. "
+                                 "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.") == 0
+                 ? "3 bytes named" : description,
+             (unsigned long)rest);
     return status;
 }
 

@@ -118,11 +118,10 @@ TEST(SelectorParse, RowsAndRefusals)
         CIviCSelector selector(row.text);
         EXPECT_EQ(selector.Parse(0, row.allowMany), row.status);
         // The names resolved, read before the rows are asked for (a plain name's are built then).
-        std::vector<std::string> firstNames;
-        for (size_t i = 0; i < selector.RowCount(); ++i) firstNames.emplace_back(selector.FirstName(i));
-        std::vector<std::string> fromRows;
-        for (const CIviCSelector::Row& r : selector.Rows()) fromRows.push_back(r.front());
-        EXPECT_EQ(firstNames, fromRows) << "each row's first name";
+        std::vector<CIviCSelector::Row> names(selector.RowCount());
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t level = 0; level < selector.LevelCount(); ++level) names[i].emplace_back(selector.Name(i, level));
+        EXPECT_EQ(Joined(names), Joined(selector.Rows())) << "each row's names";
         if (row.rows) {
             EXPECT_EQ(Joined(selector.Rows()), row.rows);
         }
@@ -252,6 +251,33 @@ TEST_F(PhaseSelection, ResolutionAndParseFailuresCallNoPhase)
         EXPECT_EQ(status, row.status);
         EXPECT_EQ(SessionError(), row.text);
         EXPECT_EQ(Resets(), "000");
+    }
+}
+
+// Each row goes to the collection whole, a row of several levels with ':' between its names: the
+// driver knows how many levels its phases take, and refuses the others for their count. Empty levels
+// name nothing; the first refused row ends the resolution.
+TEST_F(PhaseSelection, EachRowGoesToTheCollectionWhole)
+{
+    const auto reset = [](IIviACPwrCurrentProtection* p) { return p->Reset(); };
+    const auto none = [] { return VI_SUCCESS; };
+    const ViStatus kUnknown = static_cast<ViStatus>(0xBFFA0067);
+    struct Row { const char* selector; bool fanOut; ViStatus status; std::vector<std::wstring> asked; };
+    const Row rows[] = {
+        {"OUTP2", false, 0, {L"OUTP2"}},
+        {"OUTP1:OUTP3", false, kUnknown, {L"OUTP1:OUTP3"}},
+        {" OUTP1 : OUTP3 ", true, kUnknown, {L"OUTP1:OUTP3"}},
+        {"OUTP1::OUTP3", true, kUnknown, {L"OUTP1:OUTP3"}},
+        {"[OUTP1,OUTP2]:OUTP3", true, kUnknown, {L"OUTP1:OUTP3"}},
+        {"OUTP3,OUTP1:", false, 0, {L"OUTP3", L"OUTP1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "selector '" << row.selector << "'" << (row.fanOut ? " fan-out" : " single"));
+        driver.asked.clear();
+        const ViStatus status = row.fanOut ? CallOnPhases<IIviACPwrCurrentProtection>(vi, row.selector, reset)
+                                           : CallOnFirstPhase<IIviACPwrCurrentProtection>(vi, row.selector, reset, none);
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(driver.asked, row.asked);
     }
 }
 

@@ -726,9 +726,10 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
         EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_ERROR));
-        const std::string why = TakeErrorDescription();
-        EXPECT_NE(why.find("\r\nA direct write stopped inside a block: the instrument waits for 197 more data bytes. "
-                           "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call."), std::string::npos) << why;
+        EXPECT_EQ(TakeErrorDescription(),
+                  "ZelkorACPwr: I/O error: A direct write left a block open.\r\n"
+                  "A direct write stopped inside a block: the instrument waits for 197 more data bytes. "
+                  "Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) before the driver's next call.");
     }
     writeBytes(std::string(197, 'x'));
     EXPECT_TRUE(AnswersInStep(d));

@@ -87,6 +87,29 @@ TEST_F(SimLevels, FormsAndCoupledOutputs)
     for (const Row& row : rows) EXPECT_EQ(client->Query(row.message), row.reply) << row.message;
 }
 
+// Before the first setting each output answers its level and current limit as it starts: the level
+// it measures and the maximum current (a test's maximum too), in any form of the query; a setting
+// changes its own output's answers only, and "*RST" brings back the start. No query goes unanswered.
+TEST_F(SimLevels, AnswersTheLevelsItStartsWith)
+{
+    struct Row {
+        const char* message;
+        const char* reply;
+    } const rows[] = {
+        {"VOLT?;CURR?;MEAS:SCAL:VOLT:AC?", "120;5;120"},
+        {"INST:SEL OUTP2;VOLT?;CURR?", "120;5"},
+        {"INST:SEL OUTP3;voltage?;:CURRent?", "120;5"},
+        {"INST:SEL OUTP3;VOLT 230;CURR 2.5;VOLT?;CURR?", "230;2.5"},
+        {"INST:SEL OUTP1;VOLT?;CURR?", "120;5"},
+        {"INST:COUP ALL;VOLT?;CURR?;INST:COUP NONE", "120;5"},
+        {"*RST;INST:SEL OUTP3;VOLT?;CURR?", "120;5"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(client->Query(row.message), row.reply) << row.message;
+    source.SetSetting(kMaxCurrent.key, "7.5");
+    EXPECT_EQ(client->Query("INST:SEL OUTP2;CURR?"), "7.5") << "a maximum the test set";
+    EXPECT_EQ(Errors(), "");
+}
+
 // The limits a test sets are the ranges: the limit queries and the checks answer alike.
 TEST_F(SimLevels, LimitsTheTestSetsAreTheRanges)
 {

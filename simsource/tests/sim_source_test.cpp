@@ -32,7 +32,9 @@ TEST_F(SimSourceTest, AnswersMessagesAndQueriesFromTheCommandTable)
         {"*OPC?", "1"},
         {"DISP:TEXT \"a;b\";DISP:TEXT?", "\"a;b\""},
         {"SYST:ERR?", "0,\"No error\""},
-        {"*RST;VOLT?", nullptr},  // settings cleared: unknown query, no answer
+        {"VOLT:RANG 300;VOLT:RANG?", "300"},
+        {"*RST;VOLT?", "120"},  // settings cleared: the level it starts with
+        {"VOLT:RANG?", nullptr},  // settings cleared: unknown query, no answer
         {"SYST:ERR?", "-113,\"Undefined header\""},
         {"syst:error?", "0,\"No error\""},
     };
