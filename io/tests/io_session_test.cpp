@@ -924,6 +924,42 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
     }
 }
 
+// An instrument that keeps sending, a line every 30 ms, its identity among them: the link is never
+// quiet after the identity, so which line answered cannot be told. Initialize fails saying so, naming
+// the identity and the last line, at its timeout and a quiet wait after it at most.
+TEST(IoSessionIdentity, AnInstrumentThatKeepsTalkingAfterItsIdentity)
+{
+    SessionRig rig;
+    rig.device().Script({{"@@ 0\n", S_OK}, Later(30), {"ZK,1,SN7\n", S_OK}});
+    for (int n = 1; n < 80; ++n) rig.device().Script({Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+    CStrA answer, other;
+    const Millis start = rig.session.clock.now;
+    EXPECT_EQ(rig.session.QueryIdentity(answer, other), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    ASSERT_FALSE(rig.reports().empty());
+    const std::string detail = rig.reports().back().detail;
+    EXPECT_EQ(detail.rfind("The instrument went on sending after \"*IDN?\" (the last line '@@ ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("an identity among them, 'ZK,1,SN7'), the link never quiet for 50 ms: which line answered cannot be told."),
+              std::string::npos)
+        << detail;
+    EXPECT_TRUE(other.empty());
+    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kSettleQuietMs));
+}
+
+// A new connection carries nothing of an earlier session: the first identity line is the answer, with
+// no quiet wait after it, and lines behind it are not read.
+TEST(IoSessionIdentity, ANewConnectionTakesTheFirstIdentityLine)
+{
+    SessionRig rig;
+    rig.session.FreshLink();
+    rig.device().Script({{"@@ 0\n", S_OK}, {"ZK,1,SN7\n", S_OK}, {"@@ 1\n", S_OK}});
+    CStrA answer, other;
+    const Millis start = rig.session.clock.now;
+    EXPECT_EQ(rig.session.QueryIdentity(answer, other), S_OK);
+    EXPECT_EQ(std::string(answer.view()), "ZK,1,SN7");
+    EXPECT_EQ(rig.session.clock.now, start);
+    EXPECT_EQ(rig.device().reads.size(), 1u);
+}
+
 // One attempt, one deadline: every wait for the rest of a message in the resync and its settle ends
 // at the deadline of the attempt, so that bytes arriving late cannot stretch it.
 TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)

@@ -24,9 +24,15 @@ public:
     void Advance(long ms) { now += static_cast<Millis>(std::max(ms, 0L)); }
 };
 
+// A script entry: the next message begins this many ms later.
+inline constexpr HRESULT kDeviceLater = static_cast<HRESULT>(0x00040099);
+inline DeviceRead Later(long ms) { return {std::to_string(ms), kDeviceLater}; }
+
 class TestSession : public CIoSession {
 public:
     TestSession() { SetClock(clock); }
+    // A link each session opens anew (a socket), as the VISA-COM session sets it.
+    void FreshLink() { SetFreshLinkEachSession(true); }
     VirtualClock clock;
     ScriptedDevice device;
     long timeout = 2000;
@@ -72,8 +78,9 @@ public:
     // The device's reads beside the buffers (the drop before a query, the resync, a caller's direct
     // read). The script holds what the device will send; `arrived` what has reached the machine
     // already, which a read takes first and without waiting. A timeout at the head of the script is a
-    // wait running out there; a message whose chunks end in a timeout is one cut. The first wait of
-    // every read is logged, and so is the deadline of the rest's wait.
+    // wait running out there; a message whose chunks end in a timeout is one cut; Later(ms) at the head
+    // makes the next message begin that much later (a wait shorter than that runs out). The first wait
+    // of every read is logged, and so is the deadline of the rest's wait.
     std::deque<DeviceRead> arrived;
     std::vector<long> discards;
     std::vector<Millis> restDeadlines;
@@ -106,6 +113,16 @@ public:
         if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return ranOut(firstMs);
         // The rest of a message that has begun to arrive comes from the script.
         auto next = [this]() -> std::deque<DeviceRead>& { return !arrived.empty() ? arrived : device.reads; };
+        if (next().front().status == kDeviceLater) {
+            const long later = std::stol(next().front().bytes);
+            if (firstMs < later) {
+                next().front().bytes = std::to_string(later - firstMs);
+                return ranOut(firstMs);
+            }
+            clock.Advance(later);
+            next().pop_front();
+            if (next().empty()) return ranOut(firstMs - later);
+        }
         if (next().front().status == kDeviceTimeout) {
             next().pop_front();
             return ranOut(firstMs);

@@ -168,4 +168,85 @@ TEST_F(ReadTimeout, ThroughCom)
     EXPECT_EQ(driver->Close(), S_OK);
 }
 
+// A caller's direct query that draws no answer (an erroneous one: the source queues an error and sends
+// nothing), then the identity query: the read takes the identity, at once and every time, with no call
+// of the driver's between; and a read that found nothing in its time gives its line up, so that the
+// next line's answer is the next read's.
+struct DirectFace {
+    std::function<long(const std::string&)> write;
+    std::function<std::pair<long, std::string>()> read;
+    long timedOut;  // what a read that found nothing returns
+};
+
+void RunDirectReads(SimSource& source, const DirectFace& face)
+{
+    const std::string identity = std::string(kIdentity) + "\n";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        EXPECT_EQ(face.write("SYST:BOGUS?\n"), 0);
+        EXPECT_EQ(face.write("*IDN?\n"), 0);
+        const auto [code, reply] = face.read();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(reply, identity);
+    }
+    EXPECT_EQ(face.write("SYST:BOGUS?\n"), 0);
+    EXPECT_EQ(face.read().first, face.timedOut);
+    EXPECT_EQ(face.write("*IDN?\n"), 0);
+    const auto [code, reply] = face.read();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(reply, identity);
+    source.ClearTranscript();
+}
+
+TEST_F(ReadTimeout, DirectReadsThroughTheCFunctions)
+{
+    ViSession vi = 0;
+    ASSERT_EQ(ZelkorACPwr_InitWithOptions(source.Resource().c_str(), VI_TRUE, VI_FALSE, kOptions, &vi), VI_SUCCESS);
+    ASSERT_EQ(ZelkorACPwr_SetAttributeViInt32(vi, "", ZELKORACPWR_ATTR_SYSTEM_IO_TIMEOUT, kTimeoutMs), VI_SUCCESS);
+    const DirectFace face{
+        .write = [&](const std::string& text) {
+            ViInt64 written = 0;
+            std::string bytes = text;
+            return static_cast<long>(ZelkorACPwr_viWrite(vi, reinterpret_cast<ViByte*>(bytes.data()), static_cast<ViInt32>(bytes.size()), &written));
+        },
+        .read = [&] {
+            ViByte buffer[256] = {};
+            ViInt64 count = 0;
+            const ViStatus status = ZelkorACPwr_viRead(vi, sizeof buffer, buffer, &count);
+            (void)ZelkorACPwr_ClearError(vi);
+            // A read that ends at the line end reports it as VISA does (a success code); 0 stands for it.
+            return std::pair<long, std::string>(status >= 0 ? 0 : status, std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count)));
+        },
+        .timedOut = static_cast<long>(0x80000000),
+    };
+    RunDirectReads(source, face);
+    EXPECT_EQ(ZelkorACPwr_close(vi), VI_SUCCESS);
+}
+
+TEST_F(ReadTimeout, DirectReadsThroughCom)
+{
+    ComPtr<IIviDriver> driver;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IIviDriver, driver.put_void()), S_OK);
+    UniqueBstr resource(BstrFromA(source.Resource()));
+    UniqueBstr options(BstrFromA(kOptions));
+    ASSERT_EQ(driver->Initialize(resource.get(), VARIANT_TRUE, VARIANT_FALSE, options.get()), S_OK);
+    ComPtr<IZelkorACPwrSystem> system;
+    ASSERT_EQ(driver.query_to(system.put()), S_OK);
+    ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
+    const DirectFace face{
+        .write = [&](const std::string& text) {
+            UniqueBstr bstr(BstrFromA(text));
+            return static_cast<long>(system->WriteString(bstr.get()));
+        },
+        .read = [&] {
+            UniqueBstr reply;
+            const HRESULT hr = system->ReadString(reply.put());
+            return std::pair<long, std::string>(SUCCEEDED(hr) ? 0 : hr, AFromBstr(reply.get()).c_str());
+        },
+        .timedOut = static_cast<long>(0x80040015),
+    };
+    RunDirectReads(source, face);
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
 } // namespace zk::test::ivic_read_timeout

@@ -311,18 +311,18 @@ const FaultCase kFaults[] = {
     {"a line on its own after the reply", {.kind = FaultKind::LaterLine, .text = "777", .ms = 20}, Outcome::OwnValue},
     {"late after the read's timeout", {.kind = FaultKind::Late, .ms = kLateAfterTimeoutMs}, Outcome::Fails},
     {"late after the wait for it", {.kind = FaultKind::Late, .ms = kLateAfterTheWaitMs}, Outcome::Fails},
-    // The next calls wait for the session to get back in step, a few timeouts each, and fail until
-    // the late reply and the identity's answer behind it have come.
+    // The next calls get back in step, a few timeouts each, and fail until the late reply and the
+    // recovery's answer behind it have come.
     {"ten timeouts late", {.kind = FaultKind::Late, .ms = kTenTimeoutsLateMs}, Outcome::Fails, 3},
     // The same with a caller that pauses after a failure: the first call after the fault fails once
-    // it has sent the identity query, and the next one starts after the late reply and the identity's
-    // answer behind it have come. It finds that answer among what waits, rather than dropping it and
-    // waiting for it in vain.
+    // it has sent the recovery's query, and the next one starts after the late reply and the
+    // recovery's answer behind it have come. It finds that answer among what waits, rather than
+    // dropping it and waiting for it in vain.
     {"ten timeouts late, the calls after a failure far apart", {.kind = FaultKind::Late, .ms = kTenTimeoutsLateMs},
      Outcome::Fails, 1, nullptr, kTimeoutMs * 8},
     {"a direct query never read", {}, Outcome::OwnValue, 0, &DirectQueryUnread},
     {"a direct query through the I/O object never read", {}, Outcome::OwnValue, 0, &DirectIoObjectQueryUnread},
-    // Garbage puts the session out of step, and the first answer to the identity query is lost: the
+    // Garbage puts the session out of step, and the first answer to the recovery's query is lost: the
     // next call fails once its resync has waited, and the one after asks again and gets in step.
     {"garbage, then the identity's answer lost", {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 1,
      nullptr, 0, {{.kind = FaultKind::Lost}}},
@@ -334,7 +334,7 @@ const FaultCase kFaults[] = {
      {.kind = FaultKind::Replace, .text = "#!%&/"}, Outcome::FailsUnlessText, 2, nullptr, 0,
      {{.kind = FaultKind::Late, .ms = kTimeoutMs * 7 / 2}, {.kind = FaultKind::Late, .ms = kTimeoutMs * 8 / 5}}},
     // The instrument announces itself while the resync waits, and answers half a timeout later: the
-    // announcement is taken for the answer, and the answer, reaching the next call's read, is dropped.
+    // announcement answers nothing, and the answer ends the resync.
     {"garbage, then an identity line on its own during the resync", {.kind = FaultKind::Replace, .text = "#!%&/"},
      Outcome::FailsUnlessText, 1, nullptr, 0, {{.kind = FaultKind::LineFirst, .text = kIdentity, .ms = kTimeoutMs / 2}}},
     // The call ends the caller's message with a line end alone, and drops its reply.
@@ -894,6 +894,85 @@ TEST_P(ReplySync, AnotherInstrumentIsNamedByEveryAttempt)
     }
     rig.instrument.Source().SetIdentity(kIdentity);
     EXPECT_TRUE(AnswersInStep(d));
+}
+
+// A healthy answer that begins with the instrument's own maker and model (a text of the caller's
+// stored unquoted, a version that repeats the identity): a call of the driver's fails at once saying
+// what came, never waiting out its timeout, and the calls after it are right; a caller's direct read
+// takes it, and the reads after it are the caller's own.
+TEST_P(ReplySync, AnAnswerThatBeginsWithTheIdentity)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    const std::string text = "Zelkor,3501eY,TEXT 7";
+    const Kind& version = Kinds()[3];
+    const Reading own = version.read(d);
+    ASSERT_EQ(own.hr, S_OK) << TakeErrorDescription();
+    rig.instrument.Source().ArmFault(version.query, {.kind = FaultKind::Replace, .text = text});
+    EXPECT_EQ(version.read(d).hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    EXPECT_NE(TakeErrorDescription().find("The instrument sent '" + text +
+                                          "', a line that names the instrument as its identity does, where the answer to the query was expected."),
+              std::string::npos);
+    ExpectWholeCallsAfter(d, [&] { return version.read(d); }, own.value, 0, 0);
+
+    rig.instrument.Source().ArmFault("SYST:CHAS?", {.kind = FaultKind::Replace, .text = text});
+    for (const std::string& expected : {text + "\n", std::string("7\n")}) {
+        UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
+        ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+        UniqueBstr reply;
+        EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(AFromBstr(reply.get()).c_str(), expected);
+    }
+    EXPECT_TRUE(AnswersInStep(d));
+}
+
+// A caller's direct read that drops a line (here the recovery's answer, 3.5 timeouts late, after its
+// attempt gave up) and then finds nothing: it fails with VISA-COM's timeout described by the read's
+// whole time, not by what was left of its last wait.
+TEST_P(ReplySync, ADirectReadIsDescribedByItsWholeTime)
+{
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    PutOutOfStep(rig);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 7 / 2});
+    EXPECT_TRUE(FAILED(ChassisCount(d).hr));
+    (void)TakeErrorDescription();
+    UniqueBstr query(SysAllocString(L"SYST:BOGUS?\n"));
+    ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+    UniqueBstr reply;
+    EXPECT_EQ(system->ReadString(reply.put()), static_cast<HRESULT>(0x80040015));
+    const std::string why = TakeErrorDescription();
+    EXPECT_NE(why.find(" timed out after " + std::to_string(kTimeoutMs) + " ms."), std::string::npos) << why;
+    EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
+    EXPECT_TRUE(AnswersInStep(d));
+}
+
+// An instrument that sends a line every 10 ms while Initialize asks "*IDN?": over the socket, a new
+// connection, the first identity line is the answer. (Over a serial port, where the answer comes last,
+// the link is never quiet after it: the session's tests show that Initialize then fails saying so.)
+TEST(ReplySyncSocket, InitializeWhileTheInstrumentKeepsTalking)
+{
+    SocketInstrument instrument;
+    ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
+    instrument.Source().SetIdentity(kIdentity);
+    std::atomic<bool> talking{true};
+    std::thread talker([&] {
+        for (int n = 0; talking; ++n) {
+            instrument.Source().SendUnasked("@@ status " + std::to_string(n));
+            Sleep(10);
+        }
+    });
+    ComPtr<IUnknown> driver;
+    const HRESULT hr = instrument.TryStart("Simulate=false, DriverSetup=Model=3501eY", driver);
+    const std::string why = TakeErrorDescription();
+    talking = false;
+    talker.join();
+    ASSERT_EQ(hr, S_OK) << why;
+    EXPECT_TRUE(NamesTheInstrument(driver.get()));
 }
 
 // A line an earlier program left in the serial port: Initialize does not take it for the identity,

@@ -34,6 +34,15 @@ ComPtr<IUnknown> SocketInstrument::StartWithOptions(const std::string& options)
     return driver;
 }
 
+HRESULT SocketInstrument::TryStart(const std::string& options, ComPtr<IUnknown>& driver)
+{
+    driver = Create();
+    if (!driver) return E_FAIL;
+    const HRESULT hr = Open(driver.get(), options);
+    source_.ClearTranscript();
+    return hr;
+}
+
 std::vector<std::string> SocketInstrument::TakeSent()
 {
     // A command without a reply reaches the source after the driver's call has returned: wait for

@@ -19,6 +19,8 @@ public:
     ComPtr<IUnknown> Start(bool simulate, const char* model) override;
     // A driver initialized with the option string as given ("Simulate=false, QueryInstrumentStatus=true").
     ComPtr<IUnknown> StartWithOptions(const std::string& options);
+    // The same where Initialize may fail: its result, the driver object in `driver` either way.
+    [[nodiscard]] HRESULT TryStart(const std::string& options, ComPtr<IUnknown>& driver);
     std::vector<std::string> TakeSent() override;
     void QueueReply(std::string reply) override;
     // The commands sent since the last look, without waiting: the driver (talking to this source)
