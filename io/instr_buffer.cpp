@@ -115,7 +115,7 @@ HRESULT CInstrBuffer::Refill()
                 got += std::clamp(more, 0L, readCapacity_ - 1);
             }
         }
-        if (FAILED(hr)) return timeout == kKeepTimeout ? hr : time_.RedescribeTimeout(hr, whole);
+        if (FAILED(hr)) return timeout == kKeepTimeout || whole < 0 ? hr : time_.RedescribeTimeout(hr, whole);
         remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
         readFilled_ = std::max(readFilled_, remaining_);
         position_ = 0;

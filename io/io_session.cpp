@@ -531,7 +531,7 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
         } else if (found == DeviceMessage::None) {
             replies_.DirectReadTimedOut();
         }
-        if (found != DeviceMessage::Whole) return FAILED(status) ? RedescribeTimeout(status, timeout) : E_FAIL;
+        if (found != DeviceMessage::Whole) return !FAILED(status) ? E_FAIL : timeout < 0 ? status : RedescribeTimeout(status, timeout);
         switch (replies_.DirectMessage(message.view())) {
         case ReplyState::Verdict::Take:
             return status;
