@@ -118,6 +118,23 @@ protected:
         }
     }
 
+    // A driver initialized through COM on the source, with the short I/O timeout.
+    ComPtr<IIviDriver> OpenThroughCom()
+    {
+        ComPtr<IIviDriver> driver;
+        EXPECT_EQ(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IIviDriver, driver.put_void()), S_OK);
+        if (!driver) return driver;
+        UniqueBstr resource(BstrFromA(source.Resource()));
+        UniqueBstr options(BstrFromA(kOptions));
+        EXPECT_EQ(driver->Initialize(resource.get(), VARIANT_TRUE, VARIANT_FALSE, options.get()), S_OK);
+        ComPtr<IZelkorACPwrSystem> system;
+        EXPECT_EQ(driver.query_to(system.put()), S_OK);
+        if (system) {
+            EXPECT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
+        }
+        return driver;
+    }
+
     SimSource source;
 };
 
@@ -145,14 +162,8 @@ TEST_F(ReadTimeout, ThroughTheCFunctions)
 
 TEST_F(ReadTimeout, ThroughCom)
 {
-    ComPtr<IIviDriver> driver;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IIviDriver, driver.put_void()), S_OK);
-    UniqueBstr resource(BstrFromA(source.Resource()));
-    UniqueBstr options(BstrFromA(kOptions));
-    ASSERT_EQ(driver->Initialize(resource.get(), VARIANT_TRUE, VARIANT_FALSE, options.get()), S_OK);
-    ComPtr<IZelkorACPwrSystem> system;
-    ASSERT_EQ(driver.query_to(system.put()), S_OK);
-    ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
+    ComPtr<IIviDriver> driver = OpenThroughCom();
+    ASSERT_TRUE(driver);
     ComPtr<IIviACPwrOutputPhases> phases;
     ASSERT_EQ(driver.query_to(phases.put()), S_OK);
     RunSteps([&](double* frequency) { return static_cast<long>(phases->get_Frequency(frequency)); },
@@ -225,14 +236,10 @@ TEST_F(ReadTimeout, DirectReadsThroughTheCFunctions)
 
 TEST_F(ReadTimeout, DirectReadsThroughCom)
 {
-    ComPtr<IIviDriver> driver;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZelkorACPwr, nullptr, CLSCTX_INPROC_SERVER, IID_IIviDriver, driver.put_void()), S_OK);
-    UniqueBstr resource(BstrFromA(source.Resource()));
-    UniqueBstr options(BstrFromA(kOptions));
-    ASSERT_EQ(driver->Initialize(resource.get(), VARIANT_TRUE, VARIANT_FALSE, options.get()), S_OK);
+    ComPtr<IIviDriver> driver = OpenThroughCom();
+    ASSERT_TRUE(driver);
     ComPtr<IZelkorACPwrSystem> system;
     ASSERT_EQ(driver.query_to(system.put()), S_OK);
-    ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
     const DirectFace face{
         .write = [&](const std::string& text) {
             UniqueBstr bstr(BstrFromA(text));
