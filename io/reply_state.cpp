@@ -429,10 +429,12 @@ void ReplyState::DirectWrite(std::string_view bytes)
 void ReplyState::DirectWriteFailed(std::string_view bytes)
 {
     // Counted as though every byte went (an answer counted that never comes costs a wait, one not
-    // counted could answer a later query); the message counts as begun, so that the driver's next
-    // message ends it first (an empty line, if nothing went, is harmless).
+    // counted could answer a later query), the line they leave unfinished too, whoever ends it; the
+    // message counts as begun, so that the driver's next message ends it first (an empty line, if
+    // nothing went, is harmless).
     ProgramScan copy = scan_;
     copy.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); });
+    scan_ = copy;
     scan_.MarkBegun();
     outOfStep_ = true;
 }

@@ -149,6 +149,10 @@ TEST(ReplyState, EventsAndTheirState)
         {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
         // Whether any byte went is unknown: counted as though all went.
         {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
+        // Found by the simulation: the line a failed write left unfinished is counted as though every
+        // byte went, whoever ends it: the caller's next write, or the driver's line end.
+        {"a direct write that failed inside a line, the caller ending it", {DirectWriteFailed("*IDN?"), Direct("\n")}, {0, 0, true, true, false}},
+        {"a direct write that failed inside a line, the driver ending it", {DirectWriteFailed("A?"), CallerEnded}, {1, 0, true, true, false}},
         {"a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
         {"the sync query sent with answers owed", {QuerySent, Direct("A?\n"), SyncSent}, {2, 1, false, true, false}},
         {"back in step", {Known, QuerySent, DidNotFit, SyncSent, Seen("17\n"), Seen("ZK,1;0;0\n"), BackInStep}, {0, 0, false, false, false}},
