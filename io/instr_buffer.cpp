@@ -113,6 +113,8 @@ HRESULT CInstrBuffer::Refill()
                 long more = 0;
                 hr = owner_->LowLevelReadNoPoll(readStorage_.get() + 1, readCapacity_ - 1, &more, timeout);
                 got += std::clamp(more, 0L, readCapacity_ - 1);
+                // Its first byte came: what this read fails to take comes as a message of its own.
+                if (FAILED(hr)) replies_.RestOwed();
             }
         }
         if (FAILED(hr)) return timeout == kKeepTimeout || whole < 0 ? hr : time_.RedescribeTimeout(hr, whole);

@@ -758,6 +758,20 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          },
          {{{kSyncLine, {"c2\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
+        // A read that looked behind an identity line for another message took the first byte of one,
+        // and its time ran out before the rest: the rest comes as a message of its own, and answers
+        // nothing (here a line the instrument sent on its own), so the drop before the caller's query
+        // still waits for the answer owed, and the caller's read gets its own.
+        {"the rest of a message whose first byte a read took behind an identity line",
+         [](SessionRig& r) {
+             r.device().Script({{"ZK,1\n", S_OK}, {"U", kMoreData}, {"", kDeviceTimeout}});
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
+             r.device().Script({{"5\n", S_OK}, {"17\n", S_OK}, {"b\n", S_OK}});
+             r.session.DirectWrite("B?\n");
+             EXPECT_EQ(r.session.DirectRead(), "b\n");
+         },
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", "B?\n", kSync, "N?\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
