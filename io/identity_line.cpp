@@ -53,7 +53,8 @@ MakerModel Split(std::string_view line) noexcept
     for (char c : line)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return out;
     const size_t first = line.find(',');
-    if (first == std::string_view::npos) return out;
+    // The identity is the line's first response unit: a ";" before its first field ends that unit.
+    if (first == std::string_view::npos || line.substr(0, first).find(';') != std::string_view::npos) return out;
     const std::string_view rest = line.substr(first + 1);
     out.maker = Trimmed(line.substr(0, first));
     // The answer to a line that asked more than the identity goes on after a ";".

@@ -264,6 +264,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // answers no line that asked the identity alone.
         {"a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
          int(Verdict::Skip), 0, 0},
+        // Nor one that asked it first: its first unit is no identity.
+        {"a direct read of another line's answer ending with the identity, for a line that asked it first", {Known, Direct("*IDN?;*OPC?\n")},
+         Reader::Direct, "c7;ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         // Every identity line answers "who is there"; the sync answer stays owed.
