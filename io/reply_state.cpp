@@ -237,17 +237,18 @@ void ReplyState::Answers::DropOrdinary() noexcept
 
 long ReplyState::Answers::FreeSyncShape() const noexcept
 {
-    // Walking from the back: a sync shape owed ahead of an ordinary answer is taken.
+    // Walking from the back: a sync shape owed ahead of an ordinary or an identity answer is taken (a
+    // line of that shape would end the recovery with that answer still counted, and an identity answer
+    // counted claims a reply shaped like an identity).
     bool taken[kMaxSyncNumbers + 1] = {};
     long oldest = kMinSyncNumbers;
-    bool ordinaryAfter = false;
+    bool answerAfter = false;
     for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
-        if (run->kind == AnswerKind::Ordinary) {
-            ordinaryAfter = true;
-        } else if (ordinaryAfter && run->more >= kMinSyncNumbers && run->more <= kMaxSyncNumbers) {
+        if (run->kind != AnswerKind::Ordinary && answerAfter && run->more >= kMinSyncNumbers && run->more <= kMaxSyncNumbers) {
             taken[run->more] = true;
             oldest = run->more;
         }
+        if (run->kind != AnswerKind::Sync) answerAfter = true;
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
@@ -289,15 +290,19 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         if (!queue_.SyncCame(j.numbers)) return Sight::Unplaced;
-        return queue_.Ordinary() == 0 ? Sight::InStep : Sight::Sync;
+        // Only a line of the recovery's shape shows the session in step: no answer owed of that shape has
+        // an ordinary answer after it, which holds where the count errs low (a rest nobody counted took
+        // an answer's place). A line of another shape, a caller's, may then match a later line of it.
+        return j.numbers == syncShape_ && queue_.Ordinary() == 0 ? Sight::InStep : Sight::Sync;
     case Judged::Kind::Identity:
         return queue_.IdentityCame(j.units) ? Sight::Identity : Sight::Unplaced;
     case Judged::Kind::Foreign:
         // Another instrument answered a query that asked the identity, in its place in the order; the
-        // recovery's own answer when no answer of its shape is owed after it (an earlier recovery's
-        // answer says nothing of the instrument that answers now).
+        // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
+        // it (an earlier recovery's answer says nothing of the instrument that answers now).
         if (j.numbers > 0 && queue_.SyncCame(j.numbers))
-            return queue_.Ordinary() == 0 && !queue_.ExpectsSync(j.numbers) ? Sight::ForeignSync : Sight::ForeignReply;
+            return j.numbers == syncShape_ && queue_.Ordinary() == 0 && !queue_.ExpectsSync(j.numbers) ? Sight::ForeignSync
+                                                                                                        : Sight::ForeignReply;
         if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
         break;  // a reply shaped like an identity (a list of names, an error text)
     case Judged::Kind::Ordinary:
@@ -548,6 +553,7 @@ long ReplyState::SyncNumbers() const noexcept
 void ReplyState::SyncSent(long numbers)
 {
     QueryComing();
+    syncShape_ = numbers;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
 }
@@ -566,6 +572,7 @@ void ReplyState::Forget() noexcept
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = false;
+    syncShape_ = 0;
     scan_ = ProgramScan();
     identity_.Clear();
 }

@@ -42,6 +42,9 @@
 //    the instrument sent it on its own. Either way it counts as no reply;
 //  - the queue errs high: an answer the instrument lost stays owed until a later message passes it.
 //    A sync answer too many costs the next recovery another shape of query, an ordinary one a wait.
+//    It errs low only by a message nobody could count: the rest of one whose first part a read of the
+//    driver's took and lost (VISA-COM hands back nothing of a read that times out) answers an answer
+//    owed in its place; the recovery's sync line still ends with everything before it.
 // The rests owed (restsOwed_): the rests of messages a read beside the buffers or a direct read gave
 // up on part way. Unlike an answer owed, a rest is the next thing on the link (a message already
 // begun), so every reader drops the rests first.
@@ -75,9 +78,12 @@
 // queries that answer at once and change nothing; k is at least two, so that a caller's common
 // "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
 // owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
-// no wait and no guess. k is chosen so that no sync answer owed with an ordinary answer after it has
-// the same shape; then a sync line of that shape, whichever answer owed it was (an earlier recovery's
-// late answer, say), leaves nothing ordinary owed. A caller's line of the same shape while a
+// no wait and no guess. k is chosen so that no sync answer owed with an ordinary or an identity answer
+// after it has the same shape; then a sync line of that shape, whichever answer owed it was (an earlier
+// recovery's late answer, say), leaves nothing ordinary owed, and no identity answer counted that
+// could claim a reply shaped like an identity. Only a line of that shape shows the session in step: a
+// line of another shape (a caller's "*IDN?;*OPC?") may match a later answer of its shape where the
+// queue errs low. A caller's line of the same shape while a
 // recovery's answer of it is owed loses its answer to the recovery (the README says so). When every
 // shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then settles less than it
 // could, and the attempt may fail once, never take a wrong line. A sync line naming another maker or
@@ -196,12 +202,13 @@ public:
         Identity,      // an identity line answering an identity answer owed first
         Unplaced,      // an identity or sync line that answers nothing owed
         Sync,          // a sync line answering a sync answer owed, with ordinary answers still owed
-        InStep,        // a sync line answering a sync answer owed, nothing ordinary owed any more
+        InStep,        // a sync line of the last sync query's shape answering a sync answer owed, nothing
+                       // ordinary owed any more
         ForeignReply,  // another instrument's identity taken for an answer owed that expects an
                        // identity: ordinary answers still owed after it, or a later one of its shape
-        ForeignSync,   // another instrument's sync line answering the last sync answer owed of its
-                       // shape, nothing ordinary owed any more: the recovery's answer, from another
-                       // instrument
+        ForeignSync,   // another instrument's sync line of the last sync query's shape answering the
+                       // last sync answer owed of that shape, nothing ordinary owed any more: the
+                       // recovery's answer, from another instrument
     };
 
     // ---- the driver's exchanges ----
@@ -324,8 +331,9 @@ private:
         bool IdentityCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary answer
-        // after it expects, or the oldest such answer's when all up to kMaxSyncNumbers are taken.
+        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary or an
+        // identity answer after it expects, or the oldest such answer's when all up to kMaxSyncNumbers
+        // are taken.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         void Clear() noexcept;
 
@@ -361,6 +369,7 @@ private:
     Answers queue_;
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
+    long syncShape_ = 0;             // the numbers of the last sync query sent
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;

@@ -758,6 +758,21 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          },
          {{{kSyncLine, {"c2\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
+        // A recovery's answer lost, then a caller's identity query answered by another instrument, which
+        // answers no identity query while the lost answer stands ahead of it: the next recovery takes
+        // another shape than the lost one's, so that its own answer passes the identity answer too, and
+        // the reply shaped like an identity that follows is the query's.
+        {"a reply shaped like an identity after a caller's identity query behind a lost recovery answer",
+         [&](SessionRig& r) {
+             replyThatDoesNotFit(r);
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+             r.session.DirectWrite("*IDN?\n");
+             r.device().Script({{"ACME,9,SN1\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
+             EXPECT_EQ(r.session.QueryString("CAT?", t, kKeepTimeout), S_OK);
+             EXPECT_EQ(std::string(t.view()), "SINE,SQUARE,MYWAVE");
+         },
+         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "CAT?\n", "N?\n"}},
         // A read that looked behind an identity line for another message took the first byte of one,
         // and its time ran out before the rest: the rest comes as a message of its own, and answers
         // nothing (here a line the instrument sent on its own), so the drop before the caller's query

@@ -297,12 +297,24 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // A caller's line that asked the identity first, its other answers numbers: a sync line.
         {"beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
          Reader::Beside, "ZK,1;1\n", int(Sight::Sync), 1, 0},
+        // Found by the simulation: the rest of a line whose first part a read that timed out took (VISA
+        // hands back none of it) comes as a message nobody counted, and takes the place of an ordinary
+        // answer owed. The count then errs low: a caller's answer shaped like a sync line matches the
+        // caller's later line of its shape, with the driver's answer still to come. Only a recovery's
+        // sync line, whose shape no answer owed ahead of an ordinary one has, shows the session in step.
+        {"beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
+         {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
+         "ZK,1;1\n", int(Sight::Sync), 0, 1},
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
         {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
         {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 0},
         {"beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
+        // Found by the simulation: a late answer of an earlier recovery, from another instrument, is no
+        // answer of the recovery in progress when it has another shape: the attempt goes on for its own.
+        {"beside the buffers: another instrument's answer to an earlier recovery of another shape", {Known, SyncOf(3), SyncOf(2)},
+         Reader::Beside, "ACME,1;0;0;0\n", int(Sight::ForeignReply), 0, 1},
         {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, SyncSent}, Reader::Beside, "ACME,1\n", int(Sight::Ordinary), 0, 1},
         {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
         {"beside the buffers: a reply passes the sync answers before it", {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
@@ -337,6 +349,10 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedAheadHas)
         {"nothing owed", {Known}, 2},
         {"a sync answer owed, nothing after it", {Known, SyncOf(2)}, 2},
         {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
+        // Found by the simulation: a line of that shape would end the recovery with the identity answer
+        // still counted, which a reply shaped like another identity then answers in the place of the
+        // query's own.
+        {"a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
         {"two shapes owed with ordinary answers after them", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
         {"a shape freed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 2},
         {"a caller's line of that shape, an ordinary line after it", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
