@@ -487,7 +487,9 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         theirs = shaped && !HasUnitSeparator(message);
         break;
     case Asks::IdentityFirst:
-        theirs = shaped && HasUnitSeparator(message);
+        // A line of a recovery's shape with another count of numbers is a recovery's the queue no
+        // longer counts (its place taken by a late answer of that shape), not this line's.
+        theirs = shaped && HasUnitSeparator(message) && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
         break;
     case Asks::Nothing:
         break;

@@ -260,6 +260,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
         {"a direct read of a recovery's sync line for a line of that shape", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct,
          "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
+        // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
+        // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
+        {"a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
+         Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: the answer of a line that asked the identity after another query
         // answers no line that asked the identity alone.
         {"a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
