@@ -2,9 +2,12 @@
 // session's way back in step (reply_sim_test.cpp). It reads lines (program units split by ";", quoted
 // text, definite and indefinite blocks) and answers the queries of a line in one message, the units'
 // answers joined by ";", its lines in the order it read them; each answer says whose it is. A fault
-// per line makes its answer late, lost, cut in two or garbled; the instrument also sends lines on its
-// own when told. The link carries one message at a time, each piece arriving at a known time; the
-// session takes the bytes that have arrived by its clock, and nothing else moves time.
+// per line makes its answer late, lost, cut in two or garbled, or sends a line of its own right behind
+// it when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two. The link carries one
+// message at a time, each piece arriving at a known time; the session takes the bytes that have arrived
+// by its clock, and nothing else moves time. Every byte says which message it belongs to, and whether
+// it is a message's first piece or the rest of a cut one: the simulation's oracle names the message a
+// read returned by that, never by its text.
 #pragma once
 #include "io/clock.h"
 #include <algorithm>
@@ -26,14 +29,44 @@ enum class Writer { Driver, Caller };
 struct Line {
     Writer writer = Writer::Driver;
     std::string text;         // as read, without its end
+    Millis begunAt = 0;       // when its first byte came
     Millis readAt = 0;
     bool asks = false;        // it holds a query
     bool identityOnly = false;  // its one query is the identity query
     bool identityFirst = false;  // its first query is: its answer begins with the identity
+    long queries = 0;         // its query units
     std::string answer;       // its answer's text, without the line end
     bool lost = false;        // its answer is never sent
-    Millis arrivedAt = kNever;  // when the answer's first byte arrived
-    Millis restAt = kNever;     // when the rest of a cut answer arrived
+    long message = -1;        // the message that carried its answer, once sent
+};
+
+// A message the instrument put on the link.
+struct Message {
+    long line = -1;           // the line it answers; -1: a line sent on its own
+    std::string text;         // without the line end
+    bool identity = false;    // an identity line of its own, or the answer of a line that asked the identity first
+    Millis at = kNever;       // when its first byte arrived
+    Millis restAt = kNever;   // when the rest of a cut message arrived
+    long behind = -1;         // a line of its own sent right behind this message, in the same send
+    size_t cutAt = 0;         // the bytes of its first piece, when cut
+    Millis takenAt = kNever;      // when a read took its first byte
+    Millis restTakenAt = kNever;  // when a read took the first byte of its rest
+    // When the whole message has arrived.
+    Millis End() const { return restAt != kNever ? restAt : at; }
+};
+
+// Which part of which message a byte belongs to.
+struct Piece {
+    long message = -1;  // -1: none
+    bool rest = false;  // the rest of a cut message, which comes as a message of its own
+    bool operator==(const Piece&) const = default;
+};
+
+// A piece as it went on the link, in the link's order.
+struct SentPiece {
+    Millis at;
+    Piece piece;
+    bool ends;  // it ends its message (holds the line end)
 };
 
 class ModelInstrument {
@@ -45,12 +78,13 @@ public:
         size_t cutAt = 0;  // 0: one piece; else its first cutAt bytes, then the rest gapMs later
         long gapMs = 0;
         bool garbage = false;
+        // A line of its own sent right behind the answer, in the same send ("" : none); an identity
+        // line when `behindIsIdentity`.
+        std::string behind;
+        bool behindIsIdentity = false;
     };
 
     std::string identity;
-    // Whether its identity lines of its own go out: another instrument standing in for it sends none
-    // (a line of its own from another instrument is a line like any, the caller's case).
-    bool announces = true;
     long processMs = 1;
     // The fault for the answer of a line (none when unset).
     std::function<Fault(const Line&)> faultFor;
@@ -58,14 +92,9 @@ public:
     std::function<void(Millis, const std::string&)> trace;
 
     std::vector<Line> lines;
-    // When each identity line began to arrive: answers to the identity query and lines of its own.
-    std::vector<Millis> identityArrivals;
-    // When each cut message began and its rest arrived.
-    std::vector<std::pair<Millis, Millis>> cuts;
-    // Every message as it began to arrive, whole, without its line end.
-    std::vector<std::pair<Millis, std::string>> arrivals;
-    // The lines it sent on its own, as they began to arrive.
-    std::vector<std::pair<Millis, std::string>> ownLines;
+    std::vector<Message> messages;
+    // Every piece in the order it went on the link.
+    std::vector<SentPiece> pieces;
 
     // Bytes the session wrote at `now`.
     void Receive(const std::string& bytes, Millis now, Writer writer)
@@ -74,13 +103,16 @@ public:
     }
 
     // A line sent on its own, starting at `at` (the link may hold it until the message before it is
-    // through).
+    // through), whole or cut after `cutAt` bytes with the rest `gapMs` later.
     void SendOnItsOwn(const std::string& text, Millis at, const std::string& what, size_t cutAt = 0, long gapMs = 0)
     {
-        Queue({at, text + "\n", cutAt, gapMs, -1, what, false});
+        Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false});
     }
     // Its identity line on its own, as its identity reads when the line goes.
-    void SendIdentityOnItsOwn(Millis at) { Queue({at, "", 0, 0, -1, "its identity on its own", true}); }
+    void SendIdentityOnItsOwn(Millis at, size_t cutAt = 0, long gapMs = 0)
+    {
+        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false});
+    }
 
     // The earliest time a byte not taken yet arrives; kNever when none will.
     Millis NextArrival(Millis now)
@@ -92,12 +124,17 @@ public:
         return kNever;
     }
 
-    // Takes one byte that has arrived by `now`.
-    bool Take(Millis now, char* c)
+    // Takes one byte that has arrived by `now`, and says whose it is.
+    bool Take(Millis now, char* c, Piece* piece = nullptr)
     {
         Pump(now);
         if (segments_.empty() || segments_.front().at > now) return false;
         Segment& s = segments_.front();
+        if (piece) *piece = s.piece;
+        if (pos_ == 0) {
+            Message& m = messages[static_cast<size_t>(s.piece.message)];
+            (s.piece.rest ? m.restTakenAt : m.takenAt) = now;
+        }
         *c = s.bytes[pos_++];
         if (pos_ == s.bytes.size()) {
             segments_.pop_front();
@@ -120,6 +157,22 @@ public:
         return true;
     }
 
+    // Whether its identity lines of its own go out from `now`: another instrument standing in for it
+    // sends none (a line of its own from another instrument is a line like any, the caller's case).
+    // Those whose turn came while it kept them back are gone.
+    void Announce(bool on, Millis now)
+    {
+        Pump(now);
+        announces_ = on;
+    }
+    // Its identity from `now` (what went before went with the identity it had), announced or not.
+    void ChangeIdentity(const std::string& text, bool announce, Millis now)
+    {
+        Pump(now);
+        identity = text;
+        announces_ = announce;
+    }
+
     // The identity lines of its own it keeps back while another instrument stands in for it are gone.
     void ForgetSilenced()
     {
@@ -133,6 +186,14 @@ public:
         return pending_.empty() && (segments_.empty() || segments_.back().at <= now);
     }
 
+    // Whether a message was cut, its rest still to come, at some time from `from` to `to`.
+    bool CutBetween(Millis from, Millis to) const
+    {
+        for (const Message& m : messages)
+            if (m.restAt != kNever && m.restAt > from && m.at < to) return true;
+        return false;
+    }
+
 private:
     struct Outgoing {
         Millis desired;
@@ -142,10 +203,13 @@ private:
         long line;  // the line it answers; -1: sent on its own
         std::string what;
         bool identityLine;
+        std::string behind;  // a line of its own right behind it
+        bool behindIsIdentity;
     };
     struct Segment {
         Millis at;
         std::string bytes;
+        Piece piece;
     };
     enum class Block { None, Hash, Length, Data, ToLineEnd };
     struct Unit {
@@ -161,7 +225,40 @@ private:
     void Queue(Outgoing out) { pending_.emplace(out.desired, std::move(out)); }
 
     // An identity line of its own that does not go out when its turn comes.
-    bool Silenced(const Outgoing& out) const { return out.line < 0 && out.identityLine && !announces; }
+    bool Silenced(const Outgoing& out) const { return out.line < 0 && out.identityLine && !announces_; }
+
+    void Put(Millis at, std::string bytes, Piece piece, bool ends)
+    {
+        pieces.push_back({at, piece, ends});
+        segments_.push_back({at, std::move(bytes), piece});
+    }
+
+    // Puts one message on the link from `start`; returns its id.
+    long Send(const Outgoing& out, Millis start)
+    {
+        const long id = static_cast<long>(messages.size());
+        Message m;
+        m.line = out.line;
+        m.text = out.bytes.substr(0, out.bytes.size() - 1);
+        m.identity = out.identityLine;
+        m.at = start;
+        if (out.line >= 0) lines[static_cast<size_t>(out.line)].message = id;
+        std::string what = out.what + " [message " + std::to_string(id) + "]";
+        if (out.cutAt > 0 && out.cutAt < out.bytes.size()) {
+            Put(start, out.bytes.substr(0, out.cutAt), {id, false}, false);
+            linkFree_ = start + static_cast<Millis>(out.gapMs);
+            m.restAt = linkFree_;
+            m.cutAt = out.cutAt;
+            Put(linkFree_, out.bytes.substr(out.cutAt), {id, true}, true);
+            Trace(start, "sends " + what + " cut after " + std::to_string(out.cutAt) + " bytes, the rest " + std::to_string(out.gapMs) + " ms later");
+        } else {
+            Put(start, out.bytes, {id, false}, true);
+            linkFree_ = start;
+            Trace(start, "sends " + what);
+        }
+        messages.push_back(m);
+        return id;
+    }
 
     // Puts on the link every message whose turn has come by `now`.
     void Pump(Millis now)
@@ -174,23 +271,16 @@ private:
             pending_.erase(it);
             if (Silenced(out)) continue;
             if (out.line < 0 && out.identityLine) out.bytes = identity + "\n";
-            if (out.line >= 0) lines[static_cast<size_t>(out.line)].arrivedAt = start;
-            if (out.identityLine) identityArrivals.push_back(start);
-            arrivals.emplace_back(start, out.bytes.substr(0, out.bytes.size() - 1));
-            if (out.line < 0) ownLines.emplace_back(start, out.bytes.substr(0, out.bytes.size() - 1));
-            if (out.cutAt > 0 && out.cutAt < out.bytes.size()) {
-                segments_.push_back({start, out.bytes.substr(0, out.cutAt)});
-                linkFree_ = start + static_cast<Millis>(out.gapMs);
-                cuts.emplace_back(start, linkFree_);
-                arrivals.emplace_back(linkFree_, out.bytes.substr(out.cutAt, out.bytes.size() - out.cutAt - 1));
-                if (out.line >= 0) lines[static_cast<size_t>(out.line)].restAt = linkFree_;
-                segments_.push_back({linkFree_, out.bytes.substr(out.cutAt)});
-                Trace(start, "sends " + out.what + " cut after " + std::to_string(out.cutAt) + " bytes, the rest at " + std::to_string(linkFree_));
-            } else {
-                segments_.push_back({start, out.bytes});
-                linkFree_ = start;
-                Trace(start, "sends " + out.what);
-            }
+            const long id = Send(out, start);
+            // A line of its own goes behind the last answer owed only: one that would come while a later
+            // query waits could not be told from that query's answer (the README's case, not this fault).
+            if ((out.behind.empty() && !out.behindIsIdentity) || out.line != lastAsking_) continue;
+            // The line of its own goes in the same send: right behind the answer's last byte.
+            Outgoing own{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
+                         out.behindIsIdentity ? "its identity on its own right behind it" : "a line of its own right behind it",
+                         out.behindIsIdentity, "", false};
+            if (Silenced(own)) continue;
+            messages[static_cast<size_t>(id)].behind = Send(own, linkFree_);
         }
     }
 
@@ -236,12 +326,14 @@ private:
         EndUnit();
         Line line;
         line.writer = lineWriter_;
+        line.begunAt = lineBegunAt_;
         line.text = text_;
         line.readAt = now;
         std::vector<std::string> queries;
         for (const Unit& u : units_)
             if (u.asks) queries.push_back(u.text);
         line.asks = !queries.empty();
+        line.queries = static_cast<long>(queries.size());
         line.identityOnly = queries.size() == 1 && IsIdentityQuery(queries[0]);
         line.identityFirst = !queries.empty() && IsIdentityQuery(queries[0]);
         const long id = static_cast<long>(lines.size());
@@ -250,8 +342,10 @@ private:
         for (const std::string& q : queries) line.answer += (line.answer.empty() ? "" : ";") + AnswerOf(q, fault.garbage);
         line.lost = line.asks && fault.lost;
         lines.push_back(line);
-        Trace(now, std::string("reads ") + (line.writer == Writer::Caller ? "the caller's" : "the driver's") + " line \"" + text_ + "\"");
+        Trace(now, std::string("reads ") + (line.writer == Writer::Caller ? "the caller's" : "the driver's") + " line " + std::to_string(id)
+                       + " \"" + text_ + "\"");
         if (line.asks) {
+            lastAsking_ = id;
             const Millis desired = std::max(now + static_cast<Millis>(processMs), lastAnswer_) + static_cast<Millis>(std::max(fault.lateMs, 0L));
             lastAnswer_ = desired;
             std::string what = "\"" + line.answer + "\" for line " + std::to_string(id);
@@ -259,7 +353,8 @@ private:
             if (line.lost) {
                 Trace(now, "loses its answer " + what);
             } else {
-                Queue({desired, line.answer + "\n", fault.cutAt, fault.gapMs, id, what, line.identityFirst});
+                Queue({desired, line.answer + "\n", fault.cutAt, fault.gapMs, id, what, line.identityFirst, fault.behind,
+                       fault.behindIsIdentity});
             }
         }
         text_.clear();
@@ -274,6 +369,7 @@ private:
         if (!inLine_) {
             inLine_ = true;
             lineWriter_ = writer;
+            lineBegunAt_ = now;
         }
         switch (block_) {
         case Block::Data:
@@ -336,6 +432,7 @@ private:
     // Input.
     bool inLine_ = false;
     Writer lineWriter_ = Writer::Driver;
+    Millis lineBegunAt_ = 0;
     std::string text_;
     std::vector<Unit> units_;
     Unit unit_;
@@ -344,6 +441,9 @@ private:
     int lengthDigits_ = 0;
     long long dataLeft_ = 0;
     Millis lastAnswer_ = 0;
+    long lastAsking_ = -1;  // the last line read that asks
+
+    bool announces_ = true;
 
     // Output: messages waiting for their turn (by the time they want to start, then in order), and the
     // pieces on the link.

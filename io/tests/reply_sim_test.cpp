@@ -1,20 +1,53 @@
 // The way back in step, searched by a machine: seeded random schedules run the real session (CIoSession
 // with its CInstrBuffer and ReplyState) against a model instrument in virtual time (model_instrument.h)
-// that answers late by any amount, loses and cuts answers, garbles them, sends its identity line on
-// its own at any moment and other lines between calls, changes its identity text, and is reopened with
-// answers still on their way; a caller writes and reads beside the driver, the identity query in every
-// form, and leaves blocks open. The oracle:
-//  - a driver's query returns its own answer or fails;
+// that answers late by any amount, loses, cuts and garbles answers, sends a line of its own right behind
+// an answer, sends its identity line on its own at any moment (whole or cut in two) and other lines
+// between calls, changes its identity text, stands in for another instrument for a while, and is
+// reopened with answers still on their way; a caller writes and reads beside the driver, the identity
+// query in every form (the recovery's own shape among them), and leaves blocks open.
+//
+// The oracle names the message every read returned by the bytes it took (the model tags each byte with
+// its message), never by its text. Checks:
+//  - a driver's query (and the driver's status poll) returns its own answer or fails;
 //  - a caller's direct read returns the answer of the caller's oldest line not read yet, or fails;
-//  - once the instrument behaves again, calls are right within two calls;
+//  - a wrong value is excused only by its cause in that very call, each cause counted on its own, and
+//    only while the instrument misbehaves (the README's cases):
+//     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
+//        a line other than an identity line (the driver never takes one) that came after the query
+//        went out; for a caller's read, any line that came while the caller's lines waited;
+//     b. an earlier session's answer, after a reopen whose Initialize took a line that session left:
+//        the answer of a line read no later than the reopen's identity query;
+//     c. the rest of a cut message whose first part a read that timed out took (VISA hands back none
+//        of it, so the rest comes as a message of its own);
+//     d. at a caller's read, the answer of a line read before the drop ahead of the caller's first query,
+//        come after that drop;
+//    and after a message took an answer's place by one of those causes, or was counted in an answer's
+//    place where the session could not know it (an earlier session's answer, the rest of (c), another
+//    instrument's late answer shaped like a sync line, a line of its own among the caller's unread
+//    answers in the drop), the answers in order behind it, each its own counter, until the session is
+//    back in step with nothing owed (every answer of the lines before a query of the driver's read or
+//    lost as the query goes out):
+//     - at a caller's read: the answer of one of the caller's earlier lines (the late answer of a line
+//       whose read found nothing among them), or of a later one where the read dropped its own answer
+//       for an identity answer counted owed, until the driver's next query;
+//     - at a query of the driver's: the answer of a query whose read took a wrong message, or of a
+//       caller's line whose read took one or whose place such a line took in the drop;
+//     - where the session's count erred low: the answer of an earlier line;
+//  - once the instrument behaves again, nothing is excused and calls are right within two calls;
+//  - after a failed exchange of the driver's the session is out of step: the next query of the driver's
+//    gets back in step first, at once;
+//  - a recovery ends at its sync line: when its own answer comes whole within the attempt, the query
+//    goes out when the link has been quiet for kSettleQuietMs after it;
+//  - a recovery whose answer names another instrument than the one Initialize took never lets the call
+//    go on, and when that answer comes in time the call fails at once naming it; a failure never names
+//    as another identity a line no instrument sent;
 //  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
 //    own exchange (and kMaxDropMs more while a message the instrument cut is on its way);
-//  - Initialize takes the instrument's identity, never a line an earlier session left on the link.
-// The README's inherent cases are counted, not failed: a driver's answer later than the drop that
-// gave up on it reaching a caller's read, and an identity line a recovery took for its answer while an
-// earlier answer was more than an I/O timeout behind it (the rules' one guess, io/reply_state.h). A
-// failing seed prints its schedule as the script of everything the session and the instrument did.
+//  - Initialize takes the instrument's identity, or a line an earlier session left before a link quiet
+//    for kSettleQuietMs (the README's case, counted).
+// A failing seed prints its schedule as the script of everything the session and the instrument did.
 #include "io/io_session.h"
+#include "io/reply_state.h"
 #include "io/tests/model_instrument.h"
 #include "io/tests/session_rig.h"
 #include <gtest/gtest.h>
@@ -24,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +66,9 @@ namespace zk::test::io_reply_sim {
 namespace {
 
 using sim::kNever;
+using sim::Message;
 using sim::ModelInstrument;
+using sim::Piece;
 using sim::Writer;
 
 // A small, fast generator whose sequence is the same on every machine.
@@ -62,11 +98,44 @@ const char* const kSameInstrument[] = {"Zelkor,1853eY,SN000002,1.00", "Zelkor,18
                                        "Zelkor,1853eY,SN000001,1.00,build 7"};
 const char* const kOtherInstruments[] = {"Acme,X9,SN1,2.0", "Zelkor,3501eY,SN000001,1.00"};
 
+// The first response unit of an answer: up to the first ";".
+std::string FirstUnitOf(const std::string& answer) { return answer.substr(0, answer.find(';')); }
+
 std::string MakerAndModel(const std::string& identity)
 {
     const size_t first = identity.find(',');
     const size_t second = identity.find_first_of(",;", first + 1);
     return identity.substr(0, second);
+}
+
+bool IsNumberText(const std::string& unit)
+{
+    size_t i = unit.empty() || (unit[0] != '+' && unit[0] != '-') ? 0 : 1;
+    if (i == unit.size()) return false;
+    for (; i < unit.size(); ++i)
+        if (unit[i] < '0' || unit[i] > '9') return false;
+    return true;
+}
+
+// The numbers after the identity in an answer of a line that asked the identity first; 0 when any unit
+// after it is no number.
+long NumbersAfter(const std::string& answer)
+{
+    long numbers = 0;
+    for (size_t at = answer.find(';'); at != std::string::npos; at = answer.find(';', at + 1)) {
+        const size_t end = answer.find(';', at + 1);
+        if (!IsNumberText(answer.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1))) return 0;
+        ++numbers;
+    }
+    return numbers;
+}
+
+// How many numbers a line of the driver's asks when it is a recovery's sync query; 0 for any other line.
+long SyncNumbersOf(const std::string& text)
+{
+    for (long k = kMinSyncNumbers; k <= kMaxSyncNumbers; ++k)
+        if (SyncQuery(k).view() == text) return k;
+    return 0;
 }
 
 std::string Printable(const std::string& s)
@@ -81,7 +150,7 @@ struct Personality {
     long timeout;        // the session's I/O timeout, T
     double late;         // chance an answer is late
     long lateMaxMs;      // by up to this
-    double lost;         // chance an answer is lost
+    double lost;         // chance an answer of the driver's is lost
     double cut;          // chance an answer comes in two pieces
     double garbage;      // chance a number comes garbled
     long identityEvery;  // mean time between identity lines of its own; 0: none
@@ -90,19 +159,39 @@ struct Personality {
     double rare;         // chance of an identity change, a reopened session or a block left open
     double writeFails;   // chance a write fails part way
     bool poll;           // the driver polls the instrument's status after each exchange
+    double ownCut;       // chance a line of its own comes in two pieces
+    double behind;       // chance an answer brings a line of its own right behind it
 };
 
 // The session over the model instrument: the device's reads and writes move the clock as a real link
-// would wait, and nothing else does.
+// would wait, and nothing else does. It notes whose bytes each read took.
 class SimSession final : public CIoSession {
 public:
     SimSession(VirtualClock& clock, ModelInstrument& instrument) : clock_(clock), instrument_(instrument) { SetClock(clock); }
 
     long timeout = 1000;
     double writeFails = 0;
-    bool tookPart = false;  // a read gave up part way through a message: what it took is gone
+    bool reliable = false;  // writes do not fail for now
     Rng* rng = nullptr;
     Writer writer = Writer::Driver;
+    long writesFailed = 0;
+    // The message of the first byte of the last read through the buffer that took any; the same for
+    // the reads beside the buffers (the drop, a recovery, a caller's read, Initialize's), and what the
+    // very last read beside the buffers began with (none when nothing began).
+    Piece bufferPiece;
+    Piece besidePiece;
+    Piece besideLast;
+    long besideReads = 0;  // reads beside the buffers so far: a drop reads at least once
+    // Cut messages whose first part a read that timed out took: VISA handed back none of it.
+    std::set<long> lostHeads;
+    // Cut messages whose first part a read beside the buffers gave up on: the session counts their rest.
+    std::set<long> cutBeside;
+    long driverWritesFailed = 0;
+    // The message the session reads now began with this piece: a piece begins a message as the session
+    // sees it when it follows a line end, a read that lost what it took, or a read beside the buffers
+    // that gave up part way (each leaves the rest to come as a message of its own).
+    Piece start;
+    bool atStart = true;
 
     [[nodiscard]] HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
     [[nodiscard]] HRESULT Clear() override { return Unexpected("Clear"); }
@@ -162,6 +251,8 @@ public:
     {
         text.Clear();
         *found = DeviceMessage::None;
+        besideLast = Piece();
+        ++besideReads;
         const Millis firstDeadline = clock_.now + static_cast<Millis>(std::max(firstMs, 0L));
         const Millis next = instrument_.NextArrival(clock_.now);
         if (next == kNever || next > firstDeadline) {
@@ -174,7 +265,10 @@ public:
                                               : std::max(restDeadline, clock_.now + 1);
         for (;;) {
             char c = 0;
-            while (instrument_.Take(clock_.now, &c)) {
+            Piece piece;
+            while (instrument_.Take(clock_.now, &c, &piece)) {
+                Took(c, piece);
+                if (besideLast.message < 0) besideLast = besidePiece = start;
                 if (text.size() < keep) text += c;
                 if (c == '\n') {
                     *found = DeviceMessage::Whole;
@@ -184,6 +278,8 @@ public:
             const Millis more = instrument_.NextArrival(clock_.now);
             if (more == kNever || more > rest) {
                 clock_.now = std::max(clock_.now, rest);
+                if (!besideLast.rest) cutBeside.insert(besideLast.message);
+                atStart = true;
                 *found = DeviceMessage::Cut;
                 if (status) *status = kDeviceTimeout;
                 return S_OK;
@@ -211,9 +307,13 @@ private:
     HRESULT Read(long count, long t, std::string& bytes)
     {
         const Millis deadline = clock_.now + static_cast<Millis>(t > kKeepTimeout ? t : timeout);
+        Piece first;
         for (;;) {
             char c = 0;
-            while (static_cast<long>(bytes.size()) < count && instrument_.Take(clock_.now, &c)) {
+            Piece piece;
+            while (static_cast<long>(bytes.size()) < count && instrument_.Take(clock_.now, &c, &piece)) {
+                Took(c, piece);
+                if (first.message < 0) first = bufferPiece = start;
                 bytes += c;
                 if (c == '\n') return S_OK;
             }
@@ -221,7 +321,8 @@ private:
             const Millis next = instrument_.NextArrival(clock_.now);
             if (next == kNever || next > deadline) {
                 clock_.now = std::max(clock_.now, deadline);
-                if (!bytes.empty()) tookPart = true;
+                if (!bytes.empty() && !first.rest) lostHeads.insert(first.message);
+                if (!bytes.empty()) atStart = true;
                 bytes.clear();
                 return kDeviceTimeout;
             }
@@ -229,14 +330,29 @@ private:
         }
     }
 
+    void Took(char c, Piece piece)
+    {
+        if (atStart) start = piece;
+        atStart = c == '\n';
+    }
+
     HRESULT Write(const std::string& bytes, long* written)
     {
         // The line end alone that ends a caller's message before the driver's query never fails here: the
         // oracle could not tell whether that query made the caller's lines nobody's.
-        if (rng && writeFails > 0 && bytes != "\n" && rng->Chance(writeFails)) {
-            const size_t part = static_cast<size_t>(rng->Between(0, static_cast<long>(bytes.size())));
+        if (rng && writeFails > 0 && !reliable && bytes != "\n" && rng->Chance(writeFails)) {
+            // What went of a write of the driver's is whole lines at most: the start of a line a failed
+            // write left at the instrument is completed by whatever the link carries next, and no rule
+            // says what the instrument then reads. A write of the caller's went whole, its failure
+            // reported after its last byte: the session counts the caller's lines as though every byte
+            // went, and a caller that goes on after a write that went in part has lines only it knows.
+            size_t part = static_cast<size_t>(rng->Between(0, static_cast<long>(bytes.size())));
+            if (writer == Writer::Caller) part = bytes.size();
+            if (part < bytes.size()) part = bytes.rfind('\n', part) == std::string::npos ? 0 : bytes.rfind('\n', part) + 1;
             instrument_.Receive(bytes.substr(0, part), clock_.now, writer);
             if (written) *written = static_cast<long>(part);
+            ++writesFailed;
+            if (writer == Writer::Driver) ++driverWritesFailed;
             return E_FAIL;
         }
         instrument_.Receive(bytes, clock_.now, writer);
@@ -255,18 +371,24 @@ private:
 };
 
 // The driver's instrument-status poll after each exchange, when the schedule has it: "*ESR?" through
-// the session, whose answer must be the poll's own.
+// the session, its answer handed to the oracle with the message it came from.
 class StatusPoller final : public IInstrErrorPoller {
 public:
-    IIoSession* session = nullptr;
+    SimSession* session = nullptr;
     bool asks = false;
-    std::string wrong;  // an answer the poll took that was not "+0"
+    bool ran = false;
+    // The message the read before the poll took: the value of the exchange the poll follows.
+    Piece before;
+    std::function<void(HRESULT, const std::string&, Piece)> onPoll;
     [[nodiscard]] HRESULT PollInstrumentStatus() override
     {
         if (!asks || !session) return S_OK;
+        if (!ran) before = session->bufferPiece;
+        ran = true;
+        session->bufferPiece = Piece();
         CStrA reply;
         const HRESULT hr = session->QueryStringNoPoll(CStrA("*ESR?"), reply, kKeepTimeout);
-        if (SUCCEEDED(hr) && reply.view() != "+0" && wrong.empty()) wrong = std::string(reply.view());
+        if (onPoll) onPoll(hr, std::string(reply.view()), session->bufferPiece);
         return hr;
     }
 };
@@ -274,11 +396,27 @@ public:
 // What a run found.
 struct Findings {
     long calls = 0;
-    long inherentLateReply = 0;   // an answer later than the drop that gave up on it reached a caller's read
-    long inherentStale = 0;       // Initialize took a line an earlier session left, the link quiet after it
-    long inherentCut = 0;         // a read gave up part way through a cut message, its part gone
-    long inherentOwnLine = 0;     // a caller's read took an identity line of the instrument's own
-    std::string failure;          // the first oracle failure, with its schedule; empty: none
+    // Wrong values, each by its cause (see the top of this file).
+    long driverOwnLine = 0;   // a: a query took a line of its own that came while it waited
+    long callerOwnLine = 0;   // a: a caller's read took a line of its own that came while the caller's lines waited
+    long stale = 0;           // b: an earlier session's answer, after a reopen
+    long restOfCut = 0;       // c: the rest of a cut message whose first part a read that timed out took
+    long lateReply = 0;       // d: at a caller's read, an answer later than the drop before the caller's lines
+    long lateGivenUp = 0;     // at a caller's read, the late answer of a line whose read found nothing in time
+    long callerBehind = 0;    // at a caller's read, the answer of an earlier line of the caller's
+    long callerAhead = 0;     // at a caller's read, a later line's answer, the read having dropped its own
+    long driverBehind = 0;    // at a query, the answer of a query whose read took a wrong message
+    long callerAnswerAtQuery = 0;  // at a query, the answer of a caller's line whose read took a wrong message
+    long ownLineAmongCallers = 0;  // at a query, a caller's answer whose place a line of its own took in the drop
+    long staleBehind = 0;     // an earlier answer, an earlier session's answer having been counted in one's place
+    long restBehind = 0;      // an earlier answer, the rest of (c) having been counted in one's place
+    long foreignBehind = 0;   // an earlier answer, another instrument's late sync-shaped answer having been taken for a recovery's
+    long staleInits = 0;      // Initialize took a line an earlier session left
+    // Checks that found their case.
+    long outOfStepAtOnce = 0;  // after a failed exchange, the next query got back in step at once
+    long recoveriesTimed = 0;  // recoveries whose own answer came whole: the query went out as the link was quiet
+    long foreignNamed = 0;     // recoveries answered by another instrument: the call failed naming it
+    std::string failure;       // the first oracle failure, with its schedule; empty: none
 };
 
 // One schedule: its instrument, its session and its oracle.
@@ -292,8 +430,10 @@ public:
         instrument_.faultFor = [this](const sim::Line& line) { return FaultFor(line); };
         session_.timeout = p_.timeout;
         session_.rng = &rng_;
+        session_.writeFails = p_.writeFails;
         poller_.session = &session_;
         poller_.asks = p_.poll;
+        poller_.onPoll = [this](HRESULT hr, const std::string& reply, Piece piece) { polls_.push_back({hr, reply, piece}); };
     }
 
     std::string Script() const { return script_.str(); }
@@ -324,22 +464,29 @@ private:
         p.rare = rng_.Unit() * 0.15;
         p.writeFails = rng_.Chance(0.1) ? rng_.Unit() * 0.1 : 0;
         p.poll = rng_.Chance(0.3);
+        p.ownCut = rng_.Chance(0.4) ? rng_.Unit() * 0.5 : 0;
+        p.behind = rng_.Chance(0.4) ? rng_.Unit() * 0.3 : 0;
         return p;
     }
 
     ModelInstrument::Fault FaultFor(const sim::Line& line)
     {
         ModelInstrument::Fault f;
-        // The caller's answers are late at most: a caller's read that gave up on one cannot tell.
         // Initialize's identity query is answered in time (its quiet wait is the whole rule there).
         if (!faulting_ || reopening_) return f;
         if (rng_.Chance(p_.late)) f.lateMs = rng_.Between(1, p_.lateMaxMs);
-        if (line.writer == Writer::Caller) return f;
-        if (rng_.Chance(p_.lost)) f.lost = true;
         if (rng_.Chance(p_.cut)) {
             f.cutAt = static_cast<size_t>(rng_.Between(1, 3));
             f.gapMs = rng_.Between(1, p_.timeout * 4);
         }
+        if (rng_.Chance(p_.behind)) {
+            f.behindIsIdentity = rng_.Chance(0.3);
+            if (!f.behindIsIdentity) f.behind = "U" + std::to_string(nextTag_++);
+        }
+        // The caller's answers are never lost or garbled: a caller's read that gave up on one cannot
+        // tell a lost answer from a late one, and takes any text.
+        if (line.writer == Writer::Caller) return f;
+        if (rng_.Chance(p_.lost)) f.lost = true;
         f.garbage = rng_.Chance(p_.garbage);
         return f;
     }
@@ -356,9 +503,179 @@ private:
         out << "seed " << seed_ << ": " << what << "\n  (T " << p_.timeout << " ms" << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to "
             << p_.lateMaxMs << " ms, lost " << p_.lost << ", cut " << p_.cut << ", garbled " << p_.garbage
             << ", identity on its own every " << p_.identityEvery << " ms, caller " << p_.caller << ", chatter " << p_.chatter
-            << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ")\n"
+            << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ", own lines cut " << p_.ownCut
+            << ", lines right behind an answer " << p_.behind << ")\n"
             << script_.str();
         findings_.failure = out.str();
+    }
+
+    // ---- what a read took ----
+
+    const Message* MessageOf(Piece piece) const
+    {
+        return piece.message >= 0 && piece.message < static_cast<long>(instrument_.messages.size())
+                   ? &instrument_.messages[static_cast<size_t>(piece.message)]
+                   : nullptr;
+    }
+
+    std::string Describe(Piece piece) const
+    {
+        const Message* m = MessageOf(piece);
+        if (!m) return "no message";
+        std::string out = (piece.rest ? "the rest of message " : "message ") + std::to_string(piece.message) + " ('" + m->text + "', ";
+        if (m->line < 0) out += "a line of its own";
+        else out += "the answer of line " + std::to_string(m->line) + " \"" + instrument_.lines[static_cast<size_t>(m->line)].text + "\"";
+        return out + ", arrived at " + std::to_string((piece.rest ? m->restAt : m->at) - kStart) + ")";
+    }
+
+    long LineOf(const sim::Line* line) const { return static_cast<long>(line - instrument_.lines.data()); }
+
+    // The line of the driver's that asked `text`, written in this call.
+    const sim::Line* DriverLine(const std::string& text) const
+    {
+        const sim::Line* own = nullptr;
+        for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
+            if (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].text == text) own = &instrument_.lines[i];
+        return own;
+    }
+
+    void Excused(const std::string& cause, Piece piece)
+    {
+        Trace(clock_.now, "(excused: " + cause + ": " + Describe(piece) + ")");
+    }
+
+    // Whether, as line `n` went out, every answer of the lines before it had been read or lost: nothing
+    // of what the session knew or did not know of was owed any more.
+    bool NothingOwedAt(size_t n) const
+    {
+        const Millis at = instrument_.lines[n].readAt;
+        for (size_t i = 0; i < n; ++i) {
+            const sim::Line& line = instrument_.lines[i];
+            if (!line.asks || line.lost) continue;
+            if (line.message < 0) return false;
+            const Message& m = instrument_.messages[static_cast<size_t>(line.message)];
+            if (m.takenAt > at || (m.restAt != kNever && m.restTakenAt > at)) return false;
+        }
+        return true;
+    }
+
+    // An earlier session's answer (after a reopen whose Initialize took a line that session left) was
+    // read since the session was last in step with nothing owed: the session counted it in the place of
+    // an answer of its own, or, a sync line, it ended a recovery early, with answers of this session's
+    // still to come.
+    bool StaleRead() const
+    {
+        if (staleLine_ < 0) return false;
+        for (const Message& m : instrument_.messages)
+            if (m.line >= 0 && m.line <= staleLine_ && m.takenAt != kNever && m.takenAt >= settledAt_) return true;
+        return false;
+    }
+
+    // The rest of a cut message whose first part a read that timed out took came since the session was
+    // last in step with nothing owed: the session cannot know of it, and counts it in the place of an
+    // answer owed, which then comes after the session thinks it came.
+    bool UncountedRestRead() const
+    {
+        for (long id : session_.lostHeads) {
+            const Message& m = instrument_.messages[static_cast<size_t>(id)];
+            if (m.restTakenAt != kNever && m.restTakenAt >= settledAt_) return true;
+        }
+        return false;
+    }
+
+    // Another instrument's answer shaped like a sync line (a recovery's, or a caller's line of that shape)
+    // was read since the session was last in step with nothing owed: a late one of the recovery's shape is
+    // taken for the recovery's own (the session cannot tell them apart), whose answer then comes
+    // uncounted and ends a later recovery of that shape early.
+    bool ForeignSyncRead() const
+    {
+        for (const Message& m : instrument_.messages)
+            if (m.line >= 0 && m.takenAt != kNever && m.takenAt >= settledAt_ && instrument_.lines[static_cast<size_t>(m.line)].identityFirst
+                && NumbersAfter(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_))
+                return true;
+        return false;
+    }
+
+    // Why a read of the driver's for `own` took the message `piece` and not its answer, when a cause
+    // in the README explains it; empty when none does.
+    std::string DriverExcuse(const sim::Line& own, Piece piece)
+    {
+        const Message* m = MessageOf(piece);
+        if (healthy_ || !m) return "";
+        if (piece.rest) {
+            if (!session_.lostHeads.count(piece.message)) return "";
+            ++findings_.restOfCut;
+            return "the rest of a cut message whose first part a read that timed out took";
+        }
+        if (m->line < 0) {
+            // An identity line is told from an answer: the driver's read never takes one.
+            if (m->identity || m->at < own.readAt) return "";
+            ++findings_.driverOwnLine;
+            return "a line of its own, come while the query waited";
+        }
+        if (staleLine_ >= 0 && m->line <= staleLine_) {
+            ++findings_.stale;
+            return "an earlier session's answer after a reopen that took a line it left";
+        }
+        if (m->line < LineOf(&own) && StaleRead()) {
+            ++findings_.staleBehind;
+            return "an earlier answer, after an earlier session's answer took the place of one";
+        }
+        if (m->line < LineOf(&own) && UncountedRestRead()) {
+            ++findings_.restBehind;
+            return "an earlier answer, after the rest of a cut message nobody counted took an answer's place";
+        }
+        if (m->line < LineOf(&own) && ForeignSyncRead()) {
+            ++findings_.foreignBehind;
+            return "an earlier answer, after another instrument's late answer was taken for a recovery's own";
+        }
+        if (displaced_.count(m->line) && instrument_.lines[static_cast<size_t>(m->line)].writer == Writer::Driver) {
+            ++findings_.driverBehind;
+            return "the answer of a query whose read took a wrong message";
+        }
+        // A line of its own came between the caller's unread answers (the README's case), and the drop
+        // before this query counted it as one of theirs: the caller's answer it stood for comes later.
+        const sim::Line& line = instrument_.lines[static_cast<size_t>(m->line)];
+        if (line.writer == Writer::Caller && m->at > own.readAt && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
+            for (const Message& u : instrument_.messages)
+                if (u.line < 0 && !u.identity && u.at > callerSinceAtStart_ && u.takenAt >= callStart_ && u.takenAt <= own.readAt) {
+                    ++findings_.ownLineAmongCallers;
+                    return "the answer of a caller's line, a line of its own between the caller's unread answers counted in its place";
+                }
+        }
+        // The caller's read took a message by a cause in the place of its line's answer, counting that
+        // answer come: later than the drop before this query, it or the answer of a later line of the
+        // caller's, whose place it took in that drop, is taken for the query's.
+        const auto displacedBefore = std::find_if(displaced_.begin(), displaced_.end(), [&](long d) {
+            return d <= m->line && instrument_.lines[static_cast<size_t>(d)].writer == Writer::Caller;
+        });
+        if (line.writer == Writer::Caller && displacedBefore != displaced_.end() && m->at > own.readAt) {
+            ++findings_.callerAnswerAtQuery;
+            return "the answer of a caller's line whose read took a wrong message, come after the query went out";
+        }
+        return "";
+    }
+
+    void CheckDriverValue(const sim::Line* own, const std::string& value, Piece piece, bool exact, const std::string& what)
+    {
+        if (!own) return Fail(what + " returned '" + value + "' but its line never reached the instrument");
+        const Message* m = MessageOf(piece);
+        if (!m) return Fail(what + " returned '" + value + "', which no read took");
+        const std::string text = piece.rest ? m->text.substr(m->cutAt) : m->text;
+        if (exact && value != text) return Fail(what + " returned '" + value + "', not the whole of " + Describe(piece));
+        if (!piece.rest && m->line == LineOf(own)) return;
+        const std::string cause = DriverExcuse(*own, piece);
+        if (cause.empty()) return Fail(what + " returned '" + value + "': " + Describe(piece) + ", not its answer");
+        Excused(cause, piece);
+        displaced_.insert(LineOf(own));
+    }
+
+    // The status polls of this call, after the value of the exchange they follow.
+    void CheckPolls()
+    {
+        for (const Poll& poll : polls_)
+            if (SUCCEEDED(poll.hr)) CheckDriverValue(DriverLine("*ESR?"), poll.reply, poll.piece, true, "the status poll");
+        polls_.clear();
     }
 
     // ---- the steps ----
@@ -371,9 +688,12 @@ private:
         CStrA answer, other;
         Trace(clock_.now, "driver QueryIdentity");
         reopening_ = true;
+        const size_t firstLine = instrument_.lines.size();
         const HRESULT hr = session_.QueryIdentity(answer, other);
         reopening_ = false;
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " '" + std::string(answer.view()) + "'" : Detail()));
+        displaced_.clear();
+        outOfStepExpected_ = false;
         closed_ = FAILED(hr);
         if (closed_) {
             (void)session_.Close();
@@ -385,19 +705,22 @@ private:
         // the earlier session's answers still on their way then answer the new session's first queries
         // (the README's case).
         const sim::Line* own = nullptr;
-        for (const sim::Line& line : instrument_.lines)
-            if (line.writer == Writer::Driver) own = &line;
-        if (own && !own->lost && own->arrivedAt <= clock_.now) {
+        for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
+            if (instrument_.lines[i].writer == Writer::Driver) own = &instrument_.lines[i];
+        if (!own) return Fail("Initialize succeeded without its identity query reaching the instrument");
+        const Message* came = own->message >= 0 ? &instrument_.messages[static_cast<size_t>(own->message)] : nullptr;
+        staleLine_ = -1;
+        if (came && came->End() <= clock_.now) {
             if (MakerAndModel(std::string(answer.view())) != MakerAndModel(own->answer))
-                return Fail("Initialize took '" + std::string(answer.view()) + "' for the identity");
+                return Fail("Initialize took '" + std::string(answer.view()) + "' for the identity: " + Describe(session_.besidePiece));
         } else {
-            ++findings_.inherentStale;
-            behind_ = true;
-            Trace(clock_.now, "(a line left on its way, the link quiet after it)");
+            ++findings_.staleInits;
+            staleLine_ = LineOf(own);
+            Trace(clock_.now, "(a line left on its way, the link quiet after it: " + Describe(session_.besidePiece) + ")");
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
-        instrument_.announces = MakerAndModel(instrument_.identity) == MakerAndModel(known_);
+        instrument_.Announce(MakerAndModel(instrument_.identity) == MakerAndModel(known_), clock_.now);
     }
 
     void ScheduleIdentityLines()
@@ -405,7 +728,10 @@ private:
         if (!faulting_ || p_.identityEvery == 0) return;
         if (nextIdentityLine_ == 0) nextIdentityLine_ = clock_.now + static_cast<Millis>(rng_.Between(0, p_.identityEvery * 2));
         while (nextIdentityLine_ < clock_.now + static_cast<Millis>(5 * p_.timeout)) {
-            instrument_.SendIdentityOnItsOwn(nextIdentityLine_);
+            if (rng_.Chance(p_.ownCut))
+                instrument_.SendIdentityOnItsOwn(nextIdentityLine_, static_cast<size_t>(rng_.Between(1, 8)), rng_.Between(1, 3 * p_.timeout));
+            else
+                instrument_.SendIdentityOnItsOwn(nextIdentityLine_);
             nextIdentityLine_ += static_cast<Millis>(rng_.Between(1, p_.identityEvery * 2));
         }
     }
@@ -413,6 +739,7 @@ private:
     void FaultStep()
     {
         ScheduleIdentityLines();
+        if (otherSteps_ > 0 && --otherSteps_ == 0) AnswerAsItself();
         if (closed_) return Reopen();
         if (rng_.Chance(p_.rare)) {
             switch (rng_.Between(0, 2)) {
@@ -434,12 +761,12 @@ private:
     {
         // The instrument behaves again: every answer it owes has come, no more faults, its identity.
         faulting_ = false;
-        behind_ = false;
+        session_.writeFails = 0;
         instrument_.ForgetSilenced();
         clock_.now = std::max(clock_.now, instrument_.BusyUntil());
         while (!instrument_.Quiet(clock_.now)) clock_.now = std::max(clock_.now + 1, instrument_.NextArrival(clock_.now));
-        instrument_.identity = kIdentity;
-        instrument_.announces = true;
+        instrument_.ChangeIdentity(kIdentity, true, clock_.now);
+        otherSteps_ = 0;
         Trace(clock_.now, "the instrument behaves again");
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity)) Reopen();
         healthyCalls_ = 0;
@@ -467,20 +794,35 @@ private:
         if (faulting_ && rng_.Chance(p_.chatter) && instrument_.AnswersArrived(clock_.now) && callerLines_.empty()) {
             static const char* const kLines[] = {"U", "SINE,SAW,U", "-410,Query INTERRUPTED U"};
             const long count = rng_.Between(1, 5);
-            for (long i = 0; i < count; ++i)
-                instrument_.SendOnItsOwn(kLines[rng_.Between(0, 2)] + std::to_string(nextTag_++), clock_.now + 1 + static_cast<Millis>(5 * i),
-                                         "a line of its own");
+            for (long i = 0; i < count; ++i) {
+                const std::string text = kLines[rng_.Between(0, 2)] + std::to_string(nextTag_++);
+                const Millis at = clock_.now + 1 + static_cast<Millis>(5 * i);
+                if (rng_.Chance(p_.ownCut))
+                    instrument_.SendOnItsOwn(text, at, "a line of its own", static_cast<size_t>(rng_.Between(1, 3)), rng_.Between(1, 3 * p_.timeout));
+                else
+                    instrument_.SendOnItsOwn(text, at, "a line of its own");
+            }
             clock_.now = std::max(until, clock_.now + static_cast<Millis>(5 * count + 1));
         }
         clock_.now = std::max(clock_.now, until);
     }
 
+    // Another instrument stands in for a while (answering "*IDN?" with its own identity), or the same
+    // instrument changes its identity's text.
     void ChangeIdentity()
     {
         const bool other = rng_.Chance(0.3);
-        instrument_.identity = other ? kOtherInstruments[rng_.Between(0, 1)] : kSameInstrument[rng_.Between(0, 3)];
-        instrument_.announces = MakerAndModel(instrument_.identity) == MakerAndModel(known_);
-        Trace(clock_.now, "the instrument's identity is now '" + instrument_.identity + "'");
+        const std::string identity = other ? kOtherInstruments[rng_.Between(0, 1)] : kSameInstrument[rng_.Between(0, 3)];
+        instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
+        otherSteps_ = other ? rng_.Between(2, 12) : 0;
+        Trace(clock_.now, "the instrument's identity is now '" + instrument_.identity + "'"
+                              + (other ? " for " + std::to_string(otherSteps_) + " steps" : ""));
+    }
+
+    void AnswerAsItself()
+    {
+        instrument_.ChangeIdentity(kIdentity, MakerAndModel(kIdentity) == MakerAndModel(known_), clock_.now);
+        Trace(clock_.now, "the instrument answers as itself again");
     }
 
     void Reopen()
@@ -489,6 +831,7 @@ private:
         if (callerOpen_) (void)CallerWriteBytes("\n");
         Trace(clock_.now, "driver Close, Initialize on the same link");
         (void)session_.Close();
+        StartCallerLines();
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
@@ -497,6 +840,14 @@ private:
     }
 
     void BlockLeftOpen()
+    {
+        // The caller's writes of the block go whole: what is checked is the driver's call in between.
+        session_.reliable = true;
+        BlockCall();
+        session_.reliable = false;
+    }
+
+    void BlockCall()
     {
         if (callerOpen_) (void)CallerWriteBytes("\n");  // the block starts a line of its own
         const long taken = rng_.Between(0, 199);
@@ -515,23 +866,74 @@ private:
 
     // ---- the driver's calls ----
 
+    void BeginCall()
+    {
+        callStart_ = clock_.now;
+        callFirstLine_ = instrument_.lines.size();
+        callerOpenAtStart_ = callerOpen_;
+        callerPastAtStart_ = callerPast_;
+        callerSinceAtStart_ = callerSince_;
+        writesFailedAtStart_ = session_.writesFailed;
+        driverWritesFailedAtStart_ = session_.driverWritesFailed;
+        phantomAtStart_ = syncPhantom_;
+        context_.reporter.clear();
+        session_.bufferPiece = Piece();
+        poller_.ran = false;
+        polls_.clear();
+    }
+
+    // What every call of the driver's is checked for once it has ended.
+    void EndCall(HRESULT hr)
+    {
+        // The session keeps a sync answer counted when its sync query's write failed (part of it may have
+        // gone) and when the sync line was cut where the session counts its rest as a message of its own:
+        // a later recovery of that shape then takes its own answer for that one, until the answer of a
+        // query of the driver's passes it.
+        bool answered = false;
+        for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
+            answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsSyncLine(i));
+        if (SUCCEEDED(hr) && answered) syncPhantom_ = false;
+        if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
+        for (long id : session_.cutBeside) {
+            const Message& m = instrument_.messages[static_cast<size_t>(id)];
+            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && NumbersAfter(m.text) > 0) syncPhantom_ = true;
+        }
+        session_.cutBeside.clear();
+        CheckPolls();
+        CheckOutOfStepAtOnce(hr);
+        CheckRecoveries();
+        CheckForeignNamed(hr);
+        // Back in step with nothing owed: no answer of a line before this call's can come any more.
+        for (size_t n = callFirstLine_; n < instrument_.lines.size(); ++n)
+            if (instrument_.lines[n].writer == Writer::Driver && instrument_.lines[n].asks && NothingOwedAt(n)) {
+                displaced_.clear();
+                settledAt_ = instrument_.lines[n].readAt;
+            }
+        Count(hr);
+    }
+
     void Command()
     {
         const std::string command = "C" + std::to_string(nextTag_++) + " 1";
         Trace(clock_.now, "driver WriteString \"" + command + "\"");
+        BeginCall();
         callerOpen_ = false;
         const Millis start = clock_.now;
+        const long reads = session_.besideReads;
         const HRESULT hr = session_.WriteString(CStrA(command), true, kKeepTimeout);
-        Trace(clock_.now, "  -> " + Hex(hr));
+        Trace(clock_.now, "  -> " + Hex(hr) + (FAILED(hr) ? Detail() : ""));
         Bound("a command", start, 0);
         const bool first = callerLines_.empty();
-        // The status poll after a command that went out is a query of the driver's.
-        bool wentOut = false;
-        for (size_t i = seenLines_; i < instrument_.lines.size(); ++i) wentOut = wentOut || instrument_.lines[i].text == command;
-        TakeCallerLines(p_.poll && wentOut);
-        // The caller's line this command ended is its first query: no drop ran before it.
-        if (first && !callerLines_.empty()) callerSince_ = start;
-        Count(hr);
+        // The status poll after a command that went out is a query of the driver's (a command whose
+        // write failed is not polled).
+        bool polled = false;
+        for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
+            polled = polled || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks);
+        TakeCallerLines(polled);
+        // The caller's line this command ended is its first query: what had arrived before its end was
+        // dropped, unless the session still counts lines of the caller's owed.
+        if (first && !callerLines_.empty() && session_.besideReads != reads) StartCallerLines(start);
+        EndCall(hr);
     }
 
     void Query()
@@ -540,13 +942,14 @@ private:
         const long form = rng_.Between(0, 5);
         static const char* const kPrefixes[] = {"Q", "QS", "QE", "QN", "QN", "Q"};
         const std::string header = kPrefixes[form] + std::to_string(tag) + "?";
+        BeginCall();
         callerOpen_ = false;
         const Millis start = clock_.now;
-        context_.reporter.clear();
         CStrA value;
         HRESULT hr = S_OK;
         long bound = 5 * p_.timeout;
-        if (form == 3 || form == 4) {
+        const bool exact = form != 3 && form != 4;
+        if (!exact) {
             Trace(clock_.now, "driver Queryf \"" + header + "\" %ld");
             long number = -1;
             hr = session_.Queryf(header.c_str(), "%ld", &number);
@@ -562,45 +965,13 @@ private:
             Trace(clock_.now, "driver QueryString \"" + header + "\"");
             hr = session_.QueryString(CStrA(header), value, kKeepTimeout);
         }
+        const Piece piece = poller_.ran ? poller_.before : session_.bufferPiece;
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + std::string(value.view()) + "\"" : Detail()));
         Bound("a query", start, bound);
         const bool blockOpen = !context_.reporter.reports.empty() && context_.reporter.last().detail.find("Finish the block") != std::string::npos;
         TakeCallerLines(!blockOpen);
-        if (SUCCEEDED(hr)) CheckDriverValue(header, std::string(value.view()));
-        Count(hr);
-    }
-
-    void CheckDriverValue(const std::string& header, const std::string& value)
-    {
-        const sim::Line* own = nullptr;
-        for (const sim::Line& line : instrument_.lines)
-            if (line.text == header) own = &line;
-        if (own && !own->lost && value == own->answer) return;
-        // A line the instrument sent on its own while the query waited for its answer is taken for it
-        // (the README's case).
-        for (const auto& [at, text] : instrument_.ownLines)
-            if (own && at >= own->readAt && at <= clock_.now && text == value) {
-                ++findings_.inherentOwnLine;
-                Trace(clock_.now, "(a line of its own, taken while the query waited)");
-                return;
-            }
-        if (InherentlyWrong()) return;
-        for (const sim::Line& line : instrument_.lines)
-            if (line.answer == value && &line != own) return Fail("\"" + header + "\" returned the answer of \"" + line.text + "\"");
-        Fail("\"" + header + "\" returned '" + value + "', which is not its answer");
-    }
-
-    // Whether a wrong value is one of the README's cases: a read that gave up part way through a
-    // message the instrument cut took that part with it (VISA hands back nothing of a read that times
-    // out), so the rest answers the reads after it.
-    bool InherentlyWrong()
-    {
-        if (!behind_ && session_.tookPart) {
-            behind_ = true;
-            ++findings_.inherentCut;
-        }
-        if (behind_) Trace(clock_.now, "(an answer behind after a read that took part of a message)");
-        return behind_;
+        if (SUCCEEDED(hr)) CheckDriverValue(DriverLine(header), std::string(value.view()), piece, exact, "\"" + header + "\"");
+        EndCall(hr);
     }
 
     // ---- the caller's ----
@@ -610,23 +981,31 @@ private:
         Trace(clock_.now, "caller writes \"" + Printable(bytes) + "\"");
         const Millis start = clock_.now;
         const bool first = callerLines_.empty();
+        const long reads = session_.besideReads;
         const HRESULT hr = session_.CallerWrite(bytes);
+        // The session drops before the caller's first query only when it counts none of the caller's
+        // lines owed: those it still counts (its lines may differ from ours after a wrong message) keep
+        // the caller's lines as they were.
+        const bool dropped = session_.besideReads != reads;
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
         Trace(clock_.now, "  -> " + Hex(hr));
         Bound("a direct write", start, p_.timeout);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
-        if (first && !callerLines_.empty()) callerSince_ = clock_.now;
+        if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
+        // The session counts it as though every byte went (they did) and puts itself out of step.
+        if (FAILED(hr)) outOfStepExpected_ = true;
         return hr;
     }
 
     void CallerWrite()
     {
         static const char* const kForms[] = {"C#?", "*IDN?", "*idn?", ":*IDN?", "*IDN?;C#?", "C#?;*IDN?", "*IDN?;*IDN?",
-                                             "C#?;C#?", "DISP \"a?b\"", "DATA #15*IDN?", "DATA #0?*IDN?", "*CLS;C#?"};
+                                             "C#?;C#?", "DISP \"a?b\"", "DATA #15*IDN?", "DATA #0?*IDN?", "*CLS;C#?", "*IDN?;*OPC?"};
         std::string bytes;
         for (long n = rng_.Between(1, 3); n > 0; --n) {
-            std::string line = kForms[rng_.Between(0, 11)];
+            // Rarely the recovery's own shape: its read may fail, never take a wrong answer.
+            std::string line = rng_.Chance(0.03) ? std::string(SyncQuery(kMinSyncNumbers).view()) : kForms[rng_.Between(0, 12)];
             for (size_t at; (at = line.find('#')) != std::string::npos && line[at + 1] == '?';)
                 line.replace(at, 1, std::to_string(nextTag_++));
             bytes += line + "\n";
@@ -640,85 +1019,121 @@ private:
         }
     }
 
+    // Why a caller's read for its line `target` took the message `piece` and not the line's answer,
+    // when a cause in the README explains it; empty when none does. `count`: a value the read returned.
+    std::string CallerExcuse(long target, Piece piece, bool count)
+    {
+        const Message* m = MessageOf(piece);
+        if (healthy_ || !m) return "";
+        auto counted = [&](long& counter, const char* cause) {
+            if (count) ++counter;
+            return std::string(cause);
+        };
+        if (piece.rest) {
+            if (!session_.lostHeads.count(piece.message)) return "";
+            return counted(findings_.restOfCut, "the rest of a cut message whose first part a read that timed out took");
+        }
+        if (m->line < 0) {
+            if (m->at <= callerSince_) return "";
+            return counted(findings_.callerOwnLine, "a line of its own, come while the caller's lines waited");
+        }
+        if (staleLine_ >= 0 && m->line <= staleLine_) return counted(findings_.stale, "an earlier session's answer after a reopen that took a line it left");
+        if (m->line < target && StaleRead())
+            return counted(findings_.staleBehind, "an earlier answer, after an earlier session's answer took the place of one");
+        if (m->line < target && UncountedRestRead())
+            return counted(findings_.restBehind, "an earlier answer, after the rest of a cut message nobody counted took an answer's place");
+        if (m->line < target && ForeignSyncRead())
+            return counted(findings_.foreignBehind, "an earlier answer, after another instrument's late answer was taken for a recovery's own");
+        // A read drops an identity answer where an earlier identity answer is counted owed (the README's
+        // case): when that one never comes, the read takes the next line's answer, and the caller is
+        // an answer ahead until the driver's next query.
+        const sim::Line& line = instrument_.lines[static_cast<size_t>(m->line)];
+        if (line.writer == Writer::Caller && m->line > target && line.readAt >= callerSince_ && (ownSkipped_ || callerAhead_))
+            return counted(findings_.callerAhead, "a later line's answer of the caller's, the read having dropped its own for an identity answer counted owed");
+        if (givenUp_.count(m->line))
+            return counted(findings_.lateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
+        if (callerBehind_ && callerPast_.count(m->line) && m->line != target)
+            return counted(findings_.callerBehind, "the answer of an earlier line of the caller's, the caller an answer behind");
+        if (line.readAt <= callerSince_ && m->at > callerSince_)
+            return counted(findings_.lateReply, "an answer later than the drop before the caller's lines");
+        return "";
+    }
+
     void CallerRead()
     {
         if (callerLines_.empty()) return;
         Trace(clock_.now, "caller reads");
         const Millis start = clock_.now;
+        session_.besidePiece = session_.besideLast = Piece();
         CStrA message;
         const HRESULT hr = session_.CallerRead(message);
         const std::string got(message.view());
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + Printable(got) + "\"" : ""));
         Bound("a direct read", start, p_.timeout);
         Count(hr);
+        const long oldest = callerLines_.front();
         if (FAILED(hr)) {
-            // A late answer that was nobody's, cut while this read waited for it: the read took it for its
-            // own line's, which is over; the caller is an answer behind (the README's case).
-            for (const sim::Line& line : instrument_.lines)
-                if (line.asks && line.readAt <= callerSince_ && line.arrivedAt <= clock_.now && line.restAt != kNever && line.restAt > clock_.now) {
-                    ++findings_.inherentLateReply;
+            // A read that found no answer gives its line up; one that gave up on a message part way
+            // takes it for its line's answer, which is over. A message not the line's own taken so puts
+            // the caller an answer behind, when a cause explains it.
+            const Piece cut = session_.besideLast;
+            const Message* m = MessageOf(cut);
+            if (!m) givenUp_.insert(oldest);
+            if (m && !(m->line == oldest && !cut.rest)) {
+                const std::string cause = CallerExcuse(oldest, cut, false);
+                if (!cause.empty()) {
                     callerBehind_ = true;
-                    Trace(clock_.now, "(the answer to \"" + line.text + "\", later than the drop before the caller's lines, cut)");
+                    displaced_.insert(oldest);
+                    Trace(clock_.now, "(the read gave up on a message not its line's: " + cause + ": " + Describe(cut) + ")");
                 }
-            // A read that found no answer gives its line up: the next read is the next line's.
-            callerLines_.pop_front();
+            }
+            PassCallerLine();
             return;
         }
-        const sim::Line& oldest = instrument_.lines[static_cast<size_t>(callerLines_.front())];
-        // An identity line the instrument sent on its own answers "who is there" as well as the answer
-        // does: no read can tell them apart.
-        bool ownIdentity = false;
-        for (const auto& [at, text] : instrument_.ownLines) ownIdentity = ownIdentity || (at <= clock_.now && text + "\n" == got);
-        const bool right = oldest.identityOnly ? !got.empty() && got.back() == '\n' && (ownIdentity || MakerAndModel(got) == MakerAndModel(oldest.answer))
-                                               : got == oldest.answer + "\n";
-        if (right) {
-            callerLines_.pop_front();
-            return;
-        }
-        // Its identity line of its own, come while the caller's lines waited, with nothing right behind
-        // it: the read takes it (the README's case), for the caller's first line that asked the identity
-        // when a line before that one asked something else (those drew no answer, as the read takes
-        // it). Their answers, still to come, reach the caller's later reads: an answer behind.
-        bool ownWhileWaiting = false;
-        for (const auto& [at, text] : instrument_.ownLines) ownWhileWaiting = ownWhileWaiting || (at >= callerSince_ && at <= clock_.now && text + "\n" == got);
-        if (ownWhileWaiting) {
-            ++findings_.inherentOwnLine;
-            callerBehind_ = true;
-            Trace(clock_.now, "(an identity line of its own, taken by the caller's read)");
+        // An identity line for a line that did not ask it answers the caller's first later line that asked
+        // the identity alone: the lines before that one drew no answer (io/reply_state.h).
+        long target = oldest;
+        const sim::Line& first = instrument_.lines[static_cast<size_t>(oldest)];
+        const std::string text = got.empty() || got.back() != '\n' ? got : got.substr(0, got.size() - 1);
+        if (!first.identityFirst && text.find(';') == std::string::npos && MakerAndModel(text) == MakerAndModel(known_)) {
             const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
                                             [&](long i) { return instrument_.lines[static_cast<size_t>(i)].identityOnly; });
-            callerLines_.erase(callerLines_.begin(), asked == callerLines_.end() ? callerLines_.begin() + 1 : asked + 1);
-            return;
+            if (asked != callerLines_.end()) target = *asked;
         }
-        // An answer (or the rest of one) that was nobody's when the caller's lines began, later than the
-        // drop before them: the README's case.
-        for (size_t i = 0; i < instrument_.lines.size(); ++i) {
-            const sim::Line& line = instrument_.lines[i];
-            const std::string whole = line.answer + "\n";
-            const bool match = whole == got || (got.size() < whole.size() && whole.compare(whole.size() - got.size(), got.size(), got) == 0);
-            const bool callers = std::find(callerLines_.begin(), callerLines_.end(), static_cast<long>(i)) != callerLines_.end();
-            const Millis came = line.restAt != kNever ? line.restAt : line.arrivedAt;
-            if (match && !callers && line.asks && line.readAt <= callerSince_ && came > callerSince_) {
-                ++findings_.inherentLateReply;
-                // The caller is then an answer behind, until the driver's next query.
-                callerBehind_ = true;
-                Trace(clock_.now, "(the answer to \"" + line.text + "\", later than the drop before the caller's lines)");
-                callerLines_.pop_front();
-                return;
-            }
-        }
-        if (callerBehind_) {
-            Trace(clock_.now, "(an answer behind after a late one)");
-            callerLines_.pop_front();
-            return;
-        }
-        if (InherentlyWrong()) {
-            callerLines_.pop_front();
-            return;
-        }
-        for (const sim::Line& line : instrument_.lines)
-            if (line.answer + "\n" == got) return Fail("the caller's read of \"" + oldest.text + "\" returned the answer of \"" + line.text + "\"");
-        Fail("the caller's read of \"" + oldest.text + "\" returned \"" + Printable(got) + "\", which answers nothing of the caller's");
+        const Piece piece = session_.besidePiece;
+        const Message* m = MessageOf(piece);
+        const sim::Line& line = instrument_.lines[static_cast<size_t>(target)];
+        const bool right = m && !piece.rest && m->line == target;
+        // The read took its line's answer, an identity answer, and dropped it.
+        const Message* own = line.message >= 0 ? &instrument_.messages[static_cast<size_t>(line.message)] : nullptr;
+        ownSkipped_ = !right && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+        if (right && got != m->text + "\n") return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
+        while (callerLines_.front() != target) PassCallerLine();
+        PassCallerLine();
+        if (right) return;
+        const std::string cause = CallerExcuse(target, piece, true);
+        if (cause.empty()) return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\": " + Describe(piece) + ", not its answer");
+        Excused(cause, piece);
+        callerBehind_ = true;
+        callerAhead_ = callerAhead_ || (m && m->line > target);
+        displaced_.insert(target);
+    }
+
+    // The caller's oldest line goes: read, or given up.
+    void PassCallerLine()
+    {
+        callerPast_.insert(callerLines_.front());
+        callerLines_.pop_front();
+    }
+
+    // The caller's first query since the driver's last: the drop before it ran at `at`.
+    void StartCallerLines(Millis at = 0)
+    {
+        callerSince_ = at;
+        callerPast_.clear();
+        givenUp_.clear();
+        callerAhead_ = false;
+        callerBehind_ = false;
     }
 
     // The caller's lines the instrument has read since: those that ask are the caller's to read, until
@@ -731,11 +1146,175 @@ private:
         }
         if (queryCame) {
             callerLines_.clear();
-            callerBehind_ = false;
+            StartCallerLines();
         }
     }
 
     // ---- the oracle's other checks ----
+
+    bool IsSyncLine(size_t i) const
+    {
+        return instrument_.lines[i].writer == Writer::Driver && SyncNumbersOf(instrument_.lines[i].text) > 0;
+    }
+
+    // The first line of the driver's that asks after line `i`, in this call.
+    const sim::Line* NextAsking(size_t i) const
+    {
+        for (size_t j = i + 1; j < instrument_.lines.size(); ++j)
+            if (instrument_.lines[j].writer == Writer::Driver && instrument_.lines[j].asks) return &instrument_.lines[j];
+        return nullptr;
+    }
+
+    // After a failed exchange of the driver's the session is out of step: its next query gets back in
+    // step first, at once (no wait for anything before its sync query).
+    void CheckOutOfStepAtOnce(HRESULT hr)
+    {
+        const sim::Line* first = nullptr;
+        for (size_t i = callFirstLine_; i < instrument_.lines.size() && !first; ++i)
+            if (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && instrument_.lines[i].begunAt >= callStart_)
+                first = &instrument_.lines[i];
+        if (outOfStepExpected_ && first) {
+            if (SyncNumbersOf(first->text) == 0)
+                Fail("after a failed exchange \"" + first->text + "\" went out without getting back in step first");
+            else if (!callerOpenAtStart_ && first->readAt > callStart_ + 1)
+                Fail("after a failed exchange the recovery went out only " + std::to_string(first->readAt - callStart_) + " ms into the call");
+            else
+                ++findings_.outOfStepAtOnce;
+        }
+        if (!first) return;
+        // A line cut in the settle after the sync line leaves its rest owed, which the next drop waits for.
+        const bool settleCut = !context_.reporter.reports.empty()
+                               && context_.reporter.last().detail.find("still sending when the time to get back in step ran out") != std::string::npos;
+        outOfStepExpected_ = FAILED(hr) && !settleCut;
+    }
+
+    // Whether a message was still on its way, in part or whole, when line `s` went out.
+    bool StillToComeAt(const Message& m, Millis at) const
+    {
+        return m.takenAt == kNever || m.takenAt >= at || (m.restAt != kNever && (m.restTakenAt == kNever || m.restTakenAt >= at));
+    }
+
+    // What the recovery of sync line `s` may meet before its own answer `answer` (null: none came in its
+    // attempt), up to `until`.
+    struct Window {
+        bool ownSync = false;      // a line of the instrument Initialize took with the identity first, numbers after
+        bool foreignSync = false;  // the same from another instrument
+        bool lostHead = false;     // the rest of a message whose first part a read that timed out took
+        bool samePending = false;  // an earlier line of the same shape whose answer is still owed
+        bool shapeShared = false;  // the same, with an ordinary answer after it
+        std::vector<std::string> foreign;  // the identities of other instruments that came
+    };
+    Window LookAt(size_t s, const Message* answer, Millis until) const
+    {
+        Window w;
+        const sim::Line& sync = instrument_.lines[s];
+        for (size_t id = 0; id < instrument_.messages.size(); ++id) {
+            const Message& m = instrument_.messages[id];
+            if (answer ? id >= static_cast<size_t>(answer - instrument_.messages.data()) : m.at > until) break;
+            if (!StillToComeAt(m, sync.readAt)) continue;
+            if (session_.lostHeads.count(static_cast<long>(id))) w.lostHead = true;
+            if (!m.identity) continue;
+            const bool ours = MakerAndModel(m.text) == MakerAndModel(known_);
+            if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
+            if (m.line >= 0 && NumbersAfter(m.text) > 0) (ours ? w.ownSync : w.foreignSync) = true;
+        }
+        const long k = SyncNumbersOf(sync.text);
+        for (size_t l = 0; l < s && !w.shapeShared; ++l) {
+            const sim::Line& earlier = instrument_.lines[l];
+            if (!earlier.identityFirst || earlier.queries - 1 != k) continue;
+            const bool owed = earlier.lost || earlier.message < 0
+                              || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], sync.readAt);
+            if (!owed) continue;
+            w.samePending = true;
+            for (size_t o = l + 1; o < s && !w.shapeShared; ++o)
+                w.shapeShared = instrument_.lines[o].asks && !instrument_.lines[o].identityFirst;
+        }
+        return w;
+    }
+
+    // When the settle after sync line `answer` ends: the link quiet for kSettleQuietMs, each message that
+    // begins within it read to its end, all by `deadline`. kNever: a message still arriving at the deadline.
+    Millis SettleEnd(const Message& answer, Millis deadline) const
+    {
+        const long id = static_cast<long>(&answer - instrument_.messages.data());
+        size_t i = 0;
+        while (i < instrument_.pieces.size() && !(instrument_.pieces[i].piece.message == id && instrument_.pieces[i].ends)) ++i;
+        Millis end = answer.End();
+        for (++i; end < deadline; ++i) {
+            const Millis quiet = std::min<Millis>(kSettleQuietMs, deadline - end);
+            if (i >= instrument_.pieces.size() || instrument_.pieces[i].at > end + quiet) return end + quiet;
+            while (i < instrument_.pieces.size() && !instrument_.pieces[i].ends) ++i;
+            if (i >= instrument_.pieces.size() || instrument_.pieces[i].at > deadline) return kNever;
+            end = std::max(end, instrument_.pieces[i].at);
+        }
+        return end;
+    }
+
+    // Each recovery of this call: it ends at its sync line, or, answered by another instrument, fails the
+    // call naming it.
+    void CheckRecoveries()
+    {
+        for (size_t s = callFirstLine_; s < instrument_.lines.size(); ++s) {
+            if (!IsSyncLine(s)) continue;
+            const sim::Line& sync = instrument_.lines[s];
+            const Millis deadline = sync.readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout);
+            const Message* answer = sync.lost || sync.message < 0 ? nullptr : &instrument_.messages[static_cast<size_t>(sync.message)];
+            if (answer && answer->End() > deadline) answer = nullptr;
+            const Window w = LookAt(s, answer, deadline);
+            const sim::Line* next = NextAsking(s);
+            const std::string what = "the recovery \"" + sync.text + "\" at " + std::to_string(sync.readAt - kStart) + " ms";
+            if (MakerAndModel(sync.answer) != MakerAndModel(known_)) {
+                // Another instrument answers: only a sync line of the one Initialize took could end the
+                // attempt in step, and none came.
+                if (w.ownSync) continue;
+                if (next) return Fail(what + ", answered by another instrument, let \"" + next->text + "\" go out");
+                if (!answer || w.lostHead) continue;
+                bool named = false;
+                std::vector<std::string> names = w.foreign;
+                names.push_back(FirstUnitOf(answer->text));
+                for (const std::string& name : names) named = named || Detail().find("with another identity, '" + name + "'") != std::string::npos;
+                if (!named) return Fail(what + " got another instrument's answer '" + answer->text + "', and the call's failure does not name it:" + Detail());
+                if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now > answer->End() + 1)
+                    return Fail(what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms, and the call ended only at "
+                                + std::to_string(clock_.now - kStart));
+                ++findings_.foreignNamed;
+                continue;
+            }
+            if (!answer || w.foreignSync || w.shapeShared || w.lostHead) continue;
+            const Millis quiet = SettleEnd(*answer, deadline);
+            if (quiet == kNever) continue;
+            if (!next) {
+                // A write that failed may have stopped the query itself.
+                if (session_.writesFailed != writesFailedAtStart_) continue;
+                return Fail(what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
+                            + Detail());
+            }
+            if (next->readAt > quiet + 1)
+                return Fail(what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
+                            + std::to_string(quiet - kSettleQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out only at "
+                            + std::to_string(next->readAt - kStart) + " ms");
+            ++findings_.recoveriesTimed;
+        }
+    }
+
+    // A failure that names another identity names a message the instrument sent, or the rest of a cut
+    // one whose first part a read that timed out took: never a rest the session should have counted.
+    void CheckForeignNamed(HRESULT hr)
+    {
+        if (SUCCEEDED(hr) || context_.reporter.reports.empty()) return;
+        const std::string& detail = context_.reporter.last().detail;
+        const std::string mark = "with another identity, '";
+        const size_t at = detail.find(mark);
+        if (at == std::string::npos) return;
+        const size_t from = at + mark.size();
+        const std::string name = detail.substr(from, detail.find('\'', from) - from);
+        for (size_t id = 0; id < instrument_.messages.size(); ++id) {
+            const Message& m = instrument_.messages[id];
+            if (FirstUnitOf(m.text) == name) return;
+            if (session_.lostHeads.count(static_cast<long>(id)) && FirstUnitOf(m.text.substr(m.cutAt)) == name) return;
+        }
+        Fail("a call failed naming '" + name + "' as another identity, which no instrument sent");
+    }
 
     void Bound(const char* what, Millis start, long bound)
     {
@@ -743,16 +1322,13 @@ private:
         // A polled call holds the poll's exchange too, with its own drop, recovery and read.
         Millis allowed = static_cast<Millis>(bound) + 10 + (p_.poll ? static_cast<Millis>(5 * p_.timeout + 10) : 0);
         // A message the instrument cut keeps the drop listening for its rest, up to kMaxDropMs.
-        for (const auto& [from, to] : instrument_.cuts)
-            if (to > start && from < clock_.now) allowed += static_cast<Millis>(kMaxDropMs);
+        if (instrument_.CutBetween(start, clock_.now)) allowed += static_cast<Millis>(kMaxDropMs);
         if (took > allowed) Fail(std::string(what) + " took " + std::to_string(took) + " ms, past its bound of " + std::to_string(bound) + " ms");
     }
 
     void Count(HRESULT hr)
     {
         ++findings_.calls;
-        if (!poller_.wrong.empty() && !InherentlyWrong()) Fail("the status poll took '" + poller_.wrong + "'");
-        poller_.wrong.clear();
         if (!healthy_) return;
         ++healthyCalls_;
         if (FAILED(hr) && healthyCalls_ > 2) Fail("call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
@@ -788,16 +1364,48 @@ private:
     bool reopening_ = false;
     bool healthy_ = false;
     bool closed_ = false;      // Initialize failed: the session is closed until it is tried again
-    bool behind_ = false;      // the guess went wrong: the session may be an answer behind
-    bool callerBehind_ = false;  // a late answer reached the caller's read: the caller is an answer behind
     bool callerOpen_ = false;  // the caller's last write left its line without its end
     long healthyCalls_ = 0;
     long nextTag_ = 1;
+    long otherSteps_ = 0;      // steps another instrument still stands in for this one
     Millis nextIdentityLine_ = 0;
-    Millis callerSince_ = 0;
+    std::string known_;        // the identity the session took
+    // The call in progress, and the status polls it made.
+    struct Poll {
+        HRESULT hr;
+        std::string reply;
+        Piece piece;
+    };
+    std::vector<Poll> polls_;
+    Millis callStart_ = 0;
+    size_t callFirstLine_ = 0;
+    bool callerOpenAtStart_ = false;
+    std::set<long> callerPastAtStart_;  // the caller's lines read or given up as the call began
+    Millis callerSinceAtStart_ = 0;
+    long writesFailedAtStart_ = 0;
+    long driverWritesFailedAtStart_ = 0;
+    bool phantomAtStart_ = false;
+    // A sync answer the session may still count though it came, or never will (see EndCall).
+    bool syncPhantom_ = false;
+    // A failed exchange of the driver's left the session out of step.
+    bool outOfStepExpected_ = false;
+    // The reopen's identity query, when Initialize took a line an earlier session left; -1: none.
+    long staleLine_ = -1;
+    // When the session was last back in step with nothing owed (see NothingOwedAt).
+    Millis settledAt_ = 0;
+    // The lines (the driver's and the caller's) whose read took a wrong message by a cause: their answers
+    // may reach a later query, until a recovery gets back in step.
+    std::set<long> displaced_;
+    // The caller's lines, from its first query since the driver's last (the drop before it ran at
+    // callerSince_): those not read yet, oldest first, and those read or given up.
     size_t seenLines_ = 0;
-    std::deque<long> callerLines_;  // the caller's lines not read yet, oldest first
-    std::string known_;             // the identity the session took
+    Millis callerSince_ = 0;
+    std::deque<long> callerLines_;
+    std::set<long> callerPast_;
+    std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
+    bool callerBehind_ = false;  // a read took a message in the place of its line's answer, by a cause
+    bool callerAhead_ = false;   // a read took a later line's answer, having dropped its own
+    bool ownSkipped_ = false;    // the read in progress dropped its line's answer, an identity answer
 };
 
 // The schedules, in shards that run side by side.
@@ -819,11 +1427,12 @@ uint64_t FirstSeed()
     return text ? std::strtoull(text, nullptr, 10) : 1;
 }
 
-// One schedule, by its seed: ZK_SIM_SEED=<seed> prints its script whatever it found.
+// One schedule, by its seed: ZK_SIM_SEED=<seed> prints its script whatever it found. A tool run by
+// hand: without a seed there is nothing to run.
 TEST(ReplySimulationSeed, OneScheduleFromTheEnvironment)
 {
     const char* text = std::getenv("ZK_SIM_SEED");
-    if (!text) return;
+    if (!text) GTEST_SKIP() << "ZK_SIM_SEED=<seed> runs one schedule and prints its script";
     Schedule schedule(std::strtoull(text, nullptr, 10));
     const Findings f = schedule.Go();
     std::printf("%s\n", f.failure.empty() ? schedule.Script().c_str() : f.failure.c_str());
@@ -831,27 +1440,47 @@ TEST(ReplySimulationSeed, OneScheduleFromTheEnvironment)
 
 TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
 {
-    long calls = 0, lateReplies = 0, stale = 0, ownLines = 0, cuts = 0, failed = 0;
+    Findings sum;
+    long failed = 0;
     std::string first, headlines;
     const uint64_t count = SchedulesPerShard();
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t seed = FirstSeed() + GetParam() * count + i;
         Schedule schedule(seed);
         const Findings f = schedule.Go();
-        calls += f.calls;
-        lateReplies += f.inherentLateReply;
-        stale += f.inherentStale;
-        ownLines += f.inherentOwnLine;
-        cuts += f.inherentCut;
+        sum.calls += f.calls;
+        sum.driverOwnLine += f.driverOwnLine;
+        sum.callerOwnLine += f.callerOwnLine;
+        sum.stale += f.stale;
+        sum.restOfCut += f.restOfCut;
+        sum.lateReply += f.lateReply;
+        sum.callerBehind += f.callerBehind;
+        sum.lateGivenUp += f.lateGivenUp;
+        sum.driverBehind += f.driverBehind;
+        sum.callerAnswerAtQuery += f.callerAnswerAtQuery;
+        sum.staleBehind += f.staleBehind;
+        sum.ownLineAmongCallers += f.ownLineAmongCallers;
+        sum.restBehind += f.restBehind;
+        sum.foreignBehind += f.foreignBehind;
+        sum.callerAhead += f.callerAhead;
+        sum.staleInits += f.staleInits;
+        sum.outOfStepAtOnce += f.outOfStepAtOnce;
+        sum.recoveriesTimed += f.recoveriesTimed;
+        sum.foreignNamed += f.foreignNamed;
         if (!f.failure.empty()) {
             if (first.empty()) first = f.failure;
             if (failed < 40) headlines += f.failure.substr(0, f.failure.find('\n')) + "\n";
             ++failed;
         }
     }
-    std::printf("%llu schedules, %ld calls; the README's cases: %ld late answers at a caller's read, %ld lines left on the link "
-                "taken by Initialize, %ld lines of its own taken while a read waited, %ld reads that took part of a cut message\n",
-                static_cast<unsigned long long>(count), calls, lateReplies, stale, ownLines, cuts);
+    std::printf("%llu schedules, %ld calls. Wrong values by their cause (the README's cases): a. lines of its own taken by a query %ld, "
+                "by a caller's read %ld; b. an earlier session's answers after a reopen %ld (Initialize took a line it left %ld times); "
+                "c. rests of cut messages %ld; d. answers later than the drop before the caller's lines %ld; late answers of lines whose read found nothing %ld; then a caller an answer "
+                "behind %ld, a query an answer behind %ld, a caller's answer at a query %ld, an earlier answer after an earlier session's answer %ld, a caller's answer at a query after a line of its own among the caller's unread answers %ld, an earlier answer after a rest nobody counted %ld, an earlier answer after another instrument's late answer %ld, a caller an answer ahead %ld. Checks that met their case: back in step at once after a failed exchange %ld, "
+                "recoveries ended at their sync line %ld, calls failed naming another instrument %ld\n",
+                static_cast<unsigned long long>(count), sum.calls, sum.driverOwnLine, sum.callerOwnLine, sum.stale, sum.staleInits,
+                sum.restOfCut, sum.lateReply, sum.lateGivenUp, sum.callerBehind, sum.driverBehind, sum.callerAnswerAtQuery, sum.staleBehind, sum.ownLineAmongCallers, sum.restBehind, sum.foreignBehind, sum.callerAhead, sum.outOfStepAtOnce, sum.recoveriesTimed,
+                sum.foreignNamed);
     EXPECT_EQ(failed, 0) << headlines << first;
 }
 
