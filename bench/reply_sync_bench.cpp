@@ -9,25 +9,38 @@
 // (goal: none, a direct read's too); the calls after the fault that failed, and the most in one run;
 // the call by which answers were right again against the goal's (counted from the first call after
 // the fault, for a late reply from the first call after the reply came: the first of the calls that
-// were all right up to the end of the run); the slowest call after the fault in ms, and its bound; the
-// worst ratio of a call's time to its bound (the faulted calls, direct reads and writes and Initialize
-// too); the identity queries the source received (the caller's too); the faults served and armed; a
-// verdict. A line under the row names the call nearest its bound and what else the scenario counts.
-// The bound of a driver's call is the drop's wait-out, one attempt to get back in step and its own
-// exchange: 5 I/O timeouts; of a caller's direct write or read, one I/O timeout; of Initialize, its
-// identity query's 2 timeouts at the default 2000 ms and the quiet after it, on top of what a healthy
-// Initialize takes on that link. A call that waits out its whole timeout returns a few ms after it, so
-// a call counts as past its bound only when it is more than 50 ms past it. Goal g, after the tables,
-// is the worst ratio of all; the threads of h8 wait for each other's calls and are left out of it.
+// were all right up to the end of the run); the slowest call after the fault in ms, and the largest
+// bound a driver's call had; the worst ratio of a call's time to its bound (the faulted calls, direct
+// reads and writes and Initialize too); the recovery's sync queries the source received ("*IDN?"
+// followed by "*ESE?" and "*SRE?" units) and, apart, the other lines asking the identity (the
+// caller's, Initialize's); the faults served and armed; a verdict. A line under the row names the call
+// nearest its bound and what else the scenario counts.
+// The bound of a driver's call is one attempt to get back in step (3 I/O timeouts) and its own
+// exchange: 4 I/O timeouts. Where the caller's direct answers may be owed (a query the caller wrote
+// and has not read back, or whose read gave up: goals c, h3, h4, i), the drop before the driver's
+// next query waits them out first, and that call's bound is 5 I/O timeouts. A caller's direct write or
+// read is bound by one I/O timeout; Initialize by its identity query's 2 timeouts at the default
+// 2000 ms and the quiet after it, on top of what a healthy Initialize takes on that link. A call that
+// waits out its whole timeout returns a few ms after it, so a call counts as past its bound only when
+// it is more than 50 ms past it. Goal g, after the tables, is the worst ratio of all; the threads of
+// h8 wait for each other's calls and are left out of it.
 //
-// The goals (IOTimeout 1000 ms), argument in brackets:
-//   [a] an identity line on its own while a reply is late, in the drop and during a recovery;
-//   [b] a lost identity answer, the instrument announcing itself every 0.5 s (and not at all), then
-//       later recoveries timed beside the same without the lost answer;
+// The goals (IOTimeout 1000 ms unless a row says otherwise), argument in brackets:
+//   [a] an identity line on its own while a reply is late, arriving during the next call's recovery,
+//       the reply up to 2 timeouts behind it (where the rules before the sync query guessed);
+//   [b] a lost answer to the recovery's sync query (its call fails after its attempt), the instrument
+//       announcing itself every 0.5 s (and not at all), then later recoveries timed beside the same
+//       without the lost answer;
 //   [c] the caller's "*IDN?;*OPC?" and ":*IDN?" read directly while a failed recovery's answer is owed;
 //   [d] a stale reply shaped like an identity (an unquoted list, an error text) or a plain one, late
 //       at a serial Initialize on the same port (serial link only);
 //   [e] a 300-byte identity; [f] a line cut in the settle after the recovery's answer;
+//   [i] the caller's erroneous query (no answer), then "*IDN?" written and read, with a driver call
+//       between or not, several in a row, after a read that timed out;
+//   [j] a healthy answer that begins with the instrument's own maker and model, to a driver call and
+//       to a direct read;
+//   [k] one lost reply, then the next call timed at the I/O timeouts 1000 and 2000 ms;
+//   [l] a healthy Initialize, timed;
 //   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
 //       "*IDN?"; [h4] a direct read while the recovery's answer is late; [h5] a changed identity text;
 //       [h6] the recovery's answer begun just before its deadline; [h7] a reply late by 1.2 to 10
@@ -35,8 +48,8 @@
 // Arguments choose goals ("a", "h", "h3"...), faces ("com", "ivic") and links ("socket", "serial");
 // none: everything. Each link and face runs on a thread of its own, all at once (their sources and
 // ports are their own; the calls wait for the instrument, not for the processor); each row goes to
-// stderr as it is done, and the tables to stdout at the end. Everything takes about 10 minutes, the
-// socket alone 9.
+// stderr as it is done, and the tables to stdout at the end. Everything takes about 13 minutes, the
+// socket alone about as long (the links run side by side).
 //
 // Needs the VISA-COM layer registered in the prefix, and for the C functions the driver too (they
 // create its object through the registry), on the IVI type libraries' stand-ins. From the build
@@ -58,6 +71,7 @@
 #include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "testsupport/com_error_text.h"
+#include "testsupport/recovery_query.h"
 #include "testsupport/serial_link.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
@@ -86,11 +100,13 @@ using Fault = SimSource::Fault;
 using FaultKind = SimSource::FaultKind;
 
 constexpr long kTimeoutMs = 1000;
-// A driver's query: the drop's wait-out (one timeout), one attempt to get back in step and its own
-// exchange (one more).
-constexpr double kQueryBoundMs = static_cast<double>((1 + zk::kResyncTimeouts + 1) * kTimeoutMs);
-// A caller's direct write (its drop) or read (its wait): one timeout.
-constexpr double kDirectBoundMs = kTimeoutMs;
+// A driver's query: one attempt to get back in step and its own exchange (one timeout), in timeouts.
+constexpr long kQueryBoundTimeouts = zk::kResyncTimeouts + 1;
+// With the caller's direct answers owed, the drop before the query waits them out first: one more.
+constexpr long kCallerOwedBoundTimeouts = kQueryBoundTimeouts + 1;
+// A read or a call that gets what came at once, past the quiet it may wait after an identity line:
+// well under one timeout. Goals i and j hold their reads and failing calls to this share of it.
+constexpr double kPromptShare = 0.2;
 // Initialize queries the identity before the bench sets its I/O timeout: at the session's default.
 constexpr long kInitializeTimeoutMs = 2000;
 constexpr double kInitializeIdentityBoundMs = static_cast<double>(2 * kInitializeTimeoutMs + zk::kSettleQuietMs);
@@ -171,6 +187,7 @@ public:
     // Initialize on the resource, then the bench's I/O timeout.
     virtual long Open(const std::string& resource) = 0;
     virtual void Close() = 0;
+    virtual long SetTimeout(long ms) = 0;
     virtual Reading Read(Member member) = 0;
     virtual long SetLevel(int phase, double volts) = 0;
     // The caller's direct I/O: text as the text member writes it (COM WriteString, C viWrite), a
@@ -181,6 +198,11 @@ public:
     virtual Reading Model() = 0;
     // The description of this thread's last failure, taken ("" when none).
     virtual std::string TakeError() = 0;
+    // How long the last Open's Initialize took, in ms (Initialize alone, not what Open does after it).
+    double InitializeMs() const { return initializeMs_; }
+
+protected:
+    double initializeMs_ = 0;
 };
 
 class ComLayer final : public Layer {
@@ -191,7 +213,9 @@ public:
         if (!driver_ && FAILED(zk::CreateDriverObject(nullptr, IID_IZelkorACPwr, driver_.put_void()))) return E_FAIL;
         zk::UniqueBstr name(zk::BstrFromA(resource));
         zk::UniqueBstr options(zk::BstrFromA(kOptions));
+        const double start = Now();
         const HRESULT hr = driver_->Initialize(name.get(), VARIANT_FALSE, VARIANT_FALSE, options.get());
+        initializeMs_ = Now() - start;
         if (FAILED(hr)) return hr;
         open_ = true;
         zk::ComPtr<IIviACPwrOutputPhases> phases;
@@ -204,13 +228,14 @@ public:
             zk::UniqueBstr item(zk::BstrFromA("OUTP" + std::to_string(n + 1)));
             RETURN_IF_FAILED(phases->get_Item(item.get(), phase_[n].put()));
         }
-        return system_->put_IOTimeout(kTimeoutMs);
+        return SetTimeout(kTimeoutMs);
     }
     void Close() override
     {
         if (open_) (void)driver_->Close();
         open_ = false;
     }
+    long SetTimeout(long ms) override { return system_->put_IOTimeout(ms); }
     Reading Read(Member member) override
     {
         switch (member) {
@@ -280,18 +305,21 @@ public:
     long Open(const std::string& resource) override
     {
         Close();
+        const double start = Now();
         const ViStatus status = ZelkorACPwr_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, kOptions, &vi_);
+        initializeMs_ = Now() - start;
         if (Failed(status)) {
             vi_ = 0;
             return status;
         }
-        return ZelkorACPwr_SetAttributeViInt32(vi_, "", ZELKORACPWR_ATTR_SYSTEM_IO_TIMEOUT, kTimeoutMs);
+        return SetTimeout(kTimeoutMs);
     }
     void Close() override
     {
         if (vi_) (void)ZelkorACPwr_close(vi_);
         vi_ = 0;
     }
+    long SetTimeout(long ms) override { return ZelkorACPwr_SetAttributeViInt32(vi_, "", ZELKORACPWR_ATTR_SYSTEM_IO_TIMEOUT, ms); }
     Reading Read(Member member) override
     {
         switch (member) {
@@ -438,6 +466,16 @@ public:
     SimSource& Source() { return source_.Source(); }
     void Settle() { source_.Settle(); }
     const std::string& Own(Member m) const { return own_[static_cast<int>(m)]; }
+    // The session's I/O timeout: kTimeoutMs from each Initialize on, unless a goal sets another.
+    long TimeoutMs() const { return timeoutMs_; }
+    bool SetTimeout(long ms)
+    {
+        if (Failed(layer_->SetTimeout(ms))) return false;
+        timeoutMs_ = ms;
+        return true;
+    }
+    // The last Initialize alone, in ms.
+    double InitializeMs() const { return layer_->InitializeMs(); }
 
     Answer Call(Member m)
     {
@@ -480,6 +518,7 @@ public:
         const double start = Now();
         const long status = layer_->Open(source_.Resource());
         Answer a{.ms = Now() - start};
+        timeoutMs_ = kTimeoutMs;
         if (Failed(status)) {
             a.error = layer_->TakeError();
             return a;
@@ -496,6 +535,7 @@ private:
     SourceOnLink source_;
     std::unique_ptr<Layer> layer_;
     std::string own_[std::size(kAllMembers)];
+    long timeoutMs_ = kTimeoutMs;
 };
 
 // ---- the figures of one scenario ----
@@ -504,6 +544,9 @@ private:
 // by this call after the fault (0: not looked at).
 struct Expect {
     int rightBy = 2;
+    // Direct reads that get their answer take less than kPromptShare of the I/O timeout (none stalls
+    // waiting for a timeout once its answer came).
+    bool prompt = false;
 };
 
 // One scenario's runs on one link through one face, added up.
@@ -518,16 +561,23 @@ struct Figures {
     int hit = 0, hitFailed = 0;  // the calls the faults hit (or that fail while a fault lasts)
     int calls = 0, wrong = 0, failed = 0, mostFailed = 0;  // from the first call after the fault on
     int direct = 0, directWrong = 0, directFailed = 0;     // the caller's direct reads
+    int directStalled = 0;  // of them, those that got their answer only after kPromptShare of the timeout
+    int directNone = 0;     // reads of a line that draws no answer (each should time out)
     int rightBy = 0, rightSinceBehaving = 0, neverRight = 0;
-    int identityQueries = 0;
+    // The lines the source received: the recovery's sync queries, and the other lines asking the
+    // identity (the caller's, Initialize's).
+    int syncQueries = 0, identityQueries = 0;
     size_t armed = 0, served = 0;
     double slowestAfter = 0;  // the slowest driver's call after the fault, in ms
+    double queryBound = 0;    // the largest bound a driver's call had, in ms
     // The call of the scenario nearest its bound (faulted calls, direct reads and writes included), and
     // the calls past their bound by more than the clock's slack.
     double worstRatio = 0, worstMs = 0, worstBound = 0;
     int pastBound = 0;
     std::string worstWhat, firstWrong;
     std::vector<std::string> notes;
+    // What the scenario missed of a goal of its own (a time, a message).
+    std::vector<std::string> misses;
 
     void Time(const std::string& what, double ms, double bound)
     {
@@ -552,6 +602,8 @@ struct Figures {
         if (neverRight) add(std::to_string(neverRight) + " runs NOT right again");
         if (expect.rightBy && rightSinceBehaving > expect.rightBy) add("right only by call " + std::to_string(rightSinceBehaving));
         if (bounded && pastBound) add(std::to_string(pastBound) + " calls PAST THEIR BOUND");
+        if (expect.prompt && directStalled) add(std::to_string(directStalled) + " direct reads STALLED");
+        for (const std::string& miss : misses) add(miss);
         return missed;
     }
 };
@@ -567,7 +619,10 @@ public:
     Run(Rig& r, Figures& f) : r_(r), f_(f), servedBefore_(r.Source().FaultsServed()) { r.Source().ClearTranscript(); }
     ~Run()
     {
-        for (const std::string& line : r_.Source().Transcript()) f_.identityQueries += line == "*IDN?";
+        for (const std::string& line : r_.Source().Transcript()) {
+            if (zk::test::IsRecoveryQuery(line)) ++f_.syncQueries;
+            else f_.identityQueries += AsksIdentity(line);
+        }
         f_.served += r_.Source().FaultsServed() - servedBefore_;
         r_.Source().DisarmFaults();
         r_.Source().SetReplyDelay(0);
@@ -586,8 +641,9 @@ public:
     // A call the fault hits, or one that fails while it lasts (a recovery whose answer is lost).
     Answer Hit(Member m)
     {
+        const double bound = DriverBound();
         const Answer a = r_.Call(m);
-        f_.Time(std::string("the faulted ") + QueryOf(m).name, a.ms, kQueryBoundMs);
+        f_.Time(std::string("the faulted ") + QueryOf(m).name, a.ms, bound);
         ++f_.hit;
         f_.hitFailed += a.verdict == 0;
         if (a.verdict < 0) f_.Wrong("the faulted call: " + a.error);
@@ -602,11 +658,12 @@ public:
     // One call after the fault, counted and timed.
     Answer One(Member m)
     {
+        const double bound = DriverBound();
         const Answer a = r_.Call(m);
         ++f_.calls;
         ++callsAfter_;
         f_.slowestAfter = std::max(f_.slowestAfter, a.ms);
-        f_.Time(std::string(QueryOf(m).name) + ", call " + std::to_string(callsAfter_) + " after", a.ms, kQueryBoundMs);
+        f_.Time(std::string(QueryOf(m).name) + ", call " + std::to_string(callsAfter_) + " after", a.ms, bound);
         if (a.verdict == 0) {
             ++f_.failed;
             ++failed_;
@@ -625,7 +682,11 @@ public:
             const double start = Now();
             const Answer a = One(kRound[static_cast<size_t>(n) % std::size(kRound)]);
             ++n;
-            if (n == 1) firstError_ = a.error;
+            if (n == 1) {
+                firstError_ = a.error;
+                firstMs_ = a.ms;
+                firstVerdict_ = a.verdict;
+            }
             if (!firstBehaving && start >= behavesAt_) firstBehaving = n;
             inARow = a.verdict == 1 ? inARow + 1 : 0;
             if (inARow == 1) from = n;
@@ -643,23 +704,48 @@ public:
     void BehavesFrom(double at) { behavesAt_ = at; }
     // The first call after's error ("" when it did not fail).
     const std::string& FirstError() const { return firstError_; }
+    // The first call after's time in ms, and its verdict (1 right, 0 failed, -1 another's answer).
+    double FirstMs() const { return firstMs_; }
+    int FirstVerdict() const { return firstVerdict_; }
 
-    // The caller's direct write, and a direct read that should return `expected`.
+    // The caller's direct write, and a direct read that should return `expected`. Every line the
+    // caller writes with a query counts as owed until a read gets an answer.
     Answer Write(const std::string& text)
     {
         const Answer a = r_.Write(text);
-        f_.Time("a direct write", a.ms, kDirectBoundMs);
+        f_.Time("a direct write", a.ms, static_cast<double>(r_.TimeoutMs()));
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            callerOwed_ += text.find('?', at) < end;
+            at = end + 1;
+        }
         return a;
     }
     Answer Read(const std::string& expected)
     {
         const Answer a = r_.Read(expected);
-        f_.Time("a direct read", a.ms, kDirectBoundMs);
+        f_.Time("a direct read", a.ms, static_cast<double>(r_.TimeoutMs()));
         ++f_.direct;
         f_.directFailed += a.verdict == 0;
+        f_.directStalled += a.verdict > 0 && a.ms > kPromptShare * static_cast<double>(r_.TimeoutMs());
+        if (a.verdict > 0 && callerOwed_ > 0) --callerOwed_;
         if (a.verdict < 0) {
             ++f_.directWrong;
             f_.Wrong("a direct read for \"" + Printable(expected) + "\" returned \"" + Printable(a.value) + "\"");
+        }
+        return a;
+    }
+    // A direct read for a line that draws no answer: it finds nothing in its time (anything it
+    // returns is another line's answer). Its line given up, the answer stays owed as far as the
+    // bound of the driver's next call goes.
+    Answer ReadNothing()
+    {
+        const Answer a = r_.Read("");
+        f_.Time("a direct read of an unanswered line", a.ms, static_cast<double>(r_.TimeoutMs()));
+        ++f_.directNone;
+        if (a.verdict != 0) {
+            ++f_.directWrong;
+            f_.Wrong("a direct read for a line that draws no answer returned \"" + Printable(a.value) + "\"");
         }
         return a;
     }
@@ -678,14 +764,35 @@ public:
         for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
         return out;
     }
+    // Whether a line the source received asks the identity, in any form (":*IDN?", "*idn?;*OPC?").
+    static bool AsksIdentity(const std::string& line)
+    {
+        std::string upper = line;
+        for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return upper.find("*IDN?") != std::string::npos;
+    }
 
 private:
+    // The bound of the driver's next call: its attempt to get back in step and its exchange, and the
+    // drop's wait-out first while the caller's answers may be owed (that call makes them nobody's:
+    // its drop or its recovery settles them).
+    double DriverBound()
+    {
+        const double bound = static_cast<double>((callerOwed_ > 0 ? kCallerOwedBoundTimeouts : kQueryBoundTimeouts) * r_.TimeoutMs());
+        callerOwed_ = 0;
+        f_.queryBound = std::max(f_.queryBound, bound);
+        return bound;
+    }
+
     Rig& r_;
     Figures& f_;
     size_t servedBefore_;
     int callsAfter_ = 0, failed_ = 0;
+    int callerOwed_ = 0;  // the caller's lines with a query that no direct read has answered
     double behavesAt_ = 0;
     std::string firstError_;
+    double firstMs_ = 0;
+    int firstVerdict_ = 1;
 };
 
 // ---- the results of every link and face ----
@@ -726,8 +833,8 @@ public:
         std::printf("\n%s. %s\n", goal, title);
         for (const std::string& scenario : scenarios) {
             std::printf("  %s\n", scenario.c_str());
-            std::printf("    %-6s %-5s %4s %5s %6s %4s %8s %8s %8s %6s %6s %7s  %s\n", "link", "face", "runs", "wrong", "failed",
-                        "most", "right by", "after ms", "bound ms", "worst", "*IDN?", "faults", "verdict");
+            std::printf("    %-6s %-5s %4s %5s %6s %4s %8s %8s %8s %6s %5s %5s %7s  %s\n", "link", "face", "runs", "wrong", "failed",
+                        "most", "right by", "after ms", "bound ms", "worst", "sync", "*IDN?", "faults", "verdict");
             for (Link link : {Link::Socket, Link::Serial})
                 for (Face face : {Face::Com, Face::C})
                     for (const Figures& f : all_)
@@ -765,21 +872,24 @@ private:
     {
         const std::string missed = f.Missed();
         return Format("%d runs, %d wrong, %d failed (at most %d a run), right by call %d, slowest after %.0f ms, nearest its "
-                      "bound %.0f / %.0f ms (%.2f), %d *IDN?, faults %zu/%zu: %s",
+                      "bound %.0f / %.0f ms (%.2f), %d sync queries, %d other *IDN?, faults %zu/%zu: %s",
                       f.runs, f.wrong, f.failed, f.mostFailed, f.rightSinceBehaving, f.slowestAfter, f.worstMs, f.worstBound,
-                      f.worstRatio, f.identityQueries, f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
+                      f.worstRatio, f.syncQueries, f.identityQueries, f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
     }
     static void PrintRow(const Figures& f)
     {
         const std::string missed = f.Missed();
         std::string rightBy = f.expect.rightBy ? std::to_string(f.rightSinceBehaving) + "/" + std::to_string(f.expect.rightBy) : "-";
         if (f.rightSinceBehaving != f.rightBy) rightBy += " (" + std::to_string(f.rightBy) + ")";
-        std::printf("    %-6s %-5s %4d %5d %6d %4d %8s %8.0f %8.0f %6.2f %6d %3zu/%-3zu  %s\n", Name(f.link), Name(f.face), f.runs,
-                    f.wrong, f.failed, f.mostFailed, rightBy.c_str(), f.slowestAfter, kQueryBoundMs, f.worstRatio, f.identityQueries,
-                    f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
+        std::printf("    %-6s %-5s %4d %5d %6d %4d %8s %8.0f %8.0f %6.2f %5d %5d %3zu/%-3zu  %s\n", Name(f.link), Name(f.face), f.runs,
+                    f.wrong, f.failed, f.mostFailed, rightBy.c_str(), f.slowestAfter, f.queryBound, f.worstRatio, f.syncQueries,
+                    f.identityQueries, f.served, f.armed, missed.empty() ? "ok" : missed.c_str());
         std::string notes;
         if (f.hit) notes += Format("faulted calls failed %d/%d; ", f.hitFailed, f.hit);
-        if (f.direct) notes += Format("direct reads %d: %d wrong, %d failed; ", f.direct, f.directWrong, f.directFailed);
+        if (f.direct)
+            notes += Format("direct reads %d: %d wrong, %d failed, %d stalled past %.0f%% of the timeout; ", f.direct, f.directWrong,
+                            f.directFailed, f.directStalled, kPromptShare * 100);
+        if (f.directNone) notes += Format("direct reads of a line that draws no answer %d (each should time out); ", f.directNone);
         notes += Format("nearest its bound: %s, %.0f / %.0f ms", f.worstWhat.c_str(), f.worstMs, f.worstBound);
         for (const std::string& note : f.notes) notes += "; " + note;
         if (!f.firstWrong.empty()) notes += "; first wrong: " + f.firstWrong;
@@ -802,18 +912,23 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Goal a: the instrument sends its identity line on its own while the temperature's reply is late:
-// in the next call's drop (the reply within the wait-out) and during its recovery (the reply after
-// it). The line answers nothing while an ordinary answer is owed, and the reply after it shows so.
+// Goal a: the instrument sends its identity line on its own while the temperature's reply is late.
+// The temperature's read times out, so the next call gets back in step at once (no drop first): the
+// line and the reply both arrive during its recovery, the line first. The line answers nothing, the
+// reply answers the temperature, and the sync answer after them brings the session back. With the
+// line more than one timeout ahead of the reply (the last two rows), the rules before the sync query
+// took the line for the recovery's answer once the link stayed quiet a timeout after it (their one
+// guess), and the reply then answered the next query: under these rules there is no such window.
 void IdentityLineWhileLate(Rig& r, Results& out)
 {
     const struct {
-        const char* where;
         unsigned lateMs, lineMs;
-    } cases[] = {{"in the drop", 1500, 1200}, {"during a recovery", 2700, 2200}};
+    } cases[] = {{1500, 1200}, {2700, 2200}, {2400, 1200}, {3200, 1200}};
     for (const auto& c : cases) {
-        Figures f = Results::Begin(r, "a", std::string(c.where) + ": the temperature's reply " + Seconds(c.lateMs) +
-                                               " late, the identity line on its own at " + Seconds(c.lineMs));
+        const double behind = static_cast<double>(c.lateMs - c.lineMs) / kTimeoutMs;
+        Figures f = Results::Begin(r, "a", "the temperature's reply " + Seconds(c.lateMs) + " late, the identity line on its own at " +
+                                               Seconds(c.lineMs) + Format(" (the reply %.1f timeouts behind it%s)", behind,
+                                                                          behind > 1 ? ": the guess of the rules before" : ""));
         for (int run = 0; run < 10; ++run) {
             Run one(r, f);
             one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = c.lateMs, .restMs = c.lineMs});
@@ -824,16 +939,18 @@ void IdentityLineWhileLate(Rig& r, Results& out)
     }
 }
 
-// Goal b: garbage, and the first answer to the recovery's identity query lost, while the instrument
-// announces itself every half timeout (its announcement brings the session back) or not at all (the
-// next recovery does). Then five recoveries more (garbage, then a call), timed: a lost answer must
-// cost none of them anything. The runs without the lost answer, in alternation, are the reference.
+// Goal b: garbage, and the answer to the recovery's sync query lost, while the instrument announces
+// itself every half timeout or not at all. The recovery's own answer is what brings the session back,
+// so the call whose answer was lost fails after its attempt (3 timeouts), and the announcements,
+// identity lines on their own, answer nothing; the next call's recovery brings it back. Then five
+// recoveries more (garbage, then a call), timed: a lost answer must cost none of them anything. The
+// runs without the lost answer, in alternation, are the reference.
 void LostIdentityAnswer(Rig& r, Results& out)
 {
     for (bool announcing : {true, false}) {
         const std::string how = announcing ? "the instrument announcing itself every 0.5 s" : "the instrument announcing nothing";
-        Figures lost = Results::Begin(r, "b", "garbage, the recovery's identity answer lost, " + how + "; then 5 recoveries (garbage, a call)");
-        Figures kept = Results::Begin(r, "b", "the same without the lost answer, " + how);
+        Figures lost = Results::Begin(r, "b", "garbage, the recovery's sync answer lost, " + how + "; then 5 recoveries (garbage, a call)");
+        Figures kept = Results::Begin(r, "b", "the same without the lost answer, " + how, Expect{.rightBy = 1});
         std::atomic<bool> on{announcing};
         std::thread announcer([&r, &on] {
             while (on) {
@@ -841,7 +958,8 @@ void LostIdentityAnswer(Rig& r, Results& out)
                 Sleep(kTimeoutMs / 2);
             }
         });
-        std::vector<double> later[2];
+        std::vector<double> later[2], losing;
+        int lostFailed = 0;
         const int runs = announcing ? 10 : 5;
         for (int run = 0; run < runs; ++run)
             for (bool lose : {true, false}) {
@@ -849,6 +967,10 @@ void LostIdentityAnswer(Rig& r, Results& out)
                 if (lose) one.Arm("*IDN?", Fault{.kind = FaultKind::Lost});
                 (void)one.PutOutOfStep();
                 (void)one.After();
+                if (lose) {
+                    losing.push_back(one.FirstMs());
+                    lostFailed += one.FirstVerdict() == 0;
+                }
                 for (int n = 0; n < 5; ++n) {
                     (void)one.PutOutOfStep();
                     later[lose].push_back(one.One(Member::ChassisCount).ms);
@@ -859,8 +981,13 @@ void LostIdentityAnswer(Rig& r, Results& out)
         const std::string side = Format("later recoveries, median / slowest: with the lost answer %.0f / %.0f ms, without %.0f / %.0f ms",
                                         Median(later[1]), *std::max_element(later[1].begin(), later[1].end()), Median(later[0]),
                                         *std::max_element(later[0].begin(), later[0].end()));
+        lost.notes.push_back(Format("the call whose recovery's answer was lost failed %d/%d, median %.0f ms (its attempt: %ld ms)",
+                                    lostFailed, runs, Median(losing), zk::kResyncTimeouts * kTimeoutMs));
         lost.notes.push_back(side);
         kept.notes.push_back(side);
+        if (lostFailed != runs) lost.misses.push_back(Format("the call with the lost answer FAILED ONLY %d/%d", lostFailed, runs));
+        if (Median(later[1]) > Median(later[0]) + kClockSlackMs)
+            lost.misses.push_back("later recoveries SLOWER than without the lost answer");
         out.Add(std::move(lost));
         out.Add(std::move(kept));
     }
@@ -874,7 +1001,7 @@ void CallersIdentityQueries(Rig& r, Results& out)
         const char* query;
         std::string answer;
     } forms[] = {{"*IDN?;*OPC?\n", std::string(kIdentity) + ";1\n"}, {":*IDN?\n", std::string(kIdentity) + "\n"}};
-    Figures f = Results::Begin(r, "c", "garbage, the recovery's identity answer lost (its call fails), then \"*IDN?;*OPC?\" "
+    Figures f = Results::Begin(r, "c", "garbage, the recovery's sync answer lost (its call fails), then \"*IDN?;*OPC?\" "
                                        "and \":*IDN?\" written and read, each first in turn");
     int writesFailed = 0;
     for (int run = 0; run < 10; ++run) {
@@ -972,6 +1099,175 @@ void LineCutInTheSettle(Rig& r, Results& out)
     out.Add(std::move(f));
 }
 
+// Goal i: the caller's query that draws no answer (a header the instrument does not know: it answers
+// nothing and queues -113), then the caller's "*IDN?": the identity line is the later line's answer,
+// the lines before it having drawn none, and the read returns it at once. Between them a driver call
+// (its drop waits the first line's answer out, then it gets back in step), or nothing, once or three
+// times in a row; the unknown queries in one write with the identity query; or the first line read
+// first, that read timing out: it gives its line up, and the read after it is the next line's. The
+// lines that drew no answer stay owed as far as the session knows (an answer may still come): the
+// caller's next query written and the driver's next query wait them out first, one I/O timeout.
+void CallersUnansweredQuery(Rig& r, Results& out)
+{
+    const std::string identity = std::string(kIdentity) + "\n";
+    const struct {
+        const char* what;
+        int rounds;
+        bool callBetween, oneWrite, readFirst;
+    } cases[] = {
+        {"\"BOGUS?\" written, a driver call, then \"*IDN?\" written and read", 1, true, false, false},
+        {"\"BOGUS?\" then \"*IDN?\" written and read, no driver call between, 3 times in a row", 3, false, false, false},
+        {"\"BOGUS?\", \"SYST:BOGUS?\" and \"*IDN?\" in one write, then read", 1, false, true, false},
+        {"\"BOGUS?\" written and read (the read times out, giving its line up), then \"*IDN?\" written and read", 1, false, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        Figures f = Results::Begin(r, "i", c.what, Expect{.rightBy = 1, .prompt = true});
+        std::vector<double> reads, writes;
+        int writesFailed = 0, timedOut = 0;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            for (int round = 0; round < c.rounds; ++round) {
+                const auto write = [&one, &writes, &writesFailed](const char* text) {
+                    const Answer a = one.Write(text);
+                    writes.push_back(a.ms);
+                    writesFailed += a.verdict == 0;
+                };
+                if (c.oneWrite) {
+                    write("BOGUS?\nSYST:BOGUS?\n*IDN?\n");
+                } else {
+                    write("BOGUS?\n");
+                    if (c.readFirst) timedOut += one.ReadNothing().verdict == 0;
+                    if (c.callBetween) (void)one.One(Member::ChassisCount);
+                    write("*IDN?\n");
+                }
+                reads.push_back(one.Read(identity).ms);
+            }
+            (void)one.After();
+        }
+        f.notes.push_back(Format("the direct \"*IDN?\" reads: median / slowest %.0f / %.0f ms; the direct writes: median / slowest "
+                                 "%.0f / %.0f ms", Median(reads), *std::max_element(reads.begin(), reads.end()), Median(writes),
+                                 *std::max_element(writes.begin(), writes.end())));
+        if (c.readFirst) f.notes.push_back(Format("reads of \"BOGUS?\" that timed out: %d/10", timedOut));
+        if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
+        out.Add(std::move(f));
+    }
+}
+
+// Goal j: a healthy answer that begins with the instrument's own maker and model ("Zelkor,3501eY,
+// TEXT 7", a text an instrument may well hold), to the driver's query of a text member and to the
+// caller's direct query. A query of the driver's never has an identity line for its answer: its call
+// fails at once (after the quiet that shows nothing follows the line), quoting what came. The caller's
+// read returns it as soon as that quiet has passed. The calls after either are right.
+void AnswerLikeTheIdentity(Rig& r, Results& out)
+{
+    const std::string text = "Zelkor,3501eY,TEXT 7";
+    const double prompt = kPromptShare * kTimeoutMs;
+    for (bool direct : {false, true}) {
+        Figures f = Results::Begin(r, "j", direct ? "the caller's \"SYST:VERS?\" answered \"" + text + "\", written and read"
+                                                  : "the SCPI version's answer \"" + text + "\" to the driver's query",
+                                   Expect{.rightBy = 1, .prompt = true});
+        std::vector<double> times;
+        int failedAtOnce = 0, quoting = 0, writesFailed = 0;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            one.Arm("SYST:VERS?", Fault{.kind = FaultKind::Replace, .text = text});
+            if (direct) {
+                writesFailed += one.Write("SYST:VERS?\n").verdict == 0;
+                times.push_back(one.Read(text + "\n").ms);
+            } else {
+                const Answer a = one.Hit(Member::ScpiVersion);
+                times.push_back(a.ms);
+                failedAtOnce += a.verdict == 0 && a.ms < prompt;
+                quoting += a.verdict == 0 && a.error.find("Unexpected response") != std::string::npos &&
+                           a.error.find(text) != std::string::npos;
+                if (run == 0 && a.verdict == 0) {
+                    std::string error = a.error;
+                    std::replace(error.begin(), error.end(), '\n', ' ');
+                    f.notes.push_back("the failure: " + error);
+                }
+            }
+            (void)one.After();
+        }
+        f.notes.push_back(Format("%s: min / median / max %.0f / %.0f / %.0f ms (goal: under %.0f ms)",
+                                 direct ? "the direct read" : "the failing call", *std::min_element(times.begin(), times.end()),
+                                 Median(times), *std::max_element(times.begin(), times.end()), prompt));
+        if (!direct && failedAtOnce != 10)
+            f.misses.push_back(Format("the call FAILED AT ONCE ONLY %d/10", failedAtOnce));
+        if (!direct && quoting != 10)
+            f.misses.push_back(Format("the failure QUOTED WHAT CAME ONLY %d/10", quoting));
+        if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
+        out.Add(std::move(f));
+    }
+}
+
+// Goal k: one reply lost (an instrument that cleared its output queue), then the next call. The lost
+// reply's call times out; the next gets back in step by its sync query's answer, at once: no wait-out
+// and no quiet time. The rules just before the sync query cost it the wait-out (one I/O timeout), a
+// quiet I/O timeout after the identity's answer and its exchange; earlier ones the wait-out and its
+// exchange. Timed at the I/O timeouts 2000 ms (the default) and 1000 ms, beside a healthy call of the
+// same member before each fault (its exchange).
+void LostReplyNextCall(Rig& r, Results& out)
+{
+    for (long timeout : {2000L, 1000L}) {
+        Figures f = Results::Begin(r, "k", Format("the chassis count's reply lost, then the next call, IOTimeout %ld ms", timeout),
+                                   Expect{.rightBy = 1});
+        if (!r.SetTimeout(timeout)) {
+            f.notes.push_back("cannot run: the I/O timeout cannot be set");
+            ++f.neverRight;
+            out.Add(std::move(f));
+            continue;
+        }
+        std::vector<double> next, healthy;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            const Answer before = r.Call(Member::ChassisCount);
+            if (before.verdict < 0) f.Wrong("the healthy call before the fault: " + before.error);
+            healthy.push_back(before.ms);
+            one.Arm("SYST:CHAS?", Fault{.kind = FaultKind::Lost});
+            (void)one.Hit(Member::ChassisCount);
+            (void)one.After();
+            next.push_back(one.FirstMs());
+        }
+        (void)r.SetTimeout(kTimeoutMs);
+        const double exchange = Median(healthy);
+        const double slowest = *std::max_element(next.begin(), next.end());
+        f.notes.push_back(Format("the call after the lost reply: min / median / max %.0f / %.0f / %.0f ms; a healthy call (median) "
+                                 "%.0f ms; goal: at most one I/O timeout and its exchange, %.0f ms; by the rules just before the "
+                                 "sync query at least %.0f ms (the wait-out, a quiet I/O timeout, its exchange), by earlier ones "
+                                 "%.0f ms (the wait-out, its exchange)",
+                                 *std::min_element(next.begin(), next.end()), Median(next), slowest, exchange,
+                                 static_cast<double>(timeout) + exchange, 2.0 * static_cast<double>(timeout) + exchange,
+                                 static_cast<double>(timeout) + exchange));
+        if (slowest > static_cast<double>(timeout) + exchange + kClockSlackMs)
+            f.misses.push_back("the call after the lost reply SLOWER THAN ONE I/O TIMEOUT AND ITS EXCHANGE");
+        out.Add(std::move(f));
+    }
+}
+
+// Goal l: a healthy Initialize, timed alone (not the set-up calls after it), 20 runs. Over TCP/IP a
+// new connection carries nothing earlier, so the first identity line is the answer; a serial port
+// keeps the 50 ms quiet after it (an earlier session's answers may still be on their way).
+void HealthyInitialize(Rig& r, Results& out)
+{
+    Figures f = Results::Begin(r, "l", "Close, then Initialize again on the same resource, 20 runs", Expect{.rightBy = 0});
+    std::vector<double> times;
+    int failed = 0;
+    for (int run = 0; run < 20; ++run) {
+        Run one(r, f);
+        const Answer a = one.Reopen(static_cast<double>(kInitializeTimeoutMs));
+        if (a.verdict == 1) times.push_back(r.InitializeMs());
+        if (a.verdict != 0) continue;
+        ++failed;
+        (void)r.Reopen();
+    }
+    if (!times.empty())
+        f.notes.push_back(Format("Initialize alone: min / median / max %.0f / %.0f / %.0f ms", *std::min_element(times.begin(), times.end()),
+                                 Median(times), *std::max_element(times.begin(), times.end())));
+    if (failed) f.misses.push_back(Format("Initialize FAILED %d/20", failed));
+    out.Add(std::move(f));
+}
+
 // Goal h1: garbage, then the recovery's answer 3.5 s late (its attempt gives up) and the next
 // attempt's late too. The first answer brings the next attempt back in step; the second, which the
 // instrument sends before it reads on, holds up that call's own query past its read's time (1.6 s),
@@ -999,7 +1295,8 @@ void RecoveryAnswersLate(Rig& r, Results& out)
 }
 
 // Goal h2: garbage, then the instrument's identity line sent on its own as the recovery's query
-// arrives, its answer 0.5 s later: the line brings the session back, the answer answers nothing.
+// arrives, the sync answer 0.5 s later: the line answers nothing, the sync answer brings the session
+// back.
 void IdentityLineDuringRecovery(Rig& r, Results& out)
 {
     Figures f = Results::Begin(r, "h2", "garbage, the identity line sent on its own as the recovery's query arrives, its answer 0.5 s later");
@@ -1041,7 +1338,9 @@ void CallersUnreadIdentity(Rig& r, Results& out)
 
 // Goal h4: garbage, the recovery's answer 4.5 s late (its attempt gives up), then the caller's query
 // and read while that answer is on its way. The instrument answers the caller after it: the caller's
-// first read may time out, and is then read again once; it never gets the identity.
+// first read may time out, giving its line up, and is then read again once (a read with no line of
+// its own takes the ordinary message nobody else reads: the late answer); neither gets the identity
+// or the sync line.
 void DirectReadWhileRecoveryAnswerIsLate(Rig& r, Results& out)
 {
     Figures f = Results::Begin(r, "h4", "garbage, the recovery's answer 4.5 s late (its call fails), then the caller's "
@@ -1092,8 +1391,8 @@ void ChangedIdentity(Rig& r, Results& out)
 }
 
 // Goal h6: the recovery's answer begins just before its attempt's deadline (2 bytes, the rest 2 s
-// later): that call fails at the deadline, the next waits for the rest. Out of step by garbage
-// (nothing to wait out) or by a lost reply (the drop waits it out before the recovery).
+// later): that call fails at the deadline, the next waits for the rest. Out of step by garbage or
+// by a lost reply (its call's read timed out); either way the recovery follows at once, no drop first.
 void AnswerBegunAtTheDeadline(Rig& r, Results& out)
 {
     for (unsigned atMs : {2700u, 2950u})
@@ -1119,8 +1418,8 @@ void AnswerBegunAtTheDeadline(Rig& r, Results& out)
 }
 
 // Goal h7: the chassis count's reply late by 1.2 to 10 timeouts, then calls 10 ms apart. Each call
-// that fails while the reply is on its way costs its wait-out and one attempt; once the reply has
-// come, answers are right again within two calls.
+// that fails while the reply is on its way costs one attempt (its read timed out: no wait-out
+// first); once the reply has come, answers are right again within two calls.
 void LateReplies(Rig& r, Results& out)
 {
     for (double late : {1.2, 1.9, 2.2, 2.5, 5.0, 10.0}) {
@@ -1140,7 +1439,7 @@ void LateReplies(Rig& r, Results& out)
 }
 
 // Goal h8: eight threads on one session, each reading one member (five of the driver, the three
-// phases' levels), for 60 s while the source answers the identity query slowly among garbage, extra
+// phases' levels), for 60 s while the source answers the recovery's sync query slowly among garbage, extra
 // lines and late replies, one fault at a time. Calls wait for each other, so no call is held to one
 // call's bound. The first wrong answer is shown with the faults of its cycle and the one before, and
 // what the source received since its cycle began.
@@ -1151,6 +1450,7 @@ void ThreadsInAFaultMix(Rig& r, Results& out)
                                         "an extra line, a reply 1.2 or 2.5 s late, the recovery's answer 1.5 to 3.5 s late",
                                Expect{.rightBy = 0});
     f.bounded = false;
+    f.queryBound = static_cast<double>(kQueryBoundTimeouts * kTimeoutMs);
     struct Worker {
         Member member;
         std::atomic<int> calls{0}, failed{0}, wrong{0};
@@ -1222,7 +1522,7 @@ void ThreadsInAFaultMix(Rig& r, Results& out)
             faults = query + (" " + std::to_string(ms)) + " ms late";
             ++late;
         }
-        // The session gets out of step after garbage or a late reply: its recovery's answer is slow.
+        // The session gets out of step after garbage or a late reply: its recovery's sync answer is slow.
         if (kind != 1) {
             const unsigned ms = 1500u + 1000u * pick(3);
             r.Source().ArmFault("*IDN?", Fault{.kind = FaultKind::Late, .ms = ms});
@@ -1254,11 +1554,11 @@ void ThreadsInAFaultMix(Rig& r, Results& out)
         f.calls += w.calls;
         f.failed += w.failed;
         f.wrong += w.wrong;
-        f.Time(std::string(QueryOf(w.member).name) + " (waiting behind the other threads' calls)", w.slowest, kQueryBoundMs);
+        f.Time(std::string(QueryOf(w.member).name) + " (waiting behind the other threads' calls)", w.slowest, f.queryBound);
         if (w.wrong) wrongBy += std::string(wrongBy.empty() ? "" : ", ") + QueryOf(w.member).name + " " + std::to_string(w.wrong.load());
     }
     f.runs = 1;
-    f.notes.push_back(Format("%d calls; faults: %d garbage, %d extra lines, %d late replies, %d slow identity answers",
+    f.notes.push_back(Format("%d calls; faults: %d garbage, %d extra lines, %d late replies, %d slow sync answers",
                              f.calls, garbage, extra, late, slowIdentity));
     if (!wrongBy.empty()) f.notes.push_back("wrong by member: " + wrongBy);
     if (!cycle.firstWrong.empty()) f.firstWrong = cycle.firstWrong;
@@ -1273,9 +1573,11 @@ struct Goal {
     bool serialOnly = false;
 };
 const Goal kGoals[] = {
-    {.id = "a", .title = "An identity line on its own while a reply is late (goal: 0 wrong, right again within 2 calls)",
+    {.id = "a", .title = "An identity line on its own while a reply is late, both during the next call's recovery, the reply up to 2 "
+                         "timeouts behind (goal: 0 wrong, right again within 2 calls)",
      .run = IdentityLineWhileLate},
-    {.id = "b", .title = "A lost identity answer (goal: 0 wrong, right again within 2 calls, later recoveries as fast as without it)",
+    {.id = "b", .title = "A lost answer to the recovery's sync query (goal: 0 wrong, its call fails after its attempt, right again "
+                         "within 2 calls, later recoveries as fast as without it)",
      .run = LostIdentityAnswer},
     {.id = "c", .title = "The caller's identity queries with a failed recovery's answer owed (goal: the direct reads get their own "
                          "answers, 0 wrong; the driver's calls right again within 2)",
@@ -1285,6 +1587,16 @@ const Goal kGoals[] = {
     {.id = "e", .title = "An identity of 300 bytes (goal: 0 wrong, right again within 2 calls after garbage)", .run = LongIdentity},
     {.id = "f", .title = "A line cut in the settle after the recovery's answer (goal: 0 wrong, right again within 2 calls)",
      .run = LineCutInTheSettle},
+    {.id = "i", .title = "The caller's query that draws no answer, then the caller's \"*IDN?\" (goal: 0 wrong, every direct \"*IDN?\" "
+                         "read right and under 0.2 of the I/O timeout, the driver's calls right from the first)",
+     .run = CallersUnansweredQuery},
+    {.id = "j", .title = "A healthy answer beginning with the instrument's maker and model (goal: 0 wrong, the driver's call fails "
+                         "quoting it in under 0.2 of the I/O timeout, the direct read returns it as fast, the calls after right)",
+     .run = AnswerLikeTheIdentity},
+    {.id = "k", .title = "One lost reply, then the next call (goal: 0 wrong, the next call right and within one I/O timeout and its "
+                         "exchange)",
+     .run = LostReplyNextCall},
+    {.id = "l", .title = "A healthy Initialize, timed (goal: every identity right; figures)", .run = HealthyInitialize},
     {.id = "h1", .title = "The recovery's answers late (goal: 0 wrong, at most 2 failed calls, right again by call 3)",
      .run = RecoveryAnswersLate},
     {.id = "h2", .title = "An identity line during the recovery (goal: 0 wrong, right again within 2 calls)",
@@ -1354,13 +1666,16 @@ int main(int argc, char** argv)
             if (chosen.Over(link) && chosen.Through(face) && (link == Link::Socket || serial))
                 rigs.emplace_back(RunRig, link, face, std::cref(chosen), std::ref(results));
     for (std::thread& t : rigs) t.join();
-    std::printf("Reply sync: IOTimeout %ld ms; a driver's call is bound by %.0f ms (the drop's wait-out, %ld timeouts to get back "
-                "in step, its own exchange), a direct write or read by %.0f ms, Initialize by %.0f ms (its identity query at the "
-                "default %ld ms) more than a healthy one. Columns: wrong answers (direct reads too), failed calls after the "
-                "fault, the most in one run, the call by which answers were right again / the goal, the slowest call after the "
-                "fault in ms and its bound, the worst ratio of a call's time to its bound (faulted calls, direct reads and "
-                "writes, Initialize too), identity queries received (the caller's too), faults served / armed.\n",
-                kTimeoutMs, kQueryBoundMs, zk::kResyncTimeouts, kDirectBoundMs, kInitializeIdentityBoundMs, kInitializeTimeoutMs);
+    std::printf("Reply sync: IOTimeout %ld ms unless a row says otherwise; a driver's call is bound by %ld timeouts (%ld to get "
+                "back in step, its own exchange), %ld where the caller's direct answers may be owed (the drop's wait-out "
+                "first), a direct write or read by one, Initialize by %.0f ms (its identity query at the default %ld ms) more "
+                "than a healthy one. Columns: wrong answers (direct reads too), failed calls after the fault, the most in one "
+                "run, the call by which answers were right again / the goal, the slowest call after the fault in ms and the "
+                "largest bound of a driver's call, the worst ratio of a call's time to its bound (faulted calls, direct reads "
+                "and writes, Initialize too), the recovery's sync queries received, the other lines asking the identity (the "
+                "caller's, Initialize's), faults served / armed.\n",
+                kTimeoutMs, kQueryBoundTimeouts, zk::kResyncTimeouts, kCallerOwedBoundTimeouts, kInitializeIdentityBoundMs,
+                kInitializeTimeoutMs);
     if (!serial) std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
     for (const Goal& goal : kGoals) results.Print(goal.id, goal.title);
     results.PrintWorst();
