@@ -3,7 +3,7 @@
 // text, definite and indefinite blocks) and answers the queries of a line in one message, the units'
 // answers joined by ";", its lines in the order it read them; each answer says whose it is. A fault
 // per line makes its answer late, lost, cut in two or garbled, or sends a line of its own right behind
-// it when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two. The link carries one
+// it (in the same send, or a moment later) when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two. The link carries one
 // message at a time, each piece arriving at a known time; the session takes the bytes that have arrived
 // by its clock, and nothing else moves time. Every byte says which message it belongs to, and whether
 // it is a message's first piece or the rest of a cut one: the simulation's oracle names the message a
@@ -47,7 +47,7 @@ struct Message {
     bool identity = false;    // an identity line of its own, or the answer of a line that asked the identity first
     Millis at = kNever;       // when its first byte arrived
     Millis restAt = kNever;   // when the rest of a cut message arrived
-    long behind = -1;         // a line of its own sent right behind this message, in the same send
+    long behind = -1;         // a line of its own sent right behind this message
     size_t cutAt = 0;         // the bytes of its first piece, when cut
     Millis takenAt = kNever;      // when a read took its first byte
     Millis restTakenAt = kNever;  // when a read took the first byte of its rest
@@ -78,10 +78,11 @@ public:
         size_t cutAt = 0;  // 0: one piece; else its first cutAt bytes, then the rest gapMs later
         long gapMs = 0;
         bool garbage = false;
-        // A line of its own sent right behind the answer, in the same send ("" : none); an identity
-        // line when `behindIsIdentity`.
+        // A line of its own sent right behind the answer ("" : none), an identity line when
+        // `behindIsIdentity`: in the same send, or `behindMs` after its last byte (the link held for it).
         std::string behind;
         bool behindIsIdentity = false;
+        long behindMs = 0;
     };
 
     std::string identity;
@@ -106,12 +107,12 @@ public:
     // through), whole or cut after `cutAt` bytes with the rest `gapMs` later.
     void SendOnItsOwn(const std::string& text, Millis at, const std::string& what, size_t cutAt = 0, long gapMs = 0)
     {
-        Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false});
+        Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false, 0});
     }
     // Its identity line on its own, as its identity reads when the line goes.
     void SendIdentityOnItsOwn(Millis at, size_t cutAt = 0, long gapMs = 0)
     {
-        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false});
+        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false, 0});
     }
 
     // The earliest time a byte not taken yet arrives; kNever when none will.
@@ -205,6 +206,7 @@ private:
         bool identityLine;
         std::string behind;  // a line of its own right behind it
         bool behindIsIdentity;
+        long behindMs;
     };
     struct Segment {
         Millis at;
@@ -275,12 +277,12 @@ private:
             // A line of its own goes behind the last answer owed only: one that would come while a later
             // query waits could not be told from that query's answer (the README's case, not this fault).
             if ((out.behind.empty() && !out.behindIsIdentity) || out.line != lastAsking_) continue;
-            // The line of its own goes in the same send: right behind the answer's last byte.
+            // The line of its own follows the answer's last byte at once, or a moment later.
             Outgoing own{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
                          out.behindIsIdentity ? "its identity on its own right behind it" : "a line of its own right behind it",
-                         out.behindIsIdentity, "", false};
+                         out.behindIsIdentity, "", false, 0};
             if (Silenced(own)) continue;
-            messages[static_cast<size_t>(id)].behind = Send(own, linkFree_);
+            messages[static_cast<size_t>(id)].behind = Send(own, linkFree_ + static_cast<Millis>(out.behindMs));
         }
     }
 
@@ -354,7 +356,7 @@ private:
                 Trace(now, "loses its answer " + what);
             } else {
                 Queue({desired, line.answer + "\n", fault.cutAt, fault.gapMs, id, what, line.identityFirst, fault.behind,
-                       fault.behindIsIdentity});
+                       fault.behindIsIdentity, fault.behindMs});
             }
         }
         text_.clear();

@@ -14,7 +14,8 @@
 //    only while the instrument misbehaves (the README's cases):
 //     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
 //        a line other than an identity line (the driver never takes one) that came after the query
-//        went out; for a caller's read, any line that came while the caller's lines waited;
+//        went out, and not right behind a recovery's answer within the settle after it (which drops
+//        it); for a caller's read, any line that came while the caller's lines waited;
 //     b. an earlier session's answer, after a reopen whose Initialize took a line that session left:
 //        the answer of a line read no later than the reopen's identity query;
 //     c. the rest of a cut message whose first part a read that timed out took (VISA hands back none
@@ -407,16 +408,43 @@ struct Findings {
     long callerAhead = 0;     // at a caller's read, a later line's answer, the read having dropped its own
     long driverBehind = 0;    // at a query, the answer of a query whose read took a wrong message
     long callerAnswerAtQuery = 0;  // at a query, the answer of a caller's line whose read took a wrong message
-    long ownLineAmongCallers = 0;  // at a query, a caller's answer whose place a line of its own took in the drop
+    long ownLineAmongCallers = 0;  // at a query, a caller's answer whose place a message nobody owed took in the drop
     long staleBehind = 0;     // an earlier answer, an earlier session's answer having been counted in one's place
     long restBehind = 0;      // an earlier answer, the rest of (c) having been counted in one's place
     long foreignBehind = 0;   // an earlier answer, another instrument's late sync-shaped answer having been taken for a recovery's
+    long displacedBehind = 0; // an earlier answer, the answer of a line whose read took a wrong message still to come
+    long foreignCallerAnswer = 0;  // at a query, another instrument's answer to a caller's identity query
     long staleInits = 0;      // Initialize took a line an earlier session left
     // Checks that found their case.
     long outOfStepAtOnce = 0;  // after a failed exchange, the next query got back in step at once
     long recoveriesTimed = 0;  // recoveries whose own answer came whole: the query went out as the link was quiet
     long foreignNamed = 0;     // recoveries answered by another instrument: the call failed naming it
     std::string failure;       // the first oracle failure, with its schedule; empty: none
+
+    void Add(const Findings& f)
+    {
+        calls += f.calls;
+        driverOwnLine += f.driverOwnLine;
+        callerOwnLine += f.callerOwnLine;
+        stale += f.stale;
+        restOfCut += f.restOfCut;
+        lateReply += f.lateReply;
+        lateGivenUp += f.lateGivenUp;
+        callerBehind += f.callerBehind;
+        callerAhead += f.callerAhead;
+        driverBehind += f.driverBehind;
+        callerAnswerAtQuery += f.callerAnswerAtQuery;
+        ownLineAmongCallers += f.ownLineAmongCallers;
+        staleBehind += f.staleBehind;
+        restBehind += f.restBehind;
+        foreignBehind += f.foreignBehind;
+        displacedBehind += f.displacedBehind;
+        foreignCallerAnswer += f.foreignCallerAnswer;
+        staleInits += f.staleInits;
+        outOfStepAtOnce += f.outOfStepAtOnce;
+        recoveriesTimed += f.recoveriesTimed;
+        foreignNamed += f.foreignNamed;
+    }
 };
 
 // One schedule: its instrument, its session and its oracle.
@@ -482,6 +510,9 @@ private:
         if (rng_.Chance(p_.behind)) {
             f.behindIsIdentity = rng_.Chance(0.3);
             if (!f.behindIsIdentity) f.behind = "U" + std::to_string(nextTag_++);
+            // In the same send; behind a recovery's answer now and then a moment after it, within the
+            // settle that drops it (behind another answer it would come while the next query waits).
+            if (line.writer == Writer::Driver && SyncNumbersOf(line.text) > 0 && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kSettleQuietMs - 10);
         }
         // The caller's answers are never lost or garbled: a caller's read that gave up on one cannot
         // tell a lost answer from a late one, and takes any text.
@@ -596,6 +627,22 @@ private:
         return false;
     }
 
+    // Whether a line of its own came right behind a recovery's answer that came before `queryAt`, within
+    // the settle after it: the link quiet for less than kSettleQuietMs since that answer, before the
+    // attempt's deadline. (Behind a recovery's answer that came after the query went out, the recovery
+    // having ended at an earlier one, it is a line like any that comes while a query waits.)
+    bool InSettle(const Message& own, Millis queryAt) const
+    {
+        for (const Message& m : instrument_.messages)
+            if (m.behind >= 0 && &instrument_.messages[static_cast<size_t>(m.behind)] == &own && m.line >= 0
+                && IsSyncLine(static_cast<size_t>(m.line))) {
+                const Millis deadline = instrument_.lines[static_cast<size_t>(m.line)].readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout);
+                return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kSettleQuietMs), deadline)
+                       && own.End() <= deadline;
+            }
+        return false;
+    }
+
     // Why a read of the driver's for `own` took the message `piece` and not its answer, when a cause
     // in the README explains it; empty when none does.
     std::string DriverExcuse(const sim::Line& own, Piece piece)
@@ -608,8 +655,9 @@ private:
             return "the rest of a cut message whose first part a read that timed out took";
         }
         if (m->line < 0) {
-            // An identity line is told from an answer: the driver's read never takes one.
-            if (m->identity || m->at < own.readAt) return "";
+            // An identity line is told from an answer: the driver's read never takes one. Nor one right
+            // behind a recovery's answer, within the settle after it, which the settle drops.
+            if (m->identity || m->at < own.readAt || InSettle(*m, own.readAt)) return "";
             ++findings_.driverOwnLine;
             return "a line of its own, come while the query waited";
         }
@@ -617,6 +665,7 @@ private:
             ++findings_.stale;
             return "an earlier session's answer after a reopen that took a line it left";
         }
+        const sim::Line& line0 = instrument_.lines[static_cast<size_t>(m->line)];
         if (m->line < LineOf(&own) && StaleRead()) {
             ++findings_.staleBehind;
             return "an earlier answer, after an earlier session's answer took the place of one";
@@ -633,14 +682,29 @@ private:
             ++findings_.driverBehind;
             return "the answer of a query whose read took a wrong message";
         }
-        // A line of its own came between the caller's unread answers (the README's case), and the drop
-        // before this query counted it as one of theirs: the caller's answer it stood for comes later.
+        // Another instrument's answer to a caller's line that asked the identity, made nobody's by this
+        // query: a reply like any where no identity answer is owed first, as where a sync answer still
+        // counted (its line cut in the settle, its rest dropped as a rest) stands ahead of it.
+        if (line0.writer == Writer::Caller && line0.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && m->at > own.readAt) {
+            ++findings_.foreignCallerAnswer;
+            return "another instrument's answer to a caller's identity query, a reply like any at the query";
+        }
+        // A line's answer the session counts come, its read having taken a wrong message, is still on its
+        // way: the count errs low, and a message may answer in the place of an earlier one.
+        if (m->line < LineOf(&own) && !displaced_.empty()) {
+            ++findings_.displacedBehind;
+            return "an earlier answer, the answer of a line whose read took a wrong message still to come";
+        }
+        // The drop before this query counted a message nobody owed as the answer of a caller's unread
+        // line: a line of its own that came between the caller's unread answers (the README's case), or
+        // the late answer of a line whose read took a wrong message. The caller's answer comes later.
         const sim::Line& line = instrument_.lines[static_cast<size_t>(m->line)];
         if (line.writer == Writer::Caller && m->at > own.readAt && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
             for (const Message& u : instrument_.messages)
-                if (u.line < 0 && !u.identity && u.at > callerSinceAtStart_ && u.takenAt >= callStart_ && u.takenAt <= own.readAt) {
+                if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
+                    && ((u.line < 0 && !u.identity && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line)))) {
                     ++findings_.ownLineAmongCallers;
-                    return "the answer of a caller's line, a line of its own between the caller's unread answers counted in its place";
+                    return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
                 }
         }
         // The caller's read took a message by a cause in the place of its line's answer, counting that
@@ -903,10 +967,11 @@ private:
         CheckOutOfStepAtOnce(hr);
         CheckRecoveries();
         CheckForeignNamed(hr);
-        // Back in step with nothing owed: no answer of a line before this call's can come any more.
+        // Back in step with nothing owed as a line of the driver's went out: no answer of a line before it
+        // can come any more.
         for (size_t n = callFirstLine_; n < instrument_.lines.size(); ++n)
             if (instrument_.lines[n].writer == Writer::Driver && instrument_.lines[n].asks && NothingOwedAt(n)) {
-                displaced_.clear();
+                displaced_.erase(displaced_.begin(), displaced_.lower_bound(static_cast<long>(n)));
                 settledAt_ = instrument_.lines[n].readAt;
             }
         Count(hr);
@@ -1044,6 +1109,8 @@ private:
             return counted(findings_.restBehind, "an earlier answer, after the rest of a cut message nobody counted took an answer's place");
         if (m->line < target && ForeignSyncRead())
             return counted(findings_.foreignBehind, "an earlier answer, after another instrument's late answer was taken for a recovery's own");
+        if (m->line < target && std::any_of(displaced_.begin(), displaced_.end(), [&](long d) { return d != target; }))
+            return counted(findings_.displacedBehind, "an earlier answer, the answer of a line whose read took a wrong message still to come");
         // A read drops an identity answer where an earlier identity answer is counted owed (the README's
         // case): when that one never comes, the read takes the next line's answer, and the caller is
         // an answer ahead until the driver's next query.
@@ -1448,39 +1515,41 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
         const uint64_t seed = FirstSeed() + GetParam() * count + i;
         Schedule schedule(seed);
         const Findings f = schedule.Go();
-        sum.calls += f.calls;
-        sum.driverOwnLine += f.driverOwnLine;
-        sum.callerOwnLine += f.callerOwnLine;
-        sum.stale += f.stale;
-        sum.restOfCut += f.restOfCut;
-        sum.lateReply += f.lateReply;
-        sum.callerBehind += f.callerBehind;
-        sum.lateGivenUp += f.lateGivenUp;
-        sum.driverBehind += f.driverBehind;
-        sum.callerAnswerAtQuery += f.callerAnswerAtQuery;
-        sum.staleBehind += f.staleBehind;
-        sum.ownLineAmongCallers += f.ownLineAmongCallers;
-        sum.restBehind += f.restBehind;
-        sum.foreignBehind += f.foreignBehind;
-        sum.callerAhead += f.callerAhead;
-        sum.staleInits += f.staleInits;
-        sum.outOfStepAtOnce += f.outOfStepAtOnce;
-        sum.recoveriesTimed += f.recoveriesTimed;
-        sum.foreignNamed += f.foreignNamed;
+        sum.Add(f);
         if (!f.failure.empty()) {
             if (first.empty()) first = f.failure;
             if (failed < 40) headlines += f.failure.substr(0, f.failure.find('\n')) + "\n";
             ++failed;
         }
     }
-    std::printf("%llu schedules, %ld calls. Wrong values by their cause (the README's cases): a. lines of its own taken by a query %ld, "
-                "by a caller's read %ld; b. an earlier session's answers after a reopen %ld (Initialize took a line it left %ld times); "
-                "c. rests of cut messages %ld; d. answers later than the drop before the caller's lines %ld; late answers of lines whose read found nothing %ld; then a caller an answer "
-                "behind %ld, a query an answer behind %ld, a caller's answer at a query %ld, an earlier answer after an earlier session's answer %ld, a caller's answer at a query after a line of its own among the caller's unread answers %ld, an earlier answer after a rest nobody counted %ld, an earlier answer after another instrument's late answer %ld, a caller an answer ahead %ld. Checks that met their case: back in step at once after a failed exchange %ld, "
-                "recoveries ended at their sync line %ld, calls failed naming another instrument %ld\n",
-                static_cast<unsigned long long>(count), sum.calls, sum.driverOwnLine, sum.callerOwnLine, sum.stale, sum.staleInits,
-                sum.restOfCut, sum.lateReply, sum.lateGivenUp, sum.callerBehind, sum.driverBehind, sum.callerAnswerAtQuery, sum.staleBehind, sum.ownLineAmongCallers, sum.restBehind, sum.foreignBehind, sum.callerAhead, sum.outOfStepAtOnce, sum.recoveriesTimed,
-                sum.foreignNamed);
+    const struct {
+        const char* what;
+        long count;
+    } counts[] = {
+        {"a. a line of its own taken by a query", sum.driverOwnLine},
+        {"a. a line of its own taken by a caller's read", sum.callerOwnLine},
+        {"b. an earlier session's answer after a reopen", sum.stale},
+        {"   (Initialize took a line an earlier session left)", sum.staleInits},
+        {"c. the rest of a cut message", sum.restOfCut},
+        {"d. an answer later than the drop before the caller's lines", sum.lateReply},
+        {"the late answer of a caller's line whose read found nothing", sum.lateGivenUp},
+        {"a caller an answer behind", sum.callerBehind},
+        {"a caller an answer ahead", sum.callerAhead},
+        {"a query an answer behind", sum.driverBehind},
+        {"a caller's answer at a query, its line's read having taken a wrong message", sum.callerAnswerAtQuery},
+        {"a caller's answer at a query, a message nobody owed in its place in the drop", sum.ownLineAmongCallers},
+        {"an earlier answer, a displaced answer still to come", sum.displacedBehind},
+        {"an earlier answer, after an earlier session's answer", sum.staleBehind},
+        {"an earlier answer, after a rest nobody counted", sum.restBehind},
+        {"an earlier answer, after another instrument's late sync-shaped answer", sum.foreignBehind},
+        {"another instrument's answer to a caller's identity query, at a query", sum.foreignCallerAnswer},
+        {"checked: back in step at once after a failed exchange", sum.outOfStepAtOnce},
+        {"checked: a recovery ended at its sync line", sum.recoveriesTimed},
+        {"checked: a call failed naming another instrument", sum.foreignNamed},
+    };
+    std::printf("%llu schedules, %ld calls; wrong values by their cause (the README's cases), and checks that met their case:\n",
+                static_cast<unsigned long long>(count), sum.calls);
+    for (const auto& c : counts) std::printf("  %-80s %ld\n", c.what, c.count);
     EXPECT_EQ(failed, 0) << headlines << first;
 }
 
