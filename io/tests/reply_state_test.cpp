@@ -321,6 +321,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ACME,1;0;0;0\n", int(Sight::ForeignReply), 0, 1},
         {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, SyncSent}, Reader::Beside, "ACME,1\n", int(Sight::Ordinary), 0, 1},
         {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        // A rest owed is the next thing on the link, ahead of every answer owed, whatever it looks like.
+        {"beside the buffers: the rest of a message ahead of a sync answer owed", {Known, SyncSent, RestOwed}, Reader::Beside, "K,1;0;0\n",
+         int(Sight::Ordinary), 0, 1},
         {"beside the buffers: a reply passes the sync answers before it", {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
         {"beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
         // With no ordinary answer owed a message is nobody's: it says nothing of a sync answer ahead.
