@@ -700,6 +700,10 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #3200abc", std::string(197, 'x'), "\n", "N?\n"}},
         {"nothing to recognise before the identity is known", replyThatDoesNotFit,
          {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
+        // With nothing to recognise the drop's wait-out is all there is: a reply that never came is
+        // waited for once, and forgotten.
+        {"nothing to recognise: a reply that never came is waited for once", timedOutQuery,
+         {{{kQuiet, {"42\n", S_OK}}, S_OK}, {{{"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n", "N?\n"}, false},
         // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
         // An identity line that reached the machine before the recovery's query is no answer to it.
         {"an identity line arrived before the recovery's query",
