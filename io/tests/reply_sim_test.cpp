@@ -188,6 +188,7 @@ public:
     // Cut messages whose first part a read beside the buffers gave up on: the session counts their rest.
     std::set<long> cutBeside;
     long driverWritesFailed = 0;
+    std::string lastFailedWrite;
     // The message the session reads now began with this piece: a piece begins a message as the session
     // sees it when it follows a line end, a read that lost what it took, or a read beside the buffers
     // that gave up part way (each leaves the rest to come as a message of its own).
@@ -354,6 +355,7 @@ private:
             if (written) *written = static_cast<long>(part);
             ++writesFailed;
             if (writer == Writer::Driver) ++driverWritesFailed;
+            lastFailedWrite = bytes;
             return E_FAIL;
         }
         instrument_.Receive(bytes, clock_.now, writer);
@@ -989,12 +991,12 @@ private:
         Trace(clock_.now, "  -> " + Hex(hr) + (FAILED(hr) ? Detail() : ""));
         Bound("a command", start, 0);
         const bool first = callerLines_.empty();
-        // The status poll after a command that went out is a query of the driver's (a command whose
-        // write failed is not polled).
-        bool polled = false;
-        for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
-            polled = polled || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks);
-        TakeCallerLines(polled);
+        // The status poll after a command whose write went well is a query of the driver's, whether or
+        // not its own lines reached the instrument.
+        bool wentOut = false;
+        for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i) wentOut = wentOut || instrument_.lines[i].text == command;
+        const bool commandFailed = session_.writesFailed != writesFailedAtStart_ && session_.lastFailedWrite.rfind(command, 0) == 0;
+        TakeCallerLines(p_.poll && wentOut && !commandFailed);
         // The caller's line this command ended is its first query: what had arrived before its end was
         // dropped, unless the session still counts lines of the caller's owed.
         if (first && !callerLines_.empty() && session_.besideReads != reads) StartCallerLines(start);
