@@ -506,8 +506,9 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
     }
 
     if (!messageOpen_) {
-        // A new message of ours: nothing of it goes into a message a caller's direct write left open,
-        // and what is left of the last response answers nothing any more.
+        // A new message of ours: nothing of it goes into a line a failed write of ours or a caller's
+        // direct write left open, and what is left of the last response answers nothing any more.
+        RETURN_IF_FAILED(EndOpenLine());
         RETURN_IF_FAILED(EndCallerMessage());
         DropReadSide();
     }
@@ -535,10 +536,12 @@ HRESULT CInstrBuffer::SendWaiting(bool sendEnd)
     HRESULT hr = owner_->LowLevelWriteNoPoll(data, total, &sent, kKeepTimeout);
     if (FAILED(hr)) {
         // What the device took of it is unknown: nothing more of this message goes out, and none of
-        // it waits to go out in front of the next one.
+        // it waits to go out in front of the next one; the line may be open at the instrument.
         messageOpen_ = false;
+        lineOpen_ = true;
     } else {
         if (sent < total) {
+            lineOpen_ = true;
             CStrA detail("Flush of formatted I/O write buffer only successfully sent ");
             AppendLong(detail, sent);
             detail += " of ";
@@ -581,23 +584,36 @@ HRESULT CInstrBuffer::EndCallerMessage()
     }
     // The instrument answers the caller's line only once it has its end.
     if (replies_.CallerLineAsks()) time_.DropArrivedBeforeCallerLineEnds();
-    const long t = static_cast<long>(writeTerminator_.size());
-    long sent = 0;
-    if (t > 0) {
-        // With END on, as every message of ours ends.
-        bool endEnabled = true;
-        RETURN_IF_FAILED(owner_->GetSendEndEnabled(&endEnabled));
-        if (!endEnabled) RETURN_IF_FAILED(owner_->SetSendEndEnabled(true));
-        ++deviceWrites_;
-        HRESULT hr = owner_->LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(writeTerminator_.c_str()), t, &sent, kKeepTimeout);
-        if (!endEnabled) {
-            const HRESULT off = owner_->SetSendEndEnabled(false);
-            if (SUCCEEDED(hr)) hr = off;
-        }
-        RETURN_IF_FAILED(hr);
-        if (sent < t) return reporter_->ReportIoError("The end of a direct write's message could not be sent to the device.");
-    }
+    RETURN_IF_FAILED(WriteLineEnd("The end of a direct write's message could not be sent to the device."));
     replies_.CallerMessageEnded();
+    return S_OK;
+}
+
+HRESULT CInstrBuffer::EndOpenLine()
+{
+    if (!lineOpen_) return S_OK;
+    RETURN_IF_FAILED(WriteLineEnd("The end of a line a failed write left open could not be sent to the device."));
+    lineOpen_ = false;
+    return S_OK;
+}
+
+HRESULT CInstrBuffer::WriteLineEnd(const char* shortDetail)
+{
+    const long t = static_cast<long>(writeTerminator_.size());
+    if (t == 0) return S_OK;
+    // With END on, as every message of ours ends.
+    bool endEnabled = true;
+    RETURN_IF_FAILED(owner_->GetSendEndEnabled(&endEnabled));
+    if (!endEnabled) RETURN_IF_FAILED(owner_->SetSendEndEnabled(true));
+    ++deviceWrites_;
+    long sent = 0;
+    HRESULT hr = owner_->LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(writeTerminator_.c_str()), t, &sent, kKeepTimeout);
+    if (!endEnabled) {
+        const HRESULT off = owner_->SetSendEndEnabled(false);
+        if (SUCCEEDED(hr)) hr = off;
+    }
+    RETURN_IF_FAILED(hr);
+    if (sent < t) return reporter_->ReportIoError(shortDetail);
     return S_OK;
 }
 

@@ -5,7 +5,8 @@
 // more bytes need the room of a full buffer (the full buffer then goes out as a chunk without END).
 // A full buffer is sent only when more bytes follow, so the last chunk of a message always leaves
 // with END: a message that exactly fills the buffer is never left without its end. A send that
-// fails drops what waited: the next message must not go out glued to the rest of a failed one.
+// fails drops what waited, and the next message starts with the write terminator alone: it must not go
+// out glued to the rest of a failed one, which the instrument may hold.
 //
 // Read side: the device's message arrives in chunks; readers take it byte by byte or in blocks and
 // never see a read terminator that ends the message. Once readers have taken the whole of a message,
@@ -113,6 +114,11 @@ public:
     // A caller's direct write left a message without its end: it is ended with the write terminator
     // alone, its bytes as they were, so that nothing of the driver's goes into it.
     [[nodiscard]] HRESULT EndCallerMessage();
+    // A write of ours failed after part of its line may have gone (NoteFailedWrite, or a send of the
+    // buffer's): the line is ended with the write terminator alone before anything else of ours goes,
+    // so that the instrument never reads the next line onto the rest of it.
+    [[nodiscard]] HRESULT EndOpenLine();
+    void NoteFailedWrite() noexcept { lineOpen_ = true; }
     // Part of a message of ours has gone out without its end (a message longer than the buffer).
     [[nodiscard]] bool MidMessage() const noexcept { return messageOpen_; }
     // The device writes started so far: a write that failed before starting one sent nothing.
@@ -143,6 +149,8 @@ private:
     }
     [[nodiscard]] HRESULT AppendBytes(const BYTE* pBuf, long count, long* actual, bool flushAndEnd, bool binary);
     [[nodiscard]] HRESULT SendWaiting(bool sendEnd);
+    // The write terminator alone, with END; shortDetail is the I/O error's when the device took less.
+    [[nodiscard]] HRESULT WriteLineEnd(const char* shortDetail);
     [[nodiscard]] HRESULT ResizeRead(long size);
     [[nodiscard]] HRESULT ResizeWrite(long size);
     [[nodiscard]] HRESULT ReportStorage(bool readSide, long size);
@@ -177,6 +185,7 @@ private:
     bool binaryTail_ = false;        // the waiting bytes end with binary data, never a terminator
     bool messageOpen_ = false;       // a chunk went out without END; the message still needs its end
     bool sentTailIsTerminator_ = false;  // that chunk's text ended with the write terminator
+    bool lineOpen_ = false;          // a failed write may have left part of a line at the instrument
 
     CStrA readTerminator_;
     CStrA writeTerminator_;

@@ -318,11 +318,14 @@ HRESULT CIoSession::Resync()
     const CStrA query = SyncQuery(numbers);
     const CStrA line = query + writeTerminator_;
     ResyncAttempt attempt(timeout, NowMs());
+    RETURN_IF_FAILED(buffer_->EndOpenLine());
     // Counted before the write: part of it may go even when the write fails.
     replies_.SyncSent(numbers);
     long written = 0;
-    RETURN_IF_FAILED(LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()),
-                                         &written, kKeepTimeout));
+    const HRESULT wrote = LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()), &written,
+                                              kKeepTimeout);
+    if (FAILED(wrote) || written < static_cast<long>(line.size())) buffer_->NoteFailedWrite();
+    RETURN_IF_FAILED(wrote);
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         CStrA message;
         DeviceMessage found = DeviceMessage::None;
@@ -433,7 +436,9 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
         HRESULT timedOut = S_OK;
         RETURN_IF_FAILED(ReadDeviceMessage(wait, 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &timedOut));
         if (found == DeviceMessage::Whole) lastAt = NowMs();
-        if (found == DeviceMessage::Whole && IsIdentityShaped(text.view())) {
+        // An answer to "*IDN?" alone has one unit: "<identity>;0;0" answered a recovery of an earlier
+        // session.
+        if (found == DeviceMessage::Whole && IsIdentityShaped(text.view()) && !HasUnitSeparator(text.view())) {
             answer = CStrA(WithoutLineEnds(text.view()));
             if (freshLinkEachSession_) break;
             candidateAt = NowMs();

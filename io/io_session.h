@@ -57,8 +57,9 @@
 // test sets another.
 //
 // A refused or failed write leaves nothing waiting: arguments are checked before the first byte is
-// written, and a write that fails part way drops what its message had in the write buffer, so the
-// next command never goes out glued to the rest of a failed one.
+// written, and a write that fails part way drops what its message had in the write buffer and has the
+// next message of ours start with the write terminator alone, so the next command never goes out
+// glued to the rest of a failed one.
 //
 // CIoSession implements the buffered side over a CInstrBuffer and stays abstract over the device:
 // a derived session (the VISA-COM one) implements the device operations (status byte, clear,
@@ -579,8 +580,8 @@ private:
     [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now);
     // After the sync line: drops what arrives until the link is quiet for kSettleQuietMs, until the
     // deadline: a line the instrument sends right behind the answer is no answer of the next query's.
-    // False when a message was still arriving at the deadline (its rest is then owed, and the session
-    // out of step).
+    // False when a message was still arriving at the deadline: its rest is then owed, and the next
+    // query's drop waits for it.
     [[nodiscard]] bool SettleAfterResync(Millis deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);

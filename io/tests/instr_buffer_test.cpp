@@ -713,8 +713,12 @@ TEST(InstrBufferWrite, AFailedDeviceWriteLeavesNothingWaiting)
     EXPECT_TRUE(rig.reports().empty());
     EXPECT_EQ(rig.buffer.FlushWrite(true), S_OK);
     EXPECT_TRUE(rig.device.writes.empty()) << "nothing of the failed message is sent later";
+    // Part of its line may be at the instrument: the next message starts with its line end alone.
     EXPECT_EQ(rig.buffer.WriteText("*RST", nullptr, true), S_OK);
-    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"*RST\n", true}}));
+    EXPECT_EQ(rig.device.writes, (std::vector<DeviceWrite>{{"\n", true}, {"*RST\n", true}}));
+    EXPECT_EQ(rig.buffer.WriteText("*CLS", nullptr, true), S_OK);
+    EXPECT_EQ(rig.device.writes.back(), (DeviceWrite{"*CLS\n", true}));
+    EXPECT_EQ(rig.device.writes.size(), 3u);
 }
 
 TEST(InstrBufferWrite, DiscardingDropsTheWaitingBytesAndEndsAMessageThatWentOutInPart)

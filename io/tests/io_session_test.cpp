@@ -663,13 +663,14 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"a drop that fails keeps the replies owed",
          [&](SessionRig& r) { r.session.DirectWrite("A?\n"); r.session.arrived = {{"", E_FAIL}}; },
          {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        // Part of the failed line may be at the instrument: the line end alone goes first.
         {"a query whose write failed",
          [](SessionRig& r) {
              r.device().writeResults.push_back({2, E_FAIL});
              CStrA t;
              EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), E_FAIL);
          },
-         {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {kSync, "N?\n"}},
+         {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"\n", kSync, "N?\n"}},
         // The caller's message is ended with the write terminator alone before the query; its reply
         // is waited for and dropped, and no resync is needed.
         {"a direct query without its line end",
@@ -928,6 +929,10 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
         {"an identity-shaped line, another line, then the answer", {},
          {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", "c4"},
         {"an identity of any length", {}, {{"ZK,1," + std::string(300, 's') + "\n", S_OK}, kQuiet}, S_OK, "", ""},
+        // An earlier session's recovery answered late: an identity with more after it answers no "*IDN?".
+        {"a recovery's answer still on its way, then the answer", {}, {{"ZK,1,SN7;0;0\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK,
+         "ZK,1,SN7", "ZK,1,SN7;0;0"},
+        {"a recovery's answer alone", {}, {{"ZK,1,SN7;0;0\n", S_OK}, kQuiet}, kDeviceTimeout, "", "ZK,1,SN7;0;0"},
         {"no identity-shaped line", {}, {{"17\n", S_OK}, kQuiet}, kDeviceTimeout, "", "17"},
         {"an identity-shaped line, then another line, then nothing", {}, {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, kQuiet},
          kDeviceTimeout, "", "c4"},

@@ -62,7 +62,8 @@ TEST(TypedWriteNumber, NonFiniteRealsAreRefusedBeforeAnythingIsSent)
 // ---- refusals and failures ------------------------------------------------------------------------
 
 // A write that is refused, or fails part way, leaves nothing in the write buffer: the next command
-// goes out alone, never glued to the prefix of the failed one ("TRAC:DATA *RST").
+// goes out alone, never glued to the prefix of the failed one ("TRAC:DATA *RST"). After a device
+// failure part of the line may be at the instrument: the line end alone goes first.
 TEST(TypedWriteRefusals, NothingOfARefusedOrFailedWriteGoesOutWithTheNextCommand)
 {
     static const long longs[] = {1, 2};
@@ -104,7 +105,8 @@ TEST(TypedWriteRefusals, NothingOfARefusedOrFailedWriteGoesOutWithTheNextCommand
         if (c.deviceFails) rig.device().writeResults.push_back({-1, kDeviceTimeout});
         EXPECT_EQ(c.write(rig.session), c.hr);
         EXPECT_EQ(rig.session.WriteString("*RST", true, kKeepTimeout), S_OK);
-        EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*RST\n", true}}));
+        const std::vector<DeviceWrite> alone{{"*RST\n", true}}, afterALineEnd{{"\n", true}, {"*RST\n", true}};
+        EXPECT_EQ(rig.device().writes, c.deviceFails ? afterALineEnd : alone);
     }
 }
 

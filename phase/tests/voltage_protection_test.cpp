@@ -100,9 +100,13 @@ TEST(ClassVoltageProtection, FailuresKeepTheState)
     instrument.Device().writeResults = {{-1, S_OK}, {-1, S_OK}, {0, E_FAIL}};
     EXPECT_TRUE(FAILED(OverEnabled.put(phase.get(), VARIANT_FALSE)));
     EXPECT_EQ(instrument.TakeSent(), kSelect);
-    instrument.Device().writeResults = {{-1, S_OK}, {-1, S_OK}, {0, E_FAIL}};
+    // The failed write may have left part of its line at the instrument: the next call's first write
+    // is the line end alone.
+    instrument.Device().writeResults = {{-1, S_OK}, {-1, S_OK}, {-1, S_OK}, {0, E_FAIL}};
     EXPECT_TRUE(FAILED(Face<V>(phase.get())->Configure(VARIANT_FALSE, VARIANT_TRUE, 0.0, 250.0))) << "the new limit refused";
-    EXPECT_EQ(instrument.TakeSent(), kSelect);
+    std::vector<std::string> afterALineEnd{""};
+    afterALineEnd.insert(afterALineEnd.end(), kSelect.begin(), kSelect.end());
+    EXPECT_EQ(instrument.TakeSent(), afterALineEnd);
     Replies(instrument, {"lots"});
     double value = -1;
     EXPECT_EQ(OverLimit.get(phase.get(), &value), kUnexpectedResponse);
