@@ -867,7 +867,8 @@ TEST_P(ReplySync, ALineCutInTheSettleIsWaitedForByTheNextCall)
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     PutOutOfStep(rig);
-    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::LaterLine, .text = "7777", .ms = 10, .keep = 2,
+    // Begun as soon as the answer is out: well within the settle's quiet, however busy the machine.
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::LaterLine, .text = "7777", .ms = 0, .keep = 2,
                                                .restMs = kTimeoutMs * 32 / 10});
     rig.instrument.Source().ClearTranscript();
     EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_IO_TIMEOUT));
@@ -951,28 +952,22 @@ TEST_P(ReplySync, ADirectReadIsDescribedByItsWholeTime)
     EXPECT_TRUE(AnswersInStep(d));
 }
 
-// An instrument that sends a line every 10 ms while Initialize asks "*IDN?": over the socket, a new
-// connection, the first identity line is the answer. (Over a serial port, where the answer comes last,
-// the link is never quiet after it: the session's tests show that Initialize then fails saying so.)
-TEST(ReplySyncSocket, InitializeWhileTheInstrumentKeepsTalking)
+// Over the socket, a new connection, Initialize takes the first identity line at once: a line the
+// instrument sends right behind it (in the same send, before any quiet) neither refutes it nor answers
+// Initialize's next query, whose drop takes it. (Over a serial port the line after the identity would
+// show it was not the answer: the session's tests hold that rule.)
+TEST(ReplySyncSocket, InitializeTakesTheFirstIdentityLineOfANewConnection)
 {
     SocketInstrument instrument;
     ASSERT_TRUE(instrument.Available()) << TakeErrorDescription();
     instrument.Source().SetIdentity(kIdentity);
-    std::atomic<bool> talking{true};
-    std::thread talker([&] {
-        for (int n = 0; talking; ++n) {
-            instrument.Source().SendUnasked("@@ status " + std::to_string(n));
-            Sleep(10);
-        }
-    });
+    instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::ExtraLine, .text = "@@ status 7"});
     ComPtr<IUnknown> driver;
-    const HRESULT hr = instrument.TryStart("Simulate=false, DriverSetup=Model=3501eY", driver);
-    const std::string why = TakeErrorDescription();
-    talking = false;
-    talker.join();
-    ASSERT_EQ(hr, S_OK) << why;
+    ASSERT_EQ(instrument.TryStart("Simulate=false, DriverSetup=Model=3501eY", driver), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(instrument.Source().FaultsServed(), 1u);
     EXPECT_TRUE(NamesTheInstrument(driver.get()));
+    instrument.Source().SetSetting("SYST:CHAS", "7");
+    EXPECT_TRUE(AnswersInStep(driver.get()));
 }
 
 // A line an earlier program left in the serial port: Initialize does not take it for the identity,
