@@ -237,18 +237,14 @@ void ReplyState::Answers::DropOrdinary() noexcept
 
 long ReplyState::Answers::FreeSyncShape() const noexcept
 {
-    // Walking from the back: a sync shape owed ahead of an ordinary or an identity answer is taken (a
-    // line of that shape would end the recovery with that answer still counted, and an identity answer
-    // counted claims a reply shaped like an identity).
+    // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
+    // answer owed that asked it, and the recovery's own answer is never another's.
     bool taken[kMaxSyncNumbers + 1] = {};
-    long oldest = kMinSyncNumbers;
-    bool answerAfter = false;
-    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
-        if (run->kind != AnswerKind::Ordinary && answerAfter && run->more >= kMinSyncNumbers && run->more <= kMaxSyncNumbers) {
-            taken[run->more] = true;
-            oldest = run->more;
-        }
-        if (run->kind != AnswerKind::Sync) answerAfter = true;
+    long oldest = 0;
+    for (const Run& run : runs_) {
+        if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
+        taken[run.more] = true;
+        if (oldest == 0) oldest = run.more;
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;

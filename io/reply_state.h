@@ -78,20 +78,17 @@
 // queries that answer at once and change nothing; k is at least two, so that a caller's common
 // "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
 // owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
-// no wait and no guess. k is chosen so that no sync answer owed with an ordinary or an identity answer
-// after it has the same shape; then a sync line of that shape, whichever answer owed it was (an earlier
-// recovery's late answer, say), leaves nothing ordinary owed, and no identity answer counted that
-// could claim a reply shaped like an identity. Only a line of that shape shows the session in step: a
-// line of another shape (a caller's "*IDN?;*OPC?") may match a later answer of its shape where the
-// queue errs low. A caller's line of the same shape while a
-// recovery's answer of it is owed loses its answer to the recovery (the README says so). When every
-// shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then settles less than it
-// could, and the attempt may fail once, never take a wrong line. A sync line naming another maker or
-// model in the place of the recovery's own answer is another instrument's: the attempt fails naming
-// it, and so does every attempt until the instrument answers as itself again (another instrument's
-// answer to an earlier recovery is named only if the attempt ends without its own). In step, the sync
-// answers still to come stay counted (each answers nothing when it comes, and keeps its shape from the
-// next recovery), and what arrives right behind the answer is dropped until the link is quiet for
+// no wait and no guess. k is chosen so that no answer owed has the same shape (an earlier attempt's,
+// whose answer may still come; a caller's line made nobody's): a line of that shape then is the
+// recovery's own answer, and only such a line shows the session in step. A line of another shape
+// answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
+// recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
+// says so). When every shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then may
+// settle less than it could, and the attempt fail once, never take a wrong line. A sync line naming
+// another maker or model in the place of the recovery's own answer is another instrument's: the
+// attempt fails naming it, and so does every attempt until the instrument answers as itself again
+// (another instrument's answer to an earlier recovery is named only if the attempt ends without its
+// own). In step, what arrives right behind the answer is dropped until the link is quiet for
 // kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without
 // the sync line by then it fails, saying what came, and what it did not see stays owed.
 //

@@ -518,8 +518,8 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 // about time, the most virtual time it may take; at the end the device has received exactly `writes`
 // (from the fault on) and has nothing more to send. A timeout in a script is a wait that runs out
 // there: after the sync line it is the quiet link that ends the settle. The recovery asks
-// "*IDN?;*ESE?;*SRE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); where its shape
-// must differ, "*IDN?;*ESE?;*SRE?;*ESE?" and "ZK,1;0;0;0". The identity is "ZK,1" unless the row gives another or says none is
+// "*IDN?;*ESE?;*SRE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); while an earlier
+// attempt's answer is still owed, "*IDN?;*ESE?;*SRE?;*ESE?" (kSync3) and "ZK,1;0;0;0" (kSyncLine3). The identity is "ZK,1" unless the row gives another or says none is
 // known. The I/O timeout is 2000 ms.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
@@ -528,6 +528,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     const DeviceRead kQuiet{"", kDeviceTimeout};
     const std::string kSync = "*IDN?;*ESE?;*SRE?\n";
     const DeviceRead kSyncLine{"ZK,1;0;0\n", S_OK};
+    const std::string kSync3 = "*IDN?;*ESE?;*SRE?;*ESE?\n";
+    const DeviceRead kSyncLine3{"ZK,1;0;0;0\n", S_OK};
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(280, 'x');
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
@@ -572,25 +574,30 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kSyncLine, {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed}, {{{"77\n", S_OK}, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
         // The first answer lost: the next query asks again, and the answer it gets is as good as any.
+        // The first answer lost: the next query asks again, in a shape of its own, and its answer comes.
         {"the sync line lost", replyThatDoesNotFit,
-         {{{}, kResyncFailed, 6000}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
-         {"A?\n", kSync, kSync, "N?\n"}},
+         {{{}, kResyncFailed, 6000}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
         {"the sync line garbled", replyThatDoesNotFit,
-         {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
-        // Both answers come, late: one ends the resync, the other answers nothing.
+         {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
+        // Both answers come, late: the first answers the first attempt, the second ends the resync.
         {"the sync line late, after the next query asked again", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{kSyncLine, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
-        {"the sync lines both late, the second after the next query went", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{kSyncLine, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
-        // A sync answer still counted owed, with a reply owed after it: the next recovery asks another
-        // shape, and the late sync line of the first shape leaves that reply owed.
-        {"a sync answer counted owed, then a late reply", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{kSyncLine, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
-          {{{"17\n", S_OK}, kSyncLine, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
+         {{{}, kResyncFailed}, {{kSyncLine, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
+        // The first attempt's answer alone proves nothing of the second's: the second waits for its own.
+        {"the sync line late, the next attempt's lost", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, kSync, "N?\n"}},
+        // A sync line that no answer owed expects any more, in the next query's read: dropped.
+        {"a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
+        // In step, a reply then late: the next recovery asks the first shape again, none being owed.
+        {"in step, then a late reply", replyThatDoesNotFit,
+         {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
+          {{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n", kSync, "N?\n"}},
         // A caller's direct read never takes the recovery's sync line: it gets its own reply.
         {"the sync line reaching a caller's direct read",
          [&](SessionRig& r) {
@@ -652,8 +659,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, kSync, "N?\n"}},
         {"answers but no sync line", replyThatDoesNotFit,
-         {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
+         {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
         {"a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
@@ -709,8 +716,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // An identity line that reached the machine before the recovery's query is no answer to it.
         {"an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
-         {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
+         {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
         {"a line on its own before the caller's open line is ended by a query",
@@ -895,7 +902,7 @@ TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
     rig.session.NoteReplyMismatch();
     CStrA value;
     EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-    rig.device().Script({{"ZK,1;0;0\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
+    rig.device().Script({{"ZK,1;0;0;0\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
     EXPECT_EQ(rig.session.QueryString("CAT?", value, kKeepTimeout), S_OK);
     EXPECT_EQ(std::string(value.view()), "SINE,SQUARE,MYWAVE");
     // Another instrument answering the caller's identity query is no answer of the driver's.

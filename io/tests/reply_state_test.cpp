@@ -343,10 +343,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
     }
 }
 
-// The shape of the next sync query: two numbers, unless a sync answer of that shape is owed with an
-// ordinary answer after it (its late line would then pass for the new one with that answer still to
-// come); the caller's lines count as they will join the queue.
-TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedAheadHas)
+// The shape of the next sync query: two numbers, unless an answer of that shape is owed (its late line
+// would pass for the new one's); the caller's lines count as they will join the queue.
+TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
 {
     const struct Row {
         const char* name;
@@ -354,15 +353,14 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedAheadHas)
         long numbers;
     } rows[] = {
         {"nothing owed", {Known}, 2},
-        {"a sync answer owed, nothing after it", {Known, SyncOf(2)}, 2},
+        {"a sync answer owed", {Known, SyncOf(2)}, 3},
         {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
-        // Found by the simulation: a line of that shape would end the recovery with the identity answer
-        // still counted, which a reply shaped like another identity then answers in the place of the
-        // query's own.
         {"a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
-        {"two shapes owed with ordinary answers after them", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
+        {"two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
         {"a shape freed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 2},
-        {"a caller's line of that shape, an ordinary line after it", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
+        {"a shape freed by its own line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 2},
+        {"a shape freed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 2},
+        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
         {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
         {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
     };

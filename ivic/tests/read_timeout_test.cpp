@@ -56,7 +56,8 @@ const Step kSteps[] = {
      "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?;*ESE?;*SRE?\" in %N ms.\r\n"
      "The instrument has not answered an earlier query; this one was not sent.",
      {"*IDN?;*ESE?;*SRE?"}},
-    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*SRE?", "FREQ?"}},
+    // The lost answer of the attempt before may still come: this one asks a shape of its own.
+    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*SRE?;*ESE?", "FREQ?"}},
 };
 
 // Whether a description is the expected one, %R being the resource and %N one or more digits.
