@@ -420,6 +420,8 @@ void ReplyState::GiveUpOldestCallerLine()
     const CallerLine line = callerLines_.front();
     queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
     PopCallerLine();
+    // Whether its answer comes is unknown: the driver's next query gets back in step rather than wait.
+    outOfStep_ = true;
 }
 
 void ReplyState::DirectWrite(std::string_view bytes)
@@ -510,7 +512,8 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     return Verdict::Take;
 }
 
-void ReplyState::DirectAloneTaken() noexcept { PopCallerLine(); }
+// The line may have come on its own, the answer still to come: counted, as for a line given up.
+void ReplyState::DirectAloneTaken() { GiveUpOldestCallerLine(); }
 
 void ReplyState::DirectMessageCut()
 {

@@ -246,11 +246,13 @@ public:
     void DirectWriteFailed(std::string_view bytes);
     // A whole message a direct read took.
     [[nodiscard]] Verdict DirectMessage(std::string_view message);
-    // The identity line DirectMessage found alone is the read's answer.
-    void DirectAloneTaken() noexcept;
+    // The identity line DirectMessage found alone is the read's answer. It may have been sent on its
+    // own: the line's answer stays counted, and the driver's next query gets back in step.
+    void DirectAloneTaken();
     // A direct read gave up on a message part way: that answer is over, its rest is owed.
     void DirectMessageCut();
-    // A direct read found no answer in its time: its line is given up, the answer nobody's.
+    // A direct read found no answer in its time: its line is given up, the answer nobody's (counted,
+    // and the driver's next query gets back in step).
     void DirectReadTimedOut();
     // The session ended the caller's message with the write terminator.
     void CallerMessageEnded();
@@ -358,7 +360,8 @@ private:
     Judged Judge(std::string_view message);
     void PushCallerLine(ProgramScan::Line line);
     void ClearCallerLines() noexcept;
-    // The oldest caller line goes unanswered: its answer, should it come, is nobody's.
+    // The oldest caller line goes unanswered: its answer, should it come, is nobody's, and the session
+    // is out of step (whether it comes is unknown).
     void GiveUpOldestCallerLine();
     void PopCallerLine() noexcept;
 

@@ -1496,15 +1496,16 @@ uint64_t FirstSeed()
     return text ? std::strtoull(text, nullptr, 10) : 1;
 }
 
-// One schedule, by its seed: ZK_SIM_SEED=<seed> prints its script whatever it found. A tool run by
-// hand: without a seed there is nothing to run.
-TEST(ReplySimulationSeed, OneScheduleFromTheEnvironment)
+// One schedule, by its seed, run by hand: ZK_SIM_SEED=<seed> with --gtest_also_run_disabled_tests
+// prints the schedule's script, or what it found, and fails with what it found.
+TEST(ReplySimulationSeed, DISABLED_OneScheduleFromTheEnvironment)
 {
     const char* text = std::getenv("ZK_SIM_SEED");
-    if (!text) GTEST_SKIP() << "ZK_SIM_SEED=<seed> runs one schedule and prints its script";
+    ASSERT_NE(text, nullptr) << "ZK_SIM_SEED=<seed> names the schedule to run";
     Schedule schedule(std::strtoull(text, nullptr, 10));
     const Findings f = schedule.Go();
-    std::printf("%s\n", f.failure.empty() ? schedule.Script().c_str() : f.failure.c_str());
+    if (f.failure.empty()) std::printf("%s\n", schedule.Script().c_str());
+    EXPECT_TRUE(f.failure.empty()) << f.failure;
 }
 
 TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)

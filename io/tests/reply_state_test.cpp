@@ -30,6 +30,7 @@ const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
 const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
+const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
 // A recovery's sync query of one number; SyncOf(n) of n.
 const Event SyncSent{"sync query sent", [](ReplyState& s) { s.SyncSent(2); }};
@@ -129,9 +130,12 @@ TEST(ReplyState, EventsAndTheirState)
         {"a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {2, 0, false, true, false}},
         {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
         // A read that found nothing gives its line up: the next read is the next line's, and the answer,
-        // should it come, is nobody's.
-        {"a direct read that found nothing gives its line up", {Direct("A?\n*IDN?\n"), DirectTimedOut}, {1, 0, true, false, false}},
+        // should it come, is nobody's; whether it comes is unknown, so the driver's next query recovers.
+        {"a direct read that found nothing gives its line up", {Direct("A?\n*IDN?\n"), DirectTimedOut}, {1, 0, true, true, false}},
         // The next read's message may be the late answer of the line given up: both stay counted.
+        // An identity line alone in an ordinary query's place may have been sent on its own: the query's
+        // answer stays counted, and the driver's next query recovers.
+        {"a direct read takes an identity line alone", {Known, Direct("A?\n"), AloneTaken}, {1, 0, false, true, false}},
         {"a direct read that found nothing, then the next line's", {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
