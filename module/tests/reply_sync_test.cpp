@@ -446,6 +446,15 @@ void PutOutOfStep(Rig& rig)
     (void)TakeErrorDescription();
 }
 
+// A recovery whose answer comes `lateMs` after its sync query: later than its attempt, whose call fails.
+void FailARecoveryLate(Rig& rig, unsigned lateMs)
+{
+    PutOutOfStep(rig);
+    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = lateMs});
+    EXPECT_TRUE(FAILED(ChassisCount(rig.driver.get()).hr));
+    (void)TakeErrorDescription();
+}
+
 // The status poll's own query faulted: the call it follows fails as an instrument-status failure or
 // an unexpected answer, never with another query's answer, and the calls after it are whole.
 TEST_P(ReplySync, EachFaultOnTheStatusPoll)
@@ -685,10 +694,7 @@ TEST_P(ReplySync, ADirectReadNeverGetsTheResyncsAnswer)
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
-    PutOutOfStep(rig);
-    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 9 / 2});
-    EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // the resync's answer does not come within its attempt
-    (void)TakeErrorDescription();
+    FailARecoveryLate(rig, kTimeoutMs * 9 / 2);
     UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
     ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
     UniqueBstr reply;
@@ -938,10 +944,7 @@ TEST_P(ReplySync, ADirectReadIsDescribedByItsWholeTime)
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
     ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
-    PutOutOfStep(rig);
-    rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = kTimeoutMs * 7 / 2});
-    EXPECT_TRUE(FAILED(ChassisCount(d).hr));
-    (void)TakeErrorDescription();
+    FailARecoveryLate(rig, kTimeoutMs * 7 / 2);
     UniqueBstr query(SysAllocString(L"SYST:BOGUS?\n"));
     ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
     UniqueBstr reply;
