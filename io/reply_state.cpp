@@ -240,14 +240,26 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
     // answer owed that asked it, and the recovery's own answer is never another's.
     bool taken[kMaxSyncNumbers + 1] = {};
+    bool aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // a shape owed with an ordinary answer after it
+    size_t behind = 0;                                 // the runs after the last ordinary answer owed
+    for (size_t i = 0; i < runs_.size(); ++i)
+        if (runs_[i].kind == AnswerKind::Ordinary) behind = i + 1;
     long oldest = 0;
-    for (const Run& run : runs_) {
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const Run& run = runs_[i];
         if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
         taken[run.more] = true;
         if (oldest == 0) oldest = run.more;
+        if (i < behind) aheadOfOrdinary[run.more] = true;
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
+    // Every shape taken: one owed only behind every ordinary answer owed, whichever of its answers its
+    // line is, leaves nothing ordinary owed and ends the recovery. Reusing the oldest shape instead
+    // would match that shape's oldest answer, ahead of an ordinary one, each time the instrument
+    // answers, and fail call after call.
+    for (size_t i = behind; i < runs_.size(); ++i)
+        if (runs_[i].more >= kMinSyncNumbers && runs_[i].more <= kMaxSyncNumbers && !aheadOfOrdinary[runs_[i].more]) return runs_[i].more;
     return oldest;
 }
 

@@ -83,8 +83,11 @@
 // recovery's own answer, and only such a line shows the session in step. A line of another shape
 // answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
-// says so). When every shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then may
-// settle less than it could, and the attempt fail once, never take a wrong line. A sync line naming
+// says so). When every shape up to kMaxSyncNumbers is taken, one owed only behind every ordinary
+// answer owed is reused: its line, whichever of those answers it is, leaves nothing ordinary owed. With
+// none such the oldest is reused: its line may then be taken for that shape's oldest answer, ahead of
+// an ordinary one, and the attempt fail, never take a wrong line; the line passes that answer, so the
+// shape is soon owed only behind the ordinary answers, and the next attempt asks it. A sync line naming
 // another maker or model in the place of the recovery's own answer is another instrument's: the
 // attempt fails naming it, and so does every attempt until the instrument answers as itself again
 // (another instrument's answer to an earlier recovery is named only if the attempt ends without its
@@ -330,9 +333,9 @@ private:
         bool IdentityCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary or an
-        // identity answer after it expects, or the oldest such answer's when all up to kMaxSyncNumbers
-        // are taken.
+        // The shape for a new sync query: the fewest numbers no answer owed expects; when all up to
+        // kMaxSyncNumbers are taken, the oldest shape owed only behind every ordinary answer owed, else
+        // the oldest answer's.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         void Clear() noexcept;
 

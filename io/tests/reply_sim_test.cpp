@@ -958,11 +958,17 @@ private:
         bool answered = false;
         for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
             answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsSyncLine(i));
-        if (SUCCEEDED(hr) && answered) syncPhantom_ = false;
+        if (SUCCEEDED(hr) && answered) {
+            syncPhantom_ = false;
+            syncCutLines_.clear();
+        }
         if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
         for (long id : session_.cutBeside) {
             const Message& m = instrument_.messages[static_cast<size_t>(id)];
-            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && NumbersAfter(m.text) > 0) syncPhantom_ = true;
+            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && NumbersAfter(m.text) > 0) {
+                syncPhantom_ = true;
+                syncCutLines_.insert(static_cast<size_t>(m.line));
+            }
         }
         session_.cutBeside.clear();
         CheckPolls();
@@ -1291,7 +1297,8 @@ private:
         for (size_t l = 0; l < s && !w.shapeShared; ++l) {
             const sim::Line& earlier = instrument_.lines[l];
             if (!earlier.identityFirst || earlier.queries - 1 != k) continue;
-            const bool owed = earlier.lost || earlier.message < 0
+            // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing.
+            const bool owed = earlier.lost || earlier.message < 0 || syncCutLines_.count(l)
                               || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], sync.readAt);
             if (!owed) continue;
             w.samePending = true;
@@ -1456,6 +1463,8 @@ private:
     bool phantomAtStart_ = false;
     // A sync answer the session may still count though it came, or never will (see EndCall).
     bool syncPhantom_ = false;
+    // The lines whose sync line was cut beside the buffers since: the session counts their answers owed.
+    std::set<size_t> syncCutLines_;
     // A failed exchange of the driver's left the session out of step.
     bool outOfStepExpected_ = false;
     // The reopen's identity query, when Initialize took a line an earlier session left; -1: none.

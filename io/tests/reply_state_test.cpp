@@ -65,6 +65,23 @@ Event DriverRead(const char* message)
     return {std::string("driver's read of ") + message, [=](ReplyState& s) { (void)s.DriverMessage(message); }};
 }
 
+// Found by the simulation: every shape owed, one answer of shape 3 ahead of an ordinary answer owed.
+// A recovery's sync line cut beside the buffers (shape 3) and seven lost (4 to 9) take every shape but
+// 2; a recovery of 2 ends at its line, taken for the older answer of 2, and the next query's answer is
+// lost. Two recoveries of the oldest shape, 3, follow, and the first one's answer is lost.
+std::vector<Event> EveryShapeOwedOneAheadOfAnOrdinaryAnswer()
+{
+    std::vector<Event> events{Known, QuerySent, SyncOf(2)};
+    for (long n = 3; n <= kMaxSyncNumbers; ++n) events.push_back(SyncOf(n));
+    for (const Event& e : {SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(3), SyncOf(3)}) events.push_back(e);
+    return events;
+}
+std::vector<Event> Then(std::vector<Event> events, std::initializer_list<Event> more)
+{
+    events.insert(events.end(), more);
+    return events;
+}
+
 struct Expected {
     long owed;        // ordinary answers owed
     long identities;  // identity and sync answers owed (the caller's lines aside)
@@ -298,6 +315,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ZK,1;0;0\n", int(Sight::Sync), 1, 1},
         {"beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0;0\n", int(Sight::InStep), 0, 0},
+        // The line may be the answer of shape 3 ahead of the ordinary one: that answer's late line would
+        // leave the ordinary one to come, and the query after it would take it. The attempt fails.
+        {"beside the buffers: a reused shape's line, an answer of that shape owed ahead of an ordinary one",
+         EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Sync), 1, 9},
+        // The next attempt asks shape 3 again, now owed only behind the ordinary answer: its line ends it.
+        {"beside the buffers: the line of a shape owed only behind the ordinary answers",
+         Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n"), SyncOf(3)}), Reader::Beside, "ZK,1;0;0;0\n",
+         int(Sight::InStep), 0, 2},
         {"beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Unplaced), 0, 1},
         {"beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Unplaced), 0, 0},
         {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
@@ -367,6 +392,10 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
         {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
         {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
+        // Every shape taken: the one owed only behind every ordinary answer owed, never the oldest,
+        // whose line would again be taken for its answer ahead of the ordinary one.
+        {"every shape taken, one of them owed only behind the ordinary answer",
+         Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n")}), 3},
     };
     for (const Row& row : rows) {
         ReplyState state;
