@@ -466,12 +466,15 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     case Asks::Reply:
         if (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync) {
             // This instrument's identity answers a query that asked it: one owed first, or the
-            // caller's first later line that asked it alone, the lines before which drew no answer.
+            // caller's first later line whose answer it is (that asked it alone, or first among no more
+            // queries than the units after it), the lines before which drew no answer.
             if (queue_.IdentityCame(j.units)) return Verdict::Skip;
-            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
-                                            [](const CallerLine& line) { return line.asks == Asks::Identity; });
-            if (j.units > 0 || asked == callerLines_.end()) return j.kind == Judged::Kind::Identity ? Verdict::Alone : Verdict::Skip;
-            while (callerLines_.front().asks != Asks::Identity) GiveUpOldestCallerLine();
+            if (j.kind == Judged::Kind::Sync) return Verdict::Skip;
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
+                return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;
+            });
+            if (asked == callerLines_.end()) return Verdict::Alone;
+            for (auto before = asked - callerLines_.begin(); before > 0; --before) GiveUpOldestCallerLine();
             PopCallerLine();
             return Verdict::Take;
         }

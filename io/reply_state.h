@@ -53,11 +53,12 @@
 // answer: an identity line for a line that asked the identity (with the other answers behind a ";" for
 // a line that asked it among other queries); any other message for a line that did not, except a
 // sync line an answer owed expects, and an identity line where an identity answer is owed first. An
-// identity line for a line that did not ask it is the answer of the caller's first later line that
-// asked the identity alone, the lines before that one having drawn no answer (erroneous queries); with
-// no such line, it is the read's answer only when no other message follows it within kSettleQuietMs
-// (else the instrument sent it on its own). A read that finds no answer in its time gives its line up:
-// its answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
+// identity line for a line that did not ask it is the answer of the caller's first later line whose
+// answer it is (that asked the identity alone, or first among no more queries than the units after
+// it), the lines before that one having drawn no answer (erroneous queries); with no such line, it
+// is the read's answer only when no other message follows it within kSettleQuietMs (else the
+// instrument sent it on its own). A read that finds no answer in its time gives its line up: its
+// answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
 // but may have been lost: an ordinary message is the caller's answer when its line asked an ordinary
 // one (the driver's answer stays owed, and one that comes later than the drop before the caller's
 // lines reaches the caller's read, as the README says). The driver's next query makes the caller's

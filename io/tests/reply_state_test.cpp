@@ -137,6 +137,10 @@ TEST(ReplyState, EventsAndTheirState)
         // answer stays counted, and the driver's next query recovers.
         {"a direct read takes an identity line alone", {Known, Direct("A?\n"), AloneTaken}, {1, 0, false, true, false}},
         {"a direct read that found nothing, then the next line's", {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
+        // The identity and more for a later line that asked it first: the lines before it are given up,
+        // that line is read.
+        {"a direct read takes the identity and more for a later line", {Known, Direct("BAD?\n*IDN?;C8?\n"), DirectRead("ZK,1,SN7,2.0;c8\n")},
+         {1, 0, false, true, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
         {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
@@ -255,10 +259,18 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // An erroneous query draws no answer: the identity answers the caller's later identity query.
         {"a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
          int(Verdict::Take), 1, 0},
+        // So does the identity with more answers after it, for the first later line that asked it first
+        // among as many queries (found by the simulation, where the earlier line's answer had been
+        // dropped: seed 3931453).
+        {"a direct read of the identity and more for a later line that asked it first", {Known, Direct("BAD?\n*CLS;C7?\n*IDN?;C8?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0;c8\n", int(Verdict::Take), 2, 0},
+        {"a direct read of the identity and more that no later line asked", {Known, Direct("BAD?\n*IDN?;C8?;C9?\n")}, Reader::Direct,
+         "ZK,1,SN7,2.0;c8\n", int(Verdict::Alone), 1, 0},
         {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
         {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
         {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+
         // A recovery's late sync line is the recovery's, also where a caller's line has its shape.
         {"a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
