@@ -176,10 +176,13 @@ void ReplyState::Answers::PopFront() noexcept
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
+// A run passed by a later answer: its answers came or were lost, as far as the count can tell.
 void ReplyState::Answers::PopRun() noexcept
 {
-    size_ -= runs_.front().count;
-    if (runs_.front().kind == AnswerKind::Ordinary) ordinary_ -= runs_.front().count;
+    const Run& run = runs_.front();
+    if (run.kind != AnswerKind::Ordinary && run.more >= kMinSyncNumbers && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
+    size_ -= run.count;
+    if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count;
     runs_.pop_front();
 }
 
@@ -238,8 +241,12 @@ void ReplyState::Answers::DropOrdinary() noexcept
 long ReplyState::Answers::FreeSyncShape() const noexcept
 {
     // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
-    // answer owed that asked it, and the recovery's own answer is never another's.
+    // answer owed that asked it, and the recovery's own answer is never another's. So is the shape of an
+    // answer passed since the session was last in step: a message nobody could count (a line the
+    // instrument sent on its own in a caller's answer's place) may have passed it while it was still
+    // to come.
     bool taken[kMaxSyncNumbers + 1] = {};
+    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = (passedShapes_ >> numbers) & 1u;
     long oldest = 0;
     for (const Run& run : runs_) {
         if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
@@ -248,13 +255,16 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
-    return oldest;
+    return oldest > 0 ? oldest : kMinSyncNumbers;
 }
+
+void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; }
 
 void ReplyState::Answers::Clear() noexcept
 {
     runs_.clear();
     size_ = ordinary_ = 0;
+    passedShapes_ = 0;
 }
 
 // ---- judging a message ---------------------------------------------------------------------------
@@ -566,6 +576,8 @@ void ReplyState::BackInStep() noexcept
 {
     restsOwed_ = 0;
     queue_.DropOrdinary();
+    // The recovery's own answer came after every answer of the lines before it: none passed comes now.
+    queue_.ForgetPassed();
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = false;
 }

@@ -80,7 +80,9 @@
 // "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
 // owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
 // no wait and no guess. k is chosen so that no answer owed has the same shape (an earlier attempt's,
-// whose answer may still come; a caller's line made nobody's): a line of that shape then is the
+// whose answer may still come; a caller's line made nobody's), nor one passed since the session was
+// last in step (a line the instrument sent on its own, counted in an ordinary answer's place, passes
+// the answers before that one while they may still come): a line of that shape then is the
 // recovery's own answer, and only such a line shows the session in step. A line of another shape
 // answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
@@ -331,10 +333,12 @@ private:
         bool IdentityCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary or an
-        // identity answer after it expects, or the oldest such answer's when all up to kMaxSyncNumbers
+        // The shape for a new sync query: the fewest numbers no answer owed expects and no answer
+        // passed since ForgetPassed had, or the oldest owed answer's when all up to kMaxSyncNumbers
         // are taken.
         [[nodiscard]] long FreeSyncShape() const noexcept;
+        // The session is back in step: no answer passed before can still come.
+        void ForgetPassed() noexcept;
         void Clear() noexcept;
 
     private:
@@ -349,6 +353,7 @@ private:
         std::deque<Run> runs_;
         long size_ = 0;
         long ordinary_ = 0;
+        unsigned passedShapes_ = 0;  // bit n: an answer of n numbers was passed by a later one
     };
     // A caller's line that awaits its answer.
     struct CallerLine {

@@ -373,9 +373,18 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
         {"a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
         {"two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
-        {"a shape freed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 2},
         {"a shape freed by its own line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 2},
-        {"a shape freed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 2},
+        // An answer passed by a later one may still come, where that one was a message nobody could
+        // count: its shape stays taken until the session is back in step.
+        {"a shape passed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 3},
+        {"a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
+        {"a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
+        {"a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
+        // Found by the simulation: a line the instrument sent on its own, counted in the place of a
+        // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
+        // came later and ended the next recovery early (seeds 3484972, 4286727).
+        {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
+        {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
         {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
         {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
         {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
