@@ -176,10 +176,13 @@ void ReplyState::Answers::PopFront() noexcept
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
+// A run passed by a later answer: its answers came or were lost, as far as the count can tell.
 void ReplyState::Answers::PopRun() noexcept
 {
-    size_ -= runs_.front().count;
-    if (runs_.front().kind == AnswerKind::Ordinary) ordinary_ -= runs_.front().count;
+    const Run& run = runs_.front();
+    if (run.kind != AnswerKind::Ordinary && run.more >= kMinSyncNumbers && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
+    size_ -= run.count;
+    if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count;
     runs_.pop_front();
 }
 
@@ -238,8 +241,12 @@ void ReplyState::Answers::DropOrdinary() noexcept
 long ReplyState::Answers::FreeSyncShape() const noexcept
 {
     // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
-    // answer owed that asked it, and the recovery's own answer is never another's.
+    // answer owed that asked it, and the recovery's own answer is never another's. So is the shape of an
+    // answer passed since the session was last in step: a message nobody could count (a line the
+    // instrument sent on its own in a caller's answer's place) may have passed it while it was still
+    // to come.
     bool taken[kMaxSyncNumbers + 1] = {};
+    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = (passedShapes_ >> numbers) & 1u;
     bool aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // a shape owed with an ordinary answer after it
     size_t behind = 0;                                 // the runs after the last ordinary answer owed
     for (size_t i = 0; i < runs_.size(); ++i)
@@ -257,16 +264,22 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     // Every shape taken: one owed only behind every ordinary answer owed, whichever of its answers its
     // line is, leaves nothing ordinary owed and ends the recovery. Reusing the oldest shape instead
     // would match that shape's oldest answer, ahead of an ordinary one, each time the instrument
-    // answers, and fail call after call.
-    for (size_t i = behind; i < runs_.size(); ++i)
-        if (runs_[i].more >= kMinSyncNumbers && runs_[i].more <= kMaxSyncNumbers && !aheadOfOrdinary[runs_[i].more]) return runs_[i].more;
-    return oldest;
+    // answers, and fail call after call. Never a shape passed: its answer may still come ahead of the
+    // ordinary ones.
+    for (size_t i = behind; i < runs_.size(); ++i) {
+        const long more = runs_[i].more;
+        if (more >= kMinSyncNumbers && more <= kMaxSyncNumbers && !aheadOfOrdinary[more] && !((passedShapes_ >> more) & 1u)) return more;
+    }
+    return oldest > 0 ? oldest : kMinSyncNumbers;
 }
+
+void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; }
 
 void ReplyState::Answers::Clear() noexcept
 {
     runs_.clear();
     size_ = ordinary_ = 0;
+    passedShapes_ = 0;
 }
 
 // ---- judging a message ---------------------------------------------------------------------------
@@ -478,12 +491,15 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     case Asks::Reply:
         if (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync) {
             // This instrument's identity answers a query that asked it: one owed first, or the
-            // caller's first later line that asked it alone, the lines before which drew no answer.
+            // caller's first later line whose answer it is (that asked it alone, or first among no more
+            // queries than the units after it), the lines before which drew no answer.
             if (queue_.IdentityCame(j.units)) return Verdict::Skip;
-            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
-                                            [](const CallerLine& line) { return line.asks == Asks::Identity; });
-            if (j.units > 0 || asked == callerLines_.end()) return j.kind == Judged::Kind::Identity ? Verdict::Alone : Verdict::Skip;
-            while (callerLines_.front().asks != Asks::Identity) GiveUpOldestCallerLine();
+            if (j.kind == Judged::Kind::Sync) return Verdict::Skip;
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
+                return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;
+            });
+            if (asked == callerLines_.end()) return Verdict::Alone;
+            for (auto before = asked - callerLines_.begin(); before > 0; --before) GiveUpOldestCallerLine();
             PopCallerLine();
             return Verdict::Take;
         }
@@ -575,6 +591,8 @@ void ReplyState::BackInStep() noexcept
 {
     restsOwed_ = 0;
     queue_.DropOrdinary();
+    // The recovery's own answer came after every answer of the lines before it: none passed comes now.
+    queue_.ForgetPassed();
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = false;
 }

@@ -53,11 +53,12 @@
 // answer: an identity line for a line that asked the identity (with the other answers behind a ";" for
 // a line that asked it among other queries); any other message for a line that did not, except a
 // sync line an answer owed expects, and an identity line where an identity answer is owed first. An
-// identity line for a line that did not ask it is the answer of the caller's first later line that
-// asked the identity alone, the lines before that one having drawn no answer (erroneous queries); with
-// no such line, it is the read's answer only when no other message follows it within kSettleQuietMs
-// (else the instrument sent it on its own). A read that finds no answer in its time gives its line up:
-// its answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
+// identity line for a line that did not ask it is the answer of the caller's first later line whose
+// answer it is (that asked the identity alone, or first among no more queries than the units after
+// it), the lines before that one having drawn no answer (erroneous queries); with no such line, it
+// is the read's answer only when no other message follows it within kSettleQuietMs (else the
+// instrument sent it on its own). A read that finds no answer in its time gives its line up: its
+// answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
 // but may have been lost: an ordinary message is the caller's answer when its line asked an ordinary
 // one (the driver's answer stays owed, and one that comes later than the drop before the caller's
 // lines reaches the caller's read, as the README says). The driver's next query makes the caller's
@@ -79,7 +80,9 @@
 // "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
 // owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
 // no wait and no guess. k is chosen so that no answer owed has the same shape (an earlier attempt's,
-// whose answer may still come; a caller's line made nobody's): a line of that shape then is the
+// whose answer may still come; a caller's line made nobody's), nor one passed since the session was
+// last in step (a line the instrument sent on its own, counted in an ordinary answer's place, passes
+// the answers before that one while they may still come): a line of that shape then is the
 // recovery's own answer, and only such a line shows the session in step. A line of another shape
 // answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
@@ -333,10 +336,12 @@ private:
         bool IdentityCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed expects; when all up to
-        // kMaxSyncNumbers are taken, the oldest shape owed only behind every ordinary answer owed, else
-        // the oldest answer's.
+        // The shape for a new sync query: the fewest numbers no answer owed expects and no answer
+        // passed since ForgetPassed had; when all up to kMaxSyncNumbers are taken, the oldest shape
+        // owed only behind every ordinary answer owed, else the oldest owed answer's.
         [[nodiscard]] long FreeSyncShape() const noexcept;
+        // The session is back in step: no answer passed before can still come.
+        void ForgetPassed() noexcept;
         void Clear() noexcept;
 
     private:
@@ -351,6 +356,7 @@ private:
         std::deque<Run> runs_;
         long size_ = 0;
         long ordinary_ = 0;
+        unsigned passedShapes_ = 0;  // bit n: an answer of n numbers was passed by a later one
     };
     // A caller's line that awaits its answer.
     struct CallerLine {

@@ -1154,6 +1154,12 @@ private:
             const Piece cut = session_.besideLast;
             const Message* m = MessageOf(cut);
             if (!m) givenUp_.insert(oldest);
+            // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
+            // identity answer, for one counted owed (that earlier read took the one owed) and found none
+            // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
+            const sim::Line& line = instrument_.lines[static_cast<size_t>(oldest)];
+            const Message* own = line.message >= 0 ? &instrument_.messages[static_cast<size_t>(line.message)] : nullptr;
+            if (callerBehind_ && own && own->identity && own->takenAt != kNever && own->takenAt >= start) callerAhead_ = true;
             if (m && !(m->line == oldest && !cut.rest)) {
                 const std::string cause = CallerExcuse(oldest, cut, false);
                 if (!cause.empty()) {
@@ -1165,14 +1171,19 @@ private:
             PassCallerLine();
             return;
         }
-        // An identity line for a line that did not ask it answers the caller's first later line that asked
-        // the identity alone: the lines before that one drew no answer (io/reply_state.h).
+        // An identity line for a line that did not ask it answers the caller's first later line whose
+        // answer it is: the identity alone for a line that asked it alone, the identity and at least as
+        // many units as a line asked after it (a sync line aside): the lines before that one drew no
+        // answer (io/reply_state.h).
         long target = oldest;
         const sim::Line& first = instrument_.lines[static_cast<size_t>(oldest)];
         const std::string text = got.empty() || got.back() != '\n' ? got : got.substr(0, got.size() - 1);
-        if (!first.identityFirst && text.find(';') == std::string::npos && MakerAndModel(text) == MakerAndModel(known_)) {
-            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(),
-                                            [&](long i) { return instrument_.lines[static_cast<size_t>(i)].identityOnly; });
+        const long units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
+        if (!first.identityFirst && MakerAndModel(text) == MakerAndModel(known_) && NumbersAfter(text) == 0) {
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](long i) {
+                const sim::Line& later = instrument_.lines[static_cast<size_t>(i)];
+                return units == 0 ? later.identityOnly : later.identityFirst && !later.identityOnly && later.queries - 1 <= units;
+            });
             if (asked != callerLines_.end()) target = *asked;
         }
         const Piece piece = session_.besidePiece;

@@ -154,6 +154,10 @@ TEST(ReplyState, EventsAndTheirState)
         // answer stays counted, and the driver's next query recovers.
         {"a direct read takes an identity line alone", {Known, Direct("A?\n"), AloneTaken}, {1, 0, false, true, false}},
         {"a direct read that found nothing, then the next line's", {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
+        // The identity and more for a later line that asked it first: the lines before it are given up,
+        // that line is read.
+        {"a direct read takes the identity and more for a later line", {Known, Direct("BAD?\n*IDN?;C8?\n"), DirectRead("ZK,1,SN7,2.0;c8\n")},
+         {1, 0, false, true, false}},
         {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
         {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
@@ -272,10 +276,18 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // An erroneous query draws no answer: the identity answers the caller's later identity query.
         {"a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
          int(Verdict::Take), 1, 0},
+        // So does the identity with more answers after it, for the first later line that asked it first
+        // among as many queries (found by the simulation, where the earlier line's answer had been
+        // dropped: seed 3931453).
+        {"a direct read of the identity and more for a later line that asked it first", {Known, Direct("BAD?\n*CLS;C7?\n*IDN?;C8?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0;c8\n", int(Verdict::Take), 2, 0},
+        {"a direct read of the identity and more that no later line asked", {Known, Direct("BAD?\n*IDN?;C8?;C9?\n")}, Reader::Direct,
+         "ZK,1,SN7,2.0;c8\n", int(Verdict::Alone), 1, 0},
         {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
         {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
         {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+
         // A recovery's late sync line is the recovery's, also where a caller's line has its shape.
         {"a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
@@ -386,9 +398,18 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
         {"a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
         {"two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
-        {"a shape freed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 2},
         {"a shape freed by its own line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 2},
-        {"a shape freed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 2},
+        // An answer passed by a later one may still come, where that one was a message nobody could
+        // count: its shape stays taken until the session is back in step.
+        {"a shape passed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 3},
+        {"a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
+        {"a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
+        {"a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
+        // Found by the simulation: a line the instrument sent on its own, counted in the place of a
+        // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
+        // came later and ended the next recovery early (seeds 3484972, 4286727).
+        {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
+        {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
         {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
         {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
         {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
