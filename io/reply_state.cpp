@@ -296,9 +296,15 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // Another instrument answered a query that asked the identity, in its place in the order; the
         // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
         // it (an earlier recovery's answer says nothing of the instrument that answers now).
-        if (j.numbers > 0 && queue_.SyncCame(j.numbers))
-            return j.numbers == syncShape_ && queue_.Ordinary() == 0 && !queue_.ExpectsSync(j.numbers) ? Sight::ForeignSync
-                                                                                                        : Sight::ForeignReply;
+        if (j.numbers > 0 && queue_.SyncCame(j.numbers)) {
+            if (j.numbers != syncShape_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(j.numbers)) return Sight::ForeignReply;
+            // The recovery's own answer stays owed: the line may be another instrument's late answer to
+            // an earlier line of this shape the count missed (an earlier session's answer took its
+            // place), and the instrument's own answer then still comes. Erring high costs the next
+            // recovery another shape; erring low gave that answer to a caller's line of this shape.
+            queue_.PushBack(AnswerKind::Sync, j.numbers);
+            return Sight::ForeignSync;
+        }
         if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
         break;  // a reply shaped like an identity (a list of names, an error text)
     case Judged::Kind::Ordinary:

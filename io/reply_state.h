@@ -88,9 +88,12 @@
 // another maker or model in the place of the recovery's own answer is another instrument's: the
 // attempt fails naming it, and so does every attempt until the instrument answers as itself again
 // (another instrument's answer to an earlier recovery is named only if the attempt ends without its
-// own). In step, what arrives right behind the answer is dropped until the link is quiet for
-// kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without
-// the sync line by then it fails, saying what came, and what it did not see stays owed.
+// own). The recovery's own answer then stays owed: the line may be a late answer to an earlier line of
+// its shape that the count missed (an earlier session's answer took that one's place), and the
+// instrument's own answer may still come. In step, what arrives right behind the answer is dropped
+// until the link is quiet for kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O
+// timeouts after its query. Without the sync line by then it fails, saying what came, and what it did
+// not see stays owed.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -205,7 +208,7 @@ public:
                        // identity: ordinary answers still owed after it, or a later one of its shape
         ForeignSync,   // another instrument's sync line of the last sync query's shape answering the
                        // last sync answer owed of that shape, nothing ordinary owed any more: the
-                       // recovery's answer, from another instrument
+                       // recovery's answer, from another instrument (it stays owed: see the top)
     };
 
     // ---- the driver's exchanges ----

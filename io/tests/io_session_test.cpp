@@ -650,14 +650,30 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
-        // Another instrument's sync line in the place of the recovery's own: the call fails at once.
+        // Another instrument's sync line in the place of the recovery's own: the call fails at once. The
+        // line may have answered an earlier line of that shape, so the recovery's own answer stays owed
+        // and the next attempt asks another shape.
         {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected, 0}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, "N?\n"}},
+         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected, 0}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, "N?\n"}},
         {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}}, kUnexpected},
+         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected}, {{{"ZK,2;0;0;0\n", S_OK}}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, kSync, "N?\n"}},
+         {"A?\n", kSync, kSync3, kSync, "N?\n"}},
+        // Found by the reply simulation: another instrument's late answer to an earlier recovery of the
+        // shape (one the count missed) failed the recovery, and the instrument's own answer, right behind,
+        // went to the caller's next line of that shape. It is the recovery's, and the caller reads its own.
+        {"a caller's line of the recovery's shape after another instrument's sync line",
+         [&](SessionRig& r) {
+             replyThatDoesNotFit(r);
+             CStrA t;
+             r.device().Script({{"ZK,2;0;0\n", S_OK}});
+             EXPECT_EQ(r.session.QueryString("B?", t, kKeepTimeout), kUnexpected);
+             r.session.DirectWrite("*IDN?;*ESE?;*SRE?\n");
+             r.device().Script({kSyncLine, {"ZK,1,SN2;0;0\n", S_OK}});
+             EXPECT_EQ(r.session.DirectRead(), "ZK,1,SN2;0;0\n");
+         },
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?;*ESE?;*SRE?\n", kSync, "N?\n"}},
         {"answers but no sync line", replyThatDoesNotFit,
          {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},

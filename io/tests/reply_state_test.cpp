@@ -264,6 +264,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
         {"a direct read of a recovery's sync line for a line of that shape", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct,
          "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
+        // Found by the simulation: a recovery that failed naming another instrument's line of its shape
+        // (a late answer to an earlier line the count missed) still owes its own answer, which the
+        // caller's line of that shape written next does not take.
+        {"a direct read of the instrument's sync line after another's took the recovery's place",
+         {Known, SyncSent, Seen("ACME,1;0;0\n"), Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
         // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
         {"a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
@@ -316,7 +321,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
         {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
-        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 0},
+        // Found by the simulation: the line may answer an earlier line of this shape that the count
+        // missed, so the recovery's own answer stays owed, and a caller's line of this shape written
+        // next does not take it for its own.
+        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 1},
         {"beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
         // Found by the simulation: a late answer of an earlier recovery, from another instrument, is no
