@@ -596,7 +596,12 @@ ResyncAttempt::ResyncAttempt(long timeoutMs, Millis now) noexcept
 {
 }
 
-long ResyncAttempt::WaitMs(Millis now) const noexcept { return outcome_ == Outcome::Reading ? MsUntil(now, deadline_) : 0; }
+long ResyncAttempt::WaitMs(Millis now) const noexcept
+{
+    if (outcome_ != Outcome::Reading) return 0;
+    const long left = MsUntil(now, deadline_);
+    return lookingBehind_ ? std::min(left, kSettleQuietMs) : left;
+}
 
 void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexcept
 {
@@ -608,8 +613,11 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         outcome_ = Outcome::InStep;
         return;
     case ReplyState::Sight::ForeignSync:
+        // Another instrument answers now, unless a message follows right behind: then the line was its
+        // late answer to an earlier line of this shape, and the instrument's own answer may be among
+        // those that follow.
         foreign_ = CStrA(message);
-        outcome_ = Outcome::Foreign;
+        lookingBehind_ = true;
         return;
     case ReplyState::Sight::ForeignReply:
         foreign_ = CStrA(message);
@@ -632,7 +640,7 @@ void ResyncAttempt::Cut() noexcept
 
 void ResyncAttempt::Quiet(Millis now) noexcept
 {
-    if (outcome_ == Outcome::Reading && now >= deadline_) Finish();
+    if (outcome_ == Outcome::Reading && (lookingBehind_ || now >= deadline_)) Finish();
 }
 
 void ResyncAttempt::Finish() noexcept

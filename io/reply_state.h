@@ -86,11 +86,12 @@
 // says so). When every shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then may
 // settle less than it could, and the attempt fail once, never take a wrong line. A sync line naming
 // another maker or model in the place of the recovery's own answer is another instrument's: the
-// attempt fails naming it, and so does every attempt until the instrument answers as itself again
-// (another instrument's answer to an earlier recovery is named only if the attempt ends without its
-// own). The recovery's own answer then stays owed: the line may be a late answer to an earlier line of
-// its shape that the count missed (an earlier session's answer took that one's place), and the
-// instrument's own answer may still come. In step, what arrives right behind the answer is dropped
+// attempt fails naming it once the link is quiet for kSettleQuietMs behind it, and so does every
+// attempt until the instrument answers as itself again (another instrument's answer to an earlier
+// recovery is named only if the attempt ends without its own). The recovery's own answer stays owed:
+// the line may be a late answer to an earlier line of its shape that the count missed (an earlier
+// session's answer took that one's place), and the instrument's own answer, when it comes right behind
+// among such late answers, still ends the attempt in step. In step, what arrives right behind the answer is dropped
 // until the link is quiet for kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O
 // timeouts after its query. Without the sync line by then it fails, saying what came, and what it did
 // not see stays owed.
@@ -394,7 +395,8 @@ public:
     };
 
     ResyncAttempt(long timeoutMs, Millis now) noexcept;
-    // How long to wait for the next message to begin: until the deadline.
+    // How long to wait for the next message to begin: until the deadline, or kSettleQuietMs behind
+    // another instrument's line in the sync line's place.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // The end of every wait of the attempt, a message's rest included.
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
@@ -427,6 +429,7 @@ private:
     CStrA last_;
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
+    bool lookingBehind_ = false;  // another instrument's sync line came: reading what follows it at once
 };
 
 } // namespace zk

@@ -650,14 +650,20 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
-        // Another instrument's sync line in the place of the recovery's own: the call fails at once. The
-        // line may have answered an earlier line of that shape, so the recovery's own answer stays owed
-        // and the next attempt asks another shape.
+        // Another instrument's sync line in the place of the recovery's own: the call fails once the link
+        // is quiet for 50 ms behind it. The line may have answered an earlier line of that shape, so the
+        // recovery's own answer stays owed and the next attempt asks another shape.
         {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected, 0}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kSettleQuietMs}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},
+        // Found by the reply simulation: after a reopen another instrument's late answers to lines the count
+        // missed still come, one of the recovery's shape among them; the instrument's own answer right
+        // behind them ends the recovery in step.
+        {"another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
+         {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, "N?\n"}},
         {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected}, {{{"ZK,2;0;0;0\n", S_OK}}, kUnexpected},
+         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kSync, "N?\n"}},
         // Found by the reply simulation: another instrument's late answer to an earlier recovery of the
@@ -667,7 +673,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
-             r.device().Script({{"ZK,2;0;0\n", S_OK}});
+             r.device().Script({{"ZK,2;0;0\n", S_OK}, kQuiet});
              EXPECT_EQ(r.session.QueryString("B?", t, kKeepTimeout), kUnexpected);
              r.session.DirectWrite("*IDN?;*ESE?;*SRE?\n");
              r.device().Script({kSyncLine, {"ZK,1,SN2;0;0\n", S_OK}});

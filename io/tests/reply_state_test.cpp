@@ -498,8 +498,15 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"an earlier sync line only", {{Glimpse::Sync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // Another instrument answered the sync query: no wait for anything else.
-        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}}, Outcome::Foreign, 1},
+        // Another instrument answered the sync query: the attempt fails once the link is quiet behind it
+        // for kSettleQuietMs, not at its deadline.
+        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kSettleQuietMs}}, Outcome::Foreign, 1},
+        // Messages right behind it show it a late answer to an earlier line: the attempt reads on, and the
+        // instrument's own answer among them ends it in step.
+        {"another instrument's sync line with more right behind, then quiet",
+         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kSettleQuietMs}}, Outcome::Foreign, 2},
+        {"another instrument's sync line, then the answer right behind", {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
+         Outcome::InStep, 3},
         {"another instrument's identity among what came, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
         {"another instrument's identity among what came, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::InStep, 6}}, Outcome::InStep, 2},
         {"a message cut at the deadline", {{Glimpse::Ordinary, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 2},
@@ -550,6 +557,12 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     foreign.Saw(Sight::ForeignReply, "ACME,9\n");
     EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
     EXPECT_EQ(foreign.WaitMs(start + 10), 3 * T - 10);
+
+    // Behind another instrument's line in the sync line's place, only what follows at once is read.
+    ResyncAttempt behind(T, start);
+    behind.Saw(Sight::ForeignSync, "ACME,9;0;0\n");
+    EXPECT_EQ(behind.WaitMs(start + 10), kSettleQuietMs);
+    EXPECT_EQ(behind.WaitMs(start + 3 * T - 20), 20);
 }
 
 } // namespace
