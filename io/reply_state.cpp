@@ -239,16 +239,18 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
 {
     // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
     // answer owed that asked it, and the recovery's own answer is never another's.
+    // With every shape taken, the one whose first answer owed is the latest: its line, whoever's it is,
+    // passes the most answers owed (lost ones among them), so that the attempts after it find a shape free.
     bool taken[kMaxSyncNumbers + 1] = {};
-    long oldest = 0;
+    long latestFirst = 0;
     for (const Run& run : runs_) {
-        if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
+        if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers || taken[run.more]) continue;
         taken[run.more] = true;
-        if (oldest == 0) oldest = run.more;
+        latestFirst = run.more;
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
-    return oldest;
+    return latestFirst;
 }
 
 void ReplyState::Answers::Clear() noexcept

@@ -83,8 +83,10 @@
 // recovery's own answer, and only such a line shows the session in step. A line of another shape
 // answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
-// says so). When every shape up to kMaxSyncNumbers is taken, the oldest is reused: its line then may
-// settle less than it could, and the attempt fail once, never take a wrong line. A sync line naming
+// says so). When every shape up to kMaxSyncNumbers is taken, the one whose first answer owed comes
+// latest is reused: its line then may settle less than it could, and the attempt fail once, never take
+// a wrong line; it passes the most answers owed, lost ones among them, so the next attempt finds a
+// shape free. A sync line naming
 // another maker or model in the place of the recovery's own answer is another instrument's: the
 // attempt fails naming it once the link is quiet for kSettleQuietMs behind it, and so does every
 // attempt until the instrument answers as itself again (another instrument's answer to an earlier
@@ -334,9 +336,8 @@ private:
         bool IdentityCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed with an ordinary or an
-        // identity answer after it expects, or the oldest such answer's when all up to kMaxSyncNumbers
-        // are taken.
+        // The shape for a new sync query: the fewest numbers no answer owed expects, or, when all up to
+        // kMaxSyncNumbers are taken, the one whose first answer owed comes latest.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         void Clear() noexcept;
 

@@ -381,14 +381,35 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         for (const Event& e : row.events) e.apply(state);
         EXPECT_EQ(state.SyncNumbers(), row.numbers) << row.name << ": " << Story(row.events);
     }
-    // Every shape taken: the oldest is used again.
+    // Every shape taken: the one whose first answer owed comes latest is used again, so that its line
+    // passes the most.
     ReplyState state;
     state.SetIdentity("ZK,1");
     for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) {
         state.SyncSent(n);
         state.QuerySent(false);
     }
-    EXPECT_EQ(state.SyncNumbers(), kMinSyncNumbers);
+    EXPECT_EQ(state.SyncNumbers(), kMaxSyncNumbers);
+    // Found by the reply simulation: every recovery's answer lost, and a query's after them. With the
+    // oldest shape used again, each attempt's own line passed one sync answer owed and left the lost
+    // ordinary one behind the rest: attempt after attempt failed. The shape whose first answer owed
+    // comes latest passes them all: the attempt after it has a shape free, and its line is in step.
+    ReplyState lost;
+    lost.SetIdentity("ZK,1");
+    for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) lost.SyncSent(n);
+    lost.QuerySent(false);
+    auto ownLine = [](long numbers) {
+        std::string line = "ZK,1";
+        for (long n = 0; n < numbers; ++n) line += ";0";
+        return line + "\n";
+    };
+    const long first = lost.SyncNumbers();
+    lost.SyncSent(first);
+    EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Sync);
+    const long second = lost.SyncNumbers();
+    EXPECT_NE(second, first);
+    lost.SyncSent(second);
+    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
     EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*SRE?");
     EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*SRE?;*ESE?");
 }
