@@ -168,6 +168,13 @@ void ReplyState::Answers::PushFront(AnswerKind kind)
     if (kind == AnswerKind::Ordinary) ++ordinary_;
 }
 
+void ReplyState::Answers::PopLastSync(long numbers) noexcept
+{
+    if (runs_.empty() || runs_.back().kind != AnswerKind::Sync || runs_.back().more != numbers) return;
+    --size_;
+    if (--runs_.back().count == 0) runs_.pop_back();
+}
+
 void ReplyState::Answers::PopFront() noexcept
 {
     if (runs_.empty()) return;
@@ -247,30 +254,33 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     // to come.
     bool taken[kMaxSyncNumbers + 1] = {};
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = (passedShapes_ >> numbers) & 1u;
+    bool owed[kMaxSyncNumbers + 1] = {};
     bool aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // a shape owed with an ordinary answer after it
     size_t behind = 0;                                 // the runs after the last ordinary answer owed
     for (size_t i = 0; i < runs_.size(); ++i)
         if (runs_[i].kind == AnswerKind::Ordinary) behind = i + 1;
-    long oldest = 0;
+    long latestFirst = 0;  // the shape whose first answer owed comes latest
     for (size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
         if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
         taken[run.more] = true;
-        if (oldest == 0) oldest = run.more;
+        if (!owed[run.more]) latestFirst = run.more;
+        owed[run.more] = true;
         if (i < behind) aheadOfOrdinary[run.more] = true;
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
     // Every shape taken: one owed only behind every ordinary answer owed, whichever of its answers its
-    // line is, leaves nothing ordinary owed and ends the recovery. Reusing the oldest shape instead
-    // would match that shape's oldest answer, ahead of an ordinary one, each time the instrument
-    // answers, and fail call after call. Never a shape passed: its answer may still come ahead of the
-    // ordinary ones.
+    // line is, leaves nothing ordinary owed and ends the recovery. Never a shape passed: its answer may
+    // still come ahead of the ordinary ones.
     for (size_t i = behind; i < runs_.size(); ++i) {
         const long more = runs_[i].more;
         if (more >= kMinSyncNumbers && more <= kMaxSyncNumbers && !aheadOfOrdinary[more] && !((passedShapes_ >> more) & 1u)) return more;
     }
-    return oldest > 0 ? oldest : kMinSyncNumbers;
+    // Else the one whose first answer owed comes latest: its line, whoever's it is, passes the most
+    // answers owed (lost ones among them), so that the attempts after it find a shape free. The oldest
+    // would pass one answer each time the instrument answers, and fail call after call.
+    return latestFirst > 0 ? latestFirst : kMinSyncNumbers;
 }
 
 void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; }
@@ -321,9 +331,13 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // Another instrument answered a query that asked the identity, in its place in the order; the
         // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
         // it (an earlier recovery's answer says nothing of the instrument that answers now).
-        if (j.numbers > 0 && queue_.SyncCame(j.numbers))
-            return j.numbers == syncShape_ && queue_.Ordinary() == 0 && !queue_.ExpectsSync(j.numbers) ? Sight::ForeignSync
-                                                                                                        : Sight::ForeignReply;
+        if (j.numbers > 0 && queue_.SyncCame(j.numbers)) {
+            if (j.numbers != syncShape_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(j.numbers)) return Sight::ForeignReply;
+            // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
+            queue_.PushBack(AnswerKind::Sync, j.numbers);
+            foreignKept_ = true;
+            return Sight::ForeignSync;
+        }
         if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
         break;  // a reply shaped like an identity (a list of names, an error text)
     case Judged::Kind::Ordinary:
@@ -482,6 +496,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
         const Sight sight = See(message);
+        if (sight == Sight::ForeignSync) ForeignNamed();
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
     const CallerLine oldest = callerLines_.front();
@@ -584,7 +599,13 @@ void ReplyState::SyncSent(long numbers)
     QueryComing();
     syncShape_ = numbers;
     queue_.PushBack(AnswerKind::Sync, numbers);
-    awaitingIdentity_ = false;
+    awaitingIdentity_ = foreignKept_ = false;
+}
+
+void ReplyState::ForeignNamed() noexcept
+{
+    if (foreignKept_) queue_.PopLastSync(syncShape_);
+    foreignKept_ = false;
 }
 
 void ReplyState::BackInStep() noexcept
@@ -594,7 +615,7 @@ void ReplyState::BackInStep() noexcept
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
-    outOfStep_ = driverReplyOwed_ = false;
+    outOfStep_ = driverReplyOwed_ = foreignKept_ = false;
 }
 
 void ReplyState::Forget() noexcept
@@ -602,7 +623,7 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = foreignKept_ = false;
     syncShape_ = 0;
     scan_ = ProgramScan();
     identity_.Clear();
@@ -620,7 +641,12 @@ ResyncAttempt::ResyncAttempt(long timeoutMs, Millis now) noexcept
 {
 }
 
-long ResyncAttempt::WaitMs(Millis now) const noexcept { return outcome_ == Outcome::Reading ? MsUntil(now, deadline_) : 0; }
+long ResyncAttempt::WaitMs(Millis now) const noexcept
+{
+    if (outcome_ != Outcome::Reading) return 0;
+    const long left = MsUntil(now, deadline_);
+    return lookingBehind_ ? std::min(left, kSettleQuietMs) : left;
+}
 
 void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexcept
 {
@@ -632,8 +658,11 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         outcome_ = Outcome::InStep;
         return;
     case ReplyState::Sight::ForeignSync:
+        // Another instrument answers now, unless a message follows right behind: then the line was its
+        // late answer to an earlier line of this shape, and the instrument's own answer may be among
+        // those that follow.
         foreign_ = CStrA(message);
-        outcome_ = Outcome::Foreign;
+        lookingBehind_ = true;
         return;
     case ReplyState::Sight::ForeignReply:
         foreign_ = CStrA(message);
@@ -656,7 +685,7 @@ void ResyncAttempt::Cut() noexcept
 
 void ResyncAttempt::Quiet(Millis now) noexcept
 {
-    if (outcome_ == Outcome::Reading && now >= deadline_) Finish();
+    if (outcome_ == Outcome::Reading && (lookingBehind_ || now >= deadline_)) Finish();
 }
 
 void ResyncAttempt::Finish() noexcept

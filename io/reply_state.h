@@ -88,15 +88,20 @@
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
 // says so). When every shape up to kMaxSyncNumbers is taken, one owed only behind every ordinary
 // answer owed is reused: its line, whichever of those answers it is, leaves nothing ordinary owed. With
-// none such the oldest is reused: its line may then be taken for that shape's oldest answer, ahead of
-// an ordinary one, and the attempt fail, never take a wrong line; the line passes that answer, so the
-// shape is soon owed only behind the ordinary answers, and the next attempt asks it. A sync line naming
+// none such, the one whose first answer owed comes latest: its line may then be taken for that
+// answer, ahead of an ordinary one, and the attempt fail, never take a wrong line; it passes the most
+// answers owed, lost ones among them, so the next attempt finds a shape free. A sync line naming
 // another maker or model in the place of the recovery's own answer is another instrument's: the
-// attempt fails naming it, and so does every attempt until the instrument answers as itself again
-// (another instrument's answer to an earlier recovery is named only if the attempt ends without its
-// own). In step, what arrives right behind the answer is dropped until the link is quiet for
-// kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O timeouts after its query. Without
-// the sync line by then it fails, saying what came, and what it did not see stays owed.
+// attempt fails naming it once the link is quiet for kSettleQuietMs behind it, and so does every
+// attempt until the instrument answers as itself again (another instrument's answer to an earlier
+// recovery is named only if the attempt ends without its own). The line may be a late answer to an
+// earlier line of its shape that the count missed (an earlier session's answer took that one's place):
+// the recovery's answer stays owed while lines come right behind it, so the instrument's own answer
+// among such late answers still ends the attempt in step; once the link is quiet the line was the
+// answer, and it goes. In step, what arrives right behind the answer is dropped until the link is quiet
+// for kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O
+// timeouts after its query. Without the sync line by then it fails, saying what came, and what it did
+// not see stays owed.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -275,6 +280,9 @@ public:
     // A recovery's sync line came with nothing ordinary owed: no ordinary answer is owed, no rest;
     // the sync and identity answers still to come stay counted.
     void BackInStep() noexcept;
+    // A recovery failed naming another instrument: its line was the recovery's answer after all (while
+    // lines came right behind it, the answer stayed owed, so that the instrument's own could end it).
+    void ForeignNamed() noexcept;
     // A new link, or none: nothing owed, nothing to recognise.
     void Forget() noexcept;
 
@@ -318,6 +326,8 @@ private:
     public:
         void PushBack(AnswerKind kind, long more = 0, long count = 1);
         void PushFront(AnswerKind kind);
+        // The last answer owed goes when it is a sync answer of `numbers`.
+        void PopLastSync(long numbers) noexcept;
         [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
@@ -337,8 +347,8 @@ private:
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
         // The shape for a new sync query: the fewest numbers no answer owed expects and no answer
-        // passed since ForgetPassed had; when all up to kMaxSyncNumbers are taken, the oldest shape
-        // owed only behind every ordinary answer owed, else the oldest owed answer's.
+        // passed since ForgetPassed had; when all up to kMaxSyncNumbers are taken, one owed only behind
+        // every ordinary answer owed, else the one whose first answer owed comes latest.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // The session is back in step: no answer passed before can still come.
         void ForgetPassed() noexcept;
@@ -379,6 +389,7 @@ private:
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
+    bool foreignKept_ = false;       // another instrument's line of that shape left the answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
@@ -400,7 +411,8 @@ public:
     };
 
     ResyncAttempt(long timeoutMs, Millis now) noexcept;
-    // How long to wait for the next message to begin: until the deadline.
+    // How long to wait for the next message to begin: until the deadline, or kSettleQuietMs behind
+    // another instrument's line in the sync line's place.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // The end of every wait of the attempt, a message's rest included.
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
@@ -433,6 +445,7 @@ private:
     CStrA last_;
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
+    bool lookingBehind_ = false;  // another instrument's sync line came: reading what follows it at once
 };
 
 } // namespace zk

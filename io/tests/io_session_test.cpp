@@ -650,12 +650,19 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
-        // Another instrument's sync line in the place of the recovery's own: the call fails at once.
+        // Another instrument's sync line in the place of the recovery's own: the call fails once the link
+        // is quiet for 50 ms behind it.
         {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected, 0}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kSettleQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, "N?\n"}},
+        // Found by the reply simulation: after a reopen another instrument's late answers to lines the count
+        // missed still come, one of the recovery's shape among them; the instrument's own answer right
+        // behind them ends the recovery in step.
+        {"another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
+         {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, "N?\n"}},
         {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
-         {{{{"ZK,2;0;0\n", S_OK}}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}}, kUnexpected},
+         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, kSync, "N?\n"}},
         {"answers but no sync line", replyThatDoesNotFit,

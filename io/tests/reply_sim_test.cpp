@@ -40,8 +40,8 @@
 //  - a recovery ends at its sync line: when its own answer comes whole within the attempt, the query
 //    goes out when the link has been quiet for kSettleQuietMs after it;
 //  - a recovery whose answer names another instrument than the one Initialize took never lets the call
-//    go on, and when that answer comes in time the call fails at once naming it; a failure never names
-//    as another identity a line no instrument sent;
+//    go on, and when that answer comes in time the call fails naming it once the link is quiet for
+//    kSettleQuietMs behind it; a failure never names as another identity a line no instrument sent;
 //  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
 //    own exchange (and kMaxDropMs more while a message the instrument cut is on its way);
 //  - Initialize takes the instrument's identity, or a line an earlier session left before a link quiet
@@ -1361,7 +1361,11 @@ private:
                 names.push_back(FirstUnitOf(answer->text));
                 for (const std::string& name : names) named = named || Detail().find("with another identity, '" + name + "'") != std::string::npos;
                 if (!named) return Fail(what + " got another instrument's answer '" + answer->text + "', and the call's failure does not name it:" + Detail());
-                if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now > answer->End() + 1)
+                // The call fails once the link is quiet for kSettleQuietMs behind the answer (a message right
+                // behind it would show it an earlier line's).
+                const Millis quiet = SettleEnd(*answer, deadline);
+                const Millis endsBy = quiet == kNever ? deadline : quiet;
+                if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now > endsBy + 1)
                     return Fail(what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms, and the call ended only at "
                                 + std::to_string(clock_.now - kStart));
                 ++findings_.foreignNamed;

@@ -30,6 +30,7 @@ const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
 const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
+const Event ForeignNamed{"the recovery named another instrument", [](ReplyState& s) { s.ForeignNamed(); }};
 const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
 // A recovery's sync query of one number; SyncOf(n) of n.
@@ -120,6 +121,10 @@ TEST(ReplyState, EventsAndTheirState)
         {"a stray drains with the next query's answer", {Known, StrayLeft, QuerySent, MessageEnded}, {0, 0, false, false, false}},
         {"a sync line answers a stray first", {Known, StrayLeft, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, false, false}},
         {"an identity line answers no sync answer", {Known, StrayLeft, QuerySent, DriverRead("ZK,1\n")}, {1, 1, false, false, false}},
+        // Another instrument's line in the recovery's place is its answer once the attempt names it: no
+        // answer of that shape stays owed to take the shape from the next attempt.
+        {"another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), ForeignNamed}, {0, 0, false, false, false}},
+        {"another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
         // An identity line answers nothing while an ordinary answer is owed first.
         {"an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
         {"an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
@@ -353,7 +358,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
         {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
-        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 0},
+        // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
+        // own line may come right behind.
+        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 1},
+        {"beside the buffers: the instrument's own line right behind another's", {Known, SyncSent, Seen("ACME,1,SN7,2.0;0;0\n")}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
         // Found by the simulation: a late answer of an earlier recovery, from another instrument, is no
@@ -423,14 +432,35 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         for (const Event& e : row.events) e.apply(state);
         EXPECT_EQ(state.SyncNumbers(), row.numbers) << row.name << ": " << Story(row.events);
     }
-    // Every shape taken: the oldest is used again.
+    // Every shape taken: the one whose first answer owed comes latest is used again, so that its line
+    // passes the most.
     ReplyState state;
     state.SetIdentity("ZK,1");
     for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) {
         state.SyncSent(n);
         state.QuerySent(false);
     }
-    EXPECT_EQ(state.SyncNumbers(), kMinSyncNumbers);
+    EXPECT_EQ(state.SyncNumbers(), kMaxSyncNumbers);
+    // Found by the reply simulation: every recovery's answer lost, and a query's after them. With the
+    // oldest shape used again, each attempt's own line passed one sync answer owed and left the lost
+    // ordinary one behind the rest: attempt after attempt failed. The shape whose first answer owed
+    // comes latest passes them all: the attempt after it finds its shape owed only behind the ordinary
+    // answer, and its line is in step.
+    ReplyState lost;
+    lost.SetIdentity("ZK,1");
+    for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) lost.SyncSent(n);
+    lost.QuerySent(false);
+    auto ownLine = [](long numbers) {
+        std::string line = "ZK,1";
+        for (long n = 0; n < numbers; ++n) line += ";0";
+        return line + "\n";
+    };
+    const long first = lost.SyncNumbers();
+    lost.SyncSent(first);
+    EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Sync);
+    const long second = lost.SyncNumbers();
+    lost.SyncSent(second);
+    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
     EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*SRE?");
     EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*SRE?;*ESE?");
 }
@@ -540,8 +570,15 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"an earlier sync line only", {{Glimpse::Sync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // Another instrument answered the sync query: no wait for anything else.
-        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}}, Outcome::Foreign, 1},
+        // Another instrument answered the sync query: the attempt fails once the link is quiet behind it
+        // for kSettleQuietMs, not at its deadline.
+        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kSettleQuietMs}}, Outcome::Foreign, 1},
+        // Messages right behind it show it a late answer to an earlier line: the attempt reads on, and the
+        // instrument's own answer among them ends it in step.
+        {"another instrument's sync line with more right behind, then quiet",
+         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kSettleQuietMs}}, Outcome::Foreign, 2},
+        {"another instrument's sync line, then the answer right behind", {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
+         Outcome::InStep, 3},
         {"another instrument's identity among what came, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
         {"another instrument's identity among what came, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::InStep, 6}}, Outcome::InStep, 2},
         {"a message cut at the deadline", {{Glimpse::Ordinary, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 2},
@@ -592,6 +629,12 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     foreign.Saw(Sight::ForeignReply, "ACME,9\n");
     EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
     EXPECT_EQ(foreign.WaitMs(start + 10), 3 * T - 10);
+
+    // Behind another instrument's line in the sync line's place, only what follows at once is read.
+    ResyncAttempt behind(T, start);
+    behind.Saw(Sight::ForeignSync, "ACME,9;0;0\n");
+    EXPECT_EQ(behind.WaitMs(start + 10), kSettleQuietMs);
+    EXPECT_EQ(behind.WaitMs(start + 3 * T - 20), 20);
 }
 
 } // namespace
