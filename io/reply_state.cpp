@@ -232,6 +232,15 @@ bool ReplyState::Answers::IdentityCame(long units) noexcept
     return true;
 }
 
+bool ReplyState::Answers::IdentityWithUnitsCame(long units) noexcept
+{
+    const auto owed = [&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; };
+    if (units <= 0 || std::none_of(runs_.begin(), runs_.end(), owed)) return false;
+    while (!owed(runs_.front())) PopRun();
+    PopFront();
+    return true;
+}
+
 void ReplyState::Answers::DropOrdinary() noexcept
 {
     std::deque<Run> kept;
@@ -326,7 +335,10 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // an answer's place). A line of another shape, a caller's, may then match a later line of it.
         return j.numbers == syncShape_ && queue_.Ordinary() == 0 ? Sight::InStep : Sight::Sync;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units) ? Sight::Identity : Sight::Unplaced;
+        // An identity line alone may have been sent on its own; one with answers after it (a caller's
+        // "*IDN?;*IDN?" made nobody's) answers its line, as a sync line does: what was owed ahead of it
+        // came or was lost.
+        return queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units) ? Sight::Identity : Sight::Unplaced;
     case Judged::Kind::Foreign:
         // Another instrument answered a query that asked the identity, in its place in the order; the
         // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after

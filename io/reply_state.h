@@ -207,7 +207,8 @@ public:
     // A whole message read beside the buffers (the drop, a recovery), and what it answered.
     enum class Sight : unsigned char {
         Ordinary,      // the first ordinary answer owed (or an unexpected one), or a rest
-        Identity,      // an identity line answering an identity answer owed first
+        Identity,      // an identity line answering an identity answer owed first (with answers after it,
+                       // the first of its shape)
         Unplaced,      // an identity or sync line that answers nothing owed
         Sync,          // a sync line answering a sync answer owed, with ordinary answers still owed
         InStep,        // a sync line of the last sync query's shape answering a sync answer owed, nothing
@@ -344,6 +345,9 @@ private:
         // An identity line with `units` after it came: when the first answer owed is an identity
         // answer of that many units, it goes. False otherwise.
         bool IdentityCame(long units) noexcept;
+        // An identity line with `units` after it (never sent on its own) came: the first identity
+        // answer owed of that many units goes, and everything before it. False when none is owed.
+        bool IdentityWithUnitsCame(long units) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
         // The shape for a new sync query: the fewest numbers no answer owed expects and no answer

@@ -356,6 +356,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
          "ZK,1;1\n", int(Sight::Sync), 0, 1},
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+        // Found by the reply simulation: an identity line with answers after it is never sent on its
+        // own. It answers the caller's line made nobody's, the ordinary answer ahead lost; kept owed,
+        // that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0", one unit too).
+        {"beside the buffers: an identity line with answers after it, an ordinary answer first",
+         {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Identity), 0, 1},
         {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
