@@ -786,6 +786,9 @@ private:
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
+        // A line an earlier session left can be the rest of one it read part of: the session then knows
+        // the instrument by a name it does not have (the README's case), until the next Initialize.
+        misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
         instrument_.Announce(MakerAndModel(instrument_.identity) == MakerAndModel(known_), clock_.now);
     }
 
@@ -1350,6 +1353,9 @@ private:
             const Window w = LookAt(s, answer, deadline);
             const sim::Line* next = NextAsking(s);
             const std::string what = "the recovery \"" + sync.text + "\" at " + std::to_string(sync.readAt - kStart) + " ms";
+            // The instrument's answers then name another instrument to the session, which may or may not
+            // take a late answer that matches the name it took: nothing to check until the next Initialize.
+            if (misnamed_) continue;
             if (MakerAndModel(sync.answer) != MakerAndModel(known_)) {
                 // Another instrument answers: only a sync line of the one Initialize took could end the
                 // attempt in step, and none came.
@@ -1461,6 +1467,7 @@ private:
     long otherSteps_ = 0;      // steps another instrument still stands in for this one
     Millis nextIdentityLine_ = 0;
     std::string known_;        // the identity the session took
+    bool misnamed_ = false;    // Initialize took another name than the instrument's (an earlier session's rest)
     // The call in progress, and the status polls it made.
     struct Poll {
         HRESULT hr;
