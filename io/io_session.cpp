@@ -545,6 +545,15 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
             alone = message;
             aloneStatus = status;
             break;
+        case ReplyState::Verdict::GivenUp: {
+            CStrA detail("The instrument sent ");
+            detail += QuotedLine(message.view());
+            detail += ", the answer still owed to an earlier \"";
+            detail += SyncQuery(NumbersAfterIdentity(WithoutLineEnds(message.view())));
+            detail += "\" of the driver's and shaped as this line's: it went to that query, and this line's answer is given up.";
+            message.Clear();
+            return reporter_->ReportUnexpectedResponse(detail);
+        }
         case ReplyState::Verdict::Skip:
             break;
         }

@@ -217,6 +217,12 @@ bool ReplyState::Answers::ExpectsSync(long numbers) const noexcept
     return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); });
 }
 
+bool ReplyState::Answers::RecoveryExpects(long numbers) const noexcept
+{
+    const auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return TakesSync(r, numbers); });
+    return run != runs_.end() && run->kind == AnswerKind::Sync;
+}
+
 bool ReplyState::Answers::SyncCame(long numbers) noexcept
 {
     if (!ExpectsSync(numbers)) return false;
@@ -502,8 +508,15 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     const Judged j = Judge(message);
     // A sync line an answer owed expects is that answer: a recovery's, or a line made nobody's.
     if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers)) {
+        // Where the caller's oldest line has a recovery's shape, the line may have been this one's: its
+        // own answer would then never come, and reading on would drop the answers of the caller's later
+        // lines as not its. The line is given up (its answer, should it come, is dropped as counted).
+        const bool mayBeTheLines = !callerLines_.empty() && callerLines_.front().asks == Asks::IdentityFirst
+            && callerLines_.front().more == j.numbers && queue_.RecoveryExpects(j.numbers);
         (void)See(message);
-        return Verdict::Skip;
+        if (!mayBeTheLines) return Verdict::Skip;
+        GiveUpOldestCallerLine();
+        return Verdict::GivenUp;
     }
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.

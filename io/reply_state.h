@@ -86,7 +86,9 @@
 // recovery's own answer, and only such a line shows the session in step. A line of another shape
 // answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
 // recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
-// says so). When every shape up to kMaxSyncNumbers is taken, one owed only behind every ordinary
+// says so): a direct read of that line gives it up at the recovery's line, before the answers of the
+// caller's later lines come, which reading on would drop as not its. When every shape up to
+// kMaxSyncNumbers is taken, one owed only behind every ordinary
 // answer owed is reused: its line, whichever of those answers it is, leaves nothing ordinary owed. With
 // none such, the one whose first answer owed comes latest: its line may then be taken for that
 // answer, ahead of an ordinary one, and the attempt fail, never take a wrong line; it passes the most
@@ -203,6 +205,8 @@ public:
         Alone,  // an identity line that answers nothing owed: dropped when another message follows it
                 // within kSettleQuietMs; else it is what came (a direct read takes it with
                 // DirectAloneTaken, a driver's read fails saying so)
+        GivenUp,  // a direct read's: a recovery's sync line of its line's shape, taken for the recovery's
+                  // answer, may have been its line's; the line is given up and the read fails at once
     };
     // A whole message read beside the buffers (the drop, a recovery), and what it answered.
     enum class Sight : unsigned char {
@@ -342,6 +346,8 @@ private:
         bool SyncCame(long numbers) noexcept;
         // Whether a sync line of `numbers` answers one of the answers owed.
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
+        // Whether the answer owed that a sync line of `numbers` answers is a recovery's.
+        [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // An identity line with `units` after it came: when the first answer owed is an identity
         // answer of that many units, it goes. False otherwise.
         bool IdentityCame(long units) noexcept;

@@ -1057,6 +1057,25 @@ TEST(IoSessionSync, ADirectReadHasOneDeadline)
     EXPECT_EQ(rig.session.DirectRead(), "ZK,1\n");
 }
 
+// A caller's line of a recovery's shape while that recovery's answer is owed: the sync line may have
+// been the line's own answer, so the read gives the line up at once, and leaves the answer of the
+// caller's next line to the next read (it dropped it, and the read after took a later line's).
+TEST(IoSessionSync, ADirectReadGivesUpALineOfTheRecoverysShape)
+{
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.NoteReplyMismatch();
+    CStrA value;
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    rig.session.DirectWrite("*IDN?;*ESE?;*SRE?\nC1?\n");
+    rig.device().Script({{"ZK,1;0;0\n", S_OK}, {"c1\n", S_OK}});
+    const Millis start = rig.session.clock.now;
+    EXPECT_EQ(rig.session.DirectRead(), "<timeout>");
+    EXPECT_EQ(rig.session.clock.now, start);
+    EXPECT_EQ(rig.session.DirectRead(), "c1\n");
+    EXPECT_TRUE(rig.device().Drained());
+}
+
 // An identity line that answers nothing a caller's read waits for: dropped when another message
 // follows it within the settle; else it is what came, and the read takes it. An erroneous query draws
 // no answer, so the identity is the answer of the caller's later identity query.

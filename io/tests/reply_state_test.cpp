@@ -296,8 +296,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // A recovery's late sync line is the recovery's, also where a caller's line has its shape.
         {"a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
-        {"a direct read of a recovery's sync line for a line of that shape", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct,
-         "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
+        // Found by the simulation: that line may have been the caller's line's own answer, the recovery's
+        // lost; the read that went on dropped the answers of the caller's later lines, and the reads after
+        // it took later ones (seeds 7542458, 7636505, 8013952, 8527142). The line is given up, its answer
+        // counted owed in case it still comes.
+        {"a direct read of a recovery's sync line for a line of that shape gives the line up", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")},
+         Reader::Direct, "ZK,1;0;0\n", int(Verdict::GivenUp), 0, 1},
+        // A caller's earlier line of the shape, made nobody's, is no recovery: its line is that one's.
+        {"a direct read of the sync-shaped answer of a caller's line made nobody's", {Known, Direct("*IDN?;*ESE?;*SRE?\n"), QueryComing,
+         Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
         // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
         {"a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
