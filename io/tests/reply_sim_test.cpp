@@ -182,6 +182,7 @@ public:
     Piece bufferPiece;
     Piece besidePiece;
     Piece besideLast;
+    bool besideLastCut = false;  // the very last read beside the buffers gave up part way
     long besideReads = 0;  // reads beside the buffers so far: a drop reads at least once
     // Cut messages whose first part a read that timed out took: VISA handed back none of it.
     std::set<long> lostHeads;
@@ -254,6 +255,7 @@ public:
         text.Clear();
         *found = DeviceMessage::None;
         besideLast = Piece();
+        besideLastCut = false;
         ++besideReads;
         const Millis firstDeadline = clock_.now + static_cast<Millis>(std::max(firstMs, 0L));
         const Millis next = instrument_.NextArrival(clock_.now);
@@ -281,6 +283,7 @@ public:
             if (more == kNever || more > rest) {
                 clock_.now = std::max(clock_.now, rest);
                 if (!besideLast.rest) cutBeside.insert(besideLast.message);
+                besideLastCut = true;
                 atStart = true;
                 *found = DeviceMessage::Cut;
                 if (status) *status = kDeviceTimeout;
@@ -1153,10 +1156,11 @@ private:
         if (FAILED(hr)) {
             // A read that found no answer gives its line up; one that gave up on a message part way
             // takes it for its line's answer, which is over. A message not the line's own taken so puts
-            // the caller an answer behind, when a cause explains it.
-            const Piece cut = session_.besideLast;
+            // the caller an answer behind, when a cause explains it. One that ended at a whole message
+            // (a recovery's sync line of its line's shape, its line given up) took nothing of the caller's.
+            const Piece cut = session_.besideLastCut ? session_.besideLast : Piece();
             const Message* m = MessageOf(cut);
-            if (!m) givenUp_.insert(oldest);
+            if (!m && !MessageOf(session_.besideLast)) givenUp_.insert(oldest);
             // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
             // identity answer, for one counted owed (that earlier read took the one owed) and found none
             // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
