@@ -184,10 +184,10 @@ void ReplyState::Answers::PopFront() noexcept
 }
 
 // A run passed by a later answer: its answers came or were lost, as far as the count can tell.
-void ReplyState::Answers::PopRun() noexcept
+void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (run.kind != AnswerKind::Ordinary && run.more >= kMinSyncNumbers && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
+    if (notePassed && run.kind != AnswerKind::Ordinary && run.more >= kMinSyncNumbers && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count;
     runs_.pop_front();
@@ -202,7 +202,9 @@ void ReplyState::Answers::OrdinaryCame() noexcept
 
 void ReplyState::Answers::PassIdentities() noexcept
 {
-    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) PopRun();
+    // An ordinary message may be a line the instrument sent on its own, counted in an answer's place:
+    // what it passes may still come.
+    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) PopRun(true);
 }
 
 // A sync line of `numbers` answers a recovery's query of as many, or a caller's line that asked the
@@ -223,10 +225,10 @@ bool ReplyState::Answers::RecoveryExpects(long numbers) const noexcept
     return run != runs_.end() && run->kind == AnswerKind::Sync;
 }
 
-bool ReplyState::Answers::SyncCame(long numbers) noexcept
+bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     if (!ExpectsSync(numbers)) return false;
-    while (!TakesSync(runs_.front(), numbers)) PopRun();
+    while (!TakesSync(runs_.front(), numbers)) PopRun(notePassed);
     PopFront();
     return true;
 }
@@ -238,11 +240,11 @@ bool ReplyState::Answers::IdentityCame(long units) noexcept
     return true;
 }
 
-bool ReplyState::Answers::IdentityWithUnitsCame(long units) noexcept
+bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
 {
     const auto owed = [&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; };
     if (units <= 0 || std::none_of(runs_.begin(), runs_.end(), owed)) return false;
-    while (!owed(runs_.front())) PopRun();
+    while (!owed(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
 }
@@ -335,7 +337,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers)) return Sight::Unplaced;
+        if (!queue_.SyncCame(j.numbers, recovering_)) return Sight::Unplaced;
         // Only a line of the recovery's shape shows the session in step: no answer owed of that shape has
         // an ordinary answer after it, which holds where the count errs low (a rest nobody counted took
         // an answer's place). A line of another shape, a caller's, may then match a later line of it.
@@ -344,12 +346,12 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // An identity line alone may have been sent on its own; one with answers after it (a caller's
         // "*IDN?;*IDN?" made nobody's) answers its line, as a sync line does: what was owed ahead of it
         // came or was lost.
-        return queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units) ? Sight::Identity : Sight::Unplaced;
+        return queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_) ? Sight::Identity : Sight::Unplaced;
     case Judged::Kind::Foreign:
         // Another instrument answered a query that asked the identity, in its place in the order; the
         // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
         // it (an earlier recovery's answer says nothing of the instrument that answers now).
-        if (j.numbers > 0 && queue_.SyncCame(j.numbers)) {
+        if (j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) {
             if (j.numbers != syncShape_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(j.numbers)) return Sight::ForeignReply;
             // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
             queue_.PushBack(AnswerKind::Sync, j.numbers);
@@ -414,12 +416,12 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        (void)queue_.SyncCame(j.numbers);
+        (void)queue_.SyncCame(j.numbers, recovering_);
         return Verdict::Skip;
     case Judged::Kind::Identity:
         return queue_.IdentityCame(j.units) ? Verdict::Skip : Verdict::Alone;
     case Judged::Kind::Foreign:
-        if ((j.numbers > 0 && queue_.SyncCame(j.numbers)) || queue_.IdentityCame(j.units)) return Verdict::Skip;
+        if ((j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units)) return Verdict::Skip;
         break;
     case Judged::Kind::Ordinary:
         break;
@@ -625,6 +627,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = foreignKept_ = false;
+    recovering_ = true;
 }
 
 void ReplyState::ForeignNamed() noexcept
@@ -640,7 +643,7 @@ void ReplyState::BackInStep() noexcept
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
-    outOfStep_ = driverReplyOwed_ = foreignKept_ = false;
+    outOfStep_ = driverReplyOwed_ = foreignKept_ = recovering_ = false;
 }
 
 void ReplyState::Forget() noexcept
@@ -648,7 +651,7 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = foreignKept_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = foreignKept_ = recovering_ = false;
     syncShape_ = 0;
     scan_ = ProgramScan();
     identity_.Clear();

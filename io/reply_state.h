@@ -82,13 +82,18 @@
 // no wait and no guess. k is chosen so that no answer owed has the same shape (an earlier attempt's,
 // whose answer may still come; a caller's line made nobody's), nor one passed since the session was
 // last in step (a line the instrument sent on its own, counted in an ordinary answer's place, passes
-// the answers before that one while they may still come): a line of that shape then is the
-// recovery's own answer, and only such a line shows the session in step. A line of another shape
-// answers the answer owed that asked it, and everything ahead of that one. A caller's line of the
-// recovery's shape while the recovery's answer is owed loses its answer to the recovery (the README
-// says so): a direct read of that line gives it up at the recovery's line, before the answers of the
-// caller's later lines come, which reading on would drop as not its. When every shape up to
-// kMaxSyncNumbers is taken, one owed only behind every ordinary
+// the answers before that one while they may still come; so may a sync line or an identity line with
+// answers after it during a recovery, where such a count has put it in another's place): a line of
+// that shape then is the recovery's own answer, and only such a line shows the session in step.
+// Outside a recovery (back in step, or never out of it), such a line passes only answers that came or
+// were lost, and their shapes stay free: a recovery that reused a shape leaves its own answer and the
+// earlier ones of that shape counted, and the lines right behind its answer pass them; held taken,
+// they left every shape taken and each later attempt's line taken for the one before's. A line of
+// another shape answers the answer owed that asked it, and everything ahead of that one. A caller's
+// line of the recovery's shape while the recovery's answer is owed loses its answer to the recovery
+// (the README says so): a direct read of that line gives it up at the recovery's line, before the
+// answers of the caller's later lines come, which reading on would drop as not its. When every shape
+// up to kMaxSyncNumbers is taken, one owed only behind every ordinary
 // answer owed is reused: its line, whichever of those answers it is, leaves nothing ordinary owed. With
 // none such, the one whose first answer owed comes latest: its line may then be taken for that
 // answer, ahead of an ordinary one, and the attempt fail, never take a wrong line; it passes the most
@@ -342,8 +347,8 @@ private:
         // Every identity and sync answer before the first ordinary one goes.
         void PassIdentities() noexcept;
         // A sync line of `numbers` came: the first answer owed that expects it goes, and everything
-        // before it. False when none expects it.
-        bool SyncCame(long numbers) noexcept;
+        // before it, noted as passed when `notePassed` (see PopRun). False when none expects it.
+        bool SyncCame(long numbers, bool notePassed) noexcept;
         // Whether a sync line of `numbers` answers one of the answers owed.
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
         // Whether the answer owed that a sync line of `numbers` answers is a recovery's.
@@ -352,8 +357,9 @@ private:
         // answer of that many units, it goes. False otherwise.
         bool IdentityCame(long units) noexcept;
         // An identity line with `units` after it (never sent on its own) came: the first identity
-        // answer owed of that many units goes, and everything before it. False when none is owed.
-        bool IdentityWithUnitsCame(long units) noexcept;
+        // answer owed of that many units goes, and everything before it, noted as passed when
+        // `notePassed`. False when none is owed.
+        bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
         // Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
         // The shape for a new sync query: the fewest numbers no answer owed expects and no answer
@@ -372,11 +378,12 @@ private:
         };
         static bool TakesSync(const Run& run, long numbers) noexcept;
         void PopFront() noexcept;
-        void PopRun() noexcept;
+        // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
+        void PopRun(bool notePassed) noexcept;
         std::deque<Run> runs_;
         long size_ = 0;
         long ordinary_ = 0;
-        unsigned passedShapes_ = 0;  // bit n: an answer of n numbers was passed by a later one
+        unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
     };
     // A caller's line that awaits its answer.
     struct CallerLine {
@@ -403,6 +410,9 @@ private:
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
+    // A recovery went out and no line has put the session back in step since: a line the instrument
+    // never sends on its own may be counted in another's place, and what it passes may still come.
+    bool recovering_ = false;
     ProgramScan scan_;
     CStrA identity_;  // without trailing line ends
 };

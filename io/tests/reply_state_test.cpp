@@ -405,6 +405,19 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
     }
 }
 
+// Found by the simulation: a recovery of a shape owed ended in step at the earlier answer of that
+// shape (a lost one's late line); the lines right behind it, a caller's "*IDN?;C1?" among them, passed
+// every shape but its own, and its own line then answered the earlier one's place, leaving its answer
+// counted. A query's answer followed it.
+std::vector<Event> EveryShapePassedRightBehindARecoverysLine()
+{
+    std::vector<Event> events{Known, SyncOf(2)};
+    for (long n = 3; n <= kMaxSyncNumbers; ++n) events.push_back(SyncOf(n));
+    for (const Event& e : {Direct("*IDN?;C1?\n"), QueryComing, SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n"), QuerySent})
+        events.push_back(e);
+    return events;
+}
+
 // The shape of the next sync query: two numbers, unless an answer of that shape is owed (its late line
 // would pass for the new one's); the caller's lines count as they will join the queue.
 TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
@@ -426,6 +439,13 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
         {"a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
         {"a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
+        // Back in step, a line the instrument never sends on its own passes only answers that came or
+        // were lost: their shapes stay free (seed 7548462, where held taken they left only the shape of
+        // a recovery's answer counted ahead of a query's, and each attempt's line answered the one
+        // before's).
+        {"a shape passed by an identity line with answers, back in step",
+         {Known, SyncOf(2), SyncOf(3), Direct("*IDN?;C1?\n"), QueryComing, SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n"), QuerySent}, 3},
+        {"every shape but one passed right behind a recovery's line", EveryShapePassedRightBehindARecoverysLine(), 3},
         // Found by the simulation: a line the instrument sent on its own, counted in the place of a
         // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
         // came later and ended the next recovery early (seeds 3484972, 4286727).
@@ -473,6 +493,13 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     const long second = lost.SyncNumbers();
     lost.SyncSent(second);
     EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
+    // Every shape but one passed right behind a recovery's line, back in step: the next attempt's line
+    // is its own, not the earlier answer of that shape still counted.
+    ReplyState passed;
+    for (const Event& e : EveryShapePassedRightBehindARecoverysLine()) e.apply(passed);
+    const long next = passed.SyncNumbers();
+    passed.SyncSent(next);
+    EXPECT_EQ(passed.See(ownLine(next)), ReplyState::Sight::InStep);
     EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*SRE?");
     EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*SRE?;*ESE?");
 }
