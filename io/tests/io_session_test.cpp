@@ -899,16 +899,23 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
     }
 }
 
+// A recovery that found nothing: its sync answer ("ZK,1;0;0") is owed, and the session out of step.
+void FailARecovery(SessionRig& rig)
+{
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.NoteReplyMismatch();
+    CStrA value;
+    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+}
+
 // After a recovery whose earlier answer was lost, a reply shaped like an identity (a catalog, an error
 // text) is the next query's: a recovery in step leaves no identity answer owed that could claim it.
 TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
     SessionRig rig;
-    rig.session.SetIdentity("ZK,1\r\n");
-    rig.session.NoteReplyMismatch();
+    FailARecovery(rig);
     CStrA value;
-    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
     rig.device().Script({{"ZK,1;0;0;0\n", S_OK}, kQuiet, {"SINE,SQUARE,MYWAVE\n", S_OK}});
     EXPECT_EQ(rig.session.QueryString("CAT?", value, kKeepTimeout), S_OK);
     EXPECT_EQ(std::string(value.view()), "SINE,SQUARE,MYWAVE");
@@ -1038,12 +1045,7 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
 TEST(IoSessionSync, ADirectReadHasOneDeadline)
 {
     SessionRig rig;
-    rig.session.SetIdentity("ZK,1\r\n");
-    // A recovery that found nothing: its sync answer is owed, and its line answers nothing of the
-    // caller's.
-    rig.session.NoteReplyMismatch();
-    CStrA value;
-    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    FailARecovery(rig);
     rig.session.DirectWrite("SYST:TEMP?\n*IDN?\n");
     rig.device().Script({{"ZK,1;0;0\n", S_OK}});
     const Millis start = rig.session.clock.now;
@@ -1063,10 +1065,7 @@ TEST(IoSessionSync, ADirectReadHasOneDeadline)
 TEST(IoSessionSync, ADirectReadGivesUpALineOfTheRecoverysShape)
 {
     SessionRig rig;
-    rig.session.SetIdentity("ZK,1\r\n");
-    rig.session.NoteReplyMismatch();
-    CStrA value;
-    EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
+    FailARecovery(rig);
     rig.session.DirectWrite("*IDN?;*ESE?;*SRE?\nC1?\n");
     rig.device().Script({{"ZK,1;0;0\n", S_OK}, {"c1\n", S_OK}});
     const Millis start = rig.session.clock.now;
