@@ -108,6 +108,20 @@ long NumbersAfterIdentity(std::string_view line) noexcept
     return numbers ? units - 1 : 0;
 }
 
+long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept
+{
+    line = WithoutLineEnds(line);
+    if (identity.empty() || line.size() <= identity.size() || line.substr(0, identity.size()) != identity || line[identity.size()] != ',')
+        return 0;
+    long numbers = 0;
+    for (std::string_view rest = line.substr(identity.size() + 1);; ++numbers) {
+        const size_t comma = rest.find(',');
+        if (!IsNumber(Trimmed(rest.substr(0, comma)))) return 0;
+        if (comma == std::string_view::npos) return numbers + 1;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 std::string_view FirstUnit(std::string_view line) noexcept
 {
     std::string_view first;

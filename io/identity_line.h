@@ -33,6 +33,11 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // (the units are split at ";" outside quoted text).
 [[nodiscard]] long NumbersAfterIdentity(std::string_view line) noexcept;
 
+// The numbers after this instrument's identity in a line whose answers an instrument joined with
+// "," rather than ";" ("<identity>,0,0"): the line is `identity` exactly, then "," and a number each.
+// 0 for any other line.
+[[nodiscard]] long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept;
+
 // A line's first response unit (up to a ";" outside quoted text), without its line ends: the identity
 // of an answer to "*IDN?;*ESE?".
 [[nodiscard]] std::string_view FirstUnit(std::string_view line) noexcept;

@@ -321,12 +321,12 @@ HRESULT CIoSession::Resync()
     RETURN_IF_FAILED(buffer_->EndOpenLine());
     // Counted before the write: part of it may go even when the write fails.
     replies_.SyncSent(numbers);
-    long written = 0;
-    const HRESULT wrote = LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()), &written,
-                                              kKeepTimeout);
-    if (FAILED(wrote) || written < static_cast<long>(line.size())) buffer_->NoteFailedWrite();
-    RETURN_IF_FAILED(wrote);
+    RETURN_IF_FAILED(WriteRecoveryLine(line));
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
+        if (attempt.AsksIdentityAlone()) {
+            replies_.IdentityAloneSent();
+            RETURN_IF_FAILED(WriteRecoveryLine(SyncQuery(0) + writeTerminator_));
+        }
         CStrA message;
         DeviceMessage found = DeviceMessage::None;
         const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_.JudgedBytes() + 1, message,
@@ -355,6 +355,15 @@ HRESULT CIoSession::Resync()
     return S_OK;
 }
 
+HRESULT CIoSession::WriteRecoveryLine(const CStrA& line)
+{
+    long written = 0;
+    const HRESULT wrote = LowLevelWriteNoPoll(reinterpret_cast<const BYTE*>(line.c_str()), static_cast<long>(line.size()), &written,
+                                              kKeepTimeout);
+    if (FAILED(wrote) || written < static_cast<long>(line.size())) buffer_->NoteFailedWrite();
+    return wrote;
+}
+
 HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now)
 {
     char waited[32];
@@ -380,8 +389,16 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
             detail += ",";
         }
         detail += " but no answer to \"";
-        detail += query;
-        detail += "\" in ";
+        if (attempt.AskedIdentityAlone()) {
+            detail += SyncQuery(0);
+            detail += "\", asked when its identity came without the numbers \"";
+            detail += query;
+            detail += "\" asks,";
+        } else {
+            detail += query;
+            detail += "\"";
+        }
+        detail += " in ";
         detail += waited;
         detail += attempt.EndedInAMessage() ? " (one was still arriving when the time ran out)" : "";
         detail += "; this query was not sent.";
@@ -492,7 +509,11 @@ void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
     // A caller may write several queries before reading their replies: only the first starts afresh.
     if (!buffer_ || replies_.CallerRepliesOwed() || replies_.DirectQueriesIn(bytes) == 0) return;
     buffer_->DropReadSide();
-    DropDeviceInput(replies_.Owed() > 0);
+    // What has arrived, and nothing more: the caller's bytes never wait for an answer still owed (one
+    // that comes later reaches the caller's read, as the README says; the driver's next query gets back
+    // in step).
+    DropArrived(NowMs());
+    replies_.DropEnded();
 }
 
 void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept

@@ -576,6 +576,9 @@ private:
     void DropArrived(Millis restDeadline) noexcept;
     // Sends the sync query and drops everything up to its own answer (see the top of this file).
     [[nodiscard]] HRESULT Resync();
+    // Writes a line of the recovery's straight to the device; a write that failed part way leaves the
+    // next message of ours to start with the write terminator alone.
+    [[nodiscard]] HRESULT WriteRecoveryLine(const CStrA& line);
     // The failure of an attempt that did not find the answer, saying what came.
     [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now);
     // After the sync line: drops what arrives until the link is quiet for kSettleQuietMs, until the

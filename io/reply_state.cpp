@@ -235,7 +235,11 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 
 bool ReplyState::Answers::IdentityCame(long units) noexcept
 {
-    if (runs_.empty() || runs_.front().kind != AnswerKind::Identity || runs_.front().more != units) return false;
+    // A recovery's "*IDN?" alone is answered by an identity line alone too.
+    const auto answers = [&](const Run& run) {
+        return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0));
+    };
+    if (runs_.empty() || !answers(runs_.front())) return false;
     PopFront();
     return true;
 }
@@ -322,8 +326,11 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
         j.kind = Judged::Kind::Foreign;
         return j;
     }
+    if (j.units == 0) j.numbers = NumbersAfterIdentityByComma(text, identity_.view());
     // The instrument's new text, unless the answer holds more than the identity.
-    if (j.units == 0 && text != identity_.view()) identity_ = CStrA(text);
+    if (j.units == 0 && j.numbers == 0 && text != identity_.view()) identity_ = CStrA(text);
+    // Numbers joined after the identity show how the instrument answers the recovery's query.
+    if (j.numbers >= kMinSyncNumbers) form_ = AnswerForm::Joined;
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
     return j;
 }
@@ -337,34 +344,54 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) return Sight::Unplaced;
-        // Only a line of the recovery's shape shows the session in step: no answer owed of that shape has
-        // an ordinary answer after it, which holds where the count errs low (a rest nobody counted took
-        // an answer's place). A line of another shape, a caller's, may then match a later line of it.
-        return j.numbers == syncShape_ && queue_.Ordinary() == 0 ? Sight::InStep : Sight::Sync;
+        if (!queue_.SyncCame(j.numbers, recovering_)) return Unplaced(j);
+        return RecoveryAnswered(j.numbers);
     case Judged::Kind::Identity:
+        // While a recovery's "*IDN?" alone awaits its answer, an identity line alone is taken for it, as a
+        // sync line is for its query: the price of an instrument that answers no more.
+        if (j.units == 0 && IdentityAloneAsked() && queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);
         // An identity line alone may have been sent on its own; one with answers after it (a caller's
         // "*IDN?;*IDN?" made nobody's) answers its line, as a sync line does: what was owed ahead of it
         // came or was lost.
-        return queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_) ? Sight::Identity : Sight::Unplaced;
-    case Judged::Kind::Foreign:
+        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) return Sight::Identity;
+        return Unplaced(j);
+    case Judged::Kind::Foreign: {
         // Another instrument answered a query that asked the identity, in its place in the order; the
         // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
         // it (an earlier recovery's answer says nothing of the instrument that answers now).
-        if (j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) {
-            if (j.numbers != syncShape_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(j.numbers)) return Sight::ForeignReply;
+        const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() ? 0 : -1;
+        if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
+            if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
             // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
-            queue_.PushBack(AnswerKind::Sync, j.numbers);
-            foreignKept_ = true;
+            queue_.PushBack(AnswerKind::Sync, shape);
+            foreignKept_ = shape;
             return Sight::ForeignSync;
         }
         if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
         break;  // a reply shaped like an identity (a list of names, an error text)
+    }
     case Judged::Kind::Ordinary:
         break;
     }
     queue_.OrdinaryCame();
     return Sight::Ordinary;
+}
+
+ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
+{
+    // Only a line of the recovery's shape shows the session in step: no answer owed of that shape has
+    // an ordinary answer after it, which holds where the count errs low (a rest nobody counted took
+    // an answer's place). A line of another shape, a caller's, may then match a later line of it.
+    if (!((recoveryShapes_ >> numbers) & 1u) || queue_.Ordinary() != 0) return Sight::Sync;
+    inStepBy_ = numbers;
+    return Sight::InStep;
+}
+
+ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
+{
+    const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < kMinSyncNumbers;
+    return recovering_ && form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u) && withoutNumbers ? Sight::WithoutNumbers
+                                                                                                     : Sight::Unplaced;
 }
 
 // ---- the driver's exchanges ---------------------------------------------------------------------
@@ -606,7 +633,7 @@ void ReplyState::CallerMessageEnded()
 CStrA SyncQuery(long numbers)
 {
     CStrA query(kIdentityQuery);
-    for (long i = 0; i < std::max(numbers, 1L); ++i) query += i % 2 == 0 ? ";*ESE?" : ";*SRE?";
+    for (long i = 0; i < numbers; ++i) query += i % 2 == 0 ? ";*ESE?" : ";*SRE?";
     return query;
 }
 
@@ -614,6 +641,7 @@ void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(Withou
 
 long ReplyState::SyncNumbers() const noexcept
 {
+    if (form_ == AnswerForm::IdentityOnly) return 0;
     // The caller's lines join the queue before the sync query goes: their shapes count too.
     Answers queue = queue_;
     for (const CallerLine& line : callerLines_)
@@ -625,25 +653,37 @@ void ReplyState::SyncSent(long numbers)
 {
     QueryComing();
     syncShape_ = numbers;
+    recoveryShapes_ = 1u << numbers;
+    inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
-    awaitingIdentity_ = foreignKept_ = false;
+    awaitingIdentity_ = false;
+    foreignKept_ = -1;
     recovering_ = true;
+}
+
+void ReplyState::IdentityAloneSent()
+{
+    recoveryShapes_ |= 1u;
+    queue_.PushBack(AnswerKind::Sync, 0);
 }
 
 void ReplyState::ForeignNamed() noexcept
 {
-    if (foreignKept_) queue_.PopLastSync(syncShape_);
-    foreignKept_ = false;
+    if (foreignKept_ >= 0) queue_.PopLastSync(foreignKept_);
+    foreignKept_ = -1;
 }
 
 void ReplyState::BackInStep() noexcept
 {
+    // Its identity alone ended the recovery, no numbers joined to it: later recoveries ask no more.
+    if (inStepBy_ == 0 && form_ == AnswerForm::Unknown) form_ = AnswerForm::IdentityOnly;
     restsOwed_ = 0;
     queue_.DropOrdinary();
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
-    outOfStep_ = driverReplyOwed_ = foreignKept_ = recovering_ = false;
+    outOfStep_ = driverReplyOwed_ = recovering_ = false;
+    foreignKept_ = -1;
 }
 
 void ReplyState::Forget() noexcept
@@ -651,8 +691,12 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = foreignKept_ = recovering_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = false;
+    foreignKept_ = -1;
     syncShape_ = 0;
+    recoveryShapes_ = 0;
+    inStepBy_ = -1;
+    form_ = AnswerForm::Unknown;
     scan_ = ProgramScan();
     identity_.Clear();
 }
@@ -695,12 +739,23 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     case ReplyState::Sight::ForeignReply:
         foreign_ = CStrA(message);
         break;
+    case ReplyState::Sight::WithoutNumbers:
+        // The instrument may not answer the numbers at all: ask what it answers, once.
+        if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
+        break;
     case ReplyState::Sight::Ordinary:
     case ReplyState::Sight::Identity:
     case ReplyState::Sight::Unplaced:
     case ReplyState::Sight::Sync:
         break;
     }
+}
+
+bool ResyncAttempt::AsksIdentityAlone() noexcept
+{
+    const bool wanted = identityAloneWanted_ && outcome_ == Outcome::Reading;
+    identityAloneWanted_ = false;
+    return wanted;
 }
 
 void ResyncAttempt::Cut() noexcept

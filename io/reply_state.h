@@ -227,6 +227,18 @@ public:
         ForeignSync,   // another instrument's sync line of the last sync query's shape answering the
                        // last sync answer owed of that shape, nothing ordinary owed any more: the
                        // recovery's answer, from another instrument
+        WithoutNumbers,  // this instrument's identity without the numbers a recovery asked, answering
+                         // nothing owed, before the instrument has shown how it answers: the recovery
+                         // asks the identity alone too
+    };
+    // How the instrument answers a line that asks its identity and then numbers, as far as the session
+    // has seen: the recovery asks what it answers.
+    enum class AnswerForm : unsigned char {
+        Unknown,       // not seen yet: the recovery asks for the numbers, and for the identity alone too
+                       // once the identity comes without them
+        Joined,        // its identity and the numbers in one line, joined by ";" or ","
+        IdentityOnly,  // its identity without them (it knows no such query, or sends each answer on a
+                       // line of its own): the recovery asks the identity alone
     };
 
     // ---- the driver's exchanges ----
@@ -282,11 +294,15 @@ public:
     // The instrument's identity answer, as Initialize read it (line ends aside); empty: none to
     // recognise.
     void SetIdentity(std::string_view answer);
-    // How many numbers the next sync query asks (see the top of this file).
+    // How many numbers the next sync query asks (see the top of this file); 0: the identity query alone.
     [[nodiscard]] long SyncNumbers() const noexcept;
     // The recovery's sync query of `numbers` is about to go out (part of it may go even when the write
     // fails).
     void SyncSent(long numbers);
+    // The recovery asks the identity alone too, after its sync query, in the same attempt (Sight::
+    // WithoutNumbers): "*IDN?" is about to go out.
+    void IdentityAloneSent();
+    [[nodiscard]] AnswerForm Form() const noexcept { return form_; }
     // A recovery's sync line came with nothing ordinary owed: no ordinary answer is owed, no rest;
     // the sync and identity answers still to come stay counted.
     void BackInStep() noexcept;
@@ -392,8 +408,17 @@ private:
     };
 
     // How the rules tell this message apart; an identity line of this instrument's with new text
-    // (and nothing after it) is kept as its text.
+    // (and nothing after it) is kept as its text, and one with numbers joined after it shows how the
+    // instrument answers.
     Judged Judge(std::string_view message);
+    // A sync line, or an identity line alone answering a recovery's "*IDN?", came and answered a
+    // recovery's query: the session is in step when nothing ordinary is owed any more.
+    Sight RecoveryAnswered(long numbers) noexcept;
+    // This instrument's identity line without the numbers the recovery asked, answering nothing owed:
+    // the recovery asks the identity alone, while the form of the instrument's answers is unknown.
+    [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
+    // A recovery's "*IDN?" alone awaits its answer.
+    [[nodiscard]] bool IdentityAloneAsked() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
     void PushCallerLine(ProgramScan::Line line);
     void ClearCallerLines() noexcept;
     // The oldest caller line goes unanswered: its answer, should it come, is nobody's, and the session
@@ -406,7 +431,10 @@ private:
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
-    bool foreignKept_ = false;       // another instrument's line of that shape left the answer owed
+    unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: the identity alone)
+    long inStepBy_ = -1;             // the numbers of the line that last showed the session in step
+    AnswerForm form_ = AnswerForm::Unknown;
+    long foreignKept_ = -1;          // another instrument's line of this shape left the answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
@@ -438,6 +466,11 @@ public:
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
     // A whole message came and answered this.
     void Saw(ReplyState::Sight sight, std::string_view message) noexcept;
+    // Whether the identity query alone goes out now, in this attempt (true once, after Saw of
+    // Sight::WithoutNumbers).
+    [[nodiscard]] bool AsksIdentityAlone() noexcept;
+    // The attempt asked the identity alone too.
+    [[nodiscard]] bool AskedIdentityAlone() const noexcept { return identityAloneAsked_; }
     // A message began and did not end by the deadline.
     void Cut() noexcept;
     // A wait ran out with nothing begun.
@@ -466,6 +499,8 @@ private:
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
     bool lookingBehind_ = false;  // another instrument's sync line came: reading what follows it at once
+    bool identityAloneWanted_ = false;
+    bool identityAloneAsked_ = false;
 };
 
 } // namespace zk

@@ -60,6 +60,29 @@ TEST(IdentityLine, TheMakerAndTheModelNameTheInstrument)
     EXPECT_FALSE(SameInstrument("1,2", "1,2"));  // no identity at all
 }
 
+// An instrument that joins its answers with "," rather than ";": the numbers after its identity, as
+// Initialize read it, each after a ",".
+TEST(IdentityLine, NumbersJoinedByCommasAfterTheIdentity)
+{
+    const char* kIdentity = "ZK,1,SN7,2.0";
+    const struct { const char* line; long numbers; } cases[] = {
+        {"ZK,1,SN7,2.0,0,0\r\n", 2},
+        {"ZK,1,SN7,2.0,+0,32", 2},
+        {"ZK,1,SN7,2.0,0", 1},
+        {"ZK,1,SN7,2.0,0,0,0,0", 4},
+        {"ZK,1,SN7,2.0", 0},
+        {"ZK,1,SN7,2.0,", 0},
+        {"ZK,1,SN7,2.0,0,", 0},
+        {"ZK,1,SN7,2.0,0,x", 0},
+        {"ZK,1,SN7,2.0;0;0", 0},   // joined by ";": the units' rule counts those
+        {"ZK,1,SN8,2.0,0,0", 0},   // another serial number: no telling its fields from numbers
+        {"ZK,1,SN7,2.00,0", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumbersAfterIdentityByComma(c.line, kIdentity), c.numbers) << "line \"" << c.line << "\"";
+    EXPECT_EQ(NumbersAfterIdentityByComma("ZK,1,0,0", ""), 0);
+}
+
 TEST(IdentityLine, TheIdentityQueryAlone)
 {
     const struct { const char* text; bool query; } cases[] = {

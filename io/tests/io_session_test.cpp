@@ -530,6 +530,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     const DeviceRead kSyncLine{"ZK,1;0;0\n", S_OK};
     const std::string kSync3 = "*IDN?;*ESE?;*SRE?;*ESE?\n";
     const DeviceRead kSyncLine3{"ZK,1;0;0;0\n", S_OK};
+    const std::string kIdentityAlone = "*IDN?\n";
+    const DeviceRead kIdentityLine{"ZK,1\n", S_OK};
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(280, 'x');
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
@@ -540,6 +542,13 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         r.device().Script({{"OFF\n", S_OK}});
         long n = 0;
         EXPECT_EQ(r.session.Queryf("A?", "%ld", &n), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    };
+    // A recovery the instrument answered with the sync line: it joins the numbers to its identity.
+    auto joined = [&](SessionRig& r) {
+        r.session.NoteReplyMismatch();
+        r.device().Script({kSyncLine, kQuiet, {"42\n", S_OK}});
+        CStrA t;
+        EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), S_OK);
     };
     struct Query {
         std::vector<DeviceRead> script;
@@ -634,16 +643,39 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // An identity line the instrument sends on its own answers nothing: the line behind it is read.
         {"an identity line on its own, read for a query", [](SessionRig&) {},
          {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"N?\n"}},
+        // Before the instrument has answered a recovery, an identity line without the numbers may be its
+        // answer: the recovery asks the identity alone too, and the sync line, coming first, still ends it
+        // (the identity's answer right behind it is dropped in the settle).
         {"an identity line on its own ahead of a late reply", timedOutQuery,
-         {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"an identity line on its own behind a late reply", timedOutQuery,
-         {{{{"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+         {{{{"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
-         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
-        // A reply lost and an identity line of the instrument's own in its place: only the sync line
-        // ends the recovery, no quiet link does.
-        {"a reply lost, an identity line on its own in its place", timedOutQuery,
-         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+         {{{{"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, kIdentityAlone, "N?\n"}},
+        // A reply lost and an identity line of the instrument's own in its place, the instrument known
+        // to join the numbers to its identity: only the sync line ends the recovery, no quiet link does.
+        {"a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
+         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {kSync, "N?\n", "A?\n", kSync, "N?\n"}},
+        // The instrument's answer to the recovery in each form an instrument may give it: joined by ",",
+        // the identity with fewer numbers (a query it does not know), the identity alone, each answer on
+        // a line of its own. The last three end at the identity query's answer, and from then on the
+        // recovery asks the identity alone.
+        {"the sync line joined by commas", timedOutQuery,
+         {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+        {"the identity with fewer numbers than asked", timedOutQuery,
+         {{{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
+        {"the identity alone", timedOutQuery,
+         {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"17\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
+        {"each answer on a line of its own", timedOutQuery,
+         {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
         // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
         // are the same instrument.
         {"the sync line with new text", replyThatDoesNotFit,
@@ -724,7 +756,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
          {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kIdentityAlone, kSync3, "N?\n"}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
         {"a line on its own before the caller's open line is ended by a query",
@@ -771,7 +803,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              r.session.NoteReplyMismatch();
              CStrA t;
              EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
-             r.device().Script({{"", kDeviceTimeout}, {"c1\n", S_OK}});
+             // The caller's write waits for nothing: the late answer of the line given up is the read's.
+             r.device().Script({{"c1\n", S_OK}});
              r.session.DirectWrite("C2?\n");
              EXPECT_EQ(r.session.DirectRead(), "c1\n");
          },
@@ -795,13 +828,14 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // A read that looked behind an identity line for another message took the first byte of one,
         // and its time ran out before the rest: the rest comes as a message of its own, and answers
         // nothing (here a line the instrument sent on its own), so the drop before the caller's query
-        // still waits for the answer owed, and the caller's read gets its own.
+        // still takes the answer owed, and the caller's read gets its own.
         {"the rest of a message whose first byte a read took behind an identity line",
          [](SessionRig& r) {
              r.device().Script({{"ZK,1\n", S_OK}, {"U", kMoreData}, {"", kDeviceTimeout}});
              CStrA t;
              EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
-             r.device().Script({{"5\n", S_OK}, {"17\n", S_OK}, {"b\n", S_OK}});
+             r.session.arrived = {{"5\n", S_OK}, {"17\n", S_OK}};
+             r.device().Script({{"b\n", S_OK}});
              r.session.DirectWrite("B?\n");
              EXPECT_EQ(r.session.DirectRead(), "b\n");
          },
@@ -846,6 +880,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         DWORD id;
         const char* detail;
         const wchar_t* thread;  // the description left on the thread for the message's insert; null: none checked
+        bool identityAloneAsked = false;  // the recovery asked "*IDN?" after its sync query
     } cases[] = {
         {"nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
          L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
@@ -853,9 +888,12 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
          "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
         {"answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms; this query was not sent.", nullptr},
-        // Its identity alone answers no query but "*IDN?": it came, the answer did not.
+        // Its identity alone answers no query but "*IDN?": the recovery asks that too, and says that its
+        // answer did not come either.
         {"its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms; this query was not sent.", nullptr},
+         "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?\", asked when its identity came without the numbers "
+         "\"*IDN?;*ESE?;*SRE?\" asks, in 6000 ms; this query was not sent.",
+         nullptr, true},
         {"a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms (one was still arriving when "
@@ -882,6 +920,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
             rig.session.NoteReplyMismatch();
         }
         writes.push_back({"*IDN?;*ESE?;*SRE?\n", true});
+        if (c.identityAloneAsked) writes.push_back({"*IDN?\n", true});
         rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
         ASSERT_FALSE(rig.reports().empty());

@@ -42,6 +42,10 @@ Event SyncOf(long numbers)
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
+// The instrument has shown that it joins the numbers to its identity (a line nobody owes, dropped).
+const Event Joins{"the instrument joins its answers", [](ReplyState& s) { (void)s.See("ZK,1;0;0\n"); }};
+// The recovery asks the identity alone too, in the same attempt.
+const Event IdentityAloneSent{"the identity alone asked", [](ReplyState& s) { s.IdentityAloneSent(); }};
 Event Direct(const char* bytes)
 {
     return {std::string("direct write of ") + bytes, [=](ReplyState& s) { s.DirectWrite(bytes); }};
@@ -362,13 +366,35 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
          "ZK,1;1\n", int(Sight::Sync), 0, 1},
-        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+        // Before the instrument has shown how it answers, its identity without the numbers may be its
+        // answer: the recovery asks the identity alone too. Once it has joined them, the line came on its
+        // own.
+        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
+         int(Sight::WithoutNumbers), 1, 1},
+        {"beside the buffers: an identity line with an ordinary answer first, the instrument known to join", {Known, Joins, QuerySent, SyncSent},
+         Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+        {"beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
+         int(Sight::WithoutNumbers), 1, 1},
+        {"beside the buffers: an identity line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: the sync line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
+        {"beside the buffers: an identity line with the identity alone asked, an ordinary answer after it",
+         {Known, Direct("*IDN?\nA?\n"), SyncSent, Seen("ZK,1;0\n"), IdentityAloneSent}, Reader::Beside, "ZK,1\n", int(Sight::Sync), 1, 2},
+        // Numbers joined by "," after the identity exactly as Initialize read it: a sync line.
+        {"beside the buffers: the recovery's answer joined by commas", {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: another serial number with numbers after it is no sync line", {Known, Joins, SyncSent}, Reader::Beside,
+         "ZK,1,SN8,2.0,0,0\n", int(Sight::Unplaced), 0, 1},
+        {"beside the buffers: another instrument in the identity query's place", {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+         Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
         // Found by the reply simulation: an identity line with answers after it is never sent on its
         // own. It answers the caller's line made nobody's, the ordinary answer ahead lost; kept owed,
         // that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0", one unit too).
         {"beside the buffers: an identity line with answers after it, an ordinary answer first",
          {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Identity), 0, 1},
-        {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 1},
+        {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
+        {"beside the buffers: an identity line is no sync answer, the instrument known to join", {Known, Joins, SyncSent}, Reader::Beside, "ZK,1\n",
+         int(Sight::Unplaced), 0, 1},
         {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
@@ -520,6 +546,7 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     // An answer holding more than the identity keeps the identity's text as it was.
     EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Unplaced);
     EXPECT_EQ(state.See("ZK,1,SN7,2.3;0;0\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.1 ,0,0\n"), Sight::Unplaced);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
@@ -532,6 +559,58 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     EXPECT_EQ(state.See(longIdentity + "," + std::string(400, 'y') + "\n"), Sight::Ordinary);
     state.Forget();
     EXPECT_FALSE(state.IdentityKnown());
+}
+
+// The recovery asks what the instrument answers: the identity and numbers until it has answered a
+// recovery with its identity alone (then the identity alone), for good once it has joined numbers to it.
+TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
+{
+    using Form = ReplyState::AnswerForm;
+    ReplyState state;
+    state.SetIdentity("ZK,1\r\n");
+    EXPECT_EQ(state.Form(), Form::Unknown);
+    EXPECT_EQ(state.SyncNumbers(), 2);
+    // Its identity without the numbers: the identity alone is asked too, and its answer ends the recovery.
+    state.QuerySent(false);
+    state.SyncSent(2);
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::WithoutNumbers);
+    state.IdentityAloneSent();
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
+    state.BackInStep();
+    EXPECT_EQ(state.Form(), Form::IdentityOnly);
+    EXPECT_EQ(state.SyncNumbers(), 0);
+    EXPECT_EQ(std::string(SyncQuery(0).view()), "*IDN?");
+    // A recovery of the identity alone ends at an identity line, every answer before it come or lost.
+    state.QuerySent(false);
+    state.QuerySent(false);
+    state.SyncSent(0);
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
+    state.BackInStep();
+    EXPECT_EQ(state.Owed(), 0);
+    // Numbers joined to its identity after all (a late answer of the first recovery): it joins them.
+    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Unplaced);
+    EXPECT_EQ(state.Form(), Form::Joined);
+    EXPECT_EQ(state.SyncNumbers(), 2);
+    // Known to join, an identity line alone in a recovery came on its own: only the sync line ends it.
+    state.QuerySent(false);
+    state.SyncSent(2);
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::InStep);
+    state.BackInStep();
+    EXPECT_EQ(state.Form(), Form::Joined);
+    // The sync line ends the recovery that asked the identity alone too: it joins them.
+    ReplyState joined;
+    joined.SetIdentity("ZK,1\r\n");
+    joined.SyncSent(2);
+    EXPECT_EQ(joined.See("ZK,1;0\n"), Sight::WithoutNumbers);
+    joined.IdentityAloneSent();
+    EXPECT_EQ(joined.See("ZK,1,0,0\n"), Sight::InStep);
+    joined.BackInStep();
+    EXPECT_EQ(joined.Form(), Form::Joined);
+    // The identity alone asked once in an attempt; a new link forgets the form.
+    state.SyncSent(2);
+    state.Forget();
+    EXPECT_EQ(state.Form(), Form::Unknown);
 }
 
 // What a direct write's bytes would ask is told before they go, without changing the scan.

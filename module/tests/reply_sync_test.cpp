@@ -751,7 +751,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 // The instrument sends its identity on its own while the reply to the temperature is late, the line
 // ahead of the reply (at 1.2 timeouts, the reply at 1.5; at 2.2, the reply at 2.7). The next call gets
 // back in step: the line is no answer, the reply comes before the recovery's own answer, and the call
-// gets its own answer.
+// gets its own answer. The session's first recovery, it asks the identity alone too when the line
+// comes: the instrument has not shown yet that it joins the numbers to its identity.
 TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
 {
     const struct {
@@ -778,21 +779,23 @@ TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
         const Reading next = text.read(d);
         EXPECT_EQ(next.hr, S_OK) << TakeErrorDescription();
         EXPECT_EQ(next.value, own.value);
-        EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", kRecovery, "SYST:VERS?"}));
+        EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", kRecovery, "*IDN?", "SYST:VERS?"}));
         EXPECT_GE(rig.instrument.Source().FaultsServed(), 1u);
         ExpectWholeCallsAfter(d, [&] { return text.read(d); }, own.value, 0, 0);
     }
 }
 
-// The recovery's answer lost, and the instrument announcing itself every half timeout from then on:
-// that recovery's call fails (its identity lines are no answer to "*IDN?;*ESE?;*SRE?"), and no later
-// recovery waits for the lost answer or for a quiet link: each call after garbage is whole and takes
-// about what its own exchanges take.
+// The recovery's answer lost, and the instrument, known to join the numbers to its identity, announcing
+// itself every half timeout from then on: that recovery's call fails (its identity lines are no answer
+// to "*IDN?;*ESE?;*SRE?"), and no later recovery waits for the lost answer or for a quiet link: each
+// call after garbage is whole and takes about what its own exchanges take.
 TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
 {
     Rig rig(GetParam());
     ASSERT_TRUE(rig.driver);
     IUnknown* d = rig.driver.get();
+    PutOutOfStep(rig);
+    ASSERT_EQ(ChassisCount(d).hr, S_OK) << TakeErrorDescription();  // a recovery answered whole
     std::atomic<bool> announcing{true};
     std::thread announcer([&] {
         while (announcing) {
