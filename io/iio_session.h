@@ -65,7 +65,6 @@ public:
     [[nodiscard]] virtual HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                                IEnumFormatter* formatter) = 0;
     [[nodiscard]] virtual HRESULT Close() = 0;
-    [[nodiscard]] virtual HRESULT ReadStatusByte(short* psStatusByte) = 0;
     [[nodiscard]] virtual HRESULT Clear() = 0;
     virtual CStrA GetReadTerminator() = 0;
     virtual void SetReadTerminator(const CStrA& terminator) = 0;

@@ -40,7 +40,7 @@
 // glued to the rest of a failed one.
 //
 // CIoSession implements the buffered side over a CInstrBuffer and stays abstract over the device:
-// a derived session (the VISA-COM one) implements the device operations (status byte, clear,
+// a derived session (the VISA-COM one) implements the device operations (clear,
 // timeouts, termination character, send-END, locking, the unbuffered no-poll reads and writes) and
 // calls CIoSession::Initialize first in its Initialize and CIoSession::Close first in its Close.
 //

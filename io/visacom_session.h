@@ -201,7 +201,6 @@ public:
     [[nodiscard]] HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                        IEnumFormatter* formatter) override;
     [[nodiscard]] HRESULT Close() override;
-    [[nodiscard]] HRESULT ReadStatusByte(short* psStatusByte) override;
     [[nodiscard]] HRESULT Clear() override;
     [[nodiscard]] HRESULT SetTimeout(long timeout) override;
     [[nodiscard]] HRESULT GetTimeout(long* plTimeout) override;
