@@ -1,6 +1,6 @@
 #include "avionics/mil704.h"
 #include "core/driver.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "ZelkorACPwr/IZelkorACPwrMIL704Abnormal.h"
 #include "ZelkorACPwr/IZelkorACPwrMIL704Emergency.h"
 #include "ZelkorACPwr/IZelkorACPwrMIL704SteadyState.h"

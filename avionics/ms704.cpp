@@ -1,7 +1,7 @@
 #include "avionics/ms704.h"
 #include "base/textconv.h"
 #include "core/driver.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704Abnormal.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704Emergency.h"
 #include "ZelkorACPwr/IZelkorACPwrMS704PowerFail.h"

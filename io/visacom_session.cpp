@@ -214,13 +214,6 @@ HRESULT CVisaComSession::IoError(const char* detail)
 
 // ---- device control ---------------------------------------------------------------------------
 
-HRESULT CVisaComSession::ReadStatusByte(short* psStatusByte)
-{
-    if (!psStatusByte) return NullPointer("ReadStatusBte", "psStatusByte");
-    ZK_REQUIRE(message_);
-    return message_->ReadSTB(psStatusByte);
-}
-
 HRESULT CVisaComSession::Clear()
 {
     ZK_REQUIRE(message_);

@@ -6,8 +6,8 @@
 // Faces (all implemented by the one object, which the driver object owns and which is not
 // reference-counted): IVisaIoSession (protocol, attributes), IVisaLowLevelIo (asynchronous I/O,
 // trigger), IVisaSessionInfo (resource and interface information), IVisaMemoryIo (register and
-// memory access), IVisaComDirectIo (the raw VISA-COM pointers and direct reads and writes) and
-// IVisaComEventManager (VISA events).
+// memory access), IVisaComDirectIo (the raw VISA-COM pointers and direct reads and writes, in
+// io/ivisacom_direct_io.h) and IVisaComEventManager (VISA events).
 //
 // The session's own codes stand for VISA values (interface types, I/O and trigger protocols, lock
 // modes, address spaces, data widths, event types and mechanisms); the tables in
@@ -16,6 +16,7 @@
 // No locks: callers serialise (the member frame holds the driver object's lock).
 #pragma once
 #include "io/io_session.h"
+#include "io/ivisacom_direct_io.h"
 #include "VisaComLite.h"
 #include "base/resource.h"
 
@@ -133,28 +134,6 @@ protected:
     ~IVisaComMemoryIo() = default;
 };
 
-class IVisaComDirectIo {
-public:
-    // Each getter hands out a reference of its own (null when the field is).
-    [[nodiscard]] virtual HRESULT GetIVisaSessionPointer(IVisaSession** ppVisaSession) = 0;
-    [[nodiscard]] virtual HRESULT GetIFormattedIO488Pointer(IFormattedIO488** ppFormatted) = 0;  // S_FALSE when null
-    [[nodiscard]] virtual HRESULT GetIMessagePointer(IMessage** ppMessage) = 0;
-    [[nodiscard]] virtual HRESULT GetIAsyncMessagePointer(IAsyncMessage** ppAsyncMessage) = 0;
-    [[nodiscard]] virtual HRESULT GetIRegisterPointer(IRegister** ppRegister) = 0;
-    [[nodiscard]] virtual HRESULT GetISharedRegisterPointer(ISharedRegister** ppSharedRegister) = 0;
-    [[nodiscard]] virtual HRESULT GetIEventManagerPointer(IEventManager** ppEventManager) = 0;
-    // The direct reads take whole messages, as they are, that answer the caller's oldest line; any
-    // other message the reply state knows for no answer of the caller's (an identity line the line did
-    // not ask for, the rest of an answer an earlier read gave up on) is dropped and the next read in its
-    // place, all within one I/O timeout (io/reply_state.h).
-    [[nodiscard]] virtual HRESULT ReadBytes(SAFEARRAY** ppsaData) = 0;
-    [[nodiscard]] virtual HRESULT ReadString(BSTR* pbstrData) = 0;
-    [[nodiscard]] virtual HRESULT WriteBytes(SAFEARRAY** ppsaData, LONGLONG* pcbActual) = 0;
-    [[nodiscard]] virtual HRESULT WriteString(BSTR bstrData) = 0;
-protected:
-    ~IVisaComDirectIo() = default;
-};
-
 class IVisaComEventManager {
 public:
     [[nodiscard]] virtual HRESULT SetMaximumQueueLength(long length) = 0;
@@ -201,7 +180,6 @@ public:
     [[nodiscard]] HRESULT Initialize(const CStrA& resourceDescriptor, IInstrErrorPoller* poller, IErrorReporter* reporter,
                        IEnumFormatter* formatter) override;
     [[nodiscard]] HRESULT Close() override;
-    [[nodiscard]] HRESULT ReadStatusByte(short* psStatusByte) override;
     [[nodiscard]] HRESULT Clear() override;
     [[nodiscard]] HRESULT SetTimeout(long timeout) override;
     [[nodiscard]] HRESULT GetTimeout(long* plTimeout) override;

@@ -3,7 +3,7 @@
 #include "combase/module.h"
 #include "core/hex.h"
 #include "core/options.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "measure/measurement_strings.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include <bit>

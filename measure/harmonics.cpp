@@ -1,5 +1,5 @@
 #include "measure/harmonics.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "ZelkorACPwr/types.h"
 #include <charconv>
 

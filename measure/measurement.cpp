@@ -1,5 +1,5 @@
 #include "measure/measurement.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "core/options.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementArray.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"

@@ -1,5 +1,5 @@
 #include "measure/watt_hour_meter.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include <cmath>
 #include <limits>
 

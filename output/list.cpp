@@ -4,7 +4,7 @@
 #include "output/list.h"
 #include "base/textconv.h"
 #include "format/engine_util.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include <cmath>
 
 namespace zk {

@@ -1,7 +1,7 @@
 // The arbitrary-waveform hooks: the "TRAC" commands written and the catalog read through the I/O
 // session (timeout -2: the session's own), each hook testing Simulate itself.
 #include "output/waveform_arbitrary.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 
 namespace zk {
 

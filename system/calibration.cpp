@@ -1,5 +1,5 @@
 #include "system/calibration.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 
 namespace zk {
 

@@ -2,7 +2,7 @@
 // one list ("LIM:VOLT:HIGH?") or in two (LOW and HIGH); the driver merges them into one array.
 #include "system/limits.h"
 #include "base/resource.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,8 @@
 // I/O session's formatted face; direct I/O goes through the VISA-COM session's direct face, beside
 // the driver's buffers, and the I/O timeout is the session's own. Each hook tests Simulate itself.
 #include "system/system.h"
-#include "io/visacom_session.h"
+#include "io/iio_session.h"
+#include "io/ivisacom_direct_io.h"
 #include "ZelkorACPwr/IZelkorACPwrSystemPowerOnSetup.h"
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "module/tests/test_drivers.h"
 #include "module/phase_class.h"
 #include "contracts/message_ids.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "simsource/sim_source.h"
 #include "base/textconv.h"
 #include "ZelkorACPwr/classes.h"

@@ -196,7 +196,6 @@ public:
     Piece start;
     bool atStart = true;
 
-    [[nodiscard]] HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
     [[nodiscard]] HRESULT Clear() override { return Unexpected("Clear"); }
     [[nodiscard]] HRESULT SetTimeout(long t) override
     {

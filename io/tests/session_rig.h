@@ -40,7 +40,6 @@ public:
     HRESULT getTimeoutResult = S_OK;
     HRESULT setTimeoutResult = S_OK;
 
-    [[nodiscard]] HRESULT ReadStatusByte(short*) override { return Unexpected("ReadStatusByte"); }
     [[nodiscard]] HRESULT Clear() override { return Unexpected("Clear"); }
     [[nodiscard]] HRESULT SetTimeout(long t) override
     {

@@ -294,7 +294,6 @@ TEST_F(VisaComSessionTest, RefusalsAreReportedBeforeVisaComIsCalled)
         {"EnableEvent 3", [&] { return events->EnableEvent(3, 0, 0); }, zk::MSG_IO_ERROR, "|", "Unsupported VISA event type."},
         {"EnableEvent mech 4", [&] { return events->EnableEvent(1, 4, 0); }, zk::MSG_IO_ERROR, "|", "Unsupported VISA event mechanism."},
         {"WriteString null", [&] { return direct->WriteString(static_cast<BSTR>(nullptr)); }, zk::MSG_NULL_POINTER, "WriteString|bstrData|", ""},
-        {"ReadStatusByte null", [&] { return session.ReadStatusByte(nullptr); }, zk::MSG_NULL_POINTER, "ReadStatusBte|psStatusByte|", ""},
         {"GetLastStatus null", [&] { return session.GetLastStatus(nullptr); }, zk::MSG_NULL_POINTER, "GetLastStatus|pStatus|", ""},
     };
     for (const Case& c : cases) {

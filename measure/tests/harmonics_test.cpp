@@ -1,7 +1,7 @@
 // IZelkorACPwrMeasurementHarmonics through COM: the harmonic number's range (also simulating), the
 // exact exchanges against the simulated source, and Measure's timeout applied to its exchange only.
 #include "measure/tests/measurement_rig.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "simsource/measurements.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurementHarmonics.h"
 

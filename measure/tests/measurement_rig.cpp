@@ -1,6 +1,6 @@
 #include "measure/tests/measurement_rig.h"
 #include "base/textconv.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "module/driver_factory.h"
 #include "module/tests/test_drivers.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"

@@ -13,7 +13,7 @@
 // tests reach it through its interfaces and the rig's accessors, so they compile without the class.
 #pragma once
 #include "base/resource.h"
-#include "io/io_session.h"
+#include "io/iio_session.h"
 #include "core/driver.h"
 #include "output/tests/output_rig.h"
 #include "simsource/sim_source.h"
