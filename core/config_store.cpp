@@ -413,6 +413,11 @@ CStrA ResolveVirtualName(const StoreConfiguration& config, std::string_view name
     return CStrA(result);
 }
 
+bool IsVirtualName(const StoreConfiguration& config, std::string_view name)
+{
+    return !config.virtualNames.empty() && Find(config.virtualNames, Lower(name).view());
+}
+
 CStrA LookupMappedName(const StoreConfiguration& config, std::string_view name)
 {
     const CStrA* mapped = Find(config.reverseNames, Lower(name).view());

@@ -61,6 +61,8 @@ struct StoreConfiguration {
 // Virtual to physical name (any case); the name itself when unknown; of a "!!" path only the part
 // after the first "!!".
 CStrA ResolveVirtualName(const StoreConfiguration& config, std::string_view name);
+// Whether name (any case) is one of the session's virtual names.
+bool IsVirtualName(const StoreConfiguration& config, std::string_view name);
 // Physical to virtual name (any case); the name itself when unknown.
 CStrA LookupMappedName(const StoreConfiguration& config, std::string_view name);
 // The physical-name map at "<repCap>!!<name>" (exact case), or defaultValue.

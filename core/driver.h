@@ -89,6 +89,7 @@ public:
     bool GetInitialSettingString(std::string_view name, CStrA* value) const;
     // The repeated-capability names of the store.
     CStrA ResolveVirtualName(std::string_view name) const { return zk::ResolveVirtualName(store_, name); }
+    bool IsVirtualName(std::string_view name) const { return zk::IsVirtualName(store_, name); }
     CStrA LookupMappedName(std::string_view name) const { return zk::LookupMappedName(store_, name); }
     CStrA ResolveRepCapName(std::string_view repCap, std::string_view name, const CStrA& defaultValue) const
     {

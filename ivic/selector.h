@@ -2,7 +2,8 @@
 // by ':'. The parser turns a selector into rows of names (one name per level); each row is resolved
 // through the driver's IIviACPwrOutputPhases::get_Item, which knows the physical and virtual names and
 // how many levels the phases take: a row of several levels goes to it whole, its names joined by ':',
-// and is refused there with the count of levels, as a COM caller's name is.
+// where it finds a store's virtual name that holds a ':' and is else refused with the count of levels,
+// as a COM caller's name is.
 #pragma once
 #include "base/resource.h"
 #include "ivicshared/vi_types.h"

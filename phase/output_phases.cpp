@@ -150,8 +150,10 @@ HRESULT IviOutputPhasesGetItemHook(const HookCall& call, BSTR Name, IIviACPwrOut
     CStrA spill;
     const std::string_view trimmed = Trimmed(NarrowName(Name, buffer, spill));
     // A name of levels is refused for their count, not as a name that finds no phase: its first level
-    // may well name one ("OUTP1:OUTP3").
-    if (const size_t levels = LevelCount(trimmed); levels > 1)
+    // may well name one ("OUTP1:OUTP3"). A virtual name of the store is matched whole before they are
+    // counted, as it may hold a ':' ("Colon:Name"); the C functions hand a selector's row here whole,
+    // its levels joined by ':', so this one rule serves both roads. No physical name holds a ':'.
+    if (const size_t levels = LevelCount(trimmed); levels > 1 && !call.driver.IsVirtualName(trimmed))
         return call.driver.Reporter().ReportInvalidNumberOfLevels(kRepCapName, LevelsDetail(trimmed, levels));
     if (phases->size() == 1 && trimmed.empty()) return phases->front()->QueryInterface(IID_IIviACPwrOutputPhase, reinterpret_cast<void**>(val));
     const CStrA physical = call.driver.ResolveVirtualName(trimmed);

@@ -291,15 +291,17 @@ TEST_F(ConfigStoreLoading, ExpandsVirtualNamesAndTheirRanges)
         "<IviVirtualName><Name>Main</Name><MapTo>OutputPhase!!OUTP1</MapTo></IviVirtualName>"
         "<IviVirtualName><Name>Plain</Name><MapTo>OUTP2</MapTo></IviVirtualName>"))));
     ASSERT_HRESULT_SUCCEEDED(Load(L"S"));
-    const struct { const char* name; const char* physical; } cases[] = {
-        {"Ph1", "OUTP1"}, {"ph2", "OUTP2"}, {"PH3", "OUTP3"}, {"Ph4", "Ph4"}, {"Ph0", "Ph0"},
-        {"Src1", "OUTP4"}, {"Src3", "OUTP6"},
-        {"Two0", "P7"}, {"Two5", "P0"}, {"Two6", "P1"},
-        {"Main", "OUTP1"},  // only the part after the first "!!"
-        {"plain", "OUTP2"}, {"Unknown", "Unknown"},
+    const struct { const char* name; const char* physical; bool known; } cases[] = {
+        {"Ph1", "OUTP1", true}, {"ph2", "OUTP2", true}, {"PH3", "OUTP3", true}, {"Ph4", "Ph4", false},
+        {"Ph0", "Ph0", false}, {"Src1", "OUTP4", true}, {"Src3", "OUTP6", true},
+        {"Two0", "P7", true}, {"Two5", "P0", true}, {"Two6", "P1", true},
+        {"Main", "OUTP1", true},  // only the part after the first "!!"
+        {"plain", "OUTP2", true}, {"Unknown", "Unknown", false},
+        {"OutputPhase!!OUTP1", "OUTP1", false},  // a path of a physical name is no virtual name
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveVirtualName(config, c.name), c.physical) << c.name;
+        EXPECT_EQ(IsVirtualName(config, c.name), c.known) << c.name;
     }
     const struct { const char* physical; const char* name; } reverse[] = {
         {"outp6", "Src3"}, {"P7", "Two0"}, {"OUTP9", "OUTP9"},

@@ -1282,36 +1282,79 @@ TEST_F(Session, PhaseNamesThroughTheStore)
 
 // The phases have one level: a name of more, its levels split by ':' ("OUTP1:OUTP3", a range written
 // with a colon), is refused for their count (message 32) whatever its first level names, the name
-// shown as given; blank levels name nothing, so a name of one level after all is looked up as any.
+// shown as given; blank levels name nothing, so a name of one level after all is looked up as any. A
+// virtual name of the store is matched whole before the levels are counted: one that holds a ':' finds
+// its phase, and is refused for its levels only where the session has no such name.
 TEST_F(Session, PhaseNamesOfMoreLevelsThanThePhasesHave)
 {
-    ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
-    auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
-    const std::string kLevels =
-        "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated capability.\r\n";
+    const std::string xml = Store(source->Resource(), "ZelkorACPwr",
+                            "<Simulate>true</Simulate><VirtualNames><IviVirtualName><Name>Colon:Name</Name>"
+                            "<MapTo>OUTP1</MapTo></IviVirtualName></VirtualNames>", "");
+    const std::wstring path = WriteStore(xml);
+    ASSERT_FALSE(path.empty());
     const std::string kTake = " levels; the output phases take 1, a phase's name alone.";
-    const std::string kUnknown = "ZelkorACPwr: Unknown physical repeated capability selector.\r\n";
-    const std::string kPhases = " names no output phase. The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case.";
-    const std::string longName = "OUTP1:" + std::string(70, 'X');
-    const struct {
-        std::string name;
+    const std::string kPhases = " names no output phase. The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case";
+    const std::string kStoredNames = "; the session's virtual name is Colon:Name for OUTP1.";
+    struct Outcome {
+        const char* phase;  // the phase found; null: refused with hr and description
         HRESULT hr;
         std::string description;
-    } items[] = {
-        {"OUTP1:OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:OUTP3' has 2" + kTake},
-        {" OUTP2 : x :y\t", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP2 : x :y' has 3" + kTake},
-        {"OUTP1::OUTP3", MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1::OUTP3' has 2" + kTake},
-        {longName, MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS), kLevels + "'OUTP1:" + std::string(58, 'X') + "...' has 2" + kTake},
-        {"OUTP1:", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "'OUTP1:'" + kPhases},
-        {": :", MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME), kUnknown + "': :'" + kPhases},
     };
-    for (const auto& c : items) {
-        SCOPED_TRACE("get_Item(\"" + c.name + "\")");
-        UniqueBstr text(BstrFromA(c.name.c_str()));
-        ComPtr<IIviACPwrOutputPhase> phase;
-        EXPECT_EQ(phases->get_Item(text.get(), phase.put()), c.hr);
-        EXPECT_EQ(ErrorDescription(), c.description);
-        EXPECT_FALSE(phase);
+    const auto levels = [&](const std::string& shown, int count) {
+        return Outcome{nullptr, MessageHResult(MSG_INVALID_NUMBER_OF_LEVELS),
+                       "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated "
+                       "capability.\r\n" + shown + " has " + std::to_string(count) + kTake};
+    };
+    const auto unknown = [&](const std::string& shown, bool stored) {
+        return Outcome{nullptr, MessageHResult(MSG_UNKNOWN_PHYSICAL_NAME),
+                       "ZelkorACPwr: Unknown physical repeated capability selector.\r\n" + shown + kPhases +
+                           (stored ? kStoredNames : ".")};
+    };
+    const Outcome found{"OUTP1", S_OK, ""};
+    const std::string longName = "OUTP1:" + std::string(70, 'X');
+    const std::string longShown = "'OUTP1:" + std::string(58, 'X') + "...'";
+    const struct {
+        std::string name;
+        Outcome plain;   // without a store
+        Outcome stored;  // with the store's virtual name
+    } items[] = {
+        {"OUTP1:OUTP3", levels("'OUTP1:OUTP3'", 2), levels("'OUTP1:OUTP3'", 2)},
+        {" OUTP2 : x :y\t", levels("'OUTP2 : x :y'", 3), levels("'OUTP2 : x :y'", 3)},
+        {"OUTP1::OUTP3", levels("'OUTP1::OUTP3'", 2), levels("'OUTP1::OUTP3'", 2)},
+        {longName, levels(longShown, 2), levels(longShown, 2)},
+        {"OUTP1:", unknown("'OUTP1:'", false), unknown("'OUTP1:'", true)},
+        {": :", unknown("': :'", false), unknown("': :'", true)},
+        {"Colon:Name", levels("'Colon:Name'", 2), found},
+        {" colon:NAME\t", levels("'colon:NAME'", 2), found},
+        {"Colon:Name:OUTP2", levels("'Colon:Name:OUTP2'", 3), levels("'Colon:Name:OUTP2'", 3)},
+        {"OUTP2:OutputPhase!!OUTP3", levels("'OUTP2:OutputPhase!!OUTP3'", 2), levels("'OUTP2:OutputPhase!!OUTP3'", 2)},
+        {"Colon", unknown("'Colon'", false), unknown("'Colon'", true)},
+    };
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "with the store's names" : "without a store");
+        NewDriver();
+        if (stored) {
+            SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
+            ASSERT_EQ(Init("", false, false, "Bench"), S_OK) << ErrorDescription();
+        } else {
+            ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
+        }
+        auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
+        for (const auto& c : items) {
+            SCOPED_TRACE("get_Item(\"" + c.name + "\")");
+            const Outcome& expected = stored ? c.stored : c.plain;
+            UniqueBstr text(BstrFromA(c.name.c_str()));
+            ComPtr<IIviACPwrOutputPhase> phase;
+            const HRESULT hr = phases->get_Item(text.get(), phase.put());
+            if (expected.phase) {
+                ASSERT_EQ(hr, S_OK) << ErrorDescription();
+                EXPECT_EQ(static_cast<ZelkorACPwrOutputPhase*>(phase.get())->Name(), expected.phase);
+                continue;
+            }
+            EXPECT_EQ(hr, expected.hr);
+            EXPECT_EQ(ErrorDescription(), expected.description);
+            EXPECT_FALSE(phase);
+        }
     }
 }
 

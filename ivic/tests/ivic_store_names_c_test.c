@@ -1,14 +1,15 @@
 /* Selectors with the virtual names of a driver session in the IVI configuration store, as a C client
  * passes them: a session opened by its name in a store file of the test's own (through the registered
  * configuration server) takes its virtual names wherever a phase name goes, alone or in a list, in any
- * letter case; a refused name's description lists the session's virtual names beside the phases; a
- * session opened without the store knows none of them. */
+ * letter case, one that holds a ':' matched whole before the selector's levels are counted; a refused
+ * name's description lists the session's virtual names beside the phases; a session opened without the
+ * store knows none of them, and refuses the name with a ':' for its levels. */
 #include <windows.h>
 #include "ZelkorACPwr.h"
 #include "c_check.h"
 
-/* A simulated session "Bench" whose virtual names are PhaseB for OUTP2 and PhaseD for OUTP4, which is no
- * phase of the driver. */
+/* A simulated session "Bench" whose virtual names are PhaseB for OUTP2, PhaseD for OUTP4, which is no
+ * phase of the driver, and Colon:Name for OUTP3. */
 static const char kStore[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IviConfigStore>"
     "<SoftwareModules><IviSoftwareModule><Name>ZelkorACPwr</Name><Prefix>ZelkorACPwr</Prefix>"
@@ -19,14 +20,17 @@ static const char kStore[] =
     "<DriverSessions><IviDriverSession><Name>Bench</Name><SoftwareModule>ZelkorACPwr</SoftwareModule>"
     "<HardwareAsset>AC1</HardwareAsset><Simulate>true</Simulate><DriverSetup>Model=1853eY</DriverSetup>"
     "<VirtualNames><IviVirtualName><Name>PhaseB</Name><MapTo>OUTP2</MapTo></IviVirtualName>"
-    "<IviVirtualName><Name>PhaseD</Name><MapTo>OUTP4</MapTo></IviVirtualName></VirtualNames>"
+    "<IviVirtualName><Name>PhaseD</Name><MapTo>OUTP4</MapTo></IviVirtualName>"
+    "<IviVirtualName><Name>Colon:Name</Name><MapTo>OUTP3</MapTo></IviVirtualName></VirtualNames>"
     "<DataComponents><IviStructure><Name>Configurable Initial Settings</Name><DataComponents/></IviStructure></DataComponents>"
     "</IviDriverSession></DriverSessions></IviConfigStore>\n";
 
 #define UNKNOWN "ZelkorACPwr: Unknown physical repeated capability selector.\r\n"
 #define PHASES " The phases are OUTP1, OUTP2, OUTP3 and AllPhases, in any letter case"
-#define WITH_STORE PHASES "; the session's virtual name is PhaseB for OUTP2."
+#define WITH_STORE PHASES "; the session's virtual names are PhaseB for OUTP2, Colon:Name for OUTP3."
 #define WITHOUT_STORE PHASES "."
+#define LEVELS "ZelkorACPwr: The number of levels in the selector is not valid for the 'OutputPhase' repeated capability.\r\n"
+#define ONE_LEVEL " levels; the output phases take 1, a phase's name alone."
 
 /* Each selector through a single-phase and a fan-out function, with the store's names and without
  * them: the status, and a refusal's description. */
@@ -46,11 +50,24 @@ static const struct {
     {"PhaseD", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER,
      UNKNOWN "'PhaseD' is the session's virtual name for 'OUTP4', which names no output phase." WITH_STORE,
      IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, UNKNOWN "'PhaseD' names no output phase." WITHOUT_STORE},
+    {"Colon:Name", VI_SUCCESS, "", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'Colon:Name' has 2" ONE_LEVEL},
+    {" colon : NAME ", VI_SUCCESS, "", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'colon:NAME' has 2" ONE_LEVEL},
+    {"OUTP1:OUTP3", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'OUTP1:OUTP3' has 2" ONE_LEVEL,
+     IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'OUTP1:OUTP3' has 2" ONE_LEVEL},
+    {"Colon:Name:OUTP2", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'Colon:Name:OUTP2' has 3" ONE_LEVEL,
+     IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, LEVELS "'Colon:Name:OUTP2' has 3" ONE_LEVEL},
+    {"OUTP2:OutputPhase!!OUTP3", IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR,
+     LEVELS "'OUTP2:OutputPhase!!OUTP3' has 2" ONE_LEVEL, IVI_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR,
+     LEVELS "'OUTP2:OutputPhase!!OUTP3' has 2" ONE_LEVEL},
+    {"Colon", IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, UNKNOWN "'Colon' names no output phase." WITH_STORE,
+     IVI_ERROR_UNKNOWN_PHYSICAL_IDENTIFIER, UNKNOWN "'Colon' names no output phase." WITHOUT_STORE},
 };
 #undef UNKNOWN
 #undef PHASES
 #undef WITH_STORE
 #undef WITHOUT_STORE
+#undef LEVELS
+#undef ONE_LEVEL
 
 static void CheckSelectors(ViSession vi, int stored)
 {

@@ -7,6 +7,7 @@
 #include "ivicshared/IviCShared.h"
 #include "fake_driver.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 
 namespace zk::test::ivic_status {
@@ -89,7 +90,7 @@ TEST(StatusMessages, EveryMappedStatusAndTheLayersOwnHaveTexts)
         {static_cast<ViStatus>(0xBFFA000E), "Attribute is write-only."},
         {static_cast<ViStatus>(0xBFFA0015), "Wrong attribute accessor invoked for attribute type."},
         {static_cast<ViStatus>(0xBFFA1190), "Invalid session handle."},
-        {static_cast<ViStatus>(0xBFFA0058), "Null pointer passed for method %1, parameter %2."},
+        {static_cast<ViStatus>(0xBFFA0058), "Null pointer passed for a parameter."},
         {kStatusUnmapped, ""},
         {0x12345, ""},
         {static_cast<ViStatus>(0xBFFA0005), ""},
@@ -97,6 +98,25 @@ TEST(StatusMessages, EveryMappedStatusAndTheLayersOwnHaveTexts)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "status 0x" << std::hex << row.status);
         EXPECT_EQ(GetStatusMessage(row.status), row.text);
+    }
+}
+
+// error_message is given a status alone, with nothing to fill an insert with: every text it knows (the
+// generated rows it is built from; every status the C functions map from the driver's messages is one
+// of them, above) comes back whole and holds no insert marker ("%1" and the like).
+TEST(StatusMessages, NoTextKeepsAnInsert)
+{
+    struct Row { ViStatus status; const char* text; };
+    static constexpr Row kRows[] = {
+#include "c_api/status_rows.inc"
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(testing::Message() << "status 0x" << std::hex << row.status << " \"" << row.text << '"');
+        char text[256] = "untouched";
+        EXPECT_EQ(ZelkorACPwr_error_message(0, row.status, text), VI_SUCCESS);
+        EXPECT_STREQ(text, row.text);
+        EXPECT_STRNE(text, "");
+        EXPECT_EQ(std::strchr(text, '%'), nullptr);
     }
 }
 
