@@ -112,14 +112,10 @@ public:
     // with the caller's read, which polls.
     [[nodiscard]] virtual HRESULT WriteQueryNoPoll(const CStrA& command, long timeout) = 0;
 
-    // Initialize's identity query: "*IDN?", then its answer, a line shaped like an identity
-    // (io/identity_line.h) that comes within one I/O timeout. On a link that may still carry an earlier
-    // session's answers (a serial port, not a new connection) it is the last such line before the link
-    // is quiet for kSettleQuietMs: a line an earlier session left on its way comes before the answer, so
-    // it never becomes the identity. When no such line came, fails as the read did, with `other` the last
-    // line that came (empty: none); when the instrument kept sending after every such line, fails with
-    // the unexpected response naming both. No polled form: the driver polls once it has taken the
-    // identity.
+    // Initialize's identity query: "*IDN?", then its answer as io/reply_state.h's rule [initialize]
+    // chooses it. When no identity came, fails as the read did, with `other` the last line that came
+    // (empty: none); when the instrument kept sending behind its lines, fails with the unexpected
+    // response naming them. No polled form: the driver polls once it has taken the identity.
     [[nodiscard]] virtual HRESULT QueryIdentity(CStrA& answer, CStrA& other) = 0;
 
     // Command, then the whole response (without its trailing read terminator).

@@ -105,7 +105,7 @@ HRESULT CInstrBuffer::Refill()
         } else {
             // One byte first: a read that runs out hands back nothing of what it took, and one byte
             // cannot be part of a message lost with it.
-            const long quiet = timeout >= 0 ? std::min(timeout, kSettleQuietMs) : kSettleQuietMs;
+            const long quiet = LookBehindMs(kAloneQuietMs, timeout);
             hr = owner_->LowLevelReadNoPoll(readStorage_.get(), 1, &got, quiet);
             if (FAILED(hr) || got <= 0) return IdentityForAnswer(alone);
             alone.Clear();  // it came on its own

@@ -416,7 +416,7 @@ bool CIoSession::SettleAfterResync(Millis deadline)
     for (long left = MsUntil(NowMs(), deadline); left > 0; left = MsUntil(NowMs(), deadline)) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(std::min(kSettleQuietMs, left), deadline, replies_.JudgedBytes() + 1, text, &found, nullptr))
+        if (FAILED(ReadDeviceMessage(LookBehindMs(kSettleQuietMs, left), deadline, replies_.JudgedBytes() + 1, text, &found, nullptr))
             || found == DeviceMessage::None)
             return true;
         if (found == DeviceMessage::Cut) {
@@ -434,74 +434,46 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
     if (!buffer_) return NotInitialized();
     answer.Clear();
     other.Clear();
-    const long timeout = OwedReplyWait(*this);
     RETURN_IF_FAILED(WriteQueryNoPoll(CStrA(kIdentityQuery), kKeepTimeout));
-    // On a link that may still carry an earlier session's answers (a serial port keeps them), the
-    // answer comes last, after whatever that session left on its way: it is a line shaped like an
-    // identity after which the link stays quiet for a moment, and a line after it shows it was not the
-    // answer. The first line shaped like one comes within the query's timeout; the quiet after it may
-    // take a moment longer. A new connection carries nothing earlier: its first such line is the answer.
-    const Millis deadline = NowMs() + static_cast<Millis>(timeout);
-    Millis candidateAt = 0;
-    Millis lastAt = 0;  // when the last whole line came
-    CStrA refuted;      // an identity-shaped line that a line after it showed was not the answer
-    for (;;) {
-        const Millis now = NowMs();
-        const Millis until = answer.empty() ? deadline : std::max(deadline, candidateAt) + static_cast<Millis>(kSettleQuietMs);
-        const long wait = answer.empty() ? MsUntil(now, until) : std::min(kSettleQuietMs, MsUntil(now, until));
+    IdentityChoice choice(freshLinkEachSession_, OwedReplyWait(*this), NowMs());
+    HRESULT status = S_OK;  // the device's status of the last read: its timeout when a wait ran out
+    while (choice.State() == IdentityChoice::Outcome::Reading) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        HRESULT timedOut = S_OK;
-        RETURN_IF_FAILED(ReadDeviceMessage(wait, 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &timedOut));
-        if (found == DeviceMessage::Whole) lastAt = NowMs();
-        // An answer to "*IDN?" alone has one unit: "<identity>;0;0" answered a recovery of an earlier
-        // session.
-        if (found == DeviceMessage::Whole && IsIdentityShaped(text.view()) && !HasUnitSeparator(text.view())) {
-            answer = CStrA(WithoutLineEnds(text.view()));
-            if (freshLinkEachSession_) break;
-            candidateAt = NowMs();
-            continue;
-        }
+        RETURN_IF_FAILED(ReadDeviceMessage(choice.WaitMs(NowMs()), 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &status));
         if (found == DeviceMessage::Whole) {
-            other = CStrA(WithoutLineEnds(text.view()));
-            if (!answer.empty()) refuted = answer;
-            answer.Clear();
-            continue;
-        }
-        if (found == DeviceMessage::Cut) {
+            choice.Saw(text.view(), NowMs());
+        } else if (found == DeviceMessage::Cut) {
             replies_.RestOwed();
-            if (!answer.empty()) refuted = answer;
-            answer.Clear();
+            choice.Cut();
+        } else {
+            choice.Quiet(NowMs());
         }
-        if (!answer.empty()) break;
-        if (found == DeviceMessage::None && NowMs() < deadline) continue;
-        // The last line is the answer only if the link stays quiet after it; an instrument that keeps
-        // talking has answered with one of its lines, which cannot be told.
-        const long sinceLast = lastAt == 0 ? kSettleQuietMs : static_cast<long>(NowMs() - lastAt);
-        if (found == DeviceMessage::None && !other.empty() && sinceLast < kSettleQuietMs) {
-            CStrA more;
-            HRESULT ignored = S_OK;
-            (void)ReadDeviceMessage(kSettleQuietMs - sinceLast, 0, static_cast<size_t>(kMaxResponseBytes), more, &found, &ignored);
-            if (found == DeviceMessage::Whole) other = CStrA(WithoutLineEnds(more.view()));
-        }
-        if (found != DeviceMessage::None) {
-            CStrA detail("The instrument went on sending after \"*IDN?\" (the last line ");
-            detail += found == DeviceMessage::Whole ? QuotedLine(other.view()) : CStrA("cut off");
-            if (!refuted.empty()) {
-                detail += "; an identity among them, ";
-                detail += QuotedLine(refuted.view());
-            }
-            detail += "), the link never quiet for 50 ms: which line answered cannot be told.";
-            other.Clear();
-            ::SetErrorInfo(0, nullptr);
-            return reporter_->ReportUnexpectedResponse(detail);
-        }
-        return FAILED(timedOut) ? timedOut : reporter_->ReportIoTimeout("The instrument did not answer \"*IDN?\".");
     }
-    // The answer taken: nothing of the driver's is owed.
-    replies_.MessageEnded();
-    ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
-    return S_OK;
+    other = choice.Other();
+    switch (choice.State()) {
+    case IdentityChoice::Outcome::Taken:
+        answer = choice.Answer();
+        replies_.MessageEnded();     // nothing of the driver's is owed
+        ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
+        return S_OK;
+    case IdentityChoice::Outcome::KeptTalking: {
+        CStrA detail("The instrument went on sending after \"*IDN?\" (the last line ");
+        detail += choice.LastCut() ? CStrA("cut off") : QuotedLine(choice.Other().view());
+        if (!choice.Refuted().empty()) {
+            detail += "; an identity among them, ";
+            detail += QuotedLine(choice.Refuted().view());
+        }
+        char quiet[96];
+        std::snprintf(quiet, sizeof quiet, "), the link never quiet for %ld ms: which line answered cannot be told.", kInitializeQuietMs);
+        detail += quiet;
+        other.Clear();  // the failure says it all
+        ::SetErrorInfo(0, nullptr);
+        return reporter_->ReportUnexpectedResponse(detail);
+    }
+    default:
+        return FAILED(status) ? status : reporter_->ReportIoTimeout("The instrument did not answer \"*IDN?\".");
+    }
 }
 
 void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
@@ -532,12 +504,12 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
     // waits for ever, as the device's own reads do.
     const Millis deadline = timeout < 0 ? ~Millis{0} : NowMs() + static_cast<Millis>(timeout);
     // An identity line that answers nothing owed, and the status of its read: the answer unless
-    // another message follows it within kSettleQuietMs.
+    // another message follows it within kAloneQuietMs ([alone]).
     CStrA alone;
     HRESULT aloneStatus = S_OK;
     for (;;) {
         const long left = timeout < 0 ? LONG_MAX : MsUntil(NowMs(), deadline);
-        const long first = alone.empty() ? left : std::min(left, kSettleQuietMs);
+        const long first = alone.empty() ? left : LookBehindMs(kAloneQuietMs, left);
         DeviceMessage found = DeviceMessage::None;
         HRESULT status = S_OK;
         RETURN_IF_FAILED(ReadDeviceMessage(first, deadline, static_cast<size_t>(kMaxResponseBytes), message, &found, &status));

@@ -1,35 +1,13 @@
 // The I/O session's implementation: CIoSession, the buffered side of IIoSession (io/iio_session.h,
 // which says what each operation does), and how a session keeps in step with its instrument.
 //
-// A reply answers only the query that asked for it. The rules are io/reply_state.h's; here is what
-// the session does with them. When a command goes out, whatever is left of the last response in the
-// buffer is dropped. Before a query of the driver's goes out (Queryf, QueryString, QueryNumber,
-// QueryList, WriteQueryNoPoll, QueryIdentity), what the instrument sent that no query waits for is
-// dropped: everything that has reached the machine, a message that has begun to arrive waited for to
-// its end, and the answers of the caller's lines made nobody's, waited for; every wait of the drop
-// ends one I/O timeout after it began (the wait-out). An instrument that keeps talking is listened to
-// for at most kMaxDropMs more. A session whose instrument answers in time waits for nothing.
-//
-// A session out of step (a read of the driver's that failed or stopped part way among the causes)
-// gets back in step before the driver's next query (ResyncAttempt), without a drop first: it sends
-// the sync query and reads up to its sync line within one attempt of kResyncTimeouts I/O timeouts,
-// every wait of the attempt ending at its deadline. After the sync line, what arrives before the link
-// is quiet for kSettleQuietMs is dropped too. Without it the query fails and is not sent, saying what
-// came (nothing, the messages that came, another instrument's identity), and the next query tries
-// again. A call therefore takes at most the wait-out (for the caller's answers), one attempt and its
-// own exchange (plus kMaxDropMs for an instrument that keeps talking).
-//
-// Reads skip what answers nothing of theirs (a sync line, an identity line that answers an identity
-// answer owed or that another message follows at once; for a caller's direct read, whatever is not
-// the answer of the caller's oldest line), within the time of the read: a skipped message never starts
-// a wait again. A driver's read that gets an identity line with nothing behind it fails saying so.
-//
-// The resync is the driver's own exchange: it goes out only before the driver's own query, at a
-// message boundary. A caller's direct write is sent as it is, never refused or held up for the
-// session's state; when it leaves a message without its end, the driver's next message first ends
-// that message with the write terminator alone, so nothing of the driver's goes into it. A direct
-// write that stopped inside the data of a definite-length block leaves the instrument reading data:
-// the driver's next message fails before it sends anything, until the caller has written the rest.
+// A reply answers only the query that asked for it: the rules, each under its name, are
+// io/reply_state.h's. The session applies them where the link is read: before a query of the driver's
+// (PrepareQuery) the drop ([drop]) or, out of step, the recovery ([recovery], [settle], [answer-form]);
+// the reads of the driver's queries in the instrument buffer ([driver-read], [alone]); the caller's
+// direct reads and writes ([caller-read], [caller-write]); Initialize's identity ([initialize]). A
+// call therefore takes at most the wait-out of the drop, one attempt to get back in step and its own
+// exchange (plus kMaxDropMs for an instrument that keeps talking).
 //
 // Every wait and deadline reads the session's clock (io/clock.h), the machine's tick count unless a
 // test sets another.
@@ -289,24 +267,23 @@ private:
     // when the caller's open message cannot be ended or the session cannot get back in step, and then
     // the query must not go out.
     [[nodiscard]] HRESULT PrepareQuery();
-    // Drops what the device holds (see the top of this file); waitForOwed: the answers owed are waited
-    // for. Tells the reply state.
+    // [drop] Drops what the device holds; waitForOwed: the answers owed are waited for, one I/O
+    // timeout from the drop's start (the wait-out). Tells the reply state.
     void DropDeviceInput(bool waitForOwed) noexcept;
     // Drops what has reached the machine, a message that has begun waited for to its end (restDeadline:
     // see ReadDeviceMessage), without waiting for anything owed. Tells the reply state what it took; an
     // instrument that keeps talking past kMaxDropMs leaves a rest owed.
     void DropArrived(Millis restDeadline) noexcept;
-    // Sends the sync query and drops everything up to its own answer (see the top of this file).
+    // [recovery] Sends the sync query and drops everything up to its own line.
     [[nodiscard]] HRESULT Resync();
     // Writes a line of the recovery's straight to the device; a write that failed part way leaves the
     // next message of ours to start with the write terminator alone.
     [[nodiscard]] HRESULT WriteRecoveryLine(const CStrA& line);
     // The failure of an attempt that did not find the answer, saying what came.
     [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now);
-    // After the sync line: drops what arrives until the link is quiet for kSettleQuietMs, until the
-    // deadline: a line the instrument sends right behind the answer is no answer of the next query's.
-    // False when a message was still arriving at the deadline: its rest is then owed, and the next
-    // query's drop waits for it.
+    // [settle] After the recovery's line: drops what arrives until the link is quiet for kSettleQuietMs,
+    // until the deadline. False when a message was still arriving at the deadline: its rest is then
+    // owed, and the next query's drop waits for it.
     [[nodiscard]] bool SettleAfterResync(Millis deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);

@@ -337,52 +337,51 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
 
 ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    if (restsOwed_ > 0) {
+    if (restsOwed_ > 0) {  // [rest-first]
         --restsOwed_;
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) return Unplaced(j);
+        if (!queue_.SyncCame(j.numbers, recovering_)) return Unplaced(j);  // [sync-pass]
         return RecoveryAnswered(j.numbers);
     case Judged::Kind::Identity:
-        // While a recovery's "*IDN?" alone awaits its answer, an identity line alone is taken for it, as a
-        // sync line is for its query: the price of an instrument that answers no more.
-        if (j.units == 0 && IdentityAloneAsked() && queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);
-        // An identity line alone may have been sent on its own; one with answers after it (a caller's
-        // "*IDN?;*IDN?" made nobody's) answers its line, as a sync line does: what was owed ahead of it
-        // came or was lost.
-        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) return Sight::Identity;
+        if (j.units == 0 && IdentityAloneAsked() && queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);  // [identity-alone]
+        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) return Sight::Passed;  // [identity-first]
         return Unplaced(j);
-    case Judged::Kind::Foreign: {
-        // Another instrument answered a query that asked the identity, in its place in the order; the
-        // recovery's own answer when it has the recovery's shape and no answer of its shape is owed after
-        // it (an earlier recovery's answer says nothing of the instrument that answers now).
-        const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() ? 0 : -1;
-        if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
-            if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
-            // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
-            queue_.PushBack(AnswerKind::Sync, shape);
-            foreignKept_ = shape;
-            return Sight::ForeignSync;
-        }
-        if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;
-        break;  // a reply shaped like an identity (a list of names, an error text)
-    }
+    case Judged::Kind::Foreign:
+        return SeeForeign(j);
     case Judged::Kind::Ordinary:
         break;
     }
-    queue_.OrdinaryCame();
+    queue_.OrdinaryCame();  // [pass]
+    return Sight::Ordinary;
+}
+
+ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
+{
+    // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
+    // earlier recovery's answer says nothing of the instrument that answers now).
+    const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() ? 0 : -1;
+    if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
+        if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
+        // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
+        queue_.PushBack(AnswerKind::Sync, shape);
+        foreignKept_ = shape;
+        return Sight::ForeignSync;
+    }
+    if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;  // [foreign]
+    queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
     return Sight::Ordinary;
 }
 
 ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 {
-    // Only a line of the recovery's shape shows the session in step: no answer owed of that shape has
-    // an ordinary answer after it, which holds where the count errs low (a rest nobody counted took
-    // an answer's place). A line of another shape, a caller's, may then match a later line of it.
-    if (!((recoveryShapes_ >> numbers) & 1u) || queue_.Ordinary() != 0) return Sight::Sync;
+    // Only a line of the recovery's own shape: no answer owed of that shape has an ordinary answer after
+    // it, which holds where the count errs low ([errs-high]). A line of another shape, a caller's, may
+    // then match a later line of it.
+    if (!((recoveryShapes_ >> numbers) & 1u) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
     return Sight::InStep;
 }
@@ -390,8 +389,8 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 {
     const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < kMinSyncNumbers;
-    return recovering_ && form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u) && withoutNumbers ? Sight::WithoutNumbers
-                                                                                                     : Sight::Unplaced;
+    const bool asksNow = recovering_ && form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u) && withoutNumbers;  // [answer-form]
+    return asksNow ? Sight::WithoutNumbers : Sight::Passed;
 }
 
 // ---- the driver's exchanges ---------------------------------------------------------------------
@@ -530,83 +529,90 @@ void ReplyState::DirectWriteFailed(std::string_view bytes)
 
 ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
-    if (restsOwed_ > 0) {
+    if (restsOwed_ > 0) {  // [rest-first]
         --restsOwed_;
         return Verdict::Skip;
     }
     const Judged j = Judge(message);
-    // A sync line an answer owed expects is that answer: a recovery's, or a line made nobody's.
-    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers)) {
-        // Where the caller's oldest line has a recovery's shape, the line may have been this one's: its
-        // own answer would then never come, and reading on would drop the answers of the caller's later
-        // lines as not its. The line is given up (its answer, should it come, is dropped as counted).
-        const bool mayBeTheLines = !callerLines_.empty() && callerLines_.front().asks == Asks::IdentityFirst
-            && callerLines_.front().more == j.numbers && queue_.RecoveryExpects(j.numbers);
-        (void)See(message);
-        if (!mayBeTheLines) return Verdict::Skip;
-        GiveUpOldestCallerLine();
-        return Verdict::GivenUp;
-    }
+    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers)) return DirectSyncLine(j, message);
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
         const Sight sight = See(message);
         if (sight == Sight::ForeignSync) ForeignNamed();
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
-    const CallerLine oldest = callerLines_.front();
-    const bool shaped = IsIdentityShaped(message);
-    bool theirs = false;
-    switch (oldest.asks) {
-    case Asks::Reply:
-        if (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync) {
-            // This instrument's identity answers a query that asked it: one owed first, or the
-            // caller's first later line whose answer it is (that asked it alone, or first among no more
-            // queries than the units after it), the lines before which drew no answer.
-            if (queue_.IdentityCame(j.units)) return Verdict::Skip;
-            if (j.kind == Judged::Kind::Sync) return Verdict::Skip;
-            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
-                return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;
-            });
-            if (asked == callerLines_.end()) return Verdict::Alone;
-            for (auto before = asked - callerLines_.begin(); before > 0; --before) GiveUpOldestCallerLine();
-            PopCallerLine();
-            return Verdict::Take;
-        }
-        // Anything else: an answer owed ahead may have been lost, and one dropped in its place would
-        // give the caller's next line this one's answer.
-        theirs = true;
-        break;
-    case Asks::Identity:
-        // An identity line alone; another instrument's answers the caller's query too: the caller asked
-        // who is there.
-        theirs = shaped && !HasUnitSeparator(message);
-        break;
-    case Asks::IdentityFirst:
-        // A line of a recovery's shape with another count of numbers is a recovery's the queue no
-        // longer counts (its place taken by a late answer of that shape), not this line's.
-        theirs = shaped && HasUnitSeparator(message) && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
-        break;
-    case Asks::Nothing:
-        break;
-    }
-    if (!theirs) {
-        // Someone else's: an identity answer owed ahead, a line the instrument sent on its own, an
-        // ordinary answer of the driver's.
+    if (callerLines_.front().asks == Asks::Reply && (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync))
+        return DirectIdentityForALaterLine(j);
+    if (!AnswersOldestLine(j, message)) {
+        // [caller-read] Someone else's: an identity answer owed ahead, a line the instrument sent on its
+        // own, an ordinary answer of the driver's.
         (void)See(message);
         return Verdict::Skip;
     }
-    PopCallerLine();
-    if (oldest.asks == Asks::Reply) {
-        // No identity answer owed can come after the caller's ordinary one. An ordinary answer owed
-        // ahead may have been lost, or this message was it: both stay counted, the caller's line's
-        // answer behind them, and the driver's next query gets back in step.
-        queue_.PassIdentities();
-        if (queue_.Ordinary() > 0) {
-            queue_.PushBack(AnswerKind::Ordinary);
-            outOfStep_ = true;
-        }
-    }
+    OldestLineAnswered();
     return Verdict::Take;
+}
+
+ReplyState::Verdict ReplyState::DirectSyncLine(const Judged& j, std::string_view message)
+{
+    // [caller-read] A sync line an answer owed expects is that answer. [recovery-shape] Where the
+    // caller's oldest line has a recovery's shape, it may have been this line's own answer: the line is
+    // given up (its answer, should it come, is dropped as counted).
+    const bool mayBeTheLines = !callerLines_.empty() && callerLines_.front().asks == Asks::IdentityFirst
+        && callerLines_.front().more == j.numbers && queue_.RecoveryExpects(j.numbers);
+    (void)See(message);
+    if (!mayBeTheLines) return Verdict::Skip;
+    GiveUpOldestCallerLine();
+    return Verdict::GivenUp;
+}
+
+ReplyState::Verdict ReplyState::DirectIdentityForALaterLine(const Judged& j)
+{
+    if (queue_.IdentityCame(j.units)) return Verdict::Skip;  // [identity-first]
+    if (j.kind == Judged::Kind::Sync) return Verdict::Skip;   // a sync line no answer owed expects
+    // [later-identity] The caller's first later line whose answer it is, the lines before it given up.
+    const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
+        return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;
+    });
+    if (asked == callerLines_.end()) return Verdict::Alone;  // [alone]
+    for (auto before = asked - callerLines_.begin(); before > 0; --before) GiveUpOldestCallerLine();
+    PopCallerLine();
+    return Verdict::Take;
+}
+
+bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) const noexcept
+{
+    const CallerLine& oldest = callerLines_.front();
+    switch (oldest.asks) {
+    case Asks::Reply:
+        return true;  // [caller-ordinary]
+    case Asks::Identity:
+        // An identity line alone; another instrument's answers the caller's query too: the caller asked
+        // who is there.
+        return IsIdentityShaped(message) && !HasUnitSeparator(message);
+    case Asks::IdentityFirst:
+        // A line of a recovery's shape with another count of numbers is a recovery's the queue no longer
+        // counts (its place taken by a late answer of that shape), not this line's.
+        return IsIdentityShaped(message) && HasUnitSeparator(message) && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
+    case Asks::Nothing:
+        break;
+    }
+    return false;
+}
+
+void ReplyState::OldestLineAnswered()
+{
+    const bool ordinary = callerLines_.front().asks == Asks::Reply;
+    PopCallerLine();
+    if (!ordinary) return;
+    // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. An ordinary
+    // answer owed ahead may have been lost, or this message was it: both stay counted, the caller's
+    // line's answer behind them, and the driver's next query gets back in step.
+    queue_.PassIdentities();
+    if (queue_.Ordinary() > 0) {
+        queue_.PushBack(AnswerKind::Ordinary);
+        outOfStep_ = true;
+    }
 }
 
 // The line may have come on its own, the answer still to come: counted, as for a line given up.
@@ -620,13 +626,8 @@ void ReplyState::DirectMessageCut()
 
 void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); }
 
-void ReplyState::CallerMessageEnded()
-{
-    // Inside a block's data the line end is data: the instrument still reads the block, and what
-    // it makes of the bytes that follow is unknown.
-    if (scan_.BlockBytesLeft() != 0) outOfStep_ = true;
-    PushCallerLine(scan_.EndLine());
-}
+// The buffer ends the caller's message only outside a block's data ([caller-write]).
+void ReplyState::CallerMessageEnded() { PushCallerLine(scan_.EndLine()); }
 
 // ---- getting back in step -----------------------------------------------------------------------
 
@@ -641,17 +642,12 @@ void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(Withou
 
 long ReplyState::SyncNumbers() const noexcept
 {
-    if (form_ == AnswerForm::IdentityOnly) return 0;
-    // The caller's lines join the queue before the sync query goes: their shapes count too.
-    Answers queue = queue_;
-    for (const CallerLine& line : callerLines_)
-        queue.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
-    return queue.FreeSyncShape();
+    return form_ == AnswerForm::IdentityOnly ? 0 : queue_.FreeSyncShape();
 }
 
+// The query before which the recovery goes has made the caller's lines nobody's ([nobody's]).
 void ReplyState::SyncSent(long numbers)
 {
-    QueryComing();
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     inStepBy_ = -1;
@@ -717,7 +713,7 @@ long ResyncAttempt::WaitMs(Millis now) const noexcept
 {
     if (outcome_ != Outcome::Reading) return 0;
     const long left = MsUntil(now, deadline_);
-    return lookingBehind_ ? std::min(left, kSettleQuietMs) : left;
+    return lookingBehind_ ? LookBehindMs(kForeignQuietMs, left) : left;
 }
 
 void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexcept
@@ -744,9 +740,7 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
         break;
     case ReplyState::Sight::Ordinary:
-    case ReplyState::Sight::Identity:
-    case ReplyState::Sight::Unplaced:
-    case ReplyState::Sight::Sync:
+    case ReplyState::Sight::Passed:
         break;
     }
 }
@@ -776,6 +770,74 @@ void ResyncAttempt::Finish() noexcept
     if (!foreign_.empty()) outcome_ = Outcome::Foreign;
     else if (messages_ > 0) outcome_ = Outcome::NoIdentity;
     else outcome_ = Outcome::NoAnswer;
+}
+
+// ---- Initialize's identity ----------------------------------------------------------------------
+
+IdentityChoice::IdentityChoice(bool freshLink, long timeoutMs, Millis now) noexcept
+    : fresh_(freshLink), deadline_(now + static_cast<Millis>(std::max(timeoutMs, 0L)))
+{
+}
+
+long IdentityChoice::WaitMs(Millis now) const noexcept
+{
+    if (outcome_ != Outcome::Reading) return 0;
+    // Past the deadline, one look behind the last line for what follows it.
+    if (lookedPast_) return std::max(kInitializeQuietMs - static_cast<long>(now - lastAt_), 0L);
+    if (answer_.empty()) return MsUntil(now, deadline_);
+    // A candidate is the answer once the link is quiet behind it; lines that keep coming are listened
+    // to until the deadline and the quiet after it.
+    return LookBehindMs(kInitializeQuietMs, MsUntil(now, std::max(deadline_, candidateAt_) + static_cast<Millis>(kInitializeQuietMs)));
+}
+
+void IdentityChoice::Saw(std::string_view message, Millis now)
+{
+    if (outcome_ != Outcome::Reading) return;
+    lastAt_ = now;
+    const std::string_view text = WithoutLineEnds(message);
+    if (lookedPast_) {  // the instrument went on sending behind its last line
+        other_ = CStrA(text);
+        outcome_ = Outcome::KeptTalking;
+        return;
+    }
+    // An answer to "*IDN?" alone has one unit: "<identity>;0;0" answered an earlier session's recovery.
+    if (IsIdentityShaped(message) && !HasUnitSeparator(message)) {
+        answer_ = CStrA(text);
+        candidateAt_ = now;
+        if (fresh_) outcome_ = Outcome::Taken;  // a new connection carries nothing earlier
+        return;
+    }
+    other_ = CStrA(text);
+    // A line after the candidate shows it was not the answer, which comes last.
+    if (!answer_.empty()) refuted_ = answer_;
+    answer_.Clear();
+}
+
+void IdentityChoice::Cut() noexcept
+{
+    if (outcome_ != Outcome::Reading) return;
+    if (!answer_.empty()) refuted_ = answer_;
+    answer_.Clear();
+    lastCut_ = true;
+    outcome_ = Outcome::KeptTalking;
+}
+
+void IdentityChoice::Quiet(Millis now) noexcept
+{
+    if (outcome_ != Outcome::Reading) return;
+    if (!answer_.empty()) {
+        outcome_ = Outcome::Taken;
+        return;
+    }
+    if (now < deadline_) return;
+    // The last line is no identity; still, one that more lines follow at once shows an instrument that
+    // keeps talking, whose answer cannot be told, rather than one that answered something else.
+    const long sinceLast = lastAt_ == 0 ? kInitializeQuietMs : static_cast<long>(now - lastAt_);
+    if (!lookedPast_ && !other_.empty() && sinceLast < kInitializeQuietMs) {
+        lookedPast_ = true;
+        return;
+    }
+    outcome_ = Outcome::NoAnswer;
 }
 
 } // namespace zk

@@ -1,143 +1,157 @@
-// Which message answers which query: the rules of keeping the session in step with its instrument, in
-// one place. The session (io_session.cpp), the instrument buffer and the direct reads tell ReplyState
-// what they did and what they read, and ResyncAttempt what a recovery saw; they keep no rule of their
-// own. Every transition is in reply_state.cpp.
+// The reply rules: which message answers which query, so that an answer reaches only the query that
+// asked for it. Each rule is stated here once, under its name in brackets; the code that applies it
+// and the tests that check it (the rows of io/tests/reply_state_test.cpp and io_session_test.cpp, the
+// counters of the reply simulation, io/tests/reply_sim_test.cpp) give that name. The session
+// (io_session.cpp) and the instrument buffer read the link and tell ReplyState, ResyncAttempt and
+// IdentityChoice what came; they keep no rule of their own.
 //
-// The instrument, as the rules take it (IEEE 488.2 over a message link):
-//  - it answers the queries of one line in one message, the units' answers joined by ";", and its
-//    lines in the order it read them;
-//  - it may answer late, by any amount, or not at all (a query interrupted, an answer lost, an
-//    erroneous query that draws none), and it may cut a message and send its rest later;
-//  - it may send its identity line on its own at any moment (as at power-up);
-//  - it sends no other line on its own while a query waits for its answer: such a line cannot be told
-//    from the answer (the README names it among the caller's cases).
+// The instrument, as the rules take it:
+// [order]       It answers the queries of a line in one message and its lines in the order it read
+//               them. IEEE 488.2 joins a message's answers with ";"; some instruments use ",", or send
+//               each answer on a line of its own.
+// [late]        It may answer late by any amount, or never (a lost answer, an erroneous query), and may
+//               cut a message and send its rest later.
+// [own-line]    It may send its identity line on its own at any moment (as at power-up). Any other line
+//               it sends on its own while a query waits cannot be told from the answer (README).
 //
-// Kinds of message, told apart by their text alone:
-//  - an identity line names this instrument: its maker and model as Initialize read them
-//    (io/identity_line.h; serial number, firmware and padding may change). It answers an identity
-//    query ("*IDN?") and nothing else;
-//  - a sync line is an identity line followed by k numbers ("<identity>;0;0"): the answer to a line that
-//    asks the identity and then k number queries, as the recovery's query does ("*IDN?;*ESE?;*SRE?").
-//    No instrument sends one on its own, so it proves where it stands in the order;
-//  - any other message is ordinary. A line shaped like an identity that names another maker or model
-//    (an unquoted catalog, an error text) is ordinary too, except where an identity answer is owed
-//    first, or where its shape is a sync line's that an answer owed expects: there it is that answer,
-//    from another instrument.
+// What a message is, by its text alone:
+// [identity]    An identity line names this instrument: its maker and model as Initialize read them
+//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity.
+// [sync]        A sync line is an identity line with k numbers joined to it by ";" (or by "," after the
+//               identity's exact text): the answer to a line that asked the identity and then k number
+//               queries. No instrument sends one on its own: it shows where it stands in the order.
+// [foreign]     A line shaped like an identity that names another maker or model is ordinary, except
+//               where an answer owed that it fits comes first (an identity answer, a sync answer of
+//               its shape): there it is that answer, from another instrument.
+//               Any other message is ordinary.
 //
-// The answers owed (queue_): the answers that may still come and that no read is waiting for, in the
-// order the instrument sends them, each ordinary, an identity answer, or a sync answer of k numbers
-// (a recovery's, or a caller's line that asked the identity first among k + 1 queries): a driver's
-// query whose read failed, stopped part way or never ran (counted from its write until a read took
-// its answer), a recovery's query not answered yet, and the caller's lines once a query of the
-// driver's has made them nobody's. What keeps it true:
-//  - an ordinary message answers the first ordinary answer owed, and every identity or sync answer
-//    owed before it is gone: it came, or it never will (answers come in order). With no ordinary
-//    answer owed it answers nothing and passes nothing: a line sent on its own, another instrument's
-//    identity among them, says nothing of what is still to come;
-//  - a sync line of k numbers answers the first sync answer of k owed, and everything owed before that
-//    one came or was lost; when no answer owed expects it, it answers nothing (a recovery's answer
-//    whose count was settled: see below);
-//  - an identity line answers the first answer owed if that one is an identity answer (a caller's line
-//    that asked the identity among others, when its line has as many units), and nothing otherwise:
-//    the instrument sent it on its own. Either way it counts as no reply;
-//  - the queue errs high: an answer the instrument lost stays owed until a later message passes it.
-//    A sync answer too many costs the next recovery another shape of query, an ordinary one a wait.
-//    It errs low only by a message nobody could count: the rest of one whose first part a read of the
-//    driver's took and lost (VISA-COM hands back nothing of a read that times out) answers an answer
-//    owed in its place; the recovery's sync line still ends with everything before it.
-// The rests owed (restsOwed_): the rests of messages a read beside the buffers or a direct read gave
-// up on part way. Unlike an answer owed, a rest is the next thing on the link (a message already
-// begun), so every reader drops the rests first.
-// The caller's lines (callerLines_) are kept apart, oldest first, with what each asks (its answer:
-// ProgramScan::Asks), while the caller may still read them. A direct read takes its oldest line's
-// answer: an identity line for a line that asked the identity (with the other answers behind a ";" for
-// a line that asked it among other queries); any other message for a line that did not, except a
-// sync line an answer owed expects, and an identity line where an identity answer is owed first. An
-// identity line for a line that did not ask it is the answer of the caller's first later line whose
-// answer it is (that asked the identity alone, or first among no more queries than the units after
-// it), the lines before that one having drawn no answer (erroneous queries); with no such line, it
-// is the read's answer only when no other message follows it within kSettleQuietMs (else the
-// instrument sent it on its own). A read that finds no answer in its time gives its line up: its
-// answer, should it still come, is nobody's. The driver's answers owed come before the caller's,
-// but may have been lost: an ordinary message is the caller's answer when its line asked an ordinary
-// one (the driver's answer stays owed, and one that comes later than the drop before the caller's
-// lines reaches the caller's read, as the README says). The driver's next query makes the caller's
-// lines nobody's: they join the queue.
+// The answers owed: the answers that may still come and no read waits for, in the order they come.
+// [owed]        A driver's query is owed from its write (a write that failed part way too) until a read
+//               takes its answer; a recovery's until its line comes; a caller's line once the driver's
+//               next query makes it nobody's ([nobody's]).
+// [pass]        An ordinary message answers the first ordinary answer owed: the identity and sync
+//               answers before it came or never will. With none owed it answers nothing: a line on its
+//               own says nothing of what is still to come.
+// [sync-pass]   A sync line answers the first answer owed of its shape, and everything owed before that
+//               one came or was lost; when none expects it, it answers nothing.
+// [identity-first] An identity line alone answers only an identity answer owed first: anywhere else it
+//               may have come on its own, and it counts as no reply. One with answers after it is never
+//               sent on its own: it answers as a sync line does.
+// [errs-high]   A lost answer stays owed until a later one passes it: a sync answer too many costs a
+//               recovery another shape, an ordinary one a wait. The count errs low only by the rest of a
+//               message whose first part a read that timed out took (VISA-COM hands back none of it): it
+//               takes the place of an answer owed.
+// [rest-first]  The rest of a message a read gave up on part way is the next message on the link: every
+//               reader drops it first, whatever it looks like.
 //
-// A driver's read takes the first ordinary message. It drops a rest, a sync line and an identity line
-// that answers an identity answer owed first; an identity line that answers nothing is dropped when
-// another message follows it within kSettleQuietMs, and otherwise is what came: the read fails saying
-// so (a query of the driver's never gets an identity for its answer).
+// Reads:
+// [driver-read] A driver's read takes the first ordinary message. It drops rests, sync lines, and
+//               identity lines that answer an identity answer owed first.
+// [alone]       An identity line that answers nothing of a read's is dropped when another message
+//               begins within kAloneQuietMs behind it (it came on its own); else a driver's read fails
+//               saying what came (a driver's query never takes an identity), and a caller's read takes
+//               it and gives its line up ([give-up]).
+// [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A
+//               caller's read takes its oldest line's answer: an identity line for a line that asked
+//               the identity (its other answers behind it for one that asked it first), any other
+//               message for one that did not, except a sync line an answer owed expects and an identity
+//               line that answers an identity answer owed first.
+// [caller-ordinary] An ordinary message is the caller's answer when the caller's line asked an ordinary
+//               one, even with a driver's answer owed ahead: that one may have been lost, and a read
+//               that dropped this message would leave the caller's next line this one's answer. The
+//               driver's answer stays owed behind it, and the session is out of step.
+// [later-identity] An identity line where the oldest line asked no identity answers the first later
+//               line that asked it (alone, or first among no more queries than the units after it):
+//               the lines before drew no answer (erroneous queries) and are given up.
+// [give-up]     A read that finds no answer in its time gives its line up: its answer, should it come,
+//               is nobody's, counted owed, and the session is out of step.
+// [recovery-shape] A caller's line of a recovery's shape written while that recovery's answer is owed:
+//               the recovery's line may have been the line's own answer, so the read gives the line up
+//               there and fails at once (reading on would drop the answers of the caller's later lines).
+// [nobody's]    The driver's next query makes the caller's lines nobody's: their answers join the
+//               answers owed, behind the driver's.
+// [caller-write] A caller's bytes go out as written, at once. Before the caller's first query since the
+//               driver's exchanges only what has arrived is dropped. A message the caller left without
+//               its end is ended by the driver's next message with the write terminator alone; a block
+//               left open refuses the driver's messages until the caller writes its rest.
 //
-// Out of step (outOfStep_): the next message may not be the next query's answer: a read of the
-// driver's failed or stopped before its message ended (its answer, or its rest, may still come), a
-// reply did not fit its query, an ordinary answer owed did not come within the drop's wait-out, a
-// write or a drop failed. Only a recovery clears it.
+// Getting back in step:
+// [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped
+//               before its message ended, a reply did not fit its query, an ordinary answer owed did not
+//               come within the drop, a write or a drop failed, a caller's line was given up. Only a
+//               recovery clears it.
+// [drop]        In step, what no query waits for is dropped before a driver's query: what has arrived,
+//               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
+// [recovery]    Out of step, the session sends the sync query before its next query: the identity
+//               query, then k number queries ("*IDN?;*ESE?;*SRE?": mandatory, answered at once, changing
+//               nothing; k >= kMinSyncNumbers, so that a caller's "*IDN?;*OPC?" never has its shape).
+//               Its sync line comes after everything owed before it: at that line the session is in step
+//               when nothing ordinary is owed any more, with no wait and no guess. One attempt has one
+//               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
+//               what it did not see stays owed.
+// [shape]       k is the fewest numbers no answer owed has, and none passed since the session was last
+//               in step (a line counted in another's place may have passed answers still to come).
+//               Outside a recovery a sync line passes only answers that came or were lost: their shapes
+//               stay free. With every shape to kMaxSyncNumbers taken: one owed only behind every
+//               ordinary answer owed, else the one whose first answer owed comes latest (its line passes
+//               the most; the attempt may then fail, never take a wrong line).
+// [settle]      After the recovery's line, what arrives until the link is quiet for kSettleQuietMs is
+//               dropped: lines the instrument sent right behind it answer nothing of the next query's.
+// [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
+//               once the link is quiet for kForeignQuietMs behind it: a line right behind shows it a
+//               late answer to an earlier line the count missed, and the instrument's own answer among
+//               those lines ends the attempt in step.
+// [answer-form] Until the instrument has joined numbers to its identity, its identity without them
+//               (alone, with fewer numbers, its numbers on lines of their own) in a recovery, answering
+//               nothing owed, has the recovery ask "*IDN?" alone too, once; a recovery that then ends at
+//               its identity line alone has every later one ask "*IDN?" alone. Numbers joined to its
+//               identity, wherever seen, make recoveries ask for them again.
+// [identity-alone] While a recovery's "*IDN?" alone awaits its answer, an identity line alone answers
+//               it as a sync line does ([sync-pass]). The price of an instrument that answers no more:
+//               a line it sends on its own then ends the recovery, and answers still to come from
+//               before it answer later queries.
 //
-// Getting back in step (ResyncAttempt): before the driver's next query the session sends the sync
-// query, the identity query followed by k number queries ("*IDN?;*ESE?;*SRE?": mandatory IEEE 488.2
-// queries that answer at once and change nothing; k is at least two, so that a caller's common
-// "*IDN?;*OPC?" never has its shape), and reads until its sync line. That line comes after everything
-// owed before the query, so every ordinary answer owed came or was lost: the session is in step, with
-// no wait and no guess. k is chosen so that no answer owed has the same shape (an earlier attempt's,
-// whose answer may still come; a caller's line made nobody's), nor one passed since the session was
-// last in step (a line the instrument sent on its own, counted in an ordinary answer's place, passes
-// the answers before that one while they may still come; so may a sync line or an identity line with
-// answers after it during a recovery, where such a count has put it in another's place): a line of
-// that shape then is the recovery's own answer, and only such a line shows the session in step.
-// Outside a recovery (back in step, or never out of it), such a line passes only answers that came or
-// were lost, and their shapes stay free: a recovery that reused a shape leaves its own answer and the
-// earlier ones of that shape counted, and the lines right behind its answer pass them; held taken,
-// they left every shape taken and each later attempt's line taken for the one before's. A line of
-// another shape answers the answer owed that asked it, and everything ahead of that one. A caller's
-// line of the recovery's shape while the recovery's answer is owed loses its answer to the recovery
-// (the README says so): a direct read of that line gives it up at the recovery's line, before the
-// answers of the caller's later lines come, which reading on would drop as not its. When every shape
-// up to kMaxSyncNumbers is taken, one owed only behind every ordinary
-// answer owed is reused: its line, whichever of those answers it is, leaves nothing ordinary owed. With
-// none such, the one whose first answer owed comes latest: its line may then be taken for that
-// answer, ahead of an ordinary one, and the attempt fail, never take a wrong line; it passes the most
-// answers owed, lost ones among them, so the next attempt finds a shape free. A sync line naming
-// another maker or model in the place of the recovery's own answer is another instrument's: the
-// attempt fails naming it once the link is quiet for kSettleQuietMs behind it, and so does every
-// attempt until the instrument answers as itself again (another instrument's answer to an earlier
-// recovery is named only if the attempt ends without its own). The line may be a late answer to an
-// earlier line of its shape that the count missed (an earlier session's answer took that one's place):
-// the recovery's answer stays owed while lines come right behind it, so the instrument's own answer
-// among such late answers still ends the attempt in step; once the link is quiet the line was the
-// answer, and it goes. In step, what arrives right behind the answer is dropped until the link is quiet
-// for kSettleQuietMs. An attempt has one deadline, kResyncTimeouts I/O
-// timeouts after its query. Without the sync line by then it fails, saying what came, and what it did
-// not see stays owed.
+// Initialize:
+// [initialize]  The answer to Initialize's "*IDN?" is a line shaped like an identity, without ";"
+//               (an earlier session's recovery answered late), coming within one I/O timeout. A new
+//               connection carries nothing earlier: its first such line. A link that may carry an
+//               earlier session's lines (a serial port): the last such line before the link is quiet
+//               for kInitializeQuietMs; one that never goes quiet behind its lines fails Initialize.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
 #include "base/cstr.h"
 #include "io/clock.h"
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <string_view>
 
 namespace zk {
 
-// How long one attempt to get back in step may take, in I/O timeouts: an instrument that is slow
-// once answers within one more, and a call is not held much longer than a few of its own timeouts.
+// [recovery] How long one attempt to get back in step may take, in I/O timeouts: an instrument that
+// is slow once answers within one more, and a call is not held much longer than a few of its own.
 inline constexpr long kResyncTimeouts = 3;
-// How many number queries a sync query asks after the identity: at least two, so that a caller's
-// "*IDN?;*OPC?" is never taken for it, at most kMaxSyncNumbers (see the top of this file).
+// [recovery] [shape] How many number queries a sync query asks after the identity.
 inline constexpr long kMinSyncNumbers = 2;
 inline constexpr long kMaxSyncNumbers = 9;
-// After an identity line that answers nothing of a read's, the read waits this long for another
-// message: one that begins shows the line came on its own; none, that it was the answer.
-inline constexpr long kSettleQuietMs = 50;
+// How long the link must stay quiet behind a line to show what the line was, one constant a rule.
+inline constexpr long kAloneQuietMs = 50;       // [alone]
+inline constexpr long kSettleQuietMs = 50;      // [settle]
+inline constexpr long kForeignQuietMs = 50;     // [foreign-sync]
+inline constexpr long kInitializeQuietMs = 50;  // [initialize]
 
-// The recovery's query: the identity query followed by `numbers` number queries, "*ESE?" and "*SRE?"
-// in turn (mandatory IEEE 488.2 queries that answer at once and change nothing).
+// The wait behind a line for another message to begin: the rule's quiet, within what is left of the
+// read's time (negative: no limit).
+[[nodiscard]] constexpr long LookBehindMs(long quietMs, long leftMs) noexcept
+{
+    return leftMs < 0 ? quietMs : std::min(quietMs, leftMs);
+}
+
+// [recovery] The recovery's query: the identity query followed by `numbers` number queries, "*ESE?" and
+// "*SRE?" in turn; 0: "*IDN?" alone ([answer-form]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
-// Where a caller's bytes have left the instrument's input parser: lines, program units (split by
-// ";"), quoted text and IEEE 488.2 blocks (definite and indefinite length), so that the session knows
-// what each line asks and whether a message was left without its end.
 class ProgramScan {
 public:
     // What a line asks, known once it has ended: the answer the instrument sends for it.
@@ -205,118 +219,93 @@ class ReplyState {
 public:
     // What a read does with a whole message it began with.
     enum class Verdict : unsigned char {
-        Take,   // the read's answer
-        Skip,   // no answer of this read's: dropped, and the read goes on
-        Alone,  // an identity line that answers nothing owed: dropped when another message follows it
-                // within kSettleQuietMs; else it is what came (a direct read takes it with
-                // DirectAloneTaken, a driver's read fails saying so)
-        GivenUp,  // a direct read's: a recovery's sync line of its line's shape, taken for the recovery's
-                  // answer, may have been its line's; the line is given up and the read fails at once
+        Take,     // the read's answer
+        Skip,     // no answer of this read's: dropped, and the read goes on
+        Alone,    // [alone] an identity line that answers nothing owed: dropped when another message
+                  // begins within kAloneQuietMs; else what came (DirectAloneTaken for a caller's read)
+        GivenUp,  // [recovery-shape] a caller's read gives its line up at a recovery's line of its shape
     };
-    // A whole message read beside the buffers (the drop, a recovery), and what it answered.
+    // What a whole message read beside the buffers (the drop, a recovery, a skipped direct message)
+    // tells a recovery.
     enum class Sight : unsigned char {
-        Ordinary,      // the first ordinary answer owed (or an unexpected one), or a rest
-        Identity,      // an identity line answering an identity answer owed first (with answers after it,
-                       // the first of its shape)
-        Unplaced,      // an identity or sync line that answers nothing owed
-        Sync,          // a sync line answering a sync answer owed, with ordinary answers still owed
-        InStep,        // a sync line of the last sync query's shape answering a sync answer owed, nothing
-                       // ordinary owed any more
-        ForeignReply,  // another instrument's identity taken for an answer owed that expects an
-                       // identity: ordinary answers still owed after it, or a later one of its shape
-        ForeignSync,   // another instrument's sync line of the last sync query's shape answering the
-                       // last sync answer owed of that shape, nothing ordinary owed any more: the
-                       // recovery's answer, from another instrument
-        WithoutNumbers,  // this instrument's identity without the numbers a recovery asked, answering
-                         // nothing owed, before the instrument has shown how it answers: the recovery
-                         // asks the identity alone too
+        Ordinary,        // an ordinary message (or a rest): [pass]
+        Passed,          // an identity or sync line that ends nothing: it answered an answer owed, or none
+        WithoutNumbers,  // [answer-form] this instrument's identity without the numbers a recovery asked
+        InStep,          // [recovery] the recovery's own line, nothing ordinary owed any more
+        ForeignReply,    // [foreign] another instrument's identity taken for an answer owed
+        ForeignSync,     // [foreign-sync] another instrument's line in the recovery's place
     };
-    // How the instrument answers a line that asks its identity and then numbers, as far as the session
-    // has seen: the recovery asks what it answers.
+    // [answer-form] How the instrument answers a line that asks its identity and then numbers.
     enum class AnswerForm : unsigned char {
-        Unknown,       // not seen yet: the recovery asks for the numbers, and for the identity alone too
-                       // once the identity comes without them
-        Joined,        // its identity and the numbers in one line, joined by ";" or ","
-        IdentityOnly,  // its identity without them (it knows no such query, or sends each answer on a
-                       // line of its own): the recovery asks the identity alone
+        Unknown,       // not seen yet
+        Joined,        // the numbers joined to its identity: the recovery asks for them
+        IdentityOnly,  // its identity without them: the recovery asks "*IDN?" alone
     };
 
     // ---- the driver's exchanges ----
-    // A query of the driver's went out whole: its answer is owed until a read takes it.
+    // [owed] A query of the driver's went out whole.
     void QuerySent(bool asksIdentity);
     // A read of the driver's ended a message it took.
     void MessageEnded() noexcept;
-    // A message of the driver's reads was left before its end (a read failed part way, a new command
-    // dropped the rest): its rest is owed.
+    // [out-of-step] A message of the driver's reads was left before its end: its rest is owed.
     void MessageCut();
-    // A reply did not fit its query: the session may be a reply behind.
+    // [out-of-step] A reply did not fit its query: the session may be a reply behind.
     void ReplyDidNotFit() noexcept;
-    // A query's write failed after bytes went: whether the instrument read enough of it to answer is
-    // unknown, so an answer is counted owed.
+    // [owed] A query's write failed after bytes went: an answer is counted owed, out of step.
     void QueryWriteFailed();
-    // A whole message a read of the driver's began with (its first device read ended it).
+    // [driver-read] A whole message a read of the driver's began with.
     [[nodiscard]] Verdict DriverMessage(std::string_view message);
 
     // ---- the drop before a query, recoveries ----
-    // A query of the driver's comes next: the caller's lines become nobody's, and a reply of the
-    // driver's that no read took leaves the session out of step.
+    // [nobody's] A query of the driver's comes next; a reply of the driver's that no read took leaves
+    // the session out of step.
     void QueryComing();
-    // A whole message read beside the buffers (or skipped by a direct read), and the answer owed it
-    // took: the rules above, once for every reader.
+    // A whole message read beside the buffers, and what it answered.
     [[nodiscard]] Sight See(std::string_view message);
-    // A message began beside the buffers and did not end: its rest comes first.
+    // [rest-first] A message began beside the buffers and did not end.
     void RestOwed() noexcept;
-    // The drop ended: ordinary answers still owed leave the session out of step.
+    // [drop] The drop ended: ordinary answers still owed leave the session out of step.
     void DropEnded() noexcept;
     // The drop failed: what waits is unknown.
     void DropFailed() noexcept;
 
     // ---- the caller's direct I/O ----
-    // The caller's bytes went out.
+    // [caller-write] The caller's bytes went out.
     void DirectWrite(std::string_view bytes);
-    // A direct write of these bytes failed: some of them may have gone, so the caller's message counts
-    // as begun, and whatever they would ask is owed.
+    // A direct write of these bytes failed: some may have gone, so they count as sent and the message
+    // as begun; out of step.
     void DirectWriteFailed(std::string_view bytes);
-    // A whole message a direct read took.
+    // [caller-read] A whole message a direct read took.
     [[nodiscard]] Verdict DirectMessage(std::string_view message);
-    // The identity line DirectMessage found alone is the read's answer. It may have been sent on its
-    // own: the line's answer stays counted, and the driver's next query gets back in step.
+    // [alone] [give-up] The identity line DirectMessage found alone is the read's answer.
     void DirectAloneTaken();
-    // A direct read gave up on a message part way: that answer is over, its rest is owed.
+    // [rest-first] A direct read gave up on a message part way: its rest is owed.
     void DirectMessageCut();
-    // A direct read found no answer in its time: its line is given up, the answer nobody's (counted,
-    // and the driver's next query gets back in step).
+    // [give-up] A direct read found no answer in its time.
     void DirectReadTimedOut();
-    // The session ended the caller's message with the write terminator.
+    // [caller-write] The session ended the caller's message with the write terminator.
     void CallerMessageEnded();
 
     // ---- getting back in step ----
-    // The instrument's identity answer, as Initialize read it (line ends aside); empty: none to
-    // recognise.
+    // [identity] The instrument's identity answer, as Initialize read it; empty: none to recognise.
     void SetIdentity(std::string_view answer);
-    // How many numbers the next sync query asks (see the top of this file); 0: the identity query alone.
+    // [shape] [answer-form] How many numbers the next sync query asks; 0: the identity query alone.
     [[nodiscard]] long SyncNumbers() const noexcept;
-    // The recovery's sync query of `numbers` is about to go out (part of it may go even when the write
-    // fails).
+    // [recovery] The recovery's sync query of `numbers` is about to go out (part of it may go even when
+    // the write fails).
     void SyncSent(long numbers);
-    // The recovery asks the identity alone too, after its sync query, in the same attempt (Sight::
-    // WithoutNumbers): "*IDN?" is about to go out.
+    // [answer-form] The recovery asks "*IDN?" alone too, in the same attempt.
     void IdentityAloneSent();
-    [[nodiscard]] AnswerForm Form() const noexcept { return form_; }
-    // A recovery's sync line came with nothing ordinary owed: no ordinary answer is owed, no rest;
-    // the sync and identity answers still to come stay counted.
+    // [recovery] The recovery's line came with nothing ordinary owed.
     void BackInStep() noexcept;
-    // A recovery failed naming another instrument: its line was the recovery's answer after all (while
-    // lines came right behind it, the answer stayed owed, so that the instrument's own could end it).
+    // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
     void ForeignNamed() noexcept;
-    // A new link, or none: nothing owed, nothing to recognise.
+    // A new link, or none: nothing owed, nothing known.
     void Forget() noexcept;
 
     // ---- questions ----
     // The ordinary messages owed: the rests, the queue's ordinary answers and the caller's lines'.
     [[nodiscard]] long Owed() const noexcept { return restsOwed_ + queue_.Ordinary() + callerOrdinary_; }
-    // The identity and sync answers owed in the queue (the caller's lines aside).
-    [[nodiscard]] long IdentitiesOwed() const noexcept { return queue_.Identities(); }
     [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.empty(); }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }
@@ -326,63 +315,58 @@ public:
     [[nodiscard]] long long CallerBlockBytesLeft() const noexcept { return scan_.BlockBytesLeft(); }
     [[nodiscard]] long DirectQueriesIn(std::string_view bytes) const noexcept { return scan_.QueriesIn(bytes); }
     [[nodiscard]] bool IdentityKnown() const noexcept { return !identity_.empty(); }
-    // The identity answer as last seen (an answer of the same instrument with new text replaces it).
+    // [identity] The identity answer as last seen.
     [[nodiscard]] const CStrA& Identity() const noexcept { return identity_; }
+    [[nodiscard]] AnswerForm Form() const noexcept { return form_; }
     // The longest message worth judging as an identity line: any identity Initialize took, with room
     // for new text and a sync query's numbers, and at least kMaxIdentityBytes.
     [[nodiscard]] size_t JudgedBytes() const noexcept;
 
 private:
+    friend class ReplyStateTestAccess;
     // What an answer owed is.
     enum class AnswerKind : unsigned char {
         Ordinary,  // an ordinary message
-        Identity,  // an identity line with `more` units after it: the answer of an identity query of the
-                   // driver's (0), or of a caller's line that asked the identity (alone: 0, first among
-                   // several: the queries after it), made nobody's
-        Sync,      // a sync line of `more` numbers: a recovery's
+        Identity,  // an identity line with `more` units after it: a driver's identity query (0), or a
+                   // caller's line that asked the identity (alone: 0; first among several: the rest)
+        Sync,      // a sync line of `more` numbers: a recovery's (0: its "*IDN?" alone)
     };
     // A message as the rules tell it apart.
     struct Judged {
         enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
         long units = 0;    // the units after the identity
-        long numbers = 0;  // those units, when each is a number (a sync line's shape); else 0
+        long numbers = 0;  // the numbers joined after it (a sync line's shape); else 0
     };
-    // Answers in order, kept as runs of one kind and shape.
+    // The answers owed in order, kept as runs of one kind and shape.
     class Answers {
     public:
         void PushBack(AnswerKind kind, long more = 0, long count = 1);
         void PushFront(AnswerKind kind);
-        // The last answer owed goes when it is a sync answer of `numbers`.
+        // [foreign-sync] The last answer owed goes when it is a sync answer of `numbers`.
         void PopLastSync(long numbers) noexcept;
         [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
-        // An ordinary message came: every identity and sync answer before the first ordinary one
-        // goes, and it; nothing when no ordinary answer is owed.
+        // [pass] An ordinary message came.
         void OrdinaryCame() noexcept;
-        // Every identity and sync answer before the first ordinary one goes.
+        // [pass] Every identity and sync answer before the first ordinary one goes.
         void PassIdentities() noexcept;
-        // A sync line of `numbers` came: the first answer owed that expects it goes, and everything
-        // before it, noted as passed when `notePassed` (see PopRun). False when none expects it.
+        // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
+        // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
-        // Whether a sync line of `numbers` answers one of the answers owed.
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
-        // Whether the answer owed that a sync line of `numbers` answers is a recovery's.
+        // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
-        // An identity line with `units` after it came: when the first answer owed is an identity
-        // answer of that many units, it goes. False otherwise.
+        // [identity-first] An identity line with `units` after it came: the first answer owed goes when
+        // it is an identity answer of that many units (or a recovery's "*IDN?" alone).
         bool IdentityCame(long units) noexcept;
-        // An identity line with `units` after it (never sent on its own) came: the first identity
-        // answer owed of that many units goes, and everything before it, noted as passed when
-        // `notePassed`. False when none is owed.
+        // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
-        // Every ordinary answer goes; the identity and sync answers stay, in order.
+        // [recovery] Every ordinary answer goes; the identity and sync answers stay, in order.
         void DropOrdinary() noexcept;
-        // The shape for a new sync query: the fewest numbers no answer owed expects and no answer
-        // passed since ForgetPassed had; when all up to kMaxSyncNumbers are taken, one owed only behind
-        // every ordinary answer owed, else the one whose first answer owed comes latest.
+        // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
-        // The session is back in step: no answer passed before can still come.
+        // [shape] The session is back in step: no answer passed before can still come.
         void ForgetPassed() noexcept;
         void Clear() noexcept;
 
@@ -401,28 +385,36 @@ private:
         long ordinary_ = 0;
         unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
     };
-    // A caller's line that awaits its answer.
+    // [caller-read] A caller's line that awaits its answer.
     struct CallerLine {
         ProgramScan::Asks asks;
         long more;
     };
 
-    // How the rules tell this message apart; an identity line of this instrument's with new text
-    // (and nothing after it) is kept as its text, and one with numbers joined after it shows how the
-    // instrument answers.
+    // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new
+    // identity text, and learns [answer-form] from numbers joined to its identity.
     Judged Judge(std::string_view message);
-    // A sync line, or an identity line alone answering a recovery's "*IDN?", came and answered a
-    // recovery's query: the session is in step when nothing ordinary is owed any more.
+    // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
+    // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.
     Sight RecoveryAnswered(long numbers) noexcept;
-    // This instrument's identity line without the numbers the recovery asked, answering nothing owed:
-    // the recovery asks the identity alone, while the form of the instrument's answers is unknown.
+    // [answer-form] An identity or sync line that answered nothing owed.
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
-    // A recovery's "*IDN?" alone awaits its answer.
+    // [identity-alone] A recovery's "*IDN?" alone awaits its answer.
     [[nodiscard]] bool IdentityAloneAsked() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
+    // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
+    Sight SeeForeign(const Judged& j);
+    // [recovery-shape] A sync line an answer owed expects, at a caller's read.
+    Verdict DirectSyncLine(const Judged& j, std::string_view message);
+    // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary
+    // answer.
+    Verdict DirectIdentityForALaterLine(const Judged& j);
+    // [caller-read] Whether the message is the answer of the caller's oldest line.
+    [[nodiscard]] bool AnswersOldestLine(const Judged& j, std::string_view message) const noexcept;
+    // [caller-ordinary] The caller's oldest line took its answer.
+    void OldestLineAnswered();
     void PushCallerLine(ProgramScan::Line line);
     void ClearCallerLines() noexcept;
-    // The oldest caller line goes unanswered: its answer, should it come, is nobody's, and the session
-    // is out of step (whether it comes is unknown).
+    // [give-up] The oldest caller line goes unanswered: its answer, should it come, is nobody's.
     void GiveUpOldestCallerLine();
     void PopCallerLine() noexcept;
 
@@ -431,45 +423,42 @@ private:
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
-    unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: the identity alone)
+    unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: "*IDN?" alone)
     long inStepBy_ = -1;             // the numbers of the line that last showed the session in step
+    long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
     AnswerForm form_ = AnswerForm::Unknown;
-    long foreignKept_ = -1;          // another instrument's line of this shape left the answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
-    // A recovery went out and no line has put the session back in step since: a line the instrument
-    // never sends on its own may be counted in another's place, and what it passes may still come.
+    // [shape] A recovery went out and no line has put the session back in step since.
     bool recovering_ = false;
     ProgramScan scan_;
     CStrA identity_;  // without trailing line ends
 };
 
-// One attempt to get back in step (see the top of this file). The session sends the sync query, then
-// reads the link and tells the attempt what each message answered (ReplyState::See); the attempt says
-// how long to wait for the next message and, once it is over, how it ended.
+// [recovery] One attempt to get back in step. The session sends the sync query, then reads the link and
+// tells the attempt what each message answered (ReplyState::See); the attempt says how long to wait,
+// when to ask the identity alone too, and how it ended.
 class ResyncAttempt {
 public:
     enum class Outcome : unsigned char {
         Reading,     // read on, waiting at most WaitMs
-        InStep,      // the sync line came, nothing ordinary owed before it
+        InStep,      // the recovery's line came, nothing ordinary owed before it
         NoAnswer,    // nothing came
-        NoIdentity,  // messages came, but not the sync line
-        Foreign,     // another instrument's identity, in the sync line's place or among what came
+        NoIdentity,  // messages came, but not the recovery's line
+        Foreign,     // [foreign-sync] another instrument's identity in the line's place or among what came
     };
 
     ResyncAttempt(long timeoutMs, Millis now) noexcept;
-    // How long to wait for the next message to begin: until the deadline, or kSettleQuietMs behind
-    // another instrument's line in the sync line's place.
+    // How long to wait for the next message to begin: until the deadline, or kForeignQuietMs behind
+    // another instrument's line in the recovery's place.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // The end of every wait of the attempt, a message's rest included.
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
     // A whole message came and answered this.
     void Saw(ReplyState::Sight sight, std::string_view message) noexcept;
-    // Whether the identity query alone goes out now, in this attempt (true once, after Saw of
-    // Sight::WithoutNumbers).
+    // [answer-form] Whether "*IDN?" alone goes out now (true once, after Sight::WithoutNumbers).
     [[nodiscard]] bool AsksIdentityAlone() noexcept;
-    // The attempt asked the identity alone too.
     [[nodiscard]] bool AskedIdentityAlone() const noexcept { return identityAloneAsked_; }
     // A message began and did not end by the deadline.
     void Cut() noexcept;
@@ -484,11 +473,10 @@ public:
     [[nodiscard]] const CStrA& LastMessage() const noexcept { return last_; }
     // A message was still arriving when the deadline came.
     [[nodiscard]] bool EndedInAMessage() const noexcept { return cut_; }
-    // How long the attempt has run.
     [[nodiscard]] long ElapsedMs(Millis now) const noexcept { return static_cast<long>(now - start_); }
 
 private:
-    // The deadline came: the attempt ends with what it saw.
+    // The deadline came, or the link went quiet behind another instrument's line.
     void Finish() noexcept;
 
     Millis start_;
@@ -498,9 +486,55 @@ private:
     CStrA last_;
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
-    bool lookingBehind_ = false;  // another instrument's sync line came: reading what follows it at once
+    bool lookingBehind_ = false;  // another instrument's line in the recovery's place: what follows at once
     bool identityAloneWanted_ = false;
     bool identityAloneAsked_ = false;
+};
+
+// [initialize] Initialize's identity: the session writes "*IDN?", then reads the link and tells the
+// choice what came; the choice says how long to wait for the next message and, once it has chosen,
+// which line answered or why none did.
+class IdentityChoice {
+public:
+    enum class Outcome : unsigned char {
+        Reading,     // read on, waiting at most WaitMs
+        Taken,       // Answer() is the identity
+        NoAnswer,    // nothing shaped like an identity came; Other() the last line that came, if any
+        KeptTalking, // the link was never quiet behind the lines: which one answered cannot be told
+    };
+
+    // freshLink: a new connection, which carries nothing of an earlier session.
+    IdentityChoice(bool freshLink, long timeoutMs, Millis now) noexcept;
+    // How long to wait for the next message to begin.
+    [[nodiscard]] long WaitMs(Millis now) const noexcept;
+    // A whole message came.
+    void Saw(std::string_view message, Millis now);
+    // A message began and did not end in its time: its rest is owed (the session tells ReplyState).
+    void Cut() noexcept;
+    // A wait ran out with nothing begun.
+    void Quiet(Millis now) noexcept;
+
+    [[nodiscard]] Outcome State() const noexcept { return outcome_; }
+    // The identity taken, without its line ends.
+    [[nodiscard]] const CStrA& Answer() const noexcept { return answer_; }
+    // The last line that came and was no identity (empty: none).
+    [[nodiscard]] const CStrA& Other() const noexcept { return other_; }
+    // An identity a line after it showed was not the answer (empty: none).
+    [[nodiscard]] const CStrA& Refuted() const noexcept { return refuted_; }
+    // KeptTalking: the last message was cut, not whole.
+    [[nodiscard]] bool LastCut() const noexcept { return lastCut_; }
+
+private:
+    bool fresh_;
+    Millis deadline_;
+    Millis candidateAt_ = 0;  // when the candidate identity came
+    Millis lastAt_ = 0;       // when the last whole line came
+    bool lookedPast_ = false; // past the deadline, the one look behind the last line was made
+    bool lastCut_ = false;
+    CStrA answer_;            // the candidate identity, until a line after it refutes it
+    CStrA other_;
+    CStrA refuted_;
+    Outcome outcome_ = Outcome::Reading;
 };
 
 } // namespace zk

@@ -1,4 +1,5 @@
 #include "io/reply_state.h"
+#include "io/tests/reply_state_access.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -33,11 +34,18 @@ const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.Di
 const Event ForeignNamed{"the recovery named another instrument", [](ReplyState& s) { s.ForeignNamed(); }};
 const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
-// A recovery's sync query of one number; SyncOf(n) of n.
-const Event SyncSent{"sync query sent", [](ReplyState& s) { s.SyncSent(2); }};
+// A recovery's sync query of two numbers; SyncOf(n) of n. As in the session, the query the recovery
+// goes before has made the caller's lines nobody's first.
+const Event SyncSent{"sync query sent", [](ReplyState& s) {
+                         s.QueryComing();
+                         s.SyncSent(2);
+                     }};
 Event SyncOf(long numbers)
 {
-    return {"sync query of " + std::to_string(numbers) + " sent", [=](ReplyState& s) { s.SyncSent(numbers); }};
+    return {"sync query of " + std::to_string(numbers) + " sent", [=](ReplyState& s) {
+                s.QueryComing();
+                s.SyncSent(numbers);
+            }};
 }
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
@@ -60,7 +68,10 @@ Event Seen(const char* message)
     return {std::string("seen ") + message, [=](ReplyState& s) { (void)s.See(message); }};
 }
 // A recovery that failed leaves its answer owed: a stray once the next query goes.
-const Event StrayLeft{"a stray left", [](ReplyState& s) { s.SyncSent(2); }};
+const Event StrayLeft{"a stray left", [](ReplyState& s) {
+                          s.QueryComing();
+                          s.SyncSent(2);
+                      }};
 Event DirectRead(const char* message = "17\n")
 {
     return {std::string("direct read of ") + message, [=](ReplyState& s) { (void)s.DirectMessage(message); }};
@@ -177,7 +188,6 @@ TEST(ReplyState, EventsAndTheirState)
         {"a block header split over writes", {Direct("TRAC #1"), Direct("3?"), Direct("??\n")}, {0, 0, false, false, false}},
         // The byte that breaks a block's length is text again: here it asks.
         {"a broken block header read on as text", {Direct("DATA #2?\n")}, {1, 0, true, false, false}},
-        {"a block's data cut, then its line ended", {Direct("TRAC #15ab"), CallerEnded}, {0, 0, false, true, false}},
         {"a query without its line end", {Direct("SYST:TEMP?")}, {0, 0, false, false, true}},
         {"a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, 0, true, false, false}},
         {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
@@ -202,7 +212,7 @@ TEST(ReplyState, EventsAndTheirState)
         for (const Event& e : row.events) e.apply(state);
         SCOPED_TRACE(std::string(row.name) + ": " + Story(row.events));
         EXPECT_EQ(state.Owed(), row.expected.owed);
-        EXPECT_EQ(state.IdentitiesOwed(), row.expected.identities);
+        EXPECT_EQ(ReplyStateTestAccess::IdentitiesOwed(state), row.expected.identities);
         EXPECT_EQ(state.CallerRepliesOwed(), row.expected.callerOwes);
         EXPECT_EQ(state.OutOfStep(), row.expected.outOfStep);
         EXPECT_EQ(state.CallerMessageOpen(), row.expected.callerOpen);
@@ -340,24 +350,24 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         {"beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
-         Reader::Beside, "ZK,1;0;0\n", int(Sight::Sync), 1, 1},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         {"beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0;0\n", int(Sight::InStep), 0, 0},
         // The line may be the answer of shape 3 ahead of the ordinary one: that answer's late line would
         // leave the ordinary one to come, and the query after it would take it. The attempt fails.
         {"beside the buffers: a reused shape's line, an answer of that shape owed ahead of an ordinary one",
-         EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Sync), 1, 9},
+         EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 1, 9},
         // The next attempt asks shape 3 again, now owed only behind the ordinary answer: its line ends it.
         {"beside the buffers: the line of a shape owed only behind the ordinary answers",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n"), SyncOf(3)}), Reader::Beside, "ZK,1;0;0;0\n",
          int(Sight::InStep), 0, 2},
-        {"beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Unplaced), 0, 1},
-        {"beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Unplaced), 0, 0},
+        {"beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
+        {"beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
         {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
-         Reader::Beside, "ZK,1\n", int(Sight::Identity), 1, 1},
+         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         // A caller's line that asked the identity first, its other answers numbers: a sync line.
         {"beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
-         Reader::Beside, "ZK,1;1\n", int(Sight::Sync), 1, 0},
+         Reader::Beside, "ZK,1;1\n", int(Sight::Passed), 1, 0},
         // Found by the simulation: the rest of a line whose first part a read that timed out took (VISA
         // hands back none of it) comes as a message nobody counted, and takes the place of an ordinary
         // answer owed. The count then errs low: a caller's answer shaped like a sync line matches the
@@ -365,14 +375,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // sync line, whose shape no answer owed ahead of an ordinary one has, shows the session in step.
         {"beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
-         "ZK,1;1\n", int(Sight::Sync), 0, 1},
+         "ZK,1;1\n", int(Sight::Passed), 0, 1},
         // Before the instrument has shown how it answers, its identity without the numbers may be its
         // answer: the recovery asks the identity alone too. Once it has joined them, the line came on its
         // own.
         {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
          int(Sight::WithoutNumbers), 1, 1},
         {"beside the buffers: an identity line with an ordinary answer first, the instrument known to join", {Known, Joins, QuerySent, SyncSent},
-         Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 1, 1},
+         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
         {"beside the buffers: an identity line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
@@ -380,22 +390,22 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"beside the buffers: the sync line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         {"beside the buffers: an identity line with the identity alone asked, an ordinary answer after it",
-         {Known, Direct("*IDN?\nA?\n"), SyncSent, Seen("ZK,1;0\n"), IdentityAloneSent}, Reader::Beside, "ZK,1\n", int(Sight::Sync), 1, 2},
+         {Known, Direct("*IDN?\nA?\n"), SyncSent, Seen("ZK,1;0\n"), IdentityAloneSent}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
         // Numbers joined by "," after the identity exactly as Initialize read it: a sync line.
         {"beside the buffers: the recovery's answer joined by commas", {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
         {"beside the buffers: another serial number with numbers after it is no sync line", {Known, Joins, SyncSent}, Reader::Beside,
-         "ZK,1,SN8,2.0,0,0\n", int(Sight::Unplaced), 0, 1},
+         "ZK,1,SN8,2.0,0,0\n", int(Sight::Passed), 0, 1},
         {"beside the buffers: another instrument in the identity query's place", {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
         // Found by the reply simulation: an identity line with answers after it is never sent on its
         // own. It answers the caller's line made nobody's, the ordinary answer ahead lost; kept owed,
         // that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0", one unit too).
         {"beside the buffers: an identity line with answers after it, an ordinary answer first",
-         {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Identity), 0, 1},
+         {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Passed), 0, 1},
         {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
         {"beside the buffers: an identity line is no sync answer, the instrument known to join", {Known, Joins, SyncSent}, Reader::Beside, "ZK,1\n",
-         int(Sight::Unplaced), 0, 1},
-        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Unplaced), 0, 0},
+         int(Sight::Passed), 0, 1},
+        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
         {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 1},
@@ -427,7 +437,7 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
                                                            : int(state.See(row.message));
         EXPECT_EQ(verdict, row.verdict);
         EXPECT_EQ(state.Owed(), row.owedAfter);
-        EXPECT_EQ(state.IdentitiesOwed(), row.identitiesAfter);
+        EXPECT_EQ(ReplyStateTestAccess::IdentitiesOwed(state), row.identitiesAfter);
     }
 }
 
@@ -477,9 +487,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         // came later and ended the next recovery early (seeds 3484972, 4286727).
         {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
         {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
-        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n")}, 3},
-        {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n")}, 2},
-        {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n")}, 2},
+        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing}, 3},
+        {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
+        {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
         // Every shape taken: the one owed only behind every ordinary answer owed, never the oldest,
         // whose line would again be taken for its answer ahead of the ordinary one.
         {"every shape taken, one of them owed only behind the ordinary answer",
@@ -515,7 +525,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     };
     const long first = lost.SyncNumbers();
     lost.SyncSent(first);
-    EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Sync);
+    EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Passed);
     const long second = lost.SyncNumbers();
     lost.SyncSent(second);
     EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
@@ -539,14 +549,14 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     state.SetIdentity("ZK,1,SN7,2.0\r\n");
     EXPECT_TRUE(state.IdentityKnown());
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.0");
-    EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.1 \n"), Sight::Passed);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     EXPECT_EQ(state.See("ZK,2,SN7,2.1\n"), Sight::Ordinary);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     // An answer holding more than the identity keeps the identity's text as it was.
-    EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Unplaced);
-    EXPECT_EQ(state.See("ZK,1,SN7,2.3;0;0\n"), Sight::Unplaced);
-    EXPECT_EQ(state.See("ZK,1,SN7,2.1 ,0,0\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Passed);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.3;0;0\n"), Sight::Passed);
+    EXPECT_EQ(state.See("ZK,1,SN7,2.1 ,0,0\n"), Sight::Passed);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
@@ -588,13 +598,13 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     state.BackInStep();
     EXPECT_EQ(state.Owed(), 0);
     // Numbers joined to its identity after all (a late answer of the first recovery): it joins them.
-    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Passed);
     EXPECT_EQ(state.Form(), Form::Joined);
     EXPECT_EQ(state.SyncNumbers(), 2);
     // Known to join, an identity line alone in a recovery came on its own: only the sync line ends it.
     state.QuerySent(false);
     state.SyncSent(2);
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::Unplaced);
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::Passed);
     EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::InStep);
     state.BackInStep();
     EXPECT_EQ(state.Form(), Form::Joined);
@@ -656,15 +666,15 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
 
 // What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
 struct Glimpse {
-    enum What { Ordinary, Identity, Unplaced, Sync, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
+    enum What { Ordinary, IdentityLine, EarlierSync, WithoutNumbers, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
     long at;
 };
 constexpr long T = 1000;
 
 std::string Tell(const std::vector<Glimpse>& glimpses)
 {
-    static const char* const names[] = {"ordinary", "identity", "unplaced line", "earlier sync line", "sync line", "foreign reply",
-                                        "foreign sync line", "quiet", "cut"};
+    static const char* const names[] = {"ordinary",      "identity line",   "earlier sync line", "identity without numbers", "sync line",
+                                        "foreign reply", "foreign sync line", "quiet",           "cut"};
     std::string text;
     for (const Glimpse& g : glimpses) text += std::string(text.empty() ? "" : ", ") + names[g.what] + " at " + std::to_string(g.at);
     return text;
@@ -682,19 +692,21 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
     } rows[] = {
         {"the answer", {{Glimpse::InStep, 5}}, Outcome::InStep, 1},
         {"the answer behind ordinary messages, identity lines and an earlier sync line",
-         {{Glimpse::Ordinary, 5}, {Glimpse::Unplaced, 6}, {Glimpse::Identity, 6}, {Glimpse::Sync, 7}, {Glimpse::InStep, 8}}, Outcome::InStep, 5},
-        // No quiet link proves anything: only the sync line does.
-        {"an identity line, then a quiet link", {{Glimpse::Unplaced, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+         {{Glimpse::Ordinary, 5}, {Glimpse::IdentityLine, 6}, {Glimpse::IdentityLine, 6}, {Glimpse::EarlierSync, 7}, {Glimpse::InStep, 8}},
+         Outcome::InStep, 5},
+        // [recovery] No quiet link proves anything: only the recovery's line does.
+        {"an identity line, then a quiet link", {{Glimpse::IdentityLine, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        {"the identity without numbers, then a quiet link", {{Glimpse::WithoutNumbers, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
         {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
-        {"an earlier sync line only", {{Glimpse::Sync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // Another instrument answered the sync query: the attempt fails once the link is quiet behind it
-        // for kSettleQuietMs, not at its deadline.
-        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kSettleQuietMs}}, Outcome::Foreign, 1},
+        {"an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        // [foreign-sync] Another instrument answered the sync query: the attempt fails once the link is
+        // quiet behind it for kForeignQuietMs, not at its deadline.
+        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kForeignQuietMs}}, Outcome::Foreign, 1},
         // Messages right behind it show it a late answer to an earlier line: the attempt reads on, and the
         // instrument's own answer among them ends it in step.
         {"another instrument's sync line with more right behind, then quiet",
-         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kSettleQuietMs}}, Outcome::Foreign, 2},
+         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kForeignQuietMs}}, Outcome::Foreign, 2},
         {"another instrument's sync line, then the answer right behind", {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
          Outcome::InStep, 3},
         {"another instrument's identity among what came, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
@@ -711,9 +723,9 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
             const Millis now = start + static_cast<Millis>(g.at);
             switch (g.what) {
             case Glimpse::Ordinary: attempt.Saw(Sight::Ordinary, "17\n"); break;
-            case Glimpse::Identity: attempt.Saw(Sight::Identity, "ZK,1\n"); break;
-            case Glimpse::Unplaced: attempt.Saw(Sight::Unplaced, "ZK,1\n"); break;
-            case Glimpse::Sync: attempt.Saw(Sight::Sync, "ZK,1;0;0\n"); break;
+            case Glimpse::IdentityLine: attempt.Saw(Sight::Passed, "ZK,1\n"); break;
+            case Glimpse::EarlierSync: attempt.Saw(Sight::Passed, "ZK,1;0;0\n"); break;
+            case Glimpse::WithoutNumbers: attempt.Saw(Sight::WithoutNumbers, "ZK,1\n"); break;
             case Glimpse::InStep: attempt.Saw(Sight::InStep, "ZK,1;0;0;0\n"); break;
             case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n"); break;
             case Glimpse::ForeignSync: attempt.Saw(Sight::ForeignSync, "ACME,9;0;0\n"); break;
@@ -734,7 +746,7 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     ResyncAttempt attempt(T, start);
     EXPECT_EQ(attempt.WaitMs(start), 3 * T);
     EXPECT_EQ(attempt.WaitMs(start + 100), 3 * T - 100);
-    attempt.Saw(Sight::Unplaced, "ZK,1\n");
+    attempt.Saw(Sight::Passed, "ZK,1\n");
     EXPECT_EQ(attempt.WaitMs(start + 2500), 500);
     attempt.Saw(Sight::Ordinary, "17\n");
     EXPECT_EQ(attempt.LastMessage().view(), "17\n");
@@ -751,8 +763,27 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     // Behind another instrument's line in the sync line's place, only what follows at once is read.
     ResyncAttempt behind(T, start);
     behind.Saw(Sight::ForeignSync, "ACME,9;0;0\n");
-    EXPECT_EQ(behind.WaitMs(start + 10), kSettleQuietMs);
+    EXPECT_EQ(behind.WaitMs(start + 10), kForeignQuietMs);
     EXPECT_EQ(behind.WaitMs(start + 3 * T - 20), 20);
+}
+
+// [answer-form] The identity without the numbers has the attempt ask "*IDN?" alone, once, and only
+// while it reads.
+TEST(ResyncAttempt, TheIdentityAloneIsAskedOnce)
+{
+    const Millis start = 5000;
+    ResyncAttempt attempt(T, start);
+    EXPECT_FALSE(attempt.AsksIdentityAlone());
+    attempt.Saw(Sight::WithoutNumbers, "ZK,1\n");
+    EXPECT_TRUE(attempt.AsksIdentityAlone());
+    EXPECT_FALSE(attempt.AsksIdentityAlone());
+    attempt.Saw(Sight::WithoutNumbers, "ZK,1;0\n");
+    EXPECT_FALSE(attempt.AsksIdentityAlone());
+    EXPECT_TRUE(attempt.AskedIdentityAlone());
+    ResyncAttempt ended(T, start);
+    ended.Saw(Sight::WithoutNumbers, "ZK,1\n");
+    ended.Saw(Sight::InStep, "ZK,1;0;0\n");
+    EXPECT_FALSE(ended.AsksIdentityAlone());
 }
 
 } // namespace
