@@ -577,6 +577,9 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"a line right behind the sync line is dropped with it", replyThatDoesNotFit,
          {{{kSyncLine, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
+        // [settle] Dropped as long as it begins within kSettleQuietMs of the line before it.
+        {"a line 40 ms behind the sync line is dropped with it", replyThatDoesNotFit,
+         {{{kSyncLine, Later(40), {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // A line cut as the attempt's time runs out: its rest comes before the next answer, and is
         // waited for before the next query goes.
         {"a line cut in the settle after the sync line", replyThatDoesNotFit,
@@ -1125,9 +1128,11 @@ TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
         const char* lines;
         std::vector<DeviceRead> script;
         std::vector<std::string> reads;
+        long maxMs = -1;  // the virtual time the reads may take; -1: not checked
     } rows[] = {
         {"followed by the answer", "SYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}}, {"31.5\n"}},
-        {"alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}},
+        // [alone] Taken once the link is quiet behind it for kAloneQuietMs, not at the read's timeout.
+        {"alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}, kAloneQuietMs},
         {"an erroneous query, then the identity query", "BAD?\n*IDN?\n", {{"ZK,1,SN7\n", S_OK}}, {"ZK,1,SN7\n"}},
         {"an erroneous query, the identity query, then another", "BAD?\n*IDN?\nSYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}},
          {"ZK,1\n", "31.5\n"}},
@@ -1138,7 +1143,11 @@ TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
         rig.session.SetIdentity("ZK,1\r\n");
         rig.session.DirectWrite(row.lines);
         rig.device().reads.insert(rig.device().reads.end(), row.script.begin(), row.script.end());
+        const Millis start = rig.session.clock.now;
         for (const std::string& expected : row.reads) EXPECT_EQ(rig.session.DirectRead(), expected);
+        if (row.maxMs >= 0) {
+            EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(row.maxMs));
+        }
         EXPECT_TRUE(rig.device().Drained());
     }
 }

@@ -422,6 +422,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // A rest owed is the next thing on the link, ahead of every answer owed, whatever it looks like.
         {"beside the buffers: the rest of a message ahead of a sync answer owed", {Known, SyncSent, RestOwed}, Reader::Beside, "K,1;0;0\n",
          int(Sight::Ordinary), 0, 1},
+        // [rest-first] The rest of a message a driver's read was in, counted where nothing ordinary is
+        // owed, is owed ahead of the identity and sync answers: the recovery's line passes it, and an
+        // identity line finds it first.
+        {"beside the buffers: the recovery's line passes the rest of a driver's message", {Known, SyncSent, MessageCut}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: the rest of a driver's message ahead of an identity answer", {Known, Direct("*IDN?\n"), QueryComing, MessageCut},
+         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"beside the buffers: a reply passes the sync answers before it", {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
         {"beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
         // With no ordinary answer owed a message is nobody's: it says nothing of a sync answer ahead.
@@ -494,6 +501,15 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         // whose line would again be taken for its answer ahead of the ordinary one.
         {"every shape taken, one of them owed only behind the ordinary answer",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n")}), 3},
+        // [shape] Not one owed behind the ordinary answer that is owed ahead of it too.
+        {"every shape taken, one owed both ahead of the ordinary answer and behind it",
+         {Known, SyncOf(2), SyncOf(3), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), QuerySent, SyncOf(3), SyncOf(4)}, 4},
+        // [shape] Outside a recovery a line passes only answers that came or were lost: their shapes stay
+        // free, whether the line is a sync line or an identity line with answers after it.
+        {"a shape passed by a caller's sync-shaped line outside a recovery",
+         {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*SRE?;*ESE?\n"), QueryComing, Seen("ZK,1;0;0;0\n")}, 2},
+        {"a shape passed by a caller's identity line with answers outside a recovery",
+         {Known, SyncOf(2), BackInStep, Direct("*IDN?;C1?\n"), QueryComing, Seen("ZK,1;c1\n")}, 2},
     };
     for (const Row& row : rows) {
         ReplyState state;
