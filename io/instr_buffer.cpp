@@ -1,4 +1,5 @@
 #include "io/instr_buffer.h"
+#include "io/reply_state.h"
 #include "io/identity_line.h"
 #include "base/hresult.h"
 #include "base/resource.h"
@@ -76,6 +77,11 @@ HRESULT CInstrBuffer::CheckCount(const char* parameter, long count)
 }
 
 // ---- read side -------------------------------------------------------------------------------
+
+void CInstrBuffer::NoteDeviceRead(HRESULT status) noexcept
+{
+    if (SUCCEEDED(status) && status != kMoreData) replies_.MessageEnded();
+}
 
 void CInstrBuffer::RecomputeAvailable() noexcept
 {

@@ -27,10 +27,11 @@
 #include "contracts/services.h"
 #include "format/io_interfaces.h"
 #include "io/clock.h"
-#include "io/reply_state.h"
 #include <memory>
 
 namespace zk {
+
+class ReplyState;
 
 // What the buffer asks of its session: the clock the session's waits count on, the I/O timeout of one
 // device read (below 0: none; kKeepTimeout when unknown), a drop of what has reached the machine
@@ -133,10 +134,7 @@ private:
     // An identity line was all that came for a query of the driver's: the read fails saying so.
     [[nodiscard]] HRESULT IdentityForAnswer(const CStrA& line);
     // A device read ended the message: the reply owed has come whole.
-    void NoteDeviceRead(HRESULT status) noexcept
-    {
-        if (SUCCEEDED(status) && status != kMoreData) replies_.MessageEnded();
-    }
+    void NoteDeviceRead(HRESULT status) noexcept;
     void RecomputeAvailable() noexcept;
     void CopyOut(BYTE* dest, long n, bool limited) noexcept;
     void EmptyReadSide() noexcept;

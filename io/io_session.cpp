@@ -1,4 +1,5 @@
 #include "io/io_session.h"
+#include "io/reply_state.h"
 #include "base/error_object.h"
 #include "base/hresult.h"
 #include "base/resource.h"
@@ -80,7 +81,11 @@ IoTimeoutGuard::~IoTimeoutGuard()
 
 // ---- lifetime ---------------------------------------------------------------------------------
 
+CIoSession::CIoSession() : replies_(std::make_unique<ReplyState>()) {}
+
 CIoSession::~CIoSession() = default;
+
+void CIoSession::NoteReplyMismatch() noexcept { replies_->ReplyDidNotFit(); }
 
 HRESULT CIoSession::NotInitialized()
 {
@@ -98,7 +103,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
     std::unique_ptr<CInstrBuffer> buffer;
     try {
         buffer.reset(new (std::nothrow) CInstrBuffer(
-            static_cast<ILowLevelIo*>(this), reporter, replies_, static_cast<ISessionSide&>(*this), readTerminator_.c_str(),
+            static_cast<ILowLevelIo*>(this), reporter, *replies_, static_cast<ISessionSide&>(*this), readTerminator_.c_str(),
             static_cast<long>(readTerminator_.size()),
             writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
     } catch (...) {
@@ -108,7 +113,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
         return reporter->ReportOutOfMemory("Failed to create the formatted I/O read and write buffers.");
     buffer->SetInstrumentBigEndian(bigEndian_);
     buffer_ = std::move(buffer);
-    replies_.Forget();
+    replies_->Forget();
     poller_ = poller;
     reporter_ = reporter;
     formatter_ = formatter;
@@ -118,7 +123,7 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
 HRESULT CIoSession::Close()
 {
     buffer_.reset();  // pending output is dropped unsent, pending input unread
-    replies_.Forget();
+    replies_->Forget();
     poller_ = nullptr;
     reporter_ = nullptr;
     formatter_ = nullptr;
@@ -229,32 +234,32 @@ long CIoSession::ReadTimeoutMs() noexcept
     return SUCCEEDED(GetTimeout(&timeout)) ? timeout : kKeepTimeout;
 }
 
-void CIoSession::SetIdentity(const CStrA& answer) { replies_.SetIdentity(answer.view()); }
+void CIoSession::SetIdentity(const CStrA& answer) { replies_->SetIdentity(answer.view()); }
 
 void CIoSession::DropArrivedBeforeCallerLineEnds() noexcept
 {
     // Answers the caller still has to read may be among what arrived: those the caller's reads take.
-    if (!replies_.CallerRepliesOwed()) DropArrived(0);
+    if (!replies_->CallerRepliesOwed()) DropArrived(0);
 }
 
 HRESULT CIoSession::PrepareQuery()
 {
     buffer_->DropReadSide();
     // A block the caller left open refuses the query before anything changes.
-    if (replies_.CallerBlockBytesLeft() != 0) return buffer_->EndCallerMessage();
+    if (replies_->CallerBlockBytesLeft() != 0) return buffer_->EndCallerMessage();
     // The caller's lines become nobody's, those the driver's line end completes too.
-    replies_.QueryComing();
+    replies_->QueryComing();
     RETURN_IF_FAILED(buffer_->EndCallerMessage());
-    replies_.QueryComing();
-    if (!replies_.IdentityKnown()) {
+    replies_->QueryComing();
+    if (!replies_->IdentityKnown()) {
         // With nothing to recognise, the drop that took what waited is all there is.
-        DropDeviceInput(replies_.Owed() > 0);
-        if (replies_.OutOfStep()) replies_.BackInStep();
+        DropDeviceInput(replies_->Owed() > 0);
+        if (replies_->OutOfStep()) replies_->BackInStep();
         return S_OK;
     }
     // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
-    if (!replies_.OutOfStep()) DropDeviceInput(replies_.Owed() > 0);
-    return replies_.OutOfStep() ? Resync() : S_OK;
+    if (!replies_->OutOfStep()) DropDeviceInput(replies_->Owed() > 0);
+    return replies_->OutOfStep() ? Resync() : S_OK;
 }
 
 void CIoSession::DropArrived(Millis restDeadline) noexcept
@@ -265,12 +270,12 @@ void CIoSession::DropArrived(Millis restDeadline) noexcept
     for (;;) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(0, restDeadline, replies_.JudgedBytes() + 1, text, &found, nullptr)) || found == DeviceMessage::None) break;
+        if (FAILED(ReadDeviceMessage(0, restDeadline, replies_->JudgedBytes() + 1, text, &found, nullptr)) || found == DeviceMessage::None) break;
         if (found == DeviceMessage::Cut || NowMs() >= cap) {
-            replies_.RestOwed();
+            replies_->RestOwed();
             break;
         }
-        (void)replies_.See(text.view());
+        (void)replies_->See(text.view());
     }
     ::SetErrorInfo(0, nullptr);
 }
@@ -288,24 +293,24 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
     for (;;) {
         const Millis cap = waitOut + static_cast<Millis>(kMaxDropMs);
         // Only ordinary answers are waited for: an identity answer answers nothing here.
-        const long first = waitForOwed && replies_.Owed() > 0 ? MsUntil(NowMs(), waitOut) : 0;
+        const long first = waitForOwed && replies_->Owed() > 0 ? MsUntil(NowMs(), waitOut) : 0;
         // Past the wait-out only an instrument that keeps talking keeps the drop going, up to the cap.
         const Millis restDeadline = waitOut != 0 && NowMs() >= waitOut ? cap : waitOut;
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        failed = FAILED(ReadDeviceMessage(first, restDeadline, replies_.JudgedBytes() + 1, text, &found, nullptr));
+        failed = FAILED(ReadDeviceMessage(first, restDeadline, replies_->JudgedBytes() + 1, text, &found, nullptr));
         if (failed || found == DeviceMessage::None) break;
         if (waitOut == 0) waitOut = start + static_cast<Millis>(OwedReplyWait(*this));
         if (found == DeviceMessage::Cut || NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
-            replies_.RestOwed();
+            replies_->RestOwed();
             break;
         }
-        (void)replies_.See(text.view());
+        (void)replies_->See(text.view());
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
-    if (failed) replies_.DropFailed();
-    else replies_.DropEnded();
+    if (failed) replies_->DropFailed();
+    else replies_->DropEnded();
 }
 
 HRESULT CIoSession::Resync()
@@ -314,38 +319,38 @@ HRESULT CIoSession::Resync()
     if (buffer_->MidMessage())
         return reporter_->ReportIoError("The session cannot get back in step in the middle of a message; the query was not sent.");
     const long timeout = OwedReplyWait(*this);
-    const long numbers = replies_.SyncNumbers();
+    const long numbers = replies_->SyncNumbers();
     const CStrA query = SyncQuery(numbers);
     const CStrA line = query + writeTerminator_;
     ResyncAttempt attempt(timeout, NowMs());
     RETURN_IF_FAILED(buffer_->EndOpenLine());
     // Counted before the write: part of it may go even when the write fails.
-    replies_.SyncSent(numbers);
+    replies_->SyncSent(numbers);
     RETURN_IF_FAILED(WriteRecoveryLine(line));
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         if (attempt.AsksIdentityAlone()) {
-            replies_.IdentityAloneSent();
+            replies_->IdentityAloneSent();
             RETURN_IF_FAILED(WriteRecoveryLine(SyncQuery(0) + writeTerminator_));
         }
         CStrA message;
         DeviceMessage found = DeviceMessage::None;
-        const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_.JudgedBytes() + 1, message,
+        const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_->JudgedBytes() + 1, message,
                                              &found, nullptr);
         if (FAILED(hr)) {
-            replies_.RestOwed();  // what the failed read took may have been part of a message
+            replies_->RestOwed();  // what the failed read took may have been part of a message
             return hr;
         }
         if (found == DeviceMessage::None) {
             attempt.Quiet(NowMs());
         } else if (found == DeviceMessage::Cut) {
-            replies_.RestOwed();
+            replies_->RestOwed();
             attempt.Cut();
         } else {
-            attempt.Saw(replies_.See(message.view()), message.view());
+            attempt.Saw(replies_->See(message.view()), message.view());
         }
     }
     if (attempt.State() != ResyncAttempt::Outcome::InStep) return ResyncFailed(attempt, query, NowMs());
-    replies_.BackInStep();
+    replies_->BackInStep();
     if (!SettleAfterResync(attempt.Deadline())) {
         ::SetErrorInfo(0, nullptr);
         return reporter_->ReportIoTimeout(
@@ -370,11 +375,11 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
     std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(now));
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
-        replies_.ForeignNamed();
+        replies_->ForeignNamed();
         CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
         detail += QuotedLine(FirstUnit(attempt.ForeignLine().view()));
         detail += ", where it gave ";
-        detail += QuotedLine(replies_.Identity().view());
+        detail += QuotedLine(replies_->Identity().view());
         detail += "; this query was not sent.";
         return reporter_->ReportUnexpectedResponse(detail);
     }
@@ -416,15 +421,15 @@ bool CIoSession::SettleAfterResync(Millis deadline)
     for (long left = MsUntil(NowMs(), deadline); left > 0; left = MsUntil(NowMs(), deadline)) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(LookBehindMs(kSettleQuietMs, left), deadline, replies_.JudgedBytes() + 1, text, &found, nullptr))
+        if (FAILED(ReadDeviceMessage(LookBehindMs(kSettleQuietMs, left), deadline, replies_->JudgedBytes() + 1, text, &found, nullptr))
             || found == DeviceMessage::None)
             return true;
         if (found == DeviceMessage::Cut) {
             // Its rest comes as a message of its own, before the next query's answer.
-            replies_.RestOwed();
+            replies_->RestOwed();
             return false;
         }
-        (void)replies_.See(text.view());
+        (void)replies_->See(text.view());
     }
     return true;
 }
@@ -444,7 +449,7 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
         if (found == DeviceMessage::Whole) {
             choice.Saw(text.view(), NowMs());
         } else if (found == DeviceMessage::Cut) {
-            replies_.RestOwed();
+            replies_->RestOwed();
             choice.Cut();
         } else {
             choice.Quiet(NowMs());
@@ -454,7 +459,7 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
     switch (choice.State()) {
     case IdentityChoice::Outcome::Taken:
         answer = choice.Answer();
-        replies_.MessageEnded();     // nothing of the driver's is owed
+        replies_->MessageEnded();     // nothing of the driver's is owed
         ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
         return S_OK;
     case IdentityChoice::Outcome::KeptTalking: {
@@ -479,19 +484,19 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
 void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
 {
     // A caller may write several queries before reading their replies: only the first starts afresh.
-    if (!buffer_ || replies_.CallerRepliesOwed() || replies_.DirectQueriesIn(bytes) == 0) return;
+    if (!buffer_ || replies_->CallerRepliesOwed() || replies_->DirectQueriesIn(bytes) == 0) return;
     buffer_->DropReadSide();
     // What has arrived, and nothing more: the caller's bytes never wait for an answer still owed (one
     // that comes later reaches the caller's read, as the README says; the driver's next query gets back
     // in step).
     DropArrived(NowMs());
-    replies_.DropEnded();
+    replies_->DropEnded();
 }
 
 void CIoSession::NoteDirectWrite(std::string_view bytes, HRESULT result) noexcept
 {
-    if (FAILED(result)) replies_.DirectWriteFailed(bytes);
-    else replies_.DirectWrite(bytes);
+    if (FAILED(result)) replies_->DirectWriteFailed(bytes);
+    else replies_->DirectWrite(bytes);
 }
 
 HRESULT CIoSession::ReadDirectMessage(CStrA& message)
@@ -516,22 +521,22 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
         if (!alone.empty()) {
             if (found == DeviceMessage::None) {
                 ::SetErrorInfo(0, nullptr);  // the quiet that showed it alone is no failure
-                replies_.DirectAloneTaken();
+                replies_->DirectAloneTaken();
                 message = alone;
                 return aloneStatus;
             }
             alone.Clear();  // it came on its own
         }
         if (found == DeviceMessage::Cut) {
-            replies_.DirectMessageCut();
+            replies_->DirectMessageCut();
             // A message without end within the cap: whatever it is, the caller gets none of it.
             if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
                 return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
         } else if (found == DeviceMessage::None) {
-            replies_.DirectReadTimedOut();
+            replies_->DirectReadTimedOut();
         }
         if (found != DeviceMessage::Whole) return !FAILED(status) ? E_FAIL : timeout < 0 ? status : RedescribeTimeout(status, timeout);
-        switch (replies_.DirectMessage(message.view())) {
+        switch (replies_->DirectMessage(message.view())) {
         case ReplyState::Verdict::Take:
             return status;
         case ReplyState::Verdict::Alone:
@@ -555,14 +560,14 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
 
 HRESULT CIoSession::ReplyMismatch(const char* detail)
 {
-    replies_.ReplyDidNotFit();
+    replies_->ReplyDidNotFit();
     return reporter_->ReportUnexpectedResponse(detail);
 }
 
 HRESULT CIoSession::NoteQueryWrite(HRESULT hr, bool asksIdentity, unsigned long deviceWrites) noexcept
 {
-    if (SUCCEEDED(hr)) replies_.QuerySent(asksIdentity);
-    else if (buffer_->DeviceWrites() != deviceWrites) replies_.QueryWriteFailed();
+    if (SUCCEEDED(hr)) replies_->QuerySent(asksIdentity);
+    else if (buffer_->DeviceWrites() != deviceWrites) replies_->QueryWriteFailed();
     return hr;
 }
 

@@ -36,6 +36,9 @@
 
 namespace zk {
 
+class ReplyState;
+class ResyncAttempt;
+
 // The wait for a reply still owed, or for the rest of a message that has begun, is one I/O timeout;
 // without a timeout (reads wait for ever) such a wait comes of a read that failed for another
 // reason, and lasts this long.
@@ -65,7 +68,7 @@ private:
 
 class CIoSession : public virtual IIoSession, public virtual ILowLevelIo, public ISessionSide {
 public:
-    CIoSession() = default;
+    CIoSession();
     ~CIoSession() override;
     CIoSession(const CIoSession&) = delete;
     CIoSession& operator=(const CIoSession&) = delete;
@@ -84,7 +87,7 @@ public:
     bool GetInstrumentBigEndian() override;
     void SetInstrumentBigEndian(bool bigEndian) override;
     void SetIdentity(const CStrA& answer) override;
-    void NoteReplyMismatch() noexcept override { replies_.ReplyDidNotFit(); }
+    void NoteReplyMismatch() noexcept override;
     // The clock every wait and deadline reads; it outlives the session.
     void SetClock(IClock& clock) noexcept { clock_ = &clock; }
     // ISessionSide: the session's clock and its I/O timeout (kKeepTimeout when it cannot be read); what
@@ -342,7 +345,7 @@ private:
     bool freshLinkEachSession_ = false;
     // Keeping in step with the instrument (see the top of this file); the buffer tells it of what its
     // reads end, so it outlives the buffer.
-    ReplyState replies_;
+    std::unique_ptr<ReplyState> replies_;
     std::unique_ptr<CInstrBuffer> buffer_;
     CStrA readTerminator_{"\n"};
     CStrA writeTerminator_{"\n"};

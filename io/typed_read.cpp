@@ -2,6 +2,7 @@
 // the caller's arrays or into new safe arrays. Numbers are parsed here, without the C library, so
 // the host's locale never changes what a reply means.
 #include "io/io_session.h"
+#include "io/reply_state.h"
 #include "base/hresult.h"
 #include "base/resource.h"
 #include "base/textconv.h"
@@ -180,7 +181,7 @@ template <typename T>
 HRESULT CIoSession::CheckReadRange(double value)
 {
     if (InReadRange<T>(value)) return S_OK;
-    replies_.ReplyDidNotFit();  // a value no answer of this query can have: the session may be a reply behind
+    replies_->ReplyDidNotFit();  // a value no answer of this query can have: the session may be a reply behind
     return reporter_->ReportIoError(ReadRangeDetail(value, ElementInfo<T>::name));
 }
 

@@ -1,3 +1,4 @@
+#include "io/reply_state.h"
 #include "io/instr_buffer.h"
 #include "io/tests/scripted_device.h"
 #include "io/tests/session_side.h"

@@ -1,3 +1,4 @@
+#include "io/reply_state.h"
 #include "io/io_session.h"
 #include "io/tests/session_rig.h"
 #include "base/resource.h"

@@ -2,6 +2,7 @@
 // test places: the buffer hides the read terminator at the end of a message and switches the
 // termination character off for binary data, and the engines must still read every field, push back
 // across the hidden terminator and never start a device read past the reply.
+#include "io/reply_state.h"
 #include "format/formatted_io.h"
 #include "io/instr_buffer.h"
 #include "io/tests/session_side.h"
