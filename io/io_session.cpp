@@ -527,15 +527,7 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
             }
             alone.Clear();  // it came on its own
         }
-        if (found == DeviceMessage::Cut) {
-            replies_->DirectMessageCut();
-            // A message without end within the cap: whatever it is, the caller gets none of it.
-            if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
-                return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
-        } else if (found == DeviceMessage::None) {
-            replies_->DirectReadTimedOut();
-        }
-        if (found != DeviceMessage::Whole) return !FAILED(status) ? E_FAIL : timeout < 0 ? status : RedescribeTimeout(status, timeout);
+        if (found != DeviceMessage::Whole) return DirectReadFailed(found, message, status, timeout);
         switch (replies_->DirectMessage(message.view())) {
         case ReplyState::Verdict::Take:
             return status;
@@ -543,19 +535,39 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
             alone = message;
             aloneStatus = status;
             break;
-        case ReplyState::Verdict::GivenUp: {
-            CStrA detail("The instrument sent ");
-            detail += QuotedLine(message.view());
-            detail += ", the answer still owed to an earlier \"";
-            detail += SyncQuery(NumbersAfterIdentity(WithoutLineEnds(message.view())));
-            detail += "\" of the driver's and shaped as this line's: it went to that query, and this line's answer is given up.";
-            message.Clear();
-            return reporter_->ReportUnexpectedResponse(detail);
-        }
+        case ReplyState::Verdict::GivenUp:
+            return GivenUpAtRecoveryLine(message);
         case ReplyState::Verdict::Skip:
             break;
         }
     }
+}
+
+HRESULT CIoSession::DirectReadFailed(DeviceMessage found, CStrA& message, HRESULT status, long timeout)
+{
+    if (found == DeviceMessage::Cut) {
+        replies_->DirectMessageCut();
+        // A message without end within the cap: whatever it is, the caller gets none of it.
+        if (message.size() >= static_cast<size_t>(kMaxResponseBytes))
+            return reporter_->ReportUnexpectedResponse("The response is longer than the session accepts.");
+    } else {
+        replies_->DirectReadTimedOut();
+    }
+    if (!FAILED(status)) return E_FAIL;
+    return timeout < 0 ? status : RedescribeTimeout(status, timeout);
+}
+
+HRESULT CIoSession::GivenUpAtRecoveryLine(CStrA& message)
+{
+    const std::string_view line = WithoutLineEnds(message.view());
+    const long numbers = std::max(NumbersAfterIdentity(line), NumbersAfterIdentityByComma(line, replies_->Identity().view()));
+    CStrA detail("The instrument sent ");
+    detail += QuotedLine(line);
+    detail += ", the answer still owed to an earlier \"";
+    detail += SyncQuery(numbers);
+    detail += "\" of the driver's and shaped as this line's: it went to that query, and this line's answer is given up.";
+    message.Clear();
+    return reporter_->ReportUnexpectedResponse(detail);
 }
 
 HRESULT CIoSession::ReplyMismatch(const char* detail)

@@ -261,6 +261,10 @@ protected:
     // device layer's status of the read that ended it. A read that finds none in time fails with the
     // device's timeout.
     [[nodiscard]] HRESULT ReadDirectMessage(CStrA& message);
+    // [give-up] A direct read ended without a whole message: its cut part dropped, or its line given up.
+    [[nodiscard]] HRESULT DirectReadFailed(DeviceMessage found, CStrA& message, HRESULT status, long timeout);
+    // [recovery-shape] A direct read gave its line up at a recovery's line of its shape.
+    [[nodiscard]] HRESULT GivenUpAtRecoveryLine(CStrA& message);
     // The unexpected-response message for a reply that does not fit its query, which also means the
     // session may be a reply behind.
     [[nodiscard]] HRESULT ReplyMismatch(const char* detail);
