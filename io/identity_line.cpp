@@ -63,10 +63,10 @@ MakerModel Split(std::string_view line) noexcept
     return out;
 }
 
-// Calls unit(text) for each response unit of a line, split at ";" outside quoted text; stops at the
-// first unit for which it returns false.
-template <typename Unit>
-void ForEachUnit(std::string_view line, Unit&& unit)
+// Calls part(text) for each part of a line split at `separator` outside quoted text; stops at the
+// first part for which it returns false.
+template <typename Part>
+void ForEachSplit(std::string_view line, char separator, Part&& part)
 {
     char quote = 0;
     size_t start = 0;
@@ -76,12 +76,20 @@ void ForEachUnit(std::string_view line, Unit&& unit)
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == ';') {
-            if (!unit(line.substr(start, i - start))) return;
+        } else if (c == separator) {
+            if (!part(line.substr(start, i - start))) return;
             start = i + 1;
         }
     }
-    (void)unit(line.substr(start));
+    (void)part(line.substr(start));
+}
+
+// Calls unit(text) for each response unit of a line, split at ";" outside quoted text; stops at the
+// first unit for which it returns false.
+template <typename Unit>
+void ForEachUnit(std::string_view line, Unit&& unit)
+{
+    ForEachSplit(line, ';', unit);
 }
 
 } // namespace
@@ -111,15 +119,21 @@ long NumbersAfterIdentity(std::string_view line) noexcept
 long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept
 {
     line = WithoutLineEnds(line);
-    if (identity.empty() || line.size() <= identity.size() || line.substr(0, identity.size()) != identity || line[identity.size()] != ',')
-        return 0;
+    identity = WithoutLineEnds(identity);
+    if (identity.empty() || HasUnitSeparator(line) || !SameInstrument(identity, line)) return 0;
+    // The identity's own fields come first, whatever their text now: the fields after them.
+    long own = 0;
+    ForEachSplit(identity, ',', [&](std::string_view) { return ++own > 0; });
+    long field = 0;
     long numbers = 0;
-    for (std::string_view rest = line.substr(identity.size() + 1);; ++numbers) {
-        const size_t comma = rest.find(',');
-        if (!IsNumber(Trimmed(rest.substr(0, comma)))) return 0;
-        if (comma == std::string_view::npos) return numbers + 1;
-        rest.remove_prefix(comma + 1);
-    }
+    bool allNumbers = true;
+    ForEachSplit(line, ',', [&](std::string_view text) {
+        if (++field <= own) return true;
+        ++numbers;
+        allNumbers = IsNumber(Trimmed(text));
+        return allNumbers;
+    });
+    return allNumbers ? numbers : 0;
 }
 
 std::string_view FirstUnit(std::string_view line) noexcept

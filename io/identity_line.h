@@ -34,8 +34,8 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 [[nodiscard]] long NumbersAfterIdentity(std::string_view line) noexcept;
 
 // The numbers after this instrument's identity in a line whose answers an instrument joined with
-// "," rather than ";" ("<identity>,0,0"): the line is `identity` exactly, then "," and a number each.
-// 0 for any other line.
+// "," rather than ";" ("<identity>,0,0"): the same instrument as `identity`, with more fields than it,
+// each of those a number. 0 for any other line.
 [[nodiscard]] long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept;
 
 // A line's first response unit (up to a ";" outside quoted text), without its line ends: the identity

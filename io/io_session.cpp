@@ -349,8 +349,9 @@ HRESULT CIoSession::Resync()
             attempt.Saw(replies_->See(message.view()), message.view());
         }
     }
-    if (attempt.State() != ResyncAttempt::Outcome::InStep) return ResyncFailed(attempt, query, NowMs());
-    replies_->BackInStep();
+    if (attempt.State() == ResyncAttempt::Outcome::InStepByIdentity) replies_->IdentityAloneEnded();
+    else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
+    else return ResyncFailed(attempt, query, NowMs());
     if (!SettleAfterResync(attempt.Deadline())) {
         ::SetErrorInfo(0, nullptr);
         return reporter_->ReportIoTimeout(

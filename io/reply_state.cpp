@@ -347,7 +347,12 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (!queue_.SyncCame(j.numbers, recovering_)) return Unplaced(j);  // [sync-pass]
         return RecoveryAnswered(j.numbers);
     case Judged::Kind::Identity:
-        if (j.units == 0 && IdentityAloneAsked() && queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);  // [identity-alone]
+        if (j.units == 0 && IdentityAloneAsked()) {  // [identity-alone]
+            // Before the instrument has shown how it answers, only the attempt's deadline, with no sync line
+            // come, makes the line the answer: it may have come on its own, the sync line still to come.
+            if (form_ == AnswerForm::Unknown) return Sight::IdentityAlone;
+            if (queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);
+        }
         if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) return Sight::Passed;  // [identity-first]
         return Unplaced(j);
     case Judged::Kind::Foreign:
@@ -634,7 +639,7 @@ void ReplyState::CallerMessageEnded() { PushCallerLine(scan_.EndLine()); }
 CStrA SyncQuery(long numbers)
 {
     CStrA query(kIdentityQuery);
-    for (long i = 0; i < numbers; ++i) query += i % 2 == 0 ? ";*ESE?" : ";*SRE?";
+    for (long i = 0; i < numbers; ++i) query += ";*ESE?";
     return query;
 }
 
@@ -661,6 +666,13 @@ void ReplyState::IdentityAloneSent()
 {
     recoveryShapes_ |= 1u;
     queue_.PushBack(AnswerKind::Sync, 0);
+}
+
+void ReplyState::IdentityAloneEnded() noexcept
+{
+    (void)queue_.SyncCame(0, true);
+    inStepBy_ = 0;
+    BackInStep();
 }
 
 void ReplyState::ForeignNamed() noexcept
@@ -739,6 +751,9 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         // The instrument may not answer the numbers at all: ask what it answers, once.
         if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
         break;
+    case ReplyState::Sight::IdentityAlone:
+        identityAloneCame_ = true;
+        break;
     case ReplyState::Sight::Ordinary:
     case ReplyState::Sight::Passed:
         break;
@@ -768,6 +783,7 @@ void ResyncAttempt::Quiet(Millis now) noexcept
 void ResyncAttempt::Finish() noexcept
 {
     if (!foreign_.empty()) outcome_ = Outcome::Foreign;
+    else if (identityAloneCame_ && !cut_) outcome_ = Outcome::InStepByIdentity;  // [answer-form]
     else if (messages_ > 0) outcome_ = Outcome::NoIdentity;
     else outcome_ = Outcome::NoAnswer;
 }

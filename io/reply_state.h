@@ -83,8 +83,9 @@
 // [drop]        In step, what no query waits for is dropped before a driver's query: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
 // [recovery]    Out of step, the session sends the sync query before its next query: the identity
-//               query, then k number queries ("*IDN?;*ESE?;*SRE?": mandatory, answered at once, changing
-//               nothing; k >= kMinSyncNumbers, so that a caller's "*IDN?;*OPC?" never has its shape).
+//               query, then k times "*ESE?" ("*IDN?;*ESE?;*ESE?": mandatory, answered at once, changing
+//               nothing, and one query, so that an instrument answers all k or none; k >=
+//               kMinSyncNumbers, so that a caller's "*IDN?;*OPC?" never has its shape).
 //               Its sync line comes after everything owed before it: at that line the session is in step
 //               when nothing ordinary is owed any more, with no wait and no guess. One attempt has one
 //               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
@@ -103,13 +104,15 @@
 //               those lines ends the attempt in step.
 // [answer-form] Until the instrument has joined numbers to its identity, its identity without them
 //               (alone, with fewer numbers, its numbers on lines of their own) in a recovery, answering
-//               nothing owed, has the recovery ask "*IDN?" alone too, once; a recovery that then ends at
-//               its identity line alone has every later one ask "*IDN?" alone. Numbers joined to its
-//               identity, wherever seen, make recoveries ask for them again.
-// [identity-alone] While a recovery's "*IDN?" alone awaits its answer, an identity line alone answers
-//               it as a sync line does ([sync-pass]). The price of an instrument that answers no more:
-//               a line it sends on its own then ends the recovery, and answers still to come from
-//               before it answer later queries.
+//               nothing owed, has the recovery ask "*IDN?" alone too, once. Its sync line still ends
+//               the recovery; if none has come by the deadline, an identity line alone that came after
+//               that "*IDN?" was its answer: the session is in step, and every later recovery asks
+//               "*IDN?" alone. Numbers joined to its identity, wherever seen, make recoveries ask for
+//               them again.
+// [identity-alone] While a recovery that asked "*IDN?" alone awaits its answer, an identity line alone
+//               answers it as a sync line does ([sync-pass]). The price of an instrument that answers
+//               no more: a line it sends on its own then ends the recovery, and answers still to come
+//               from before it answer later queries.
 //
 // Initialize:
 // [initialize]  The answer to Initialize's "*IDN?" is a line shaped like an identity, without ";"
@@ -148,8 +151,8 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
     return leftMs < 0 ? quietMs : std::min(quietMs, leftMs);
 }
 
-// [recovery] The recovery's query: the identity query followed by `numbers` number queries, "*ESE?" and
-// "*SRE?" in turn; 0: "*IDN?" alone ([answer-form]).
+// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?"; 0: "*IDN?"
+// alone ([answer-form]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
 class ProgramScan {
@@ -231,6 +234,8 @@ public:
         Ordinary,        // an ordinary message (or a rest): [pass]
         Passed,          // an identity or sync line that ends nothing: it answered an answer owed, or none
         WithoutNumbers,  // [answer-form] this instrument's identity without the numbers a recovery asked
+        IdentityAlone,   // [answer-form] this instrument's identity alone after the recovery's "*IDN?",
+                         // before the instrument has shown how it answers
         InStep,          // [recovery] the recovery's own line, nothing ordinary owed any more
         ForeignReply,    // [foreign] another instrument's identity taken for an answer owed
         ForeignSync,     // [foreign-sync] another instrument's line in the recovery's place
@@ -296,6 +301,9 @@ public:
     void SyncSent(long numbers);
     // [answer-form] The recovery asks "*IDN?" alone too, in the same attempt.
     void IdentityAloneSent();
+    // [answer-form] The attempt's deadline came with no sync line, the identity alone after its "*IDN?":
+    // that line was the answer, and later recoveries ask "*IDN?" alone.
+    void IdentityAloneEnded() noexcept;
     // [recovery] The recovery's line came with nothing ordinary owed.
     void BackInStep() noexcept;
     // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
@@ -444,6 +452,8 @@ public:
     enum class Outcome : unsigned char {
         Reading,     // read on, waiting at most WaitMs
         InStep,      // the recovery's line came, nothing ordinary owed before it
+        InStepByIdentity,  // [answer-form] the deadline came with no sync line, the identity alone after
+                           // the attempt's "*IDN?": ReplyState::IdentityAloneEnded
         NoAnswer,    // nothing came
         NoIdentity,  // messages came, but not the recovery's line
         Foreign,     // [foreign-sync] another instrument's identity in the line's place or among what came
@@ -489,6 +499,7 @@ private:
     bool lookingBehind_ = false;  // another instrument's line in the recovery's place: what follows at once
     bool identityAloneWanted_ = false;
     bool identityAloneAsked_ = false;
+    bool identityAloneCame_ = false;
 };
 
 // [initialize] Initialize's identity: the session writes "*IDN?", then reads the link and tells the

@@ -8,7 +8,7 @@ serial resource can be opened end to end without serial hardware.
 It answers "*IDN?", "*OPC?", "*ESE?", "*SRE?", the over-voltage levels ("VOLT:PROT?", "VOLT:PROT? MAX") that
 Initialize reads for each phase, "TRAC:DATA?" (a definite-length block), "SYST:CHAS?", "SYST:TEMP?" and,
 late, "SYST:VERS?", the queries of one line in one message joined by ";" (as a driver getting back in
-step asks them: "*IDN?;*ESE?;*SRE?"), and appends each line it receives to <state dir>/lines.log together
+step asks them: "*IDN?;*ESE?;*ESE?"), and appends each line it receives to <state dir>/lines.log together
 with the line settings the port had at that moment: speed, data bits, parity, stop bits, flow control.
 """
 import os

@@ -619,7 +619,7 @@ TEST_F(Session, SerialBlockDataHoldingLineFeedsIsReadWhole)
 }
 
 // A reply that comes after its read timed out, over the serial link: the next query gets back in step
-// first (the late reply comes before the answer to "*IDN?;*ESE?;*SRE?") and gets its own answer, and so
+// first (the late reply comes before the answer to "*IDN?;*ESE?;*ESE?") and gets its own answer, and so
 // does the one after it.
 TEST_F(Session, SerialLateReplyAnswersNoLaterQuery)
 {
@@ -829,7 +829,7 @@ TEST_F(Session, StatusPollAfterEachExchange)
             EXPECT_EQ(ErrorDescription(), c.text);
         }
         if (refused) {
-            EXPECT_EQ(Sent(3), (Lines{"VOLT 1.5", "*IDN?;*ESE?;*SRE?", "*ESR?"}));
+            EXPECT_EQ(Sent(3), (Lines{"VOLT 1.5", "*IDN?;*ESE?;*ESE?", "*ESR?"}));
         } else {
             EXPECT_EQ(Sent(2), (Lines{"VOLT 1.5", "*ESR?"}));
         }

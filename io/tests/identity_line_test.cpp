@@ -75,8 +75,10 @@ TEST(IdentityLine, NumbersJoinedByCommasAfterTheIdentity)
         {"ZK,1,SN7,2.0,0,", 0},
         {"ZK,1,SN7,2.0,0,x", 0},
         {"ZK,1,SN7,2.0;0;0", 0},   // joined by ";": the units' rule counts those
-        {"ZK,1,SN8,2.0,0,0", 0},   // another serial number: no telling its fields from numbers
-        {"ZK,1,SN7,2.00,0", 0},
+        {"ZK,1,SN8,2.1,0,0", 2},   // new serial and firmware text: the fields after the identity's four
+        {"ZK,1,SN7,2.0,build 7,0", 0},
+        {"ZK,2,SN7,2.0,0,0", 0},   // another instrument
+        {"ZK,1,\"SN,7\",2.0,0,0", 2},  // a comma in quoted text is no field's end
         {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(NumbersAfterIdentityByComma(c.line, kIdentity), c.numbers) << "line \"" << c.line << "\"";

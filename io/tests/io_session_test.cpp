@@ -519,17 +519,17 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 // about time, the most virtual time it may take; at the end the device has received exactly `writes`
 // (from the fault on) and has nothing more to send. A timeout in a script is a wait that runs out
 // there: after the sync line it is the quiet link that ends the settle. The recovery asks
-// "*IDN?;*ESE?;*SRE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); while an earlier
-// attempt's answer is still owed, "*IDN?;*ESE?;*SRE?;*ESE?" (kSync3) and "ZK,1;0;0;0" (kSyncLine3). The identity is "ZK,1" unless the row gives another or says none is
+// "*IDN?;*ESE?;*ESE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); while an earlier
+// attempt's answer is still owed, "*IDN?;*ESE?;*ESE?;*ESE?" (kSync3) and "ZK,1;0;0;0" (kSyncLine3). The identity is "ZK,1" unless the row gives another or says none is
 // known. The I/O timeout is 2000 ms.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
     const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
     const HRESULT kUnexpected = MessageHResult(MSG_UNEXPECTED_RESPONSE);
     const DeviceRead kQuiet{"", kDeviceTimeout};
-    const std::string kSync = "*IDN?;*ESE?;*SRE?\n";
+    const std::string kSync = "*IDN?;*ESE?;*ESE?\n";
     const DeviceRead kSyncLine{"ZK,1;0;0\n", S_OK};
-    const std::string kSync3 = "*IDN?;*ESE?;*SRE?;*ESE?\n";
+    const std::string kSync3 = "*IDN?;*ESE?;*ESE?;*ESE?\n";
     const DeviceRead kSyncLine3{"ZK,1;0;0;0\n", S_OK};
     const std::string kIdentityAlone = "*IDN?\n";
     const DeviceRead kIdentityLine{"ZK,1\n", S_OK};
@@ -662,22 +662,27 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // to join the numbers to its identity: only the sync line ends the recovery, no quiet link does.
         {"a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
          {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {kSync, "N?\n", "A?\n", kSync, "N?\n"}},
-        // The instrument's answer to the recovery in each form an instrument may give it: joined by ",",
-        // the identity with fewer numbers (a query it does not know), the identity alone, each answer on
-        // a line of its own. The last three end at the identity query's answer, and from then on the
-        // recovery asks the identity alone.
+        // [answer-form] The instrument's answer to the recovery in each form an instrument may give it:
+        // joined by ",", the identity with fewer numbers, the identity alone, each answer on a line of
+        // its own. The last three ask "*IDN?" too and, with no sync line by the deadline, end at its
+        // answer; from then on the recovery asks the identity alone and ends at its answer at once.
         {"the sync line joined by commas", timedOutQuery,
          {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+        // A line of its own in the identity's place, the instrument's late answers behind it: the sync
+        // line, coming before the deadline, ends the recovery, never the identity line.
+        {"an identity line on its own, the identity alone asked, then the late answers", timedOutQuery,
+         {{{kIdentityLine, kIdentityLine, {"17\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"the identity with fewer numbers than asked", timedOutQuery,
-         {{{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+         {{{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
         {"the identity alone", timedOutQuery,
-         {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+         {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"17\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
         {"each answer on a line of its own", timedOutQuery,
-         {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs},
+         {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
         // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
@@ -813,7 +818,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.DirectRead(), "c1\n");
          },
          {{{kSyncLine, {"c2\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "N?\n"}},
+         {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*ESE?;*ESE?\n", "N?\n"}},
         // A recovery's answer lost, then a caller's identity query answered by another instrument, which
         // answers no identity query while the lost answer stands ahead of it: the next recovery takes
         // another shape than the lost one's, so that its own answer passes the identity answer too, and
@@ -828,7 +833,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.QueryString("CAT?", t, kKeepTimeout), S_OK);
              EXPECT_EQ(std::string(t.view()), "SINE,SQUARE,MYWAVE");
          },
-         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?\n", "*IDN?;*ESE?;*SRE?;*ESE?\n", "CAT?\n", "N?\n"}},
+         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?\n", "*IDN?;*ESE?;*ESE?;*ESE?\n", "CAT?\n", "N?\n"}},
         // A read that looked behind an identity line for another message took the first byte of one,
         // and its time ran out before the rest: the rest comes as a message of its own, and answers
         // nothing (here a line the instrument sent on its own), so the drop before the caller's query
@@ -887,20 +892,20 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         bool identityAloneAsked = false;  // the recovery asked "*IDN?" after its sync query
     } cases[] = {
         {"nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
-         L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
+         L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
         {"nothing, after a query that timed out", true, {}, MSG_IO_TIMEOUT,
-         "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms"},
+         "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
         {"answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms; this query was not sent.", nullptr},
+         "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms; this query was not sent.", nullptr},
         // Its identity alone answers no query but "*IDN?": the recovery asks that too, and says that its
         // answer did not come either.
         {"its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?\", asked when its identity came without the numbers "
-         "\"*IDN?;*ESE?;*SRE?\" asks, in 6000 ms; this query was not sent.",
+         "\"*IDN?;*ESE?;*ESE?\" asks, in 6000 ms; this query was not sent.",
          nullptr, true},
         {"a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
-         "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*SRE?\" in 6000 ms (one was still arriving when "
+         "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms (one was still arriving when "
          "the time ran out); this query was not sent.",
          nullptr},
         {"another identity", false, {{"ACME,9,\x01;0;0\n", S_OK}, {"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
@@ -923,7 +928,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         } else {
             rig.session.NoteReplyMismatch();
         }
-        writes.push_back({"*IDN?;*ESE?;*SRE?\n", true});
+        writes.push_back({"*IDN?;*ESE?;*ESE?\n", true});
         if (c.identityAloneAsked) writes.push_back({"*IDN?\n", true});
         rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
@@ -1109,7 +1114,7 @@ TEST(IoSessionSync, ADirectReadGivesUpALineOfTheRecoverysShape)
 {
     SessionRig rig;
     FailARecovery(rig);
-    rig.session.DirectWrite("*IDN?;*ESE?;*SRE?\nC1?\n");
+    rig.session.DirectWrite("*IDN?;*ESE?;*ESE?\nC1?\n");
     rig.device().Script({{"ZK,1;0;0\n", S_OK}, {"c1\n", S_OK}});
     const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.DirectRead(), "<timeout>");

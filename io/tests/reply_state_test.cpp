@@ -54,6 +54,15 @@ const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,
 const Event Joins{"the instrument joins its answers", [](ReplyState& s) { (void)s.See("ZK,1;0;0\n"); }};
 // The recovery asks the identity alone too, in the same attempt.
 const Event IdentityAloneSent{"the identity alone asked", [](ReplyState& s) { s.IdentityAloneSent(); }};
+// A recovery ended by the instrument's identity alone, at its deadline: recoveries ask nothing more.
+const Event AnswersTheIdentityAlone{"the instrument answers the identity alone", [](ReplyState& s) {
+                                        s.QueryComing();
+                                        s.SyncSent(2);
+                                        (void)s.See("ZK,1\n");
+                                        s.IdentityAloneSent();
+                                        (void)s.See("ZK,1\n");
+                                        s.IdentityAloneEnded();
+                                    }};
 Event Direct(const char* bytes)
 {
     return {std::string("direct write of ") + bytes, [=](ReplyState& s) { s.DirectWrite(bytes); }};
@@ -314,11 +323,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // lost; the read that went on dropped the answers of the caller's later lines, and the reads after
         // it took later ones (seeds 7542458, 7636505, 8013952, 8527142). The line is given up, its answer
         // counted owed in case it still comes.
-        {"a direct read of a recovery's sync line for a line of that shape gives the line up", {Known, StrayLeft, Direct("*IDN?;*ESE?;*SRE?\n")},
+        {"a direct read of a recovery's sync line for a line of that shape gives the line up", {Known, StrayLeft, Direct("*IDN?;*ESE?;*ESE?\n")},
          Reader::Direct, "ZK,1;0;0\n", int(Verdict::GivenUp), 0, 1},
         // A caller's earlier line of the shape, made nobody's, is no recovery: its line is that one's.
-        {"a direct read of the sync-shaped answer of a caller's line made nobody's", {Known, Direct("*IDN?;*ESE?;*SRE?\n"), QueryComing,
-         Direct("*IDN?;*ESE?;*SRE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
+        {"a direct read of the sync-shaped answer of a caller's line made nobody's", {Known, Direct("*IDN?;*ESE?;*ESE?\n"), QueryComing,
+         Direct("*IDN?;*ESE?;*ESE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
         // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
         {"a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
@@ -385,17 +394,22 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
+        // [answer-form] Before the instrument has shown how it answers, the identity alone after the
+        // recovery's "*IDN?" ends nothing yet: the deadline, with no sync line, will.
         {"beside the buffers: an identity line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAlone), 1, 2},
+        // [identity-alone] Once it answers the identity alone, an identity line ends a recovery at once.
+        {"beside the buffers: an identity line answering a recovery of the identity alone", {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"beside the buffers: the sync line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        {"beside the buffers: an identity line with the identity alone asked, an ordinary answer after it",
-         {Known, Direct("*IDN?\nA?\n"), SyncSent, Seen("ZK,1;0\n"), IdentityAloneSent}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
+        {"beside the buffers: an identity line answering a recovery of the identity alone, an ordinary answer after it",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         // Numbers joined by "," after the identity exactly as Initialize read it: a sync line.
         {"beside the buffers: the recovery's answer joined by commas", {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: another serial number with numbers after it is no sync line", {Known, Joins, SyncSent}, Reader::Beside,
-         "ZK,1,SN8,2.0,0,0\n", int(Sight::Passed), 0, 1},
-        {"beside the buffers: another instrument in the identity query's place", {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+        {"beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
+         "ZK,1,SN8,2.1,0,0\n", int(Sight::InStep), 0, 0},
+        {"beside the buffers: another instrument in the identity query's place", {Known, AnswersTheIdentityAlone, SyncOf(0)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
         // Found by the reply simulation: an identity line with answers after it is never sent on its
         // own. It answers the caller's line made nobody's, the ordinary answer ahead lost; kept owed,
@@ -492,9 +506,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         // Found by the simulation: a line the instrument sent on its own, counted in the place of a
         // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
         // came later and ended the next recovery early (seeds 3484972, 4286727).
-        {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
-        {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
-        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing}, 3},
+        {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
+        {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
+        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
         {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
         // Every shape taken: the one owed only behind every ordinary answer owed, never the oldest,
@@ -507,7 +521,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         // [shape] Outside a recovery a line passes only answers that came or were lost: their shapes stay
         // free, whether the line is a sync line or an identity line with answers after it.
         {"a shape passed by a caller's sync-shaped line outside a recovery",
-         {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*SRE?;*ESE?\n"), QueryComing, Seen("ZK,1;0;0;0\n")}, 2},
+         {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), QueryComing, Seen("ZK,1;0;0;0\n")}, 2},
         {"a shape passed by a caller's identity line with answers outside a recovery",
          {Known, SyncOf(2), BackInStep, Direct("*IDN?;C1?\n"), QueryComing, Seen("ZK,1;c1\n")}, 2},
     };
@@ -552,8 +566,8 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     const long next = passed.SyncNumbers();
     passed.SyncSent(next);
     EXPECT_EQ(passed.See(ownLine(next)), ReplyState::Sight::InStep);
-    EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*SRE?");
-    EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*SRE?;*ESE?");
+    EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*ESE?");
+    EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*ESE?;*ESE?");
 }
 
 // An identity answer of the same instrument with new text is kept, and an identity of any length that
@@ -596,13 +610,17 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     state.SetIdentity("ZK,1\r\n");
     EXPECT_EQ(state.Form(), Form::Unknown);
     EXPECT_EQ(state.SyncNumbers(), 2);
-    // Its identity without the numbers: the identity alone is asked too, and its answer ends the recovery.
+    // Its identity without the numbers: the identity alone is asked too, and its answer, with no sync
+    // line by the deadline, ends the recovery.
     state.QuerySent(false);
     state.SyncSent(2);
     EXPECT_EQ(state.See("ZK,1\n"), Sight::WithoutNumbers);
     state.IdentityAloneSent();
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
-    state.BackInStep();
+    EXPECT_EQ(state.See("ZK,1\n"), Sight::IdentityAlone);
+    EXPECT_EQ(state.Form(), Form::Unknown);
+    state.IdentityAloneEnded();
+    EXPECT_FALSE(state.OutOfStep());
+    EXPECT_EQ(state.Owed(), 0);
     EXPECT_EQ(state.Form(), Form::IdentityOnly);
     EXPECT_EQ(state.SyncNumbers(), 0);
     EXPECT_EQ(std::string(SyncQuery(0).view()), "*IDN?");
@@ -682,15 +700,16 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
 
 // What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
 struct Glimpse {
-    enum What { Ordinary, IdentityLine, EarlierSync, WithoutNumbers, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
+    enum What { Ordinary, IdentityLine, EarlierSync, WithoutNumbers, IdentityAlone, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
     long at;
 };
 constexpr long T = 1000;
 
 std::string Tell(const std::vector<Glimpse>& glimpses)
 {
-    static const char* const names[] = {"ordinary",      "identity line",   "earlier sync line", "identity without numbers", "sync line",
-                                        "foreign reply", "foreign sync line", "quiet",           "cut"};
+    static const char* const names[] = {"ordinary",          "identity line",   "earlier sync line", "identity without numbers",
+                                        "identity alone after its \"*IDN?\"", "sync line", "foreign reply", "foreign sync line",
+                                        "quiet",             "cut"};
     std::string text;
     for (const Glimpse& g : glimpses) text += std::string(text.empty() ? "" : ", ") + names[g.what] + " at " + std::to_string(g.at);
     return text;
@@ -713,6 +732,16 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         // [recovery] No quiet link proves anything: only the recovery's line does.
         {"an identity line, then a quiet link", {{Glimpse::IdentityLine, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
         {"the identity without numbers, then a quiet link", {{Glimpse::WithoutNumbers, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        // [answer-form] The identity alone after the attempt's "*IDN?" is its answer only at the deadline,
+        // no sync line come; the sync line ends the attempt before.
+        {"the identity alone after its \"*IDN?\", then the deadline",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepByIdentity, 2},
+        {"the identity alone after its \"*IDN?\", then the sync line",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Ordinary, 400}, {Glimpse::InStep, 500}}, Outcome::InStep, 4},
+        {"the identity alone after its \"*IDN?\", then a message cut at the deadline",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
+        {"the identity alone after its \"*IDN?\", then another instrument",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
         {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
@@ -742,6 +771,7 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
             case Glimpse::IdentityLine: attempt.Saw(Sight::Passed, "ZK,1\n"); break;
             case Glimpse::EarlierSync: attempt.Saw(Sight::Passed, "ZK,1;0;0\n"); break;
             case Glimpse::WithoutNumbers: attempt.Saw(Sight::WithoutNumbers, "ZK,1\n"); break;
+            case Glimpse::IdentityAlone: attempt.Saw(Sight::IdentityAlone, "ZK,1\n"); break;
             case Glimpse::InStep: attempt.Saw(Sight::InStep, "ZK,1;0;0;0\n"); break;
             case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n"); break;
             case Glimpse::ForeignSync: attempt.Saw(Sight::ForeignSync, "ACME,9;0;0\n"); break;

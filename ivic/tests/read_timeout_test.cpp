@@ -2,7 +2,7 @@
 // a loopback socket loses the reply to "FREQ?": the call's read gives up after the session's I/O
 // timeout and fails with the VISA-COM layer's timeout error, which the C functions know no status for.
 // The next call first gets the session back in step, and when the instrument answers its
-// "*IDN?;*ESE?;*SRE?" neither, fails with the driver's I/O timeout error without sending its own query. Once the source
+// "*IDN?;*ESE?;*ESE?" neither, fails with the driver's I/O timeout error without sending its own query. Once the source
 // answers again, so does the driver. Built beside the driver's DLL (its C functions are linked through
 // the import library), run with the driver and the VISA-COM layer registered.
 #include "c_api/ZelkorACPwr.h"
@@ -53,11 +53,11 @@ const Step kSteps[] = {
     {"the next call's recovery gets no identity either",
      [](SimSource& s) { s.ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = -1}); }, ZELKORACPWR_ERROR_IO_TIMEOUT,
      "I/O timeout error.", static_cast<HRESULT>(E_ZELKORACPWR_IO_TIMEOUT),
-     "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?;*ESE?;*SRE?\" in %N ms.\r\n"
+     "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?;*ESE?;*ESE?\" in %N ms.\r\n"
      "The instrument has not answered an earlier query; this one was not sent.",
-     {"*IDN?;*ESE?;*SRE?"}},
+     {"*IDN?;*ESE?;*ESE?"}},
     // The lost answer of the attempt before may still come: this one asks a shape of its own.
-    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*SRE?;*ESE?", "FREQ?"}},
+    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*ESE?;*ESE?", "FREQ?"}},
 };
 
 // Whether a description is the expected one, %R being the resource and %N one or more digits.

@@ -44,7 +44,7 @@ constexpr unsigned kTenTimeoutsLateMs = kTimeoutMs * 10;
 
 // The source's identity answer, and the query a session sends to get back in step.
 const char* const kIdentity = "Zelkor,3501eY,SN000001,1.00";
-const char* const kRecovery = "*IDN?;*ESE?;*SRE?";
+const char* const kRecovery = "*IDN?;*ESE?;*ESE?";
 
 enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
@@ -787,7 +787,7 @@ TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
 
 // The recovery's answer lost, and the instrument, known to join the numbers to its identity, announcing
 // itself every half timeout from then on: that recovery's call fails (its identity lines are no answer
-// to "*IDN?;*ESE?;*SRE?"), and no later recovery waits for the lost answer or for a quiet link: each
+// to "*IDN?;*ESE?;*ESE?"), and no later recovery waits for the lost answer or for a quiet link: each
 // call after garbage is whole and takes about what its own exchanges take.
 TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
 {

@@ -158,7 +158,7 @@ TEST_F(SystemOverSocket, ModeFallsBackToThePhaseLimit)
     ZelkorACPwrInstrumentModeEnum mode{};
     EXPECT_EQ(i->get_Mode(&mode), S_OK);
     EXPECT_EQ(mode, ZelkorACPwrInstrumentModeSinglePhase);
-    EXPECT_EQ(instrument.TakeSent(), (std::vector<std::string>{"*IDN?;*ESE?;*SRE?", "SYST:CONF:NOUT?"}));
+    EXPECT_EQ(instrument.TakeSent(), (std::vector<std::string>{"*IDN?;*ESE?;*ESE?", "SYST:CONF:NOUT?"}));
     // A timeout is returned as it is, without the fallback.
     ComPtr<IZelkorACPwrSystem> s = As<IZelkorACPwrSystem>(driver.get());
     EXPECT_EQ(s->put_IOTimeout(300), S_OK);
