@@ -383,7 +383,7 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[answer-form] [recovery] beside the buffers: the sync line once the identity alone is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        {"[identity-alone] beside the buffers: an identity line with the identity alone asked, an ordinary answer after it",
+        {"[identity-alone] [recovery] beside the buffers: an identity line with the identity alone asked, an ordinary answer after it",
          {Known, Direct("*IDN?\nA?\n"), SyncSent, Seen("ZK,1;0\n"), IdentityAloneSent}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
         {"[sync] beside the buffers: the recovery's answer joined by commas",
          {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
@@ -478,8 +478,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
         {"[shape] a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
         {"[shape] a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
-        // Seed 7548462: held taken, those shapes left only the shape of a recovery's answer counted ahead
-        // of a query's, and each attempt's line answered the one before's.
+        // Seed 7548462: where the shapes such a line passed were held taken, they left only the shape of
+        // a recovery's answer counted ahead of a query's, and each attempt's line answered the one
+        // before's.
         {"[shape] [identity-first] a shape passed by an identity line with answers, back in step",
          {Known, SyncOf(2), SyncOf(3), Direct("*IDN?;C1?\n"), QueryComing, SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n"), QuerySent}, 3},
         {"[shape] every shape but one passed right behind a recovery's line", EveryShapePassedRightBehindARecoverysLine(), 3},
@@ -492,7 +493,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] [nobody's] a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*SRE?\nA?\n"), QueryComing}, 3},
         {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
-        // Never the oldest, whose line would again be taken for its answer ahead of the ordinary one.
+        // Not the oldest shape, whose line would again be taken for its answer ahead of the ordinary one.
         {"[shape] every shape taken, one of them owed only behind the ordinary answer",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n")}), 3},
         {"[shape] every shape taken, one owed both ahead of the ordinary answer and behind it",
@@ -709,7 +710,7 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         {"[recovery] nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"[recovery] ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"[recovery] an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // Not at its deadline.
+        // The attempt fails at the quiet behind the line, not at its deadline.
         {"[foreign-sync] another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kForeignQuietMs}}, Outcome::Foreign, 1},
         {"[foreign-sync] another instrument's sync line with more right behind, then quiet",
          {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kForeignQuietMs}}, Outcome::Foreign, 2},
