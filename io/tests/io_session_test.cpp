@@ -436,8 +436,8 @@ TEST(IoSessionFormatted, AResponseThatDoesNotFitIsAnUnexpectedResponse)
 
 // ---- a reply answers only its own query ---------------------------------------------------------
 
-// A first exchange that goes wrong in some way, then a query through each query form: it gets its own
-// answer, and waits (one I/O timeout) only for a reply still owed. The script holds what the device
+// [drop] A first exchange that goes wrong in some way, then a query through each query form: it gets its
+// own answer. No identity is known here: the drop is all there is. The script holds what the device
 // sends; a reply still owed is its next message.
 TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 {
@@ -520,8 +520,9 @@ TEST(IoSessionSync, AQueryAfterAFaultGetsItsOwnAnswer)
 // (from the fault on) and has nothing more to send. A timeout in a script is a wait that runs out
 // there: after the sync line it is the quiet link that ends the settle. The recovery asks
 // "*IDN?;*ESE?;*ESE?" (kSync) and its answer is the sync line "ZK,1;0;0" (kSyncLine); while an earlier
-// attempt's answer is still owed, "*IDN?;*ESE?;*ESE?;*ESE?" (kSync3) and "ZK,1;0;0;0" (kSyncLine3). The identity is "ZK,1" unless the row gives another or says none is
-// known. The I/O timeout is 2000 ms.
+// attempt's answer is still owed, "*IDN?;*ESE?;*ESE?;*ESE?" (kSync3) and "ZK,1;0;0;0" (kSyncLine3).
+// The identity is "ZK,1" unless the row gives another or says none is known. The I/O timeout is
+// 2000 ms. A row's name begins with the rules it checks, by their names in io/reply_state.h.
 TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
 {
     const HRESULT kResyncFailed = MessageHResult(MSG_IO_TIMEOUT);
@@ -564,55 +565,51 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         bool identityKnown = true;
         std::string identity = "ZK,1";
     } cases[] = {
-        // A read of the driver's that timed out: its reply may still come, so the next query gets back
-        // in step first, and the late reply comes before the sync line.
-        {"a reply owed that comes late", timedOutQuery,
+        // A read of the driver's that timed out: the late reply comes before the sync line.
+        {"[out-of-step] [recovery] a reply owed that comes late", timedOutQuery,
          {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // A lost reply costs nothing more: the sync line comes at once, and the settle after it.
-        {"a reply lost", timedOutQuery,
+        {"[recovery] [settle] a reply lost", timedOutQuery,
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
-        {"a reply that does not fit its query", replyThatDoesNotFit,
+        {"[out-of-step] [recovery] a reply that does not fit its query", replyThatDoesNotFit,
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
-        {"a reply that does not fit, marked by the caller",
+        {"[out-of-step] a reply that does not fit, marked by the caller",
          [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
-        {"a line right behind the sync line is dropped with it", replyThatDoesNotFit,
+        {"[settle] a line right behind the sync line is dropped with it", replyThatDoesNotFit,
          {{{kSyncLine, {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
-        // [settle] Dropped as long as it begins within kSettleQuietMs of the line before it.
-        {"a line 40 ms behind the sync line is dropped with it", replyThatDoesNotFit,
+        {"[settle] a line 40 ms behind the sync line is dropped with it", replyThatDoesNotFit,
          {{{kSyncLine, Later(40), {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // A line cut as the attempt's time runs out: its rest comes before the next answer, and is
         // waited for before the next query goes.
-        {"a line cut in the settle after the sync line", replyThatDoesNotFit,
+        {"[settle] [rest-first] a line cut in the settle after the sync line", replyThatDoesNotFit,
          {{{kSyncLine, {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed}, {{{"77\n", S_OK}, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
-        // The first answer lost: the next query asks again, and the answer it gets is as good as any.
         // The first answer lost: the next query asks again, in a shape of its own, and its answer comes.
-        {"the sync line lost", replyThatDoesNotFit,
+        {"[errs-high] [shape] the sync line lost", replyThatDoesNotFit,
          {{{}, kResyncFailed, 6000}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
          {"A?\n", kSync, kSync3, "N?\n"}},
-        {"the sync line garbled", replyThatDoesNotFit,
+        {"[recovery] [errs-high] the sync line garbled", replyThatDoesNotFit,
          {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},
         // Both answers come, late: the first answers the first attempt, the second ends the resync.
-        {"the sync line late, after the next query asked again", replyThatDoesNotFit,
+        {"[sync-pass] [shape] the sync line late, after the next query asked again", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},
         // The first attempt's answer alone proves nothing of the second's: the second waits for its own.
-        {"the sync line late, the next attempt's lost", replyThatDoesNotFit,
+        {"[recovery] [shape] the sync line late, the next attempt's lost", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kSync, "N?\n"}},
-        // A sync line that no answer owed expects any more, in the next query's read: dropped.
-        {"a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
+        // The first attempt's line comes in the next query's read.
+        {"[driver-read] a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},
         // In step, a reply then late: the next recovery asks the first shape again, none being owed.
-        {"in step, then a late reply", replyThatDoesNotFit,
+        {"[shape] in step, then a late reply", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
           {{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n", kSync, "N?\n"}},
-        // A caller's direct read never takes the recovery's sync line: it gets its own reply.
-        {"the sync line reaching a caller's direct read",
+        {"[caller-read] the sync line reaching a caller's direct read",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
@@ -623,15 +620,15 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          },
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "SYST:TEMP?\n", kSync, "N?\n"}},
         // A caller's identity answer, never read, answers nothing: no wait, no resync.
-        {"a direct identity query never read, its answer late",
+        {"[nobody's] [driver-read] a direct identity query never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
          {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"*IDN?\n", "N?\n"}},
-        {"a direct identity query among others never read, its answer late",
+        {"[nobody's] [identity-first] a direct identity query among others never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?;*OPC?\n"); },
          {{{{"ZK,1;1\n", S_OK}, {"42\n", S_OK}}, S_OK, 0}}, {"*IDN?;*OPC?\n", "N?\n"}},
         // The caller's answers, read in order, with the recovery's sync line and an identity line of
         // the instrument's own dropped between them.
-        {"direct identity queries in every form, read in order",
+        {"[caller-read] [alone] direct identity queries in every form, read in order",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
@@ -644,109 +641,100 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          },
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", kSync, "N?\n"}},
-        // An identity line the instrument sends on its own answers nothing: the line behind it is read.
-        {"an identity line on its own, read for a query", [](SessionRig&) {},
+        {"[own-line] [alone] an identity line on its own, read for a query", [](SessionRig&) {},
          {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"N?\n"}},
-        // Before the instrument has answered a recovery, an identity line without the numbers may be its
-        // answer: the recovery asks the identity alone too, and the sync line, coming first, still ends it
-        // (the identity's answer right behind it is dropped in the settle).
-        {"an identity line on its own ahead of a late reply", timedOutQuery,
+        // The sync line, coming first, still ends the recovery (the identity's answer right behind it is
+        // dropped in the settle).
+        {"[answer-form] [settle] an identity line on its own ahead of a late reply", timedOutQuery,
          {{{{"ZK,1\n", S_OK}, {"25.5\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
-        {"an identity line on its own behind a late reply", timedOutQuery,
+        {"[answer-form] [settle] an identity line on its own behind a late reply", timedOutQuery,
          {{{{"25.5\n", S_OK}, {"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
-        {"an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
+        {"[answer-form] [settle] an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
          {{{{"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         // A reply lost and an identity line of the instrument's own in its place, the instrument known
         // to join the numbers to its identity: only the sync line ends the recovery, no quiet link does.
-        {"a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
+        {"[answer-form] [own-line] a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
          {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {kSync, "N?\n", "A?\n", kSync, "N?\n"}},
-        // [answer-form] The instrument's answer to the recovery in each form an instrument may give it:
-        // joined by ",", the identity with fewer numbers, the identity alone, each answer on a line of
-        // its own. The last three ask "*IDN?" too and, with no sync line by the deadline, end at its
-        // answer; from then on the recovery asks the identity alone and ends at its answer at once.
-        {"the sync line joined by commas", timedOutQuery,
+        // The instrument's answer to the recovery in each form an instrument may give it: joined by ",",
+        // the identity with fewer numbers, the identity alone, each answer on a line of its own. The last
+        // three ask "*IDN?" too and, with no sync line by the deadline, end at its answer; from then on
+        // the recovery asks the identity alone and ends at its answer at once.
+        {"[sync] [order] the sync line joined by commas", timedOutQuery,
          {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
         // A line of its own in the identity's place, the instrument's late answers behind it: the sync
         // line, coming before the deadline, ends the recovery, never the identity line.
-        {"an identity line on its own, the identity alone asked, then the late answers", timedOutQuery,
+        {"[answer-form] [own-line] an identity line on its own, the identity alone asked, then the late answers", timedOutQuery,
          {{{kIdentityLine, kIdentityLine, {"17\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
-        {"the identity with fewer numbers than asked", timedOutQuery,
+        {"[answer-form] the identity with fewer numbers than asked", timedOutQuery,
          {{{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
-        {"the identity alone", timedOutQuery,
+        {"[answer-form] [identity-alone] the identity alone", timedOutQuery,
          {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"17\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
-        {"each answer on a line of its own", timedOutQuery,
+        {"[answer-form] [order] each answer on a line of its own", timedOutQuery,
          {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
-        // The instrument is recognised by its maker and model: new serial, firmware, fields or padding
-        // are the same instrument.
-        {"the sync line with new text", replyThatDoesNotFit,
+        {"[identity] the sync line with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
-        {"an identity longer than 256 bytes", replyThatDoesNotFit,
+        {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
-        // Another instrument's sync line in the place of the recovery's own: the call fails once the link
-        // is quiet for 50 ms behind it.
-        {"another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
+        {"[foreign-sync] another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kSettleQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, "N?\n"}},
-        // Found by the reply simulation: after a reopen another instrument's late answers to lines the count
-        // missed still come, one of the recovery's shape among them; the instrument's own answer right
-        // behind them ends the recovery in step.
-        {"another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
+        // Found by the reply simulation: after a reopen another instrument's late answers to lines the
+        // count missed still come, one of the recovery's shape among them.
+        {"[foreign-sync] another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
-        {"another instrument's identity after a query that timed out, every attempt", timedOutQuery,
+        {"[foreign-sync] another instrument's identity after a query that timed out, every attempt", timedOutQuery,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, kSync, "N?\n"}},
-        {"answers but no sync line", replyThatDoesNotFit,
+        {"[recovery] [errs-high] answers but no sync line", replyThatDoesNotFit,
          {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, "N?\n"}},
-        {"a reply in flight at the drop is dropped whole",
+        {"[drop] a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
-        {"a reply in flight that does not end",
+        {"[drop] [rest-first] a reply in flight that does not end",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"", kDeviceTimeout}}); },
          {{{{"1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {kSync, "N?\n"}},
-        {"a drop that fails keeps the replies owed",
+        {"[out-of-step] a drop that fails keeps the replies owed",
          [&](SessionRig& r) { r.session.DirectWrite("A?\n"); r.session.arrived = {{"", E_FAIL}}; },
          {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // Part of the failed line may be at the instrument: the line end alone goes first.
-        {"a query whose write failed",
+        {"[owed] [out-of-step] a query whose write failed",
          [](SessionRig& r) {
              r.device().writeResults.push_back({2, E_FAIL});
              CStrA t;
              EXPECT_EQ(r.session.QueryString("A?", t, kKeepTimeout), E_FAIL);
          },
          {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"\n", kSync, "N?\n"}},
-        // The caller's message is ended with the write terminator alone before the query; its reply
-        // is waited for and dropped, and no resync is needed.
-        {"a direct query without its line end",
+        // Its reply is waited for and dropped, and no resync is needed.
+        {"[caller-write] [drop] a direct query without its line end",
          [](SessionRig& r) { r.session.DirectWrite("SYST:TEMP?"); },
          {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "N?\n"}},
         // Out of step, a caller's message in two writes: both go out as they are, the sync query only
         // after the caller's line has ended, with the caller's reply ahead of its answer.
-        {"out of step, then a direct query in two writes",
+        {"[caller-write] out of step, then a direct query in two writes",
          [&](SessionRig& r) { replyThatDoesNotFit(r); r.session.DirectWrite("SYST:"); r.session.DirectWrite("VERS?\n"); },
          {{{{"1999.0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", "SYST:", "VERS?\n", kSync, "N?\n"}},
-        {"a question mark inside block data asks nothing",
+        {"[caller-read] a question mark inside block data asks nothing",
          [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #15a?b?c\n"); r.session.DirectWrite("TRAC:DATA #0?\n"); },
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #15a?b?c\n", "TRAC:DATA #0?\n", "N?\n"}},
-        // A block left open: the instrument reads whatever follows as its data, so the driver sends
-        // nothing until the caller has written the rest.
-        {"a block a direct write left open",
+        // The instrument reads whatever follows as its data.
+        {"[caller-write] a block a direct write left open",
          [](SessionRig& r) { r.session.DirectWrite("TRAC:DATA #3200abc"); },
          {{{}, MessageHResult(MSG_IO_ERROR)}, {{}, MessageHResult(MSG_IO_ERROR)}},
          {"TRAC:DATA #3200abc"}},
-        {"a block a direct write left open, then finished",
+        {"[caller-write] a block a direct write left open, then finished",
          [](SessionRig& r) {
              r.session.DirectWrite("TRAC:DATA #3200abc");
              CStrA t;
@@ -754,24 +742,25 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              r.session.DirectWrite(std::string(197, 'x'));
          },
          {{{{"42\n", S_OK}}, S_OK}}, {"TRAC:DATA #3200abc", std::string(197, 'x'), "\n", "N?\n"}},
+        // No rule of reply_state.h says this: with no identity known, out of step, there is no recovery.
         {"nothing to recognise before the identity is known", replyThatDoesNotFit,
          {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", "N?\n"}, false},
         // With nothing to recognise the drop's wait-out is all there is: a reply that never came is
         // waited for once, and forgotten.
-        {"nothing to recognise: a reply that never came is waited for once", timedOutQuery,
+        {"[drop] nothing to recognise: a reply that never came is waited for once", timedOutQuery,
          {{{kQuiet, {"42\n", S_OK}}, S_OK}, {{{"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n", "N?\n"}, false},
         // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
         // An identity line that reached the machine before the recovery's query is no answer to it.
-        {"an identity line arrived before the recovery's query",
+        {"[identity-first] [answer-form] an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
          {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, kSync3, "N?\n"}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
-        {"a line on its own before the caller's open line is ended by a query",
+        {"[caller-write] [own-line] a line on its own before the caller's open line is ended by a query",
          [](SessionRig& r) { r.session.DirectWrite("SYST:TEMP?"); r.session.arrived = {{"U1\n", S_OK}}; },
          {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "N?\n"}},
-        {"a line on its own before the caller's open line is ended by a command",
+        {"[caller-write] [own-line] a line on its own before the caller's open line is ended by a command",
          [](SessionRig& r) {
              r.session.DirectWrite("SYST:TEMP?");
              r.session.arrived = {{"U1\n", S_OK}};
@@ -780,7 +769,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"31.5\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"SYST:TEMP?", "\n", "VOLT 1\n", "N?\n"}},
         // A block left open refuses the query before the caller's lines become nobody's: the caller
         // still reads its own answer once it has finished the block.
-        {"a caller's identity query, then a block left open, then finished",
+        {"[caller-write] [nobody's] a caller's identity query, then a block left open, then finished",
          [](SessionRig& r) {
              r.session.DirectWrite("*IDN?\n");
              r.session.DirectWrite("TRAC:DATA #15ab");
@@ -791,8 +780,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.DirectRead(), "ZK,1\n");
          },
          {{{{"42\n", S_OK}}, S_OK}}, {"*IDN?\n", "TRAC:DATA #15ab", "cde\n", "N?\n"}},
-        // The rest of a message a caller's read gave up on comes first: no read takes it for an answer.
-        {"the rest of an answer a caller's read gave up on",
+        {"[rest-first] the rest of an answer a caller's read gave up on",
          [](SessionRig& r) {
              r.session.DirectWrite("SYST:TEMP?\nSYST:VERS?\n");
              r.device().Script({{"31", kMoreData}, {"", kDeviceTimeout}});
@@ -804,7 +792,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // A caller's read took a late answer of a line it had given up, in the place of its own line's:
         // the answers owed stay counted where they may come, so an earlier recovery's late sync line
         // is no sign of being in step while the caller's own answer is still on its way.
-        {"a caller's answer still owed behind an earlier recovery's sync line",
+        {"[caller-ordinary] [recovery] a caller's answer still owed behind an earlier recovery's sync line",
          [&](SessionRig& r) {
              r.session.DirectWrite("C1?\n");
              r.device().Script({{"", kDeviceTimeout}});
@@ -823,7 +811,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // answers no identity query while the lost answer stands ahead of it: the next recovery takes
         // another shape than the lost one's, so that its own answer passes the identity answer too, and
         // the reply shaped like an identity that follows is the query's.
-        {"a reply shaped like an identity after a caller's identity query behind a lost recovery answer",
+        {"[foreign] [shape] a reply shaped like an identity after a caller's identity query behind a lost recovery answer",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
              CStrA t;
@@ -838,7 +826,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // and its time ran out before the rest: the rest comes as a message of its own, and answers
         // nothing (here a line the instrument sent on its own), so the drop before the caller's query
         // still takes the answer owed, and the caller's read gets its own.
-        {"the rest of a message whose first byte a read took behind an identity line",
+        {"[alone] [rest-first] the rest of a message whose first byte a read took behind an identity line",
          [](SessionRig& r) {
              r.device().Script({{"ZK,1\n", S_OK}, {"U", kMoreData}, {"", kDeviceTimeout}});
              CStrA t;
@@ -891,27 +879,26 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         const wchar_t* thread;  // the description left on the thread for the message's insert; null: none checked
         bool identityAloneAsked = false;  // the recovery asked "*IDN?" after its sync query
     } cases[] = {
-        {"nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
+        {"[recovery] nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
          L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
-        {"nothing, after a query that timed out", true, {}, MSG_IO_TIMEOUT,
+        {"[recovery] nothing, after a query that timed out", true, {}, MSG_IO_TIMEOUT,
          "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
-        {"answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+        {"[recovery] answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms; this query was not sent.", nullptr},
-        // Its identity alone answers no query but "*IDN?": the recovery asks that too, and says that its
-        // answer did not come either.
-        {"its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+        // The recovery says that the answer to "*IDN?" alone did not come either.
+        {"[answer-form] its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?\", asked when its identity came without the numbers "
          "\"*IDN?;*ESE?;*ESE?\" asks, in 6000 ms; this query was not sent.",
          nullptr, true},
-        {"a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
+        {"[recovery] [late] a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms (one was still arriving when "
          "the time ran out); this query was not sent.",
          nullptr},
-        {"another identity", false, {{"ACME,9,\x01;0;0\n", S_OK}, {"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+        {"[foreign-sync] another identity", false, {{"ACME,9,\x01;0;0\n", S_OK}, {"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
          nullptr},
-        {"another identity, after a query that timed out", true, {{"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+        {"[foreign-sync] another identity, after a query that timed out", true, {{"ACME,9,SN1;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument answers \"*IDN?\" with another identity, 'ACME,9,SN1', where it gave 'ZK,1,SN7'; this query was not sent.",
          nullptr},
     };
@@ -956,8 +943,9 @@ void FailARecovery(SessionRig& rig)
     EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(MSG_IO_TIMEOUT));
 }
 
-// After a recovery whose earlier answer was lost, a reply shaped like an identity (a catalog, an error
-// text) is the next query's: a recovery in step leaves no identity answer owed that could claim it.
+// [foreign] After a recovery whose earlier answer was lost, a reply shaped like an identity (a catalog,
+// an error text) is the next query's: a recovery in step leaves no identity answer owed that could
+// claim it.
 TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
@@ -975,8 +963,8 @@ TEST(IoSessionSync, AReplyShapedLikeAnIdentityAfterALostRecoveryAnswer)
     EXPECT_TRUE(rig.device().Drained());
 }
 
-// Initialize's identity: the answer comes last, after whatever an earlier session left on its way (a
-// serial port keeps it); it is the identity-shaped line after which the link is quiet.
+// [initialize] Initialize's identity over a link that may carry what an earlier session left on its
+// way (a serial port keeps it).
 TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
@@ -994,11 +982,9 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
         {"a catalog still on its way, then the answer", {}, {{"SINE,SQUARE,MYWAVE\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", ""},
         {"an error text still on its way, then the answer", {}, {{"-113,Undefined header\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK,
          "ZK,1,SN7", ""},
-        // A line after an identity-shaped one shows it was not the answer, which comes last.
         {"an identity-shaped line, another line, then the answer", {},
          {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", "c4"},
         {"an identity of any length", {}, {{"ZK,1," + std::string(300, 's') + "\n", S_OK}, kQuiet}, S_OK, "", ""},
-        // An earlier session's recovery answered late: an identity with more after it answers no "*IDN?".
         {"a recovery's answer still on its way, then the answer", {}, {{"ZK,1,SN7;0;0\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK,
          "ZK,1,SN7", "ZK,1,SN7;0;0"},
         {"a recovery's answer alone", {}, {{"ZK,1,SN7;0;0\n", S_OK}, kQuiet}, kDeviceTimeout, "", "ZK,1,SN7;0;0"},
@@ -1031,9 +1017,9 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
     }
 }
 
-// An instrument that keeps sending, a line every 30 ms, its identity among them: the link is never
-// quiet after the identity, so which line answered cannot be told. Initialize fails saying so, naming
-// the identity and the last line, at its timeout and a quiet wait after it at most.
+// [initialize] An instrument that keeps sending, a line every 30 ms, its identity among them:
+// Initialize fails naming the identity and the last line, at its timeout and a quiet wait after it at
+// most.
 TEST(IoSessionIdentity, AnInstrumentThatKeepsTalkingAfterItsIdentity)
 {
     SessionRig rig;
@@ -1052,8 +1038,8 @@ TEST(IoSessionIdentity, AnInstrumentThatKeepsTalkingAfterItsIdentity)
     EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kSettleQuietMs));
 }
 
-// A new connection carries nothing of an earlier session: the first identity line is the answer, with
-// no quiet wait after it, and lines behind it are not read.
+// [initialize] A new connection: no quiet wait after the first identity line, and lines behind it are
+// not read.
 TEST(IoSessionIdentity, ANewConnectionTakesTheFirstIdentityLine)
 {
     SessionRig rig;
@@ -1067,8 +1053,8 @@ TEST(IoSessionIdentity, ANewConnectionTakesTheFirstIdentityLine)
     EXPECT_EQ(rig.device().reads.size(), 1u);
 }
 
-// One attempt, one deadline: every wait for the rest of a message in the resync and its settle ends
-// at the deadline of the attempt, so that bytes arriving late cannot stretch it.
+// [recovery] [settle] Every wait for the rest of a message in the resync and its settle ends at the
+// deadline of the attempt, so that bytes arriving late cannot stretch it.
 TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
@@ -1088,8 +1074,8 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
 }
 
-// A caller's direct read has one wait: the messages it drops do not start it again, and a read that
-// finds none in that time gives its line up.
+// [caller-read] [give-up] A caller's direct read has one wait: the messages it drops do not start it
+// again.
 TEST(IoSessionSync, ADirectReadHasOneDeadline)
 {
     SessionRig rig;
@@ -1107,9 +1093,8 @@ TEST(IoSessionSync, ADirectReadHasOneDeadline)
     EXPECT_EQ(rig.session.DirectRead(), "ZK,1\n");
 }
 
-// A caller's line of a recovery's shape while that recovery's answer is owed: the sync line may have
-// been the line's own answer, so the read gives the line up at once, and leaves the answer of the
-// caller's next line to the next read (it dropped it, and the read after took a later line's).
+// [recovery-shape] The read leaves the answer of the caller's next line to the next read (reading on,
+// it dropped it, and the read after took a later line's).
 TEST(IoSessionSync, ADirectReadGivesUpALineOfTheRecoverysShape)
 {
     SessionRig rig;
@@ -1123,9 +1108,7 @@ TEST(IoSessionSync, ADirectReadGivesUpALineOfTheRecoverysShape)
     EXPECT_TRUE(rig.device().Drained());
 }
 
-// An identity line that answers nothing a caller's read waits for: dropped when another message
-// follows it within the settle; else it is what came, and the read takes it. An erroneous query draws
-// no answer, so the identity is the answer of the caller's later identity query.
+// A caller's read of an identity line that answers nothing the read waits for.
 TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
 {
     const DeviceRead kQuiet{"", kDeviceTimeout};
@@ -1136,11 +1119,11 @@ TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
         std::vector<std::string> reads;
         long maxMs = -1;  // the virtual time the reads may take; -1: not checked
     } rows[] = {
-        {"followed by the answer", "SYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}}, {"31.5\n"}},
-        // [alone] Taken once the link is quiet behind it for kAloneQuietMs, not at the read's timeout.
-        {"alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}, kAloneQuietMs},
-        {"an erroneous query, then the identity query", "BAD?\n*IDN?\n", {{"ZK,1,SN7\n", S_OK}}, {"ZK,1,SN7\n"}},
-        {"an erroneous query, the identity query, then another", "BAD?\n*IDN?\nSYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}},
+        {"[alone] followed by the answer", "SYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}}, {"31.5\n"}},
+        // Taken once the link is quiet behind it, not at the read's timeout.
+        {"[alone] alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}, kAloneQuietMs},
+        {"[later-identity] an erroneous query, then the identity query", "BAD?\n*IDN?\n", {{"ZK,1,SN7\n", S_OK}}, {"ZK,1,SN7\n"}},
+        {"[later-identity] an erroneous query, the identity query, then another", "BAD?\n*IDN?\nSYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}},
          {"ZK,1\n", "31.5\n"}},
     };
     for (const Row& row : rows) {

@@ -123,7 +123,8 @@ std::string Story(const std::vector<Event>& events)
 }
 
 // Each row: events from a fresh state, then what the state must say. Each row fails on a plausible
-// wrong transition of the event it is about.
+// wrong transition of the event it is about. A row's name begins with the rules it checks, by their
+// names in io/reply_state.h, here and in the tables below.
 TEST(ReplyState, EventsAndTheirState)
 {
     const struct Row {
@@ -131,89 +132,81 @@ TEST(ReplyState, EventsAndTheirState)
         std::vector<Event> events;
         Expected expected;
     } rows[] = {
-        {"a query answered", {QuerySent, MessageEnded}, {0, 0, false, false, false}},
-        {"a query whose read failed", {QuerySent}, {1, 0, false, false, false}},
-        // Its reply, or the rest of it, may still come: the next query gets back in step first.
-        {"a query whose read failed, then the next query", {QuerySent, QueryComing}, {1, 0, false, true, false}},
-        {"a query answered, then the next query", {QuerySent, MessageEnded, QueryComing}, {0, 0, false, false, false}},
-        {"a reply left part way counts once", {QuerySent, MessageCut}, {1, 0, false, false, false}},
-        {"a message cut that nobody asked for", {MessageCut}, {1, 0, false, false, false}},
-        {"more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, 0, false, false, false}},
-        {"the identity query answered", {Known, IdentityQuerySent, MessageEnded}, {0, 0, false, false, false}},
-        // Answers come in order: an ordinary one passes every sync answer owed before it.
-        {"a stray drains with the next ordinary message", {Known, StrayLeft, QuerySent, Seen("17\n")}, {0, 0, false, false, false}},
-        {"a stray drains with the next query's answer", {Known, StrayLeft, QuerySent, MessageEnded}, {0, 0, false, false, false}},
-        {"a sync line answers a stray first", {Known, StrayLeft, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, false, false}},
-        {"an identity line answers no sync answer", {Known, StrayLeft, QuerySent, DriverRead("ZK,1\n")}, {1, 1, false, false, false}},
+        {"[owed] a query answered", {QuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"[owed] a query whose read failed", {QuerySent}, {1, 0, false, false, false}},
+        {"[out-of-step] a query whose read failed, then the next query", {QuerySent, QueryComing}, {1, 0, false, true, false}},
+        {"[out-of-step] a query answered, then the next query", {QuerySent, MessageEnded, QueryComing}, {0, 0, false, false, false}},
+        {"[owed] a reply left part way counts once", {QuerySent, MessageCut}, {1, 0, false, false, false}},
+        {"[rest-first] a message cut that nobody asked for", {MessageCut}, {1, 0, false, false, false}},
+        {"[pass] more messages than owed end nothing more", {QuerySent, MessageEnded, MessageEnded}, {0, 0, false, false, false}},
+        {"[owed] [identity-first] the identity query answered", {Known, IdentityQuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"[pass] a stray drains with the next ordinary message", {Known, StrayLeft, QuerySent, Seen("17\n")}, {0, 0, false, false, false}},
+        {"[pass] a stray drains with the next query's answer", {Known, StrayLeft, QuerySent, MessageEnded}, {0, 0, false, false, false}},
+        {"[driver-read] [sync-pass] a sync line answers a stray first", {Known, StrayLeft, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, false, false}},
+        {"[identity-first] an identity line answers no sync answer", {Known, StrayLeft, QuerySent, DriverRead("ZK,1\n")}, {1, 1, false, false, false}},
         // Another instrument's line in the recovery's place is its answer once the attempt names it: no
         // answer of that shape stays owed to take the shape from the next attempt.
-        {"another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), ForeignNamed}, {0, 0, false, false, false}},
-        {"another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
-        // An identity line answers nothing while an ordinary answer is owed first.
-        {"an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
-        {"an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
-        // The sync line comes last: everything owed before it came or was lost.
-        {"a sync line passes every ordinary answer before it", {Known, QuerySent, QuerySent, SyncSent, Seen("ZK,1;0;0\n")},
+        {"[foreign-sync] another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), ForeignNamed}, {0, 0, false, false, false}},
+        {"[foreign-sync] another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
+        {"[identity-first] an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
+        {"[identity-first] an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
+        {"[sync-pass] a sync line passes every ordinary answer before it", {Known, QuerySent, QuerySent, SyncSent, Seen("ZK,1;0;0\n")},
          {0, 0, false, true, false}},
-        {"the drop took every answer owed", {QuerySent, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
-        {"the drop found fewer", {QuerySent, QuerySent, Seen("17\n"), DropEnded}, {1, 0, false, true, false}},
-        {"the drop found a message that did not end", {RestOwed, DropEnded}, {1, 0, false, true, false}},
-        {"a drop that took what was owed and cut a message counts its rest", {QuerySent, Seen("17\n"), RestOwed, DropEnded}, {1, 0, false, true, false}},
-        {"a sync answer owed keeps no one out of step", {Known, SyncSent, DropEnded}, {0, 1, false, false, false}},
-        // The caller's answers become nobody's: still owed, no longer the caller's to read.
-        {"a query makes the caller's answers nobody's", {Direct("A?\n*IDN?\n"), QueryComing}, {1, 1, false, false, false}},
-        {"a drop with the caller's answer owed, which came", {Direct("A?\n"), QueryComing, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
-        {"a drop with the caller's answer owed, which did not come", {Direct("A?\n"), QueryComing, DropEnded}, {1, 0, false, true, false}},
-        {"a drop that fails keeps what is owed", {QuerySent, DropFailed}, {1, 0, false, true, false}},
-        {"a reply that did not fit", {QuerySent, MessageEnded, DidNotFit}, {0, 0, false, true, false}},
-        // Part of it may have gone: an answer may come.
-        {"a query's write failed", {WriteFailed}, {1, 0, false, true, false}},
-        {"a direct query", {Direct("SYST:TEMP?\n")}, {1, 0, true, false, false}},
-        {"two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, 0, true, false, false}},
-        {"a direct read takes the caller's answer", {Direct("A?\n"), DirectRead()}, {0, 0, false, false, false}},
-        // The driver's answer may have been lost, or this was it: the caller's line takes the message,
-        // the driver's answer stays owed and the caller's is owed behind it.
-        {"a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {2, 0, false, true, false}},
-        {"a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
-        // A read that found nothing gives its line up: the next read is the next line's, and the answer,
-        // should it come, is nobody's; whether it comes is unknown, so the driver's next query recovers.
-        {"a direct read that found nothing gives its line up", {Direct("A?\n*IDN?\n"), DirectTimedOut}, {1, 0, true, true, false}},
+        {"[drop] the drop took every answer owed", {QuerySent, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
+        {"[drop] [out-of-step] the drop found fewer", {QuerySent, QuerySent, Seen("17\n"), DropEnded}, {1, 0, false, true, false}},
+        {"[drop] [out-of-step] the drop found a message that did not end", {RestOwed, DropEnded}, {1, 0, false, true, false}},
+        {"[drop] [rest-first] a drop that took what was owed and cut a message counts its rest",
+         {QuerySent, Seen("17\n"), RestOwed, DropEnded}, {1, 0, false, true, false}},
+        {"[drop] a sync answer owed keeps no one out of step", {Known, SyncSent, DropEnded}, {0, 1, false, false, false}},
+        {"[nobody's] a query makes the caller's answers nobody's", {Direct("A?\n*IDN?\n"), QueryComing}, {1, 1, false, false, false}},
+        {"[nobody's] [drop] a drop with the caller's answer owed, which came",
+         {Direct("A?\n"), QueryComing, Seen("17\n"), DropEnded}, {0, 0, false, false, false}},
+        {"[nobody's] [drop] a drop with the caller's answer owed, which did not come", {Direct("A?\n"), QueryComing, DropEnded}, {1, 0, false, true, false}},
+        {"[out-of-step] a drop that fails keeps what is owed", {QuerySent, DropFailed}, {1, 0, false, true, false}},
+        {"[out-of-step] a reply that did not fit", {QuerySent, MessageEnded, DidNotFit}, {0, 0, false, true, false}},
+        {"[owed] [out-of-step] a query's write failed", {WriteFailed}, {1, 0, false, true, false}},
+        {"[caller-read] a direct query", {Direct("SYST:TEMP?\n")}, {1, 0, true, false, false}},
+        {"[order] [caller-read] two direct queries in one line, then one in the next", {Direct("A?;B?\nC?\n")}, {2, 0, true, false, false}},
+        {"[caller-read] a direct read takes the caller's answer", {Direct("A?\n"), DirectRead()}, {0, 0, false, false, false}},
+        {"[caller-ordinary] a direct read takes its answer with the driver's owed", {QuerySent, Direct("B?\n"), DirectRead()}, {2, 0, false, true, false}},
+        {"[pass] a direct read takes the driver's answer when the caller has none", {QuerySent, DirectRead()}, {0, 0, false, false, false}},
+        // The next read is the next line's.
+        {"[give-up] a direct read that found nothing gives its line up", {Direct("A?\n*IDN?\n"), DirectTimedOut}, {1, 0, true, true, false}},
+        {"[alone] [give-up] a direct read takes an identity line alone", {Known, Direct("A?\n"), AloneTaken}, {1, 0, false, true, false}},
         // The next read's message may be the late answer of the line given up: both stay counted.
-        // An identity line alone in an ordinary query's place may have been sent on its own: the query's
-        // answer stays counted, and the driver's next query recovers.
-        {"a direct read takes an identity line alone", {Known, Direct("A?\n"), AloneTaken}, {1, 0, false, true, false}},
-        {"a direct read that found nothing, then the next line's", {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
-        // The identity and more for a later line that asked it first: the lines before it are given up,
-        // that line is read.
-        {"a direct read takes the identity and more for a later line", {Known, Direct("BAD?\n*IDN?;C8?\n"), DirectRead("ZK,1,SN7,2.0;c8\n")},
+        {"[give-up] [caller-ordinary] a direct read that found nothing, then the next line's",
+         {Direct("A?\nB?\n"), DirectTimedOut, DirectRead()}, {2, 0, false, true, false}},
+        {"[later-identity] a direct read takes the identity and more for a later line", {Known, Direct("BAD?\n*IDN?;C8?\n"), DirectRead("ZK,1,SN7,2.0;c8\n")},
          {1, 0, false, true, false}},
-        {"a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
-        {"a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
-        {"a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
-        {"a question mark in definite block data", {Direct("TRAC:DATA #15a?b?c\n")}, {0, 0, false, false, false}},
-        {"a line end in definite block data", {Direct("TRAC #13a\nb\n")}, {0, 0, false, false, false}},
-        {"a question mark in indefinite block data", {Direct("TRAC:DATA #0a?b\n")}, {0, 0, false, false, false}},
-        {"a hash that starts no block", {Direct("DATA #H1F;A?\n")}, {1, 0, true, false, false}},
-        {"a block header split over writes", {Direct("TRAC #1"), Direct("3?"), Direct("??\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a question mark in definite block data", {Direct("TRAC:DATA #15a?b?c\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a line end in definite block data", {Direct("TRAC #13a\nb\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a question mark in indefinite block data", {Direct("TRAC:DATA #0a?b\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a hash that starts no block", {Direct("DATA #H1F;A?\n")}, {1, 0, true, false, false}},
+        {"[caller-read] a block header split over writes", {Direct("TRAC #1"), Direct("3?"), Direct("??\n")}, {0, 0, false, false, false}},
         // The byte that breaks a block's length is text again: here it asks.
-        {"a broken block header read on as text", {Direct("DATA #2?\n")}, {1, 0, true, false, false}},
-        {"a query without its line end", {Direct("SYST:TEMP?")}, {0, 0, false, false, true}},
-        {"a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, 0, true, false, false}},
-        {"a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
+        {"[caller-read] a broken block header read on as text", {Direct("DATA #2?\n")}, {1, 0, true, false, false}},
+        {"[caller-write] a query without its line end", {Direct("SYST:TEMP?")}, {0, 0, false, false, true}},
+        {"[caller-read] a query in two writes", {Direct("SYST:"), Direct("VERS?\n")}, {1, 0, true, false, false}},
+        {"[caller-write] a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
         // Whether any byte went is unknown: counted as though all went.
-        {"a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
+        {"[out-of-step] [caller-write] a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
         // Found by the simulation: the line a failed write left unfinished is counted as though every
         // byte went, whoever ends it: the caller's next write, or the driver's line end.
-        {"a direct write that failed inside a line, the caller ending it", {DirectWriteFailed("*IDN?"), Direct("\n")}, {0, 0, true, true, false}},
-        {"a direct write that failed inside a line, the driver ending it", {DirectWriteFailed("A?"), CallerEnded}, {1, 0, true, true, false}},
-        {"a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
-        {"the sync query sent with answers owed", {QuerySent, Direct("A?\n"), SyncSent}, {2, 1, false, true, false}},
-        {"back in step", {Known, QuerySent, DidNotFit, SyncSent, Seen("17\n"), Seen("ZK,1;0;0\n"), BackInStep}, {0, 0, false, false, false}},
-        // A sync answer still to come stays counted: it answers nothing, and its shape is not reused
-        // while an ordinary answer is owed after it.
-        {"back in step keeps the sync answers still to come", {Known, QuerySent, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n"), BackInStep},
+        {"[out-of-step] [caller-write] a direct write that failed inside a line, the caller ending it",
+         {DirectWriteFailed("*IDN?"), Direct("\n")}, {0, 0, true, true, false}},
+        {"[out-of-step] [caller-write] a direct write that failed inside a line, the driver ending it",
+         {DirectWriteFailed("A?"), CallerEnded}, {1, 0, true, true, false}},
+        {"[rest-first] a direct read gave up on the caller's answer: its rest is owed", {Direct("A?\nB?\n"), DirectCut}, {2, 0, true, false, false}},
+        {"[owed] [nobody's] the sync query sent with answers owed", {QuerySent, Direct("A?\n"), SyncSent}, {2, 1, false, true, false}},
+        {"[recovery] back in step", {Known, QuerySent, DidNotFit, SyncSent, Seen("17\n"), Seen("ZK,1;0;0\n"), BackInStep}, {0, 0, false, false, false}},
+        // A sync answer still to come stays counted.
+        {"[recovery] [errs-high] back in step keeps the sync answers still to come", {Known, QuerySent, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n"), BackInStep},
          {0, 1, false, false, false}},
-        {"back in step with a rest owed", {Known, RestOwed, SyncSent, BackInStep}, {0, 1, false, false, false}},
+        {"[recovery] back in step with a rest owed", {Known, RestOwed, SyncSent, BackInStep}, {0, 1, false, false, false}},
+        // Checks no rule of reply_state.h: a new link, or none, carries nothing owed or known.
         {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
@@ -228,8 +221,8 @@ TEST(ReplyState, EventsAndTheirState)
     }
 }
 
-// What each line of a caller's asks, and so what its answer is: the identity query in every form, and
-// how many answers follow the identity in a line that asks it first.
+// [caller-read] What each line of a caller's asks, and so what its answer is: the identity query in
+// every form, and how many answers follow the identity in a line that asks it first.
 TEST(ReplyState, WhatACallersLineAsks)
 {
     const struct Row {
@@ -273,8 +266,7 @@ TEST(ReplyState, WhatACallersLineAsks)
 }
 
 // A whole message as each reader judges it: the driver's reads, a caller's direct reads and the reads
-// beside the buffers. An identity line answers only a query that asked the identity, a sync line only
-// a sync answer owed.
+// beside the buffers.
 TEST(ReplyState, WhoseAnswerAMessageIs)
 {
     enum class Reader { Driver, Direct, Beside };
@@ -288,166 +280,172 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         long owedAfter;
         long identitiesAfter;
     } rows[] = {
-        {"an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1, 0},
-        // A driver's query never takes an identity line: dropped if a message follows, else a failure.
-        {"an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
-        {"an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Alone), 1, 0},
-        {"a sync line for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
-        {"a sync line nobody owes, for another query", {Known, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
-        {"an identity line past a sync answer owed", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Alone), 1, 1},
-        {"another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
-        {"a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 0},
-        {"the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
-        {"the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
-        {"nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
-        {"a direct read of an identity line for an ordinary query", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
-        // An erroneous query draws no answer: the identity answers the caller's later identity query.
-        {"a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
+        {"[driver-read] an ordinary reply", {Known, QuerySent}, Reader::Driver, "42\n", int(Verdict::Take), 1, 0},
+        {"[driver-read] [alone] an identity line for another query", {Known, QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        {"[identity] [alone] an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Alone), 1, 0},
+        {"[driver-read] [sync-pass] a sync line for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
+        {"[driver-read] a sync line nobody owes, for another query", {Known, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
+        {"[identity-first] [alone] an identity line past a sync answer owed",
+         {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Alone), 1, 1},
+        {"[foreign] another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
+        {"[foreign] a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 0},
+        {"[identity-first] the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
+        {"[identity] the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
+        {"[identity] nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
+        {"[alone] a direct read of an identity line for an ordinary query",
+         {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        {"[later-identity] a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
          int(Verdict::Take), 1, 0},
-        // So does the identity with more answers after it, for the first later line that asked it first
-        // among as many queries (found by the simulation, where the earlier line's answer had been
-        // dropped: seed 3931453).
-        {"a direct read of the identity and more for a later line that asked it first", {Known, Direct("BAD?\n*CLS;C7?\n*IDN?;C8?\n")},
+        // Found by the simulation, where the earlier line's answer had been dropped: seed 3931453.
+        {"[later-identity] a direct read of the identity and more for a later line that asked it first", {Known, Direct("BAD?\n*CLS;C7?\n*IDN?;C8?\n")},
          Reader::Direct, "ZK,1,SN7,2.0;c8\n", int(Verdict::Take), 2, 0},
-        {"a direct read of the identity and more that no later line asked", {Known, Direct("BAD?\n*IDN?;C8?;C9?\n")}, Reader::Direct,
+        {"[later-identity] [alone] a direct read of the identity and more that no later line asked", {Known, Direct("BAD?\n*IDN?;C8?;C9?\n")}, Reader::Direct,
          "ZK,1,SN7,2.0;c8\n", int(Verdict::Alone), 1, 0},
-        {"a direct read of the identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
-        {"a direct read of another identity for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
-        {"a direct read of the identity for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
-        {"a direct read of a bare identity line for a line with it first", {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"[caller-read] a direct read of the identity for the caller's identity query",
+         {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] [foreign] a direct read of another identity for the caller's identity query",
+         {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] a direct read of the identity for a line with it first",
+         {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] [identity-first] a direct read of a bare identity line for a line with it first",
+         {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
 
-        // A recovery's late sync line is the recovery's, also where a caller's line has its shape.
-        {"a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
+        {"[caller-read] a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
-        // Found by the simulation: that line may have been the caller's line's own answer, the recovery's
-        // lost; the read that went on dropped the answers of the caller's later lines, and the reads after
-        // it took later ones (seeds 7542458, 7636505, 8013952, 8527142). The line is given up, its answer
-        // counted owed in case it still comes.
-        {"a direct read of a recovery's sync line for a line of that shape gives the line up", {Known, StrayLeft, Direct("*IDN?;*ESE?;*ESE?\n")},
+        // Found by the simulation: the read that went on dropped the answers of the caller's later lines,
+        // and the reads after it took later ones (seeds 7542458, 7636505, 8013952, 8527142).
+        {"[recovery-shape] a direct read of a recovery's sync line for a line of that shape gives the line up",
+         {Known, StrayLeft, Direct("*IDN?;*ESE?;*ESE?\n")},
          Reader::Direct, "ZK,1;0;0\n", int(Verdict::GivenUp), 0, 1},
         // A caller's earlier line of the shape, made nobody's, is no recovery: its line is that one's.
-        {"a direct read of the sync-shaped answer of a caller's line made nobody's", {Known, Direct("*IDN?;*ESE?;*ESE?\n"), QueryComing,
+        {"[recovery-shape] [nobody's] a direct read of the sync-shaped answer of a caller's line made nobody's",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\n"), QueryComing,
          Direct("*IDN?;*ESE?;*ESE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
         // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
-        {"a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
+        {"[caller-read] [sync] a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
         // Found by the simulation: the answer of a line that asked the identity after another query
         // answers no line that asked the identity alone.
-        {"a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
+        {"[caller-read] a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
          int(Verdict::Skip), 0, 0},
         // Nor one that asked it first: its first unit is no identity.
-        {"a direct read of another line's answer ending with the identity, for a line that asked it first", {Known, Direct("*IDN?;*OPC?\n")},
+        {"[caller-read] a direct read of another line's answer ending with the identity, for a line that asked it first", {Known, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "c7;ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
-        {"a direct read of an ordinary message for the caller's identity query", {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
-        {"a direct read passes an ordinary answer the driver left", {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
+        {"[caller-read] a direct read of an ordinary message for the caller's identity query",
+         {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
+        {"[caller-read] [pass] a direct read passes an ordinary answer the driver left",
+         {Known, QuerySent, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         // Every identity line answers "who is there"; the sync answer stays owed.
-        {"a direct read of the identity with a stray owed", {Known, StrayLeft, Direct("*IDN?\n")},
+        {"[caller-read] [identity-first] a direct read of the identity with a stray owed", {Known, StrayLeft, Direct("*IDN?\n")},
          Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
-        // An answer owed ahead may have been lost: a reply shaped like an identity is the caller's.
-        {"a direct read takes a reply shaped like another identity", {Known, Direct("*IDN?\n"), QueryComing, Direct("A?\n")},
+        // A reply shaped like an identity is the caller's.
+        {"[caller-ordinary] [foreign] a direct read takes a reply shaped like another identity", {Known, Direct("*IDN?\n"), QueryComing, Direct("A?\n")},
          Reader::Direct, "ACME,9\n", int(Verdict::Take), 0, 0},
-        {"a driver's read passes another identity owed to a caller's identity query", {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
+        {"[driver-read] [foreign] a driver's read passes another identity owed to a caller's identity query",
+         {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
          Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
-        {"a driver's read passes another instrument's sync line owed to a recovery", {Known, StrayLeft, QuerySent},
+        {"[driver-read] [foreign] a driver's read passes another instrument's sync line owed to a recovery", {Known, StrayLeft, QuerySent},
          Reader::Driver, "ACME,9;0;0\n", int(Verdict::Skip), 1, 0},
-        {"a direct read takes its answer past a stray", {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
-        {"a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
-        {"a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
-        {"a direct read drops the rest of an answer it gave up on", {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
-        {"beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
+        {"[caller-ordinary] a direct read takes its answer past a stray",
+         {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
+        {"[identity-first] a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"[caller-read] a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
+        {"[rest-first] a direct read drops the rest of an answer it gave up on",
+         {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
+        {"[recovery] beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
+        {"[recovery] [sync-pass] beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        {"beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+        {"[sync-pass] beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
-        {"beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+        {"[sync-pass] [recovery] beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0;0\n", int(Sight::InStep), 0, 0},
         // The line may be the answer of shape 3 ahead of the ordinary one: that answer's late line would
         // leave the ordinary one to come, and the query after it would take it. The attempt fails.
-        {"beside the buffers: a reused shape's line, an answer of that shape owed ahead of an ordinary one",
+        {"[shape] [recovery] beside the buffers: a reused shape's line, an answer of that shape owed ahead of an ordinary one",
          EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 1, 9},
         // The next attempt asks shape 3 again, now owed only behind the ordinary answer: its line ends it.
-        {"beside the buffers: the line of a shape owed only behind the ordinary answers",
+        {"[shape] beside the buffers: the line of a shape owed only behind the ordinary answers",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n"), SyncOf(3)}), Reader::Beside, "ZK,1;0;0;0\n",
          int(Sight::InStep), 0, 2},
-        {"beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
-        {"beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
-        {"beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
+        {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
+        {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+        {"[identity-first] [nobody's] beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
-        // A caller's line that asked the identity first, its other answers numbers: a sync line.
-        {"beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
+        {"[sync] [sync-pass] beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
          Reader::Beside, "ZK,1;1\n", int(Sight::Passed), 1, 0},
-        // Found by the simulation: the rest of a line whose first part a read that timed out took (VISA
-        // hands back none of it) comes as a message nobody counted, and takes the place of an ordinary
-        // answer owed. The count then errs low: a caller's answer shaped like a sync line matches the
-        // caller's later line of its shape, with the driver's answer still to come. Only a recovery's
-        // sync line, whose shape no answer owed ahead of an ordinary one has, shows the session in step.
-        {"beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
+        // Found by the simulation: the rest of a line whose first part a read that timed out took ("K,1")
+        // takes the place of the driver's answer owed; a caller's answer shaped like a sync line then
+        // matches the caller's later line of its shape, with the driver's answer still to come.
+        {"[errs-high] beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
          "ZK,1;1\n", int(Sight::Passed), 0, 1},
-        // Before the instrument has shown how it answers, its identity without the numbers may be its
-        // answer: the recovery asks the identity alone too. Once it has joined them, the line came on its
-        // own.
-        {"beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
+        {"[answer-form] beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
          int(Sight::WithoutNumbers), 1, 1},
-        {"beside the buffers: an identity line with an ordinary answer first, the instrument known to join", {Known, Joins, QuerySent, SyncSent},
+        {"[answer-form] beside the buffers: an identity line with an ordinary answer first, the instrument known to join", {Known, Joins, QuerySent, SyncSent},
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
-        {"beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
+        {"[answer-form] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
-        // [answer-form] Before the instrument has shown how it answers, the identity alone after the
-        // recovery's "*IDN?" ends nothing yet: the deadline, with no sync line, will.
-        {"beside the buffers: an identity line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+        // Before the instrument has shown how it answers, the identity alone after the recovery's "*IDN?"
+        // ends nothing yet: the deadline, with no sync line, will.
+        {"[answer-form] beside the buffers: an identity line once the identity alone is asked too",
+         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAlone), 1, 2},
-        // [identity-alone] Once it answers the identity alone, an identity line ends a recovery at once.
-        {"beside the buffers: an identity line answering a recovery of the identity alone", {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)},
-         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: the sync line once the identity alone is asked too", {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+        {"[identity-alone] beside the buffers: an identity line answering a recovery of the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[answer-form] [recovery] beside the buffers: the sync line once the identity alone is asked too",
+         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        {"beside the buffers: an identity line answering a recovery of the identity alone, an ordinary answer after it",
+        {"[identity-alone] [recovery] beside the buffers: an identity line answering a recovery of the identity alone, an ordinary answer after it",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
-        // Numbers joined by "," after the identity exactly as Initialize read it: a sync line.
-        {"beside the buffers: the recovery's answer joined by commas", {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
+        {"[sync] beside the buffers: the recovery's answer joined by commas",
+         {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
+        {"[sync] beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
          "ZK,1,SN8,2.1,0,0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: another instrument in the identity query's place", {Known, AnswersTheIdentityAlone, SyncOf(0)},
+        {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
+         {Known, AnswersTheIdentityAlone, SyncOf(0)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
-        // Found by the reply simulation: an identity line with answers after it is never sent on its
-        // own. It answers the caller's line made nobody's, the ordinary answer ahead lost; kept owed,
-        // that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0", one unit too).
-        {"beside the buffers: an identity line with answers after it, an ordinary answer first",
+        // Found by the reply simulation: it answers the caller's line made nobody's, the ordinary answer
+        // ahead lost; kept owed, that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0",
+        // one unit too).
+        {"[identity-first] beside the buffers: an identity line with answers after it, an ordinary answer first",
          {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Passed), 0, 1},
-        {"beside the buffers: an identity line is no sync answer", {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
-        {"beside the buffers: an identity line is no sync answer, the instrument known to join", {Known, Joins, SyncSent}, Reader::Beside, "ZK,1\n",
+        {"[answer-form] [identity-first] beside the buffers: an identity line is no sync answer",
+         {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
+        {"[answer-form] [identity-first] beside the buffers: an identity line is no sync answer, the instrument known to join",
+         {Known, Joins, SyncSent}, Reader::Beside, "ZK,1\n",
          int(Sight::Passed), 0, 1},
-        {"beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        {"[identity-first] beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
-        {"beside the buffers: another instrument in the sync line's place", {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 1},
-        {"beside the buffers: the instrument's own line right behind another's", {Known, SyncSent, Seen("ACME,1,SN7,2.0;0;0\n")}, Reader::Beside,
+        {"[foreign-sync] beside the buffers: another instrument in the sync line's place",
+         {Known, SyncSent}, Reader::Beside, "ACME,1,SN7,2.0;0;0\n", int(Sight::ForeignSync), 0, 1},
+        {"[foreign-sync] beside the buffers: the instrument's own line right behind another's", {Known, SyncSent, Seen("ACME,1,SN7,2.0;0;0\n")}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
+        {"[foreign] beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
         // Found by the simulation: a late answer of an earlier recovery, from another instrument, is no
         // answer of the recovery in progress when it has another shape: the attempt goes on for its own.
-        {"beside the buffers: another instrument's answer to an earlier recovery of another shape", {Known, SyncOf(3), SyncOf(2)},
+        {"[foreign] [foreign-sync] beside the buffers: another instrument's answer to an earlier recovery of another shape", {Known, SyncOf(3), SyncOf(2)},
          Reader::Beside, "ACME,1;0;0;0\n", int(Sight::ForeignReply), 0, 1},
-        {"beside the buffers: a reply shaped like another identity", {Known, QuerySent, SyncSent}, Reader::Beside, "ACME,1\n", int(Sight::Ordinary), 0, 1},
-        {"beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
-        // A rest owed is the next thing on the link, ahead of every answer owed, whatever it looks like.
-        {"beside the buffers: the rest of a message ahead of a sync answer owed", {Known, SyncSent, RestOwed}, Reader::Beside, "K,1;0;0\n",
+        {"[foreign] [pass] beside the buffers: a reply shaped like another identity",
+         {Known, QuerySent, SyncSent}, Reader::Beside, "ACME,1\n", int(Sight::Ordinary), 0, 1},
+        {"[pass] beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"[rest-first] beside the buffers: the rest of a message ahead of a sync answer owed", {Known, SyncSent, RestOwed}, Reader::Beside, "K,1;0;0\n",
          int(Sight::Ordinary), 0, 1},
-        // [rest-first] The rest of a message a driver's read was in, counted where nothing ordinary is
-        // owed, is owed ahead of the identity and sync answers: the recovery's line passes it, and an
-        // identity line finds it first.
-        {"beside the buffers: the recovery's line passes the rest of a driver's message", {Known, SyncSent, MessageCut}, Reader::Beside,
+        // The rest of a message a driver's read was in, counted where nothing ordinary is owed, is owed
+        // ahead of the identity and sync answers.
+        {"[rest-first] [sync-pass] beside the buffers: the recovery's line passes the rest of a driver's message",
+         {Known, SyncSent, MessageCut}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
-        {"beside the buffers: the rest of a driver's message ahead of an identity answer", {Known, Direct("*IDN?\n"), QueryComing, MessageCut},
+        {"[rest-first] [identity-first] beside the buffers: the rest of a driver's message ahead of an identity answer",
+         {Known, Direct("*IDN?\n"), QueryComing, MessageCut},
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
-        {"beside the buffers: a reply passes the sync answers before it", {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
-        {"beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
-        // With no ordinary answer owed a message is nobody's: it says nothing of a sync answer ahead.
-        {"beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
-        {"beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
+        {"[pass] beside the buffers: a reply passes the sync answers before it",
+         {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"[identity] beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
+        {"[pass] beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
+        {"[identity] [foreign] beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -475,8 +473,7 @@ std::vector<Event> EveryShapePassedRightBehindARecoverysLine()
     return events;
 }
 
-// The shape of the next sync query: two numbers, unless an answer of that shape is owed (its late line
-// would pass for the new one's); the caller's lines count as they will join the queue.
+// The shape of the next sync query; the caller's lines count as they will join the queue.
 TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
 {
     const struct Row {
@@ -484,45 +481,39 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         std::vector<Event> events;
         long numbers;
     } rows[] = {
-        {"nothing owed", {Known}, 2},
-        {"a sync answer owed", {Known, SyncOf(2)}, 3},
-        {"a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
-        {"a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
-        {"two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
-        {"a shape freed by its own line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 2},
-        // An answer passed by a later one may still come, where that one was a message nobody could
-        // count: its shape stays taken until the session is back in step.
-        {"a shape passed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 3},
-        {"a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
-        {"a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
-        {"a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
-        // Back in step, a line the instrument never sends on its own passes only answers that came or
-        // were lost: their shapes stay free (seed 7548462, where held taken they left only the shape of
+        {"[shape] nothing owed", {Known}, 2},
+        {"[shape] a sync answer owed", {Known, SyncOf(2)}, 3},
+        {"[shape] a sync answer owed, an ordinary one after it", {Known, SyncOf(2), QuerySent}, 3},
+        {"[shape] [nobody's] a sync answer owed, an identity answer after it", {Known, SyncOf(2), Direct("*IDN?\n"), QueryComing}, 3},
+        {"[shape] [nobody's] two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
+        {"[shape] [sync-pass] a shape freed by its own line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 2},
+        {"[shape] a shape passed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 3},
+        {"[shape] a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
+        {"[shape] a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
+        {"[shape] a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
+        // Seed 7548462: where the shapes such a line passed were held taken, they left only the shape of
         // a recovery's answer counted ahead of a query's, and each attempt's line answered the one
-        // before's).
-        {"a shape passed by an identity line with answers, back in step",
+        // before's.
+        {"[shape] [identity-first] a shape passed by an identity line with answers, back in step",
          {Known, SyncOf(2), SyncOf(3), Direct("*IDN?;C1?\n"), QueryComing, SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n"), QuerySent}, 3},
-        {"every shape but one passed right behind a recovery's line", EveryShapePassedRightBehindARecoverysLine(), 3},
+        {"[shape] every shape but one passed right behind a recovery's line", EveryShapePassedRightBehindARecoverysLine(), 3},
         // Found by the simulation: a line the instrument sent on its own, counted in the place of a
         // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
         // came later and ended the next recovery early (seeds 3484972, 4286727).
-        {"a caller's line of that shape passed by a line of its own", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
-        {"a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
-        {"a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
-        {"a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
-        {"a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
-        // Every shape taken: the one owed only behind every ordinary answer owed, never the oldest,
-        // whose line would again be taken for its answer ahead of the ordinary one.
-        {"every shape taken, one of them owed only behind the ordinary answer",
+        {"[shape] [own-line] a caller's line of that shape passed by a line of its own",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
+        {"[shape] a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
+        {"[shape] [nobody's] a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
+        {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
+        {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
+        // Not the oldest shape, whose line would again be taken for its answer ahead of the ordinary one.
+        {"[shape] every shape taken, one of them owed only behind the ordinary answer",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n")}), 3},
-        // [shape] Not one owed behind the ordinary answer that is owed ahead of it too.
-        {"every shape taken, one owed both ahead of the ordinary answer and behind it",
+        {"[shape] every shape taken, one owed both ahead of the ordinary answer and behind it",
          {Known, SyncOf(2), SyncOf(3), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), QuerySent, SyncOf(3), SyncOf(4)}, 4},
-        // [shape] Outside a recovery a line passes only answers that came or were lost: their shapes stay
-        // free, whether the line is a sync line or an identity line with answers after it.
-        {"a shape passed by a caller's sync-shaped line outside a recovery",
+        {"[shape] a shape passed by a caller's sync-shaped line outside a recovery",
          {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), QueryComing, Seen("ZK,1;0;0;0\n")}, 2},
-        {"a shape passed by a caller's identity line with answers outside a recovery",
+        {"[shape] [identity-first] a shape passed by a caller's identity line with answers outside a recovery",
          {Known, SyncOf(2), BackInStep, Direct("*IDN?;C1?\n"), QueryComing, Seen("ZK,1;c1\n")}, 2},
     };
     for (const Row& row : rows) {
@@ -530,8 +521,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         for (const Event& e : row.events) e.apply(state);
         EXPECT_EQ(state.SyncNumbers(), row.numbers) << row.name << ": " << Story(row.events);
     }
-    // Every shape taken: the one whose first answer owed comes latest is used again, so that its line
-    // passes the most.
+    // [shape] Every shape taken, each owed ahead of an ordinary answer.
     ReplyState state;
     state.SetIdentity("ZK,1");
     for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) {
@@ -539,9 +529,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         state.QuerySent(false);
     }
     EXPECT_EQ(state.SyncNumbers(), kMaxSyncNumbers);
-    // Found by the reply simulation: every recovery's answer lost, and a query's after them. With the
-    // oldest shape used again, each attempt's own line passed one sync answer owed and left the lost
-    // ordinary one behind the rest: attempt after attempt failed. The shape whose first answer owed
+    // [shape] Found by the reply simulation: every recovery's answer lost, and a query's after them.
+    // With the oldest shape used again, each attempt's own line passed one sync answer owed and left the
+    // lost ordinary one behind the rest: attempt after attempt failed. The shape whose first answer owed
     // comes latest passes them all: the attempt after it finds its shape owed only behind the ordinary
     // answer, and its line is in step.
     ReplyState lost;
@@ -559,19 +549,19 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     const long second = lost.SyncNumbers();
     lost.SyncSent(second);
     EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
-    // Every shape but one passed right behind a recovery's line, back in step: the next attempt's line
-    // is its own, not the earlier answer of that shape still counted.
+    // [shape] Every shape but one passed right behind a recovery's line, back in step: the next
+    // attempt's line is its own, not the earlier answer of that shape still counted.
     ReplyState passed;
     for (const Event& e : EveryShapePassedRightBehindARecoverysLine()) e.apply(passed);
     const long next = passed.SyncNumbers();
     passed.SyncSent(next);
     EXPECT_EQ(passed.See(ownLine(next)), ReplyState::Sight::InStep);
+    // [recovery] The sync query's text.
     EXPECT_EQ(std::string(SyncQuery(2).view()), "*IDN?;*ESE?;*ESE?");
     EXPECT_EQ(std::string(SyncQuery(3).view()), "*IDN?;*ESE?;*ESE?;*ESE?");
 }
 
-// An identity answer of the same instrument with new text is kept, and an identity of any length that
-// Initialize took is recognised again.
+// [identity] New text kept, and an identity of any length that Initialize took recognised again.
 TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
 {
     ReplyState state;
@@ -595,14 +585,13 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     state.SetIdentity(longIdentity);
     EXPECT_GT(state.JudgedBytes(), longIdentity.size() + 2);
     state.SyncSent(2);
-    EXPECT_EQ(state.See(longIdentity + ";+0;+0\r\n"), Sight::InStep);
+    EXPECT_EQ(state.See(longIdentity + ";+0;+0\r\n"), Sight::InStep);  // [recovery]
     EXPECT_EQ(state.See(longIdentity + "," + std::string(400, 'y') + "\n"), Sight::Ordinary);
     state.Forget();
     EXPECT_FALSE(state.IdentityKnown());
 }
 
-// The recovery asks what the instrument answers: the identity and numbers until it has answered a
-// recovery with its identity alone (then the identity alone), for good once it has joined numbers to it.
+// [answer-form] The recovery asks what the instrument answers, recovery after recovery.
 TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
 {
     using Form = ReplyState::AnswerForm;
@@ -624,7 +613,8 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     EXPECT_EQ(state.Form(), Form::IdentityOnly);
     EXPECT_EQ(state.SyncNumbers(), 0);
     EXPECT_EQ(std::string(SyncQuery(0).view()), "*IDN?");
-    // A recovery of the identity alone ends at an identity line, every answer before it come or lost.
+    // [identity-alone] A recovery of the identity alone ends at an identity line, every answer before it
+    // come or lost.
     state.QuerySent(false);
     state.QuerySent(false);
     state.SyncSent(0);
@@ -657,7 +647,8 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     EXPECT_EQ(state.Form(), Form::Unknown);
 }
 
-// What a direct write's bytes would ask is told before they go, without changing the scan.
+// [caller-write] What a direct write's bytes would ask is told before they go (only a write that asks
+// drops what has arrived), without changing the scan.
 TEST(ReplyState, DirectQueriesAreCountedBeforeTheyGo)
 {
     ReplyState state;
@@ -669,7 +660,8 @@ TEST(ReplyState, DirectQueriesAreCountedBeforeTheyGo)
     EXPECT_EQ(state.Owed(), 0);
 }
 
-// Where a caller's bytes leave a definite-length block: the data bytes the instrument still reads.
+// [caller-write] Where a caller's bytes leave a definite-length block: the data bytes the instrument
+// still reads.
 TEST(ReplyState, TheBlockACallerLeftOpen)
 {
     const struct { const char* bytes; long long left; } cases[] = {
@@ -725,38 +717,39 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         Outcome outcome;
         long messages;
     } rows[] = {
-        {"the answer", {{Glimpse::InStep, 5}}, Outcome::InStep, 1},
-        {"the answer behind ordinary messages, identity lines and an earlier sync line",
+        {"[recovery] the answer", {{Glimpse::InStep, 5}}, Outcome::InStep, 1},
+        {"[recovery] the answer behind ordinary messages, identity lines and an earlier sync line",
          {{Glimpse::Ordinary, 5}, {Glimpse::IdentityLine, 6}, {Glimpse::IdentityLine, 6}, {Glimpse::EarlierSync, 7}, {Glimpse::InStep, 8}},
          Outcome::InStep, 5},
-        // [recovery] No quiet link proves anything: only the recovery's line does.
-        {"an identity line, then a quiet link", {{Glimpse::IdentityLine, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        {"the identity without numbers, then a quiet link", {{Glimpse::WithoutNumbers, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // [answer-form] The identity alone after the attempt's "*IDN?" is its answer only at the deadline,
-        // no sync line come; the sync line ends the attempt before.
-        {"the identity alone after its \"*IDN?\", then the deadline",
+        // No quiet link proves anything: only the recovery's line does.
+        {"[recovery] an identity line, then a quiet link",
+         {{Glimpse::IdentityLine, 5}, {Glimpse::Quiet, 5 + T}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        {"[recovery] the identity without numbers, then a quiet link", {{Glimpse::WithoutNumbers, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        // The identity alone after the attempt's "*IDN?" is its answer only at the deadline, no sync line
+        // come; the sync line ends the attempt before.
+        {"[answer-form] the identity alone after its \"*IDN?\", then the deadline",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepByIdentity, 2},
-        {"the identity alone after its \"*IDN?\", then the sync line",
+        {"[answer-form] the identity alone after its \"*IDN?\", then the sync line",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Ordinary, 400}, {Glimpse::InStep, 500}}, Outcome::InStep, 4},
-        {"the identity alone after its \"*IDN?\", then a message cut at the deadline",
+        {"[answer-form] the identity alone after its \"*IDN?\", then a message cut at the deadline",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
-        {"the identity alone after its \"*IDN?\", then another instrument",
+        {"[answer-form] [foreign] the identity alone after its \"*IDN?\", then another instrument",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
-        {"nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
-        {"ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
-        {"an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
-        // [foreign-sync] Another instrument answered the sync query: the attempt fails once the link is
-        // quiet behind it for kForeignQuietMs, not at its deadline.
-        {"another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kForeignQuietMs}}, Outcome::Foreign, 1},
-        // Messages right behind it show it a late answer to an earlier line: the attempt reads on, and the
-        // instrument's own answer among them ends it in step.
-        {"another instrument's sync line with more right behind, then quiet",
+        {"[recovery] nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
+        {"[recovery] ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
+        {"[recovery] an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
+        // The attempt fails at the quiet behind the line, not at its deadline.
+        {"[foreign-sync] another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kForeignQuietMs}}, Outcome::Foreign, 1},
+        {"[foreign-sync] another instrument's sync line with more right behind, then quiet",
          {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kForeignQuietMs}}, Outcome::Foreign, 2},
-        {"another instrument's sync line, then the answer right behind", {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
+        {"[foreign-sync] another instrument's sync line, then the answer right behind",
+         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
          Outcome::InStep, 3},
-        {"another instrument's identity among what came, nothing after", {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
-        {"another instrument's identity among what came, then the answer", {{Glimpse::ForeignReply, 5}, {Glimpse::InStep, 6}}, Outcome::InStep, 2},
-        {"a message cut at the deadline", {{Glimpse::Ordinary, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 2},
+        {"[foreign] [recovery] another instrument's identity among what came, nothing after",
+         {{Glimpse::ForeignReply, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 1},
+        {"[foreign] [recovery] another instrument's identity among what came, then the answer",
+         {{Glimpse::ForeignReply, 5}, {Glimpse::InStep, 6}}, Outcome::InStep, 2},
+        {"[recovery] [late] a message cut at the deadline", {{Glimpse::Ordinary, 5}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + Tell(row.glimpses));
@@ -785,7 +778,8 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
     }
 }
 
-// How long an attempt waits for the next message: to its deadline, never past it; what it names.
+// [recovery] How long an attempt waits for the next message: to its deadline, never past it; what it
+// names.
 TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
 {
     const Millis start = 5000;
@@ -806,7 +800,8 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     EXPECT_EQ(foreign.ForeignLine().view(), "ACME,9\n");
     EXPECT_EQ(foreign.WaitMs(start + 10), 3 * T - 10);
 
-    // Behind another instrument's line in the sync line's place, only what follows at once is read.
+    // [foreign-sync] Behind another instrument's line in the sync line's place, only what follows at once
+    // is read.
     ResyncAttempt behind(T, start);
     behind.Saw(Sight::ForeignSync, "ACME,9;0;0\n");
     EXPECT_EQ(behind.WaitMs(start + 10), kForeignQuietMs);
