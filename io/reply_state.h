@@ -16,7 +16,8 @@
 //
 // What a message is, by its text alone:
 // [identity]    An identity line names this instrument: its maker and model as Initialize read them
-//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity.
+//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity. A
+//               line longer than any identity worth judging (JudgedBytes) is ordinary.
 // [sync]        A sync line is an identity line with k numbers joined to it by ";" (or by "," after the
 //               identity's exact text): the answer to a line that asked the identity and then k number
 //               queries. No instrument sends one on its own: it shows where it stands in the order.
@@ -43,14 +44,16 @@
 //               takes the place of an answer owed.
 // [rest-first]  The rest of a message a read gave up on part way is the next message on the link: every
 //               reader drops it first, whatever it looks like.
+// [new-link]    A new link, or none, carries nothing owed: everything is forgotten, the identity and the
+//               form of its answers ([answer-form]) too.
 //
 // Reads:
 // [driver-read] A driver's read takes the first ordinary message. It drops rests, sync lines, and
 //               identity lines that answer an identity answer owed first.
 // [alone]       An identity line that answers nothing of a read's is dropped when another message
 //               begins within kAloneQuietMs behind it (it came on its own); else a driver's read fails
-//               saying what came (a driver's query never takes an identity), and a caller's read takes
-//               it and gives its line up ([give-up]).
+//               saying what came (a driver's ordinary query never takes an identity), and a caller's
+//               read takes it and gives its line up ([give-up]).
 // [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A
 //               caller's read takes its oldest line's answer: an identity line for a line that asked
 //               the identity (its other answers behind it for one that asked it first), any other
@@ -73,7 +76,8 @@
 // [caller-write] A caller's bytes go out as written, at once. Before the caller's first query since the
 //               driver's exchanges only what has arrived is dropped. A message the caller left without
 //               its end is ended by the driver's next message with the write terminator alone; a block
-//               left open refuses the driver's messages until the caller writes its rest.
+//               left open refuses the driver's messages until the caller writes its rest. A write that
+//               failed counts as though every byte went.
 //
 // Getting back in step:
 // [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped
@@ -89,7 +93,9 @@
 //               Its sync line comes after everything owed before it: at that line the session is in step
 //               when nothing ordinary is owed any more, with no wait and no guess. One attempt has one
 //               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
-//               what it did not see stays owed.
+//               what it did not see stays owed. With no identity to recognise (Initialize took none), the
+//               drop is all there is: it waits the answers owed out once, and the session counts itself
+//               in step.
 // [shape]       k is the fewest numbers no answer owed has, and none passed since the session was last
 //               in step (a line counted in another's place may have passed answers still to come).
 //               Outside a recovery a sync line passes only answers that came or were lost: their shapes
@@ -308,7 +314,7 @@ public:
     void BackInStep() noexcept;
     // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
     void ForeignNamed() noexcept;
-    // A new link, or none: nothing owed, nothing known.
+    // [new-link] A new link, or none: nothing owed, nothing known.
     void Forget() noexcept;
 
     // ---- questions ----

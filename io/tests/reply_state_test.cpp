@@ -180,6 +180,7 @@ TEST(ReplyState, EventsAndTheirState)
          {1, 0, false, true, false}},
         {"[caller-read] a direct command", {Direct("OUTP ON\n")}, {0, 0, false, false, false}},
         {"[caller-read] a question mark in quotes", {Direct("DISP:TEXT \"OK?\"\n")}, {0, 0, false, false, false}},
+        {"[caller-read] a query after quoted text", {Direct("DISP:TEXT \"OK\";A?\n")}, {1, 0, true, false, false}},
         {"[caller-read] a doubled quote inside quotes", {Direct("DISP:TEXT 'it''s?'\n")}, {0, 0, false, false, false}},
         {"[caller-read] a question mark in definite block data", {Direct("TRAC:DATA #15a?b?c\n")}, {0, 0, false, false, false}},
         {"[caller-read] a line end in definite block data", {Direct("TRAC #13a\nb\n")}, {0, 0, false, false, false}},
@@ -206,8 +207,7 @@ TEST(ReplyState, EventsAndTheirState)
         {"[recovery] [errs-high] back in step keeps the sync answers still to come", {Known, QuerySent, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n"), BackInStep},
          {0, 1, false, false, false}},
         {"[recovery] back in step with a rest owed", {Known, RestOwed, SyncSent, BackInStep}, {0, 1, false, false, false}},
-        // Checks no rule of reply_state.h: a new link, or none, carries nothing owed or known.
-        {"forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
+        {"[new-link] forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -285,6 +285,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity] [alone] an identity line with new text", {Known, QuerySent}, Reader::Driver, "ZK,1,SN8,2.1 \n", int(Verdict::Alone), 1, 0},
         {"[driver-read] [sync-pass] a sync line for another query", {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
         {"[driver-read] a sync line nobody owes, for another query", {Known, QuerySent}, Reader::Driver, "ZK,1;0;0\n", int(Verdict::Skip), 1, 0},
+        {"[rest-first] [driver-read] a driver's read drops the rest of a message first", {Known, RestOwed, QuerySent}, Reader::Driver, "tail\n",
+         int(Verdict::Skip), 1, 0},
         {"[identity-first] [alone] an identity line past a sync answer owed",
          {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Alone), 1, 1},
         {"[foreign] another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
@@ -294,6 +296,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity] nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
         {"[alone] a direct read of an identity line for an ordinary query",
          {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        {"[later-identity] a direct read of the identity and more units than the later line asked queries", {Known, Direct("BAD?\n*IDN?;C8?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0;c8;c9\n", int(Verdict::Take), 1, 0},
         {"[later-identity] a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
          int(Verdict::Take), 1, 0},
         // Found by the simulation, where the earlier line's answer had been dropped: seed 3931453.
@@ -402,6 +406,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
         {"[sync] beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
          "ZK,1,SN8,2.1,0,0\n", int(Sight::InStep), 0, 0},
+        {"[foreign] beside the buffers: another instrument's identity owed to a caller's identity query", {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
+         Reader::Beside, "ACME,9\n", int(Sight::ForeignReply), 1, 0},
+        {"[foreign] [foreign-sync] beside the buffers: another instrument's sync line in an earlier recovery's place of its shape",
+         {Known, SyncSent, QuerySent, SyncSent}, Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
          {Known, AnswersTheIdentityAlone, SyncOf(0)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
@@ -507,6 +515,8 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
         // Not the oldest shape, whose line would again be taken for its answer ahead of the ordinary one.
+        {"[shape] every shape taken, the latest passed: one owed only behind the ordinary answer",
+         {Known, SyncOf(2), QuerySent, Seen("17\n"), QuerySent, SyncOf(3), SyncOf(4), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), SyncOf(2)}, 3},
         {"[shape] every shape taken, one of them owed only behind the ordinary answer",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n")}), 3},
         {"[shape] every shape taken, one owed both ahead of the ordinary answer and behind it",
