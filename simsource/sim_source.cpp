@@ -406,6 +406,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
+                progress_.notify_all();
                 if (lineFile_) {
                     std::fprintf(lineFile_.get(), "%s\n", line.c_str());
                     std::fflush(lineFile_.get());
@@ -608,6 +609,12 @@ void SimSource::ClearTranscript()
 {
     std::lock_guard guard(mutex_);
     transcript_.clear();
+}
+
+bool SimSource::WaitForLines(size_t n, unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return transcript_.size() >= n; });
 }
 
 size_t SimSource::RepliesDue() const

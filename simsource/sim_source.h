@@ -74,6 +74,9 @@ public:
     // Transcript and state, safe to call from the test thread.
     std::vector<std::string> Transcript() const;
     void ClearTranscript();
+    // Waits until the transcript holds at least n lines (false after timeoutMs): a test that times
+    // when a line reaches the source, without polling.
+    bool WaitForLines(size_t n, unsigned timeoutMs) const;
     // The replies sent whole: one a CutLink fault cut is due (below) but never sent.
     size_t RepliesSent() const;
     // The replies decided so far, sent or about to be: counted before the reply goes out, so a client
@@ -247,7 +250,7 @@ private:
     static std::string Canonical(const std::string& header);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable progress_;  // a reply, a late line or a link went out or came
+    mutable std::condition_variable progress_;  // a line came, a reply or a late line went out, a link came
     std::vector<CommandRow> rows_;
     std::map<std::string, std::string> settings_;  // canonical header -> value
     std::map<std::string, std::string> blocks_;    // canonical header -> block data

@@ -487,6 +487,16 @@ TEST_F(SimSourceTest, SendsSampleBlocks)
     EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 8,9;SYST:ERR?"), ";-222,\"Data out of range\"");
 }
 
+// A test that times when its line reaches the source waits for the line, not for a guessed time.
+TEST_F(SimSourceTest, SaysWhenItsLinesHaveCome)
+{
+    EXPECT_FALSE(source.WaitForLines(1, 0));
+    client->Send("*CLS\n*ESE 4\n");
+    EXPECT_TRUE(source.WaitForLines(2, 5000));
+    EXPECT_EQ(source.Transcript(), (std::vector<std::string>{"*CLS", "*ESE 4"}));
+    EXPECT_FALSE(source.WaitForLines(3, 0));
+}
+
 TEST_F(SimSourceTest, DropsALiveConnectionAndStillStops)
 {
     EXPECT_EQ(client->Query("*OPC?"), "1");
