@@ -6,9 +6,9 @@
 // fail, never take another's. Each kind of reply gets each fault: a number, an enum word, a Boolean,
 // a text, a list, a sample block, the status poll, a phase member's query and a measurement. Then
 // several threads on one driver and two of its phases, lines nobody asked for while calls run back to
-// back, a line left in a serial port before Initialize, and a lost reply on instruments that answer
-// the recovery's query in other forms. Everything runs over the socket and over a serial port
-// (testsupport/serial_link.py carries the port to the source).
+// back, a line left in a serial port before Initialize, a lost reply on instruments that answer the
+// recovery's query in other forms, and the caller's direct writes, never held back. Everything runs
+// over the socket and over a serial port (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
@@ -742,6 +742,62 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
     EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(),
               (std::vector<std::string>{"DIAG:DATA #3200abc" + std::string(197, 'x'), "SYST:CHAS?"}));
+}
+
+// A caller's direct write is never held back: after the caller's query that drew no answer (a header
+// the instrument does not know) and whose read timed out, and after a direct read of a healthy answer
+// that begins with the instrument's maker and model, the next line written reaches the instrument long
+// before an I/O timeout could have passed (such writes once waited a whole one; the timeout is set to
+// 5 s for the write, so that either shows beyond doubt), and its answer is the caller's next read.
+TEST_P(ReplySync, ADirectWriteIsNeverHeldBack)
+{
+    constexpr long kLongTimeoutMs = 5000;
+    const struct {
+        const char* name;
+        std::function<void(Rig&, IZelkorACPwrSystem*)> before;
+    } rows[] = {
+        {"after a query that drew no answer, its read timed out",
+         [](Rig&, IZelkorACPwrSystem* system) {
+             UniqueBstr query(SysAllocString(L"SYST:BOGUS?\n"));
+             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+             UniqueBstr reply;
+             EXPECT_EQ(system->ReadString(reply.put()), static_cast<HRESULT>(0x80040015));  // VISA-COM's timeout
+             (void)TakeErrorDescription();
+         }},
+        {"after a direct read of a line that begins with the maker and model",
+         [](Rig& rig, IZelkorACPwrSystem* system) {
+             const std::string text = "Zelkor,3501eY,TEXT 7";
+             rig.instrument.Source().ArmFault("SYST:VERS?", {.kind = FaultKind::Replace, .text = text});
+             UniqueBstr query(SysAllocString(L"SYST:VERS?\n"));
+             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+             UniqueBstr reply;
+             EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+             EXPECT_EQ(AFromBstr(reply.get()).c_str(), text + "\n");
+         }},
+    };
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before(rig, system.get());
+        ASSERT_EQ(system->put_IOTimeout(kLongTimeoutMs), S_OK);
+        std::vector<std::string> lines = rig.instrument.Source().Transcript();
+        const ULONGLONG start = GetTickCount64();
+        UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
+        EXPECT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+        EXPECT_TRUE(rig.instrument.Source().WaitForLines(lines.size() + 1, kLongTimeoutMs * 2));
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LT(took, static_cast<ULONGLONG>(kLongTimeoutMs)) << "the line reached the instrument " << took << " ms after the write began";
+        lines.push_back("SYST:CHAS?");
+        EXPECT_EQ(rig.instrument.Source().Transcript(), lines) << "the write sent nothing before the caller's line";
+        UniqueBstr reply;
+        EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(AFromBstr(reply.get()), "7\n");
+        ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
+        EXPECT_TRUE(AnswersInStep(d));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
