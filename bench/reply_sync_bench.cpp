@@ -41,6 +41,11 @@
 //       to a direct read;
 //   [k] one lost reply, then the next call timed at the I/O timeouts 1000 and 2000 ms;
 //   [l] a healthy Initialize, timed;
+//   [m] one lost reply on each of five instruments: answers joined by ";" or ",", no "*SRE?", neither
+//       "*ESE?" nor "*SRE?", each answer on a line of its own (the recovery asks "*IDN?" alone for the
+//       last three once it has seen their answer), the session's first lost reply and a second;
+//   [n] a direct write after a direct read that timed out, and after one that took a line beginning
+//       with the instrument's maker and model, timed (goal: within 10 ms);
 //   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
 //       "*IDN?"; [h4] a direct read while the recovery's answer is late; [h5] a changed identity text;
 //       [h6] the recovery's answer begun just before its deadline; [h7] a reply late by 1.2 to 10
@@ -48,8 +53,8 @@
 // Arguments choose goals ("a", "h", "h3"...), faces ("com", "ivic") and links ("socket", "serial");
 // none: everything. Each link and face runs on a thread of its own, all at once (their sources and
 // ports are their own; the calls wait for the instrument, not for the processor); each row goes to
-// stderr as it is done, and the tables to stdout at the end. Everything takes about 13 minutes, the
-// socket alone about as long (the links run side by side).
+// stderr as it is done, and the tables to stdout at the end. Everything takes about 14 minutes (m and
+// n about 70 s of it), the socket alone about as long (the links run side by side).
 //
 // Needs the VISA-COM layer registered in the prefix, and for the C functions the driver too (they
 // create its object through the registry), on the IVI type libraries' stand-ins. From the build
@@ -1268,6 +1273,150 @@ void HealthyInitialize(Rig& r, Results& out)
     out.Add(std::move(f));
 }
 
+// The instruments the recovery meets (simsource/sim_source.h): joins, its identity and both numbers come
+// in one line, and every recovery asks "*IDN?;*ESE?;*SRE?"; else the session's first recovery asks
+// "*IDN?" too, in the same attempt, and later ones "*IDN?" alone.
+struct InstrumentForm {
+    const char* what;
+    SimSource::AnswerForm form;
+    bool joins;
+};
+const InstrumentForm kInstrumentForms[] = {
+    {"answers joined by \";\"", SimSource::AnswerForm::Semicolon, true},
+    {"answers joined by \",\"", SimSource::AnswerForm::Comma, true},
+    {"no \"*SRE?\"", SimSource::AnswerForm::NoServiceEnable, false},
+    {"neither \"*ESE?\" nor \"*SRE?\" (its identity alone)", SimSource::AnswerForm::NoEnables, false},
+    {"each answer on a line of its own", SimSource::AnswerForm::LinePerAnswer, false},
+};
+
+// The lines of the recovery that followed `query` on the wire: the sync queries and "*IDN?" alone
+// after it, up to the next other line.
+std::vector<std::string> RecoveryLinesAfter(const std::vector<std::string>& wire, const std::string& query)
+{
+    std::vector<std::string> lines;
+    auto at = std::find(wire.begin(), wire.end(), query);
+    if (at == wire.end()) return lines;
+    for (++at; at != wire.end() && (zk::test::IsRecoveryQuery(*at) || *at == "*IDN?"); ++at) lines.push_back(*at);
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "\"" : ", \"") + line + "\"";
+    return text.empty() ? "none" : text;
+}
+
+// Goal m: one reply lost (the temperature's), on each of the five instruments, each on a source and
+// session of its own: the faulted call fails after its read's timeout, the next gets back in step and
+// is right, and so is every call after it. Five sessions (Close and Initialize between them), two lost
+// replies each: the session's first recovery, which learns how the instrument answers, and a later one.
+// The first right call's time, apart for each; the recovery's lines on the wire against the rules.
+void LostReplyOnEachInstrument(Rig& r, Results& out)
+{
+    for (const InstrumentForm& form : kInstrumentForms) {
+        Rig rig(r.GetLink(), r.GetFace());
+        rig.Source().SetAnswerForm(form.form);
+        Figures f = Results::Begin(rig, "m", std::string("an instrument with ") + form.what +
+                                                 ": the temperature's reply lost, then the calls after it (5 sessions, 2 lost replies each)",
+                                   Expect{.rightBy = 1});
+        const std::string why = rig.Start();
+        if (!why.empty()) {
+            f.notes.push_back("cannot run: " + why);
+            ++f.neverRight;
+            out.Add(std::move(f));
+            continue;
+        }
+        std::vector<double> firstRight[2];  // the session's first lost reply, the second
+        int notRightFirst = 0, wireAsRules = 0, reopenFailed = 0;
+        std::string wireMissed;
+        for (int session = 0; session < 5; ++session) {
+            if (session > 0 && rig.Reopen().verdict != 1) ++reopenFailed;
+            for (int fault = 0; fault < 2; ++fault) {
+                Run one(rig, f);
+                one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                (void)one.Hit(Member::Temperature);
+                (void)one.After();
+                if (one.FirstVerdict() == 1) firstRight[fault].push_back(one.FirstMs());
+                else ++notRightFirst;
+                std::vector<std::string> expected;
+                if (form.joins || fault == 0) expected.push_back(zk::SyncQuery(zk::kMinSyncNumbers).c_str());
+                if (!form.joins) expected.push_back("*IDN?");
+                const std::vector<std::string> sent = RecoveryLinesAfter(rig.Source().Transcript(), "SYST:TEMP?");
+                if (sent == expected) ++wireAsRules;
+                else if (wireMissed.empty())
+                    wireMissed = Format("session %d, lost reply %d: the recovery sent %s, the rules %s", session + 1, fault + 1,
+                                        Joined(sent).c_str(), Joined(expected).c_str());
+            }
+        }
+        for (int fault = 0; fault < 2; ++fault) {
+            const std::vector<double>& t = firstRight[fault];
+            if (t.empty()) continue;
+            f.notes.push_back(Format("the first right call after the session's %s lost reply: min / median / max %.0f / %.0f / %.0f ms",
+                                     fault == 0 ? "first" : "second", *std::min_element(t.begin(), t.end()), Median(t),
+                                     *std::max_element(t.begin(), t.end())));
+        }
+        f.notes.push_back(Format("calls after the fault that failed %d (goal 0: only the faulted call)", f.failed));
+        f.notes.push_back(Format("the recovery's lines as the rules have them: %d/%d lost replies", wireAsRules, f.runs));
+        if (f.hitFailed != f.hit) f.misses.push_back(Format("the faulted call FAILED ONLY %d/%d", f.hitFailed, f.hit));
+        if (f.failed) f.misses.push_back(Format("%d CALLS AFTER THE FAULT FAILED", f.failed));
+        if (notRightFirst) f.misses.push_back(Format("the call after the fault NOT RIGHT %d times", notRightFirst));
+        if (!wireMissed.empty()) f.misses.push_back("THE WIRE: " + wireMissed);
+        if (reopenFailed) f.misses.push_back(Format("Initialize FAILED %d", reopenFailed));
+        out.Add(std::move(f));
+    }
+}
+
+// Goal n: the caller's direct write right after (i) the caller's query that draws no answer (a header
+// the instrument does not know) and a direct read of it that timed out, (ii) a direct read of a healthy
+// answer beginning with the instrument's maker and model. Such writes once waited a whole I/O timeout;
+// now they drop only what has arrived. Timed: the write, and when its line reached the source; then
+// its answer read, and the calls after.
+void DirectWriteAfterARead(Rig& r, Results& out)
+{
+    const std::string text = "Zelkor,3501eY,TEXT 7";
+    for (bool timedOut : {true, false}) {
+        Figures f = Results::Begin(r, "n", timedOut ? "\"SYST:BOGUS?\" written, its read timed out, then \"SYST:CHAS?\" written (timed) and read"
+                                                    : "\"SYST:VERS?\" written, its answer \"" + text + "\" read, then \"SYST:CHAS?\" written "
+                                                      "(timed) and read",
+                                   Expect{.rightBy = 1, .prompt = true});
+        std::vector<double> writes, arrived;
+        int writesFailed = 0, notArrived = 0;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            if (timedOut) {
+                writesFailed += one.Write("SYST:BOGUS?\n").verdict == 0;
+                (void)one.ReadNothing();
+            } else {
+                one.Arm("SYST:VERS?", Fault{.kind = FaultKind::Replace, .text = text});
+                writesFailed += one.Write("SYST:VERS?\n").verdict == 0;
+                (void)one.Read(text + "\n");
+            }
+            const size_t lines = r.Source().Transcript().size();
+            const double start = Now();
+            const Answer written = one.Write("SYST:CHAS?\n");
+            writes.push_back(written.ms);
+            writesFailed += written.verdict == 0;
+            if (r.Source().WaitForLines(lines + 1, 2 * kTimeoutMs)) arrived.push_back(Now() - start);
+            else ++notArrived;
+            (void)one.Read("7\n");
+            (void)one.After();
+        }
+        const double slowest = *std::max_element(writes.begin(), writes.end());
+        f.notes.push_back(Format("the write: min / median / max %.1f / %.1f / %.1f ms (goal: within 10 ms; such writes once waited "
+                                 "the I/O timeout, %ld ms)", *std::min_element(writes.begin(), writes.end()), Median(writes), slowest,
+                                 kTimeoutMs));
+        if (!arrived.empty())
+            f.notes.push_back(Format("its line at the source after: min / median / max %.1f / %.1f / %.1f ms",
+                                     *std::min_element(arrived.begin(), arrived.end()), Median(arrived),
+                                     *std::max_element(arrived.begin(), arrived.end())));
+        if (slowest > 10) f.misses.push_back(Format("a write took %.1f ms, OVER 10 ms", slowest));
+        if (notArrived) f.misses.push_back(Format("%d lines NEVER REACHED THE SOURCE", notArrived));
+        if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
+        out.Add(std::move(f));
+    }
+}
+
 // Goal h1: garbage, then the recovery's answer 3.5 s late (its attempt gives up) and the next
 // attempt's late too. The first answer brings the next attempt back in step; the second, which the
 // instrument sends before it reads on, holds up that call's own query past its read's time (1.6 s),
@@ -1597,6 +1746,12 @@ const Goal kGoals[] = {
                          "exchange)",
      .run = LostReplyNextCall},
     {.id = "l", .title = "A healthy Initialize, timed (goal: every identity right; figures)", .run = HealthyInitialize},
+    {.id = "m", .title = "One lost reply on each of five instruments (goal: only the faulted call fails, 0 wrong, every call within "
+                         "its bound, the recovery's lines as the rules have them; the first right call's time)",
+     .run = LostReplyOnEachInstrument},
+    {.id = "n", .title = "A direct write after a direct read that timed out or took a line beginning with the maker and model "
+                         "(goal: the write within 10 ms, 0 wrong)",
+     .run = DirectWriteAfterARead},
     {.id = "h1", .title = "The recovery's answers late (goal: 0 wrong, at most 2 failed calls, right again by call 3)",
      .run = RecoveryAnswersLate},
     {.id = "h2", .title = "An identity line during the recovery (goal: 0 wrong, right again within 2 calls)",

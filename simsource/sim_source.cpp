@@ -235,7 +235,26 @@ void SimSource::HandleCommand(const std::string& text, std::string* reply, bool*
     if (query) header.pop_back();
     *isQuery = query;
     const Command c{.header = header, .args = args, .query = query};
+    if (!Knows(c.header)) {
+        PushError(-113, "Undefined header");
+        *isQuery = false;  // nothing is answered to a query the source does not know
+        return;
+    }
     RunOnAddressedOutputs(c, [&] { Dispatch(c, reply, isQuery); });
+}
+
+bool SimSource::Knows(const std::string& header) const
+{
+    // Caller holds mutex_.
+    const bool serviceEnable = HeaderMatches("*SRE", header), eventEnable = HeaderMatches("*ESE", header);
+    switch (answerForm_) {
+    case AnswerForm::NoServiceEnable: return !serviceEnable;
+    case AnswerForm::NoEnables: return !serviceEnable && !eventEnable;
+    case AnswerForm::Semicolon:
+    case AnswerForm::Comma:
+    case AnswerForm::LinePerAnswer: break;
+    }
+    return true;
 }
 
 void SimSource::Dispatch(const Command& c, std::string* reply, bool* isQuery)
@@ -274,6 +293,9 @@ void SimSource::Dispatch(const Command& c, std::string* reply, bool* isQuery)
 std::string SimSource::HandleMessage(const std::string& line, bool* anyQuery)
 {
     // Caller holds mutex_. The answers of the queries of one message form one response message.
+    // A response of several messages holds them joined by their line ends, the last one's added when
+    // it is sent.
+    const char separator = answerForm_ == AnswerForm::Comma ? ',' : answerForm_ == AnswerForm::LinePerAnswer ? '\n' : ';';
     std::string response;
     *anyQuery = false;
     for (const std::string& part : SplitCommands(line)) {
@@ -281,7 +303,7 @@ std::string SimSource::HandleMessage(const std::string& line, bool* anyQuery)
         bool isQuery = false;
         HandleCommand(part, &reply, &isQuery);
         if (!isQuery) continue;
-        if (*anyQuery) response += ';';
+        if (*anyQuery) response += separator;
         response += reply;
         *anyQuery = true;
     }
@@ -384,6 +406,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
             {
                 std::lock_guard guard(mutex_);
                 transcript_.push_back(line);
+                progress_.notify_all();
                 if (lineFile_) {
                     std::fprintf(lineFile_.get(), "%s\n", line.c_str());
                     std::fflush(lineFile_.get());
@@ -588,6 +611,12 @@ void SimSource::ClearTranscript()
     transcript_.clear();
 }
 
+bool SimSource::WaitForLines(size_t n, unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return transcript_.size() >= n; });
+}
+
 size_t SimSource::RepliesDue() const
 {
     std::lock_guard guard(mutex_);
@@ -610,6 +639,12 @@ void SimSource::SetIdentity(std::string identity)
 {
     std::lock_guard guard(mutex_);
     identity_ = std::move(identity);
+}
+
+void SimSource::SetAnswerForm(AnswerForm form)
+{
+    std::lock_guard guard(mutex_);
+    answerForm_ = form;
 }
 
 std::string SimSource::Setting(const std::string& header) const

@@ -1,11 +1,12 @@
 // A simulated AC source that speaks SCPI over a raw TCP socket on 127.0.0.1 (an ephemeral port),
 // for end-to-end tests through the VISA-COM layer and for the standalone simsource.exe.
 //
-// It reads "\n"-terminated messages of ";"-joined commands, records every line it receives, keeps
-// the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs a transient
-// trigger system, stores "HEADER value" settings and answers "HEADER?" from them. It passes its self
-// test ("*TST?"), holds the output levels to its limits (simsource/sim_levels.h) and measures what
-// its outputs are set to (simsource/measurements.h).
+// It reads "\n"-terminated messages of ";"-joined commands and answers a message's queries in one
+// message, joined by ";" (or as other instruments do: SetAnswerForm). It records every line it
+// receives, keeps the IEEE 488.2 status registers and the SCPI operation and questionable groups, runs
+// a transient trigger system, stores "HEADER value" settings and answers "HEADER?" from them. It passes
+// its self test ("*TST?"), holds the output levels to its limits (simsource/sim_levels.h) and measures
+// what its outputs are set to (simsource/measurements.h).
 // Commands are rows of a table (header pattern, handler); an area adds its commands as rows with
 // AddCommand (the measurement system's rows are in simsource/measurements.h). Faults are injected per
 // test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
@@ -73,6 +74,9 @@ public:
     // Transcript and state, safe to call from the test thread.
     std::vector<std::string> Transcript() const;
     void ClearTranscript();
+    // Waits until the transcript holds at least n lines (false after timeoutMs): a test that times
+    // when a line reaches the source, without polling.
+    bool WaitForLines(size_t n, unsigned timeoutMs) const;
     // The replies sent whole: one a CutLink fault cut is due (below) but never sent.
     size_t RepliesSent() const;
     // The replies decided so far, sent or about to be: counted before the reply goes out, so a client
@@ -191,6 +195,20 @@ public:
     void SelectOutput(int output);
     void SetOutputsCoupled(bool coupled);
 
+    // How the source answers a line of several queries, as instruments in the field do. Every form
+    // answers a line of one query alike; they differ in how a line's answers go out, and in the
+    // optional IEEE 488.2 headers the instrument knows. A header it does not know is a command error:
+    // the error queue gets -113, "Undefined header", the event status register its command-error bit
+    // (32), and the line's other units are answered.
+    enum class AnswerForm {
+        Semicolon,       // the answers joined by ";" in one message (IEEE 488.2; the default)
+        Comma,           // joined by "," in one message
+        NoServiceEnable, // no "*SRE" (query or command): an instrument without a service request enable
+        NoEnables,       // neither "*ESE" nor "*SRE": "*IDN?;*ESE?;*SRE?" draws its identity alone
+        LinePerAnswer,   // each answer a message of its own, in the order of the line's queries
+    };
+    void SetAnswerForm(AnswerForm form);
+
     // The system commands (sim_system.cpp): "*OPC?" answers after this delay (the reply delay comes
     // on top); "*SAV n"/"*RCL n" keep the settings in kStateSlots locations.
     static constexpr int kStateSlots = 10;
@@ -208,6 +226,8 @@ private:
     bool SendAll(Client& client, std::string_view bytes);
     std::string HandleMessage(const std::string& line, bool* anyQuery);
     void HandleCommand(const std::string& text, std::string* reply, bool* isQuery);
+    // Whether the answer form leaves the source knowing this header (caller holds mutex_).
+    bool Knows(const std::string& header) const;
     // The fault armed for a query of this message, counted as used (caller holds mutex_).
     std::optional<Fault> TakeFault(const std::string& line);
     void InstallStandardRows();
@@ -230,7 +250,7 @@ private:
     static std::string Canonical(const std::string& header);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable progress_;  // a reply, a late line or a link went out or came
+    mutable std::condition_variable progress_;  // a line came, a reply or a late line went out, a link came
     std::vector<CommandRow> rows_;
     std::map<std::string, std::string> settings_;  // canonical header -> value
     std::map<std::string, std::string> blocks_;    // canonical header -> block data
@@ -246,6 +266,7 @@ private:
     int selected_ = 1;
     bool coupled_ = false;
     std::string identity_ = "Zelkor,1853eY,SN000001,1.00";
+    AnswerForm answerForm_ = AnswerForm::Semicolon;
     int esr_ = 0;
     int ese_ = 0;
     int sre_ = 0;

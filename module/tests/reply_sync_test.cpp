@@ -6,8 +6,9 @@
 // fail, never take another's. Each kind of reply gets each fault: a number, an enum word, a Boolean,
 // a text, a list, a sample block, the status poll, a phase member's query and a measurement. Then
 // several threads on one driver and two of its phases, lines nobody asked for while calls run back to
-// back, and a line left in a serial port before Initialize. Everything runs over the socket and over
-// a serial port (testsupport/serial_link.py carries the port to the source).
+// back, a line left in a serial port before Initialize, a lost reply on instruments that answer the
+// recovery's query in other forms, and the caller's direct writes, never held back. Everything runs
+// over the socket and over a serial port (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
@@ -743,8 +744,142 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
               (std::vector<std::string>{"DIAG:DATA #3200abc" + std::string(197, 'x'), "SYST:CHAS?"}));
 }
 
+// A caller's direct write is never held back: after the caller's query that drew no answer (a header
+// the instrument does not know) and whose read timed out, and after a direct read of a healthy answer
+// that begins with the instrument's maker and model, the next line written reaches the instrument long
+// before an I/O timeout could have passed (such writes once waited a whole one; the timeout is set to
+// 5 s for the write, so that either shows beyond doubt), and its answer is the caller's next read.
+TEST_P(ReplySync, ADirectWriteIsNeverHeldBack)
+{
+    constexpr long kLongTimeoutMs = 5000;
+    const struct {
+        const char* name;
+        std::function<void(Rig&, IZelkorACPwrSystem*)> before;
+    } rows[] = {
+        {"after a query that drew no answer, its read timed out",
+         [](Rig&, IZelkorACPwrSystem* system) {
+             UniqueBstr query(SysAllocString(L"SYST:BOGUS?\n"));
+             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+             UniqueBstr reply;
+             EXPECT_EQ(system->ReadString(reply.put()), static_cast<HRESULT>(0x80040015));  // VISA-COM's timeout
+             (void)TakeErrorDescription();
+         }},
+        {"after a direct read of a line that begins with the maker and model",
+         [](Rig& rig, IZelkorACPwrSystem* system) {
+             const std::string text = "Zelkor,3501eY,TEXT 7";
+             rig.instrument.Source().ArmFault("SYST:VERS?", {.kind = FaultKind::Replace, .text = text});
+             UniqueBstr query(SysAllocString(L"SYST:VERS?\n"));
+             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+             UniqueBstr reply;
+             EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+             EXPECT_EQ(AFromBstr(reply.get()).c_str(), text + "\n");
+         }},
+    };
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before(rig, system.get());
+        ASSERT_EQ(system->put_IOTimeout(kLongTimeoutMs), S_OK);
+        std::vector<std::string> lines = rig.instrument.Source().Transcript();
+        const ULONGLONG start = GetTickCount64();
+        UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
+        EXPECT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
+        EXPECT_TRUE(rig.instrument.Source().WaitForLines(lines.size() + 1, kLongTimeoutMs * 2));
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LT(took, static_cast<ULONGLONG>(kLongTimeoutMs)) << "the line reached the instrument " << took << " ms after the write began";
+        lines.push_back("SYST:CHAS?");
+        EXPECT_EQ(rig.instrument.Source().Transcript(), lines) << "the write sent nothing before the caller's line";
+        UniqueBstr reply;
+        EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(AFromBstr(reply.get()), "7\n");
+        ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
+        EXPECT_TRUE(AnswersInStep(d));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
                          [](const testing::TestParamInfo<Link>& info) { return std::string(Name(info.param)); });
+
+// ---- instruments that answer the recovery's query in other forms ---------------------------------
+
+// The instruments the recovery meets: one that joins the answers of "*IDN?;*ESE?;*SRE?" by ";" as IEEE
+// 488.2 has it, one that joins them by ",", and three whose identity comes without both numbers (it
+// knows no "*SRE?", knows neither, or sends each answer on a line of its own).
+struct InstrumentForm {
+    const char* name;
+    sim::SimSource::AnswerForm form;
+    bool joins;  // its identity and both numbers in one line
+};
+const InstrumentForm kForms[] = {
+    {"JoinedBySemicolon", sim::SimSource::AnswerForm::Semicolon, true},
+    {"JoinedByComma", sim::SimSource::AnswerForm::Comma, true},
+    {"NoSre", sim::SimSource::AnswerForm::NoServiceEnable, false},
+    {"IdentityAlone", sim::SimSource::AnswerForm::NoEnables, false},
+    {"LinePerAnswer", sim::SimSource::AnswerForm::LinePerAnswer, false},
+};
+
+// What a recovery sends: the sync query; where the identity came without the numbers the session's first
+// time, "*IDN?" too in the same attempt, and from then on "*IDN?" alone.
+std::vector<std::string> RecoveryLines(const InstrumentForm& form, bool first)
+{
+    if (form.joins) return {kRecovery};
+    if (first) return {kRecovery, "*IDN?"};
+    return {"*IDN?"};
+}
+
+class ReplySyncForms : public testing::TestWithParam<std::tuple<Link, size_t>> {};
+
+// One lost reply, and then another, on each instrument: the faulted call fails, the next call is right
+// and is the first whose query follows the recovery's lines as the rules have them, and every later
+// call has its own answer.
+TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
+{
+    const auto [link, index] = GetParam();
+    const InstrumentForm& form = kForms[index];
+    Rig rig(link);
+    ASSERT_TRUE(rig.driver);
+    rig.instrument.Source().SetAnswerForm(form.form);
+    IUnknown* d = rig.driver.get();
+    // The kinds read at once (a sample block's call waits its settling pause), their own answers as a
+    // round gives them after a round (the measurements read the output the phase member selected).
+    std::vector<const Kind*> kinds;
+    for (const Kind& kind : Kinds())
+        if (!kind.pauseMs) kinds.push_back(&kind);
+    std::vector<std::string> own(kinds.size());
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < kinds.size(); ++n) {
+            const Reading r = kinds[n]->read(d);
+            ASSERT_EQ(r.hr, S_OK) << kinds[n]->name << ": " << TakeErrorDescription();
+            own[n] = r.value;
+        }
+    const Kind& faulted = *kinds.front();
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the session's first lost reply" : "a second lost reply");
+        rig.instrument.Source().ArmFault(faulted.query, {.kind = FaultKind::Lost});
+        rig.instrument.Source().ClearTranscript();
+        EXPECT_TRUE(FAILED(faulted.read(d).hr));
+        (void)TakeErrorDescription();
+        EXPECT_TRUE(AnswersInStep(d));
+        std::vector<std::string> wire{faulted.query};
+        for (const std::string& line : RecoveryLines(form, first)) wire.push_back(line);
+        wire.push_back("SYST:CHAS?");
+        EXPECT_EQ(rig.instrument.Source().Transcript(), wire);
+        EXPECT_EQ(rig.instrument.Source().FaultsServed(), first ? 1u : 2u);
+        for (size_t n = 0; n < kinds.size(); ++n) {
+            const Reading r = kinds[n]->read(d);
+            EXPECT_EQ(r.hr, S_OK) << kinds[n]->name << ": " << TakeErrorDescription();
+            EXPECT_EQ(r.value, own[n]) << kinds[n]->name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kForms))),
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kForms[std::get<1>(info.param)].name;
+                         });
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,63 @@ TEST(SimSourceFaults, EachArmedFaultShowsOnTheWire)
     }
 }
 
+// ---- answer forms -------------------------------------------------------------------------------
+//
+// How each form answers a line of several queries, byte for byte, and the command error a header it
+// does not know leaves; every form answers a line of one query alike. Each row runs on a source of its
+// own (the errors a row queues stay its own).
+
+struct FormRow {
+    const char* name;
+    std::optional<SimSource::AnswerForm> form;  // none: the source as it starts
+    const char* message;
+    std::string bytes;  // everything the message draws, line ends included
+    const char* eventStatus;  // "*ESR?" then
+    const char* error;        // "SYST:ERR?" then
+};
+
+TEST(SimSourceAnswerForms, EachFormOnTheWire)
+{
+    using Form = SimSource::AnswerForm;
+    const std::string id = kIdentity;
+    const char* const kNoError = "0,\"No error\"";
+    const char* const kUndefined = "-113,\"Undefined header\"";
+    const FormRow rows[] = {
+        {"as it starts: joined by \";\"", std::nullopt, "*IDN?;*ESE?;*SRE?", id + ";0;0\n", "0", kNoError},
+        {"as it starts: a command and queries", std::nullopt, "*ESE 16;*ESE?;*OPC?", "16;1\n", "0", kNoError},
+        {"joined by \";\"", Form::Semicolon, "*IDN?;*ESE?;*SRE?", id + ";0;0\n", "0", kNoError},
+        {"joined by \",\"", Form::Comma, "*IDN?;*ESE?;*SRE?", id + ",0,0\n", "0", kNoError},
+        {"joined by \",\": a command and queries", Form::Comma, "*ESE 16;*ESE?;*OPC?", "16,1\n", "0", kNoError},
+        {"joined by \",\": one query", Form::Comma, "*IDN?", id + "\n", "0", kNoError},
+        {"no \"*SRE\": the other units answered", Form::NoServiceEnable, "*IDN?;*ESE?;*SRE?", id + ";0\n", "32", kUndefined},
+        {"no \"*SRE\": its query alone draws nothing", Form::NoServiceEnable, "*SRE?", "", "32", kUndefined},
+        {"no \"*SRE\": nor its command", Form::NoServiceEnable, "*SRE 32", "", "32", kUndefined},
+        {"no \"*SRE\": \"*ESE\" known", Form::NoServiceEnable, "*ESE 16;*ESE?", "16\n", "0", kNoError},
+        {"neither \"*ESE\" nor \"*SRE\": the identity alone", Form::NoEnables, "*IDN?;*ESE?;*SRE?", id + "\n", "32", kUndefined},
+        {"neither \"*ESE\" nor \"*SRE\": \"*ESE?\" alone draws nothing", Form::NoEnables, "*ESE?", "", "32", kUndefined},
+        {"neither \"*ESE\" nor \"*SRE\": \"*OPC?\" known", Form::NoEnables, "*OPC?", "1\n", "0", kNoError},
+        {"a line per answer", Form::LinePerAnswer, "*IDN?;*ESE?;*SRE?", id + "\n0\n0\n", "0", kNoError},
+        {"a line per answer: a command and queries", Form::LinePerAnswer, "*ESE 16;*ESE?;*OPC?;*SRE?", "16\n1\n0\n", "0", kNoError},
+        {"a line per answer: one query", Form::LinePerAnswer, "*IDN?", id + "\n", "0", kNoError},
+    };
+    for (const FormRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimSource source;
+        ASSERT_TRUE(source.Start());
+        source.SetIdentity(kIdentity);
+        if (row.form) source.SetAnswerForm(*row.form);
+        RawClient client(source.Port());
+        ASSERT_TRUE(client.connected());
+        client.SetReadDeadline(kDeadlineMs);
+        client.Send(std::string(row.message) + "\n");
+        EXPECT_EQ(client.ReadBytes(row.bytes.size()), row.bytes);
+        // Answered next: the message drew nothing more.
+        EXPECT_EQ(client.Query("*ESR?"), row.eventStatus);
+        EXPECT_EQ(client.Query("SYST:ERR?"), row.error);
+        EXPECT_EQ(source.Transcript(), (std::vector<std::string>{row.message, "*ESR?", "SYST:ERR?"}));
+    }
+}
+
 // The measurement system's settings and their values after "*RST"; words it does not know are
 // refused with an error.
 TEST_F(SimSourceTest, KeepsTheMeasurementSettings)
@@ -427,6 +485,16 @@ TEST_F(SimSourceTest, SendsSampleBlocks)
     }
     EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 0,1").size(), asciiHeader.size() + data) << "a fault spoils one block only";
     EXPECT_EQ(client->Query("FETC:ARR:VOLT:DC? 8,9;SYST:ERR?"), ";-222,\"Data out of range\"");
+}
+
+// A test that times when its line reaches the source waits for the line, not for a guessed time.
+TEST_F(SimSourceTest, SaysWhenItsLinesHaveCome)
+{
+    EXPECT_FALSE(source.WaitForLines(1, 0));
+    client->Send("*CLS\n*ESE 4\n");
+    EXPECT_TRUE(source.WaitForLines(2, 5000));
+    EXPECT_EQ(source.Transcript(), (std::vector<std::string>{"*CLS", "*ESE 4"}));
+    EXPECT_FALSE(source.WaitForLines(3, 0));
 }
 
 TEST_F(SimSourceTest, DropsALiveConnectionAndStillStops)
