@@ -12,7 +12,7 @@
 // were all right up to the end of the run); the slowest call after the fault in ms, and the largest
 // bound a driver's call had; the worst ratio of a call's time to its bound (the faulted calls, direct
 // reads and writes and Initialize too); the recovery's sync queries the source received ("*IDN?"
-// followed by "*ESE?" and "*SRE?" units) and, apart, the other lines asking the identity (the
+// followed by "*ESE?" units) and, apart, the other lines asking the identity (the
 // caller's, Initialize's); the faults served and armed; a verdict. A line under the row names the call
 // nearest its bound and what else the scenario counts.
 // The bound of a driver's call is one attempt to get back in step (3 I/O timeouts) and its own
@@ -43,7 +43,7 @@
 //   [l] a healthy Initialize, timed;
 //   [m] one lost reply on each of five instruments: answers joined by ";" or ",", no "*SRE?", neither
 //       "*ESE?" nor "*SRE?", each answer on a line of its own (the recovery asks "*IDN?" alone for the
-//       last three once it has seen their answer), the session's first lost reply and a second;
+//       last two once it has seen their answer), the session's first lost reply and a second;
 //   [n] a direct write after a direct read that timed out, and after one that took a line beginning
 //       with the instrument's maker and model, timed (goal: within 10 ms);
 //   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
@@ -1273,9 +1273,9 @@ void HealthyInitialize(Rig& r, Results& out)
     out.Add(std::move(f));
 }
 
-// The instruments the recovery meets (simsource/sim_source.h): joins, its identity and both numbers come
-// in one line, and every recovery asks "*IDN?;*ESE?;*SRE?"; else the session's first recovery asks
-// "*IDN?" too, in the same attempt, and later ones "*IDN?" alone.
+// The instruments the recovery meets (simsource/sim_source.h): joins, its identity and the numbers come
+// in one line, and every recovery asks "*IDN?;*ESE?;*ESE?"; else the session's first recovery asks
+// "*IDN?" too, in the same attempt (and ends at its deadline), and later ones "*IDN?" alone.
 struct InstrumentForm {
     const char* what;
     SimSource::AnswerForm form;
@@ -1284,7 +1284,7 @@ struct InstrumentForm {
 const InstrumentForm kInstrumentForms[] = {
     {"answers joined by \";\"", SimSource::AnswerForm::Semicolon, true},
     {"answers joined by \",\"", SimSource::AnswerForm::Comma, true},
-    {"no \"*SRE?\"", SimSource::AnswerForm::NoServiceEnable, false},
+    {"no \"*SRE?\"", SimSource::AnswerForm::NoServiceEnable, true},
     {"neither \"*ESE?\" nor \"*SRE?\" (its identity alone)", SimSource::AnswerForm::NoEnables, false},
     {"each answer on a line of its own", SimSource::AnswerForm::LinePerAnswer, false},
 };

@@ -1,6 +1,6 @@
 // The reply rules as a C caller meets them, over the socket and a serial port (the program runs under
 // testsupport/serial_link.py): one lost reply, then another, on instruments that answer the recovery's
-// "*IDN?;*ESE?;*SRE?" in each form the simulated source knows, and the caller's direct write after a
+// "*IDN?;*ESE?;*ESE?" in each form the simulated source knows, and the caller's direct write after a
 // direct read that timed out or took a line beginning with the instrument's maker and model. The same
 // cases through COM are in module/tests/reply_sync_test.cpp; here the C functions' own road (the
 // session, the attribute functions, viWrite and viRead) is on trial. Built beside the driver's DLL
@@ -26,7 +26,7 @@ using FaultKind = SimSource::FaultKind;
 constexpr long kTimeoutMs = 300;
 constexpr char kIdentity[] = "Zelkor,3501eY,SN000001,1.00";
 constexpr char kOptions[] = "Simulate=false, DriverSetup=Model=3501eY";
-constexpr char kRecovery[] = "*IDN?;*ESE?;*SRE?";
+constexpr char kRecovery[] = "*IDN?;*ESE?;*ESE?";
 
 enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
@@ -42,7 +42,7 @@ struct InstrumentForm {
 const InstrumentForm kForms[] = {
     {"JoinedBySemicolon", Form::Semicolon, true},
     {"JoinedByComma", Form::Comma, true},
-    {"NoSre", Form::NoServiceEnable, false},
+    {"NoSre", Form::NoServiceEnable, true},
     {"IdentityAlone", Form::NoEnables, false},
     {"LinePerAnswer", Form::LinePerAnswer, false},
 };

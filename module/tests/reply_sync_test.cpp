@@ -805,9 +805,10 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 
 // ---- instruments that answer the recovery's query in other forms ---------------------------------
 
-// The instruments the recovery meets: one that joins the answers of "*IDN?;*ESE?;*SRE?" by ";" as IEEE
-// 488.2 has it, one that joins them by ",", and three whose identity comes without both numbers (it
-// knows no "*SRE?", knows neither, or sends each answer on a line of its own).
+// The instruments the recovery meets: one that joins the answers of "*IDN?;*ESE?;*ESE?" by ";" as IEEE
+// 488.2 has it, one that joins them by ",", one that knows no "*SRE?" (which the recovery does not ask),
+// and two whose identity comes without the numbers (it knows neither "*ESE?" nor "*SRE?", or sends each
+// answer on a line of its own).
 struct InstrumentForm {
     const char* name;
     sim::SimSource::AnswerForm form;
@@ -816,7 +817,7 @@ struct InstrumentForm {
 const InstrumentForm kForms[] = {
     {"JoinedBySemicolon", sim::SimSource::AnswerForm::Semicolon, true},
     {"JoinedByComma", sim::SimSource::AnswerForm::Comma, true},
-    {"NoSre", sim::SimSource::AnswerForm::NoServiceEnable, false},
+    {"NoSre", sim::SimSource::AnswerForm::NoServiceEnable, true},
     {"IdentityAlone", sim::SimSource::AnswerForm::NoEnables, false},
     {"LinePerAnswer", sim::SimSource::AnswerForm::LinePerAnswer, false},
 };
