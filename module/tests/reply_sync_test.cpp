@@ -10,6 +10,7 @@
 // recovery's query in other forms, and the caller's direct writes, never held back. Everything runs
 // over the socket and over a serial port (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
+#include "testsupport/recovery_query.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -665,25 +666,38 @@ TEST_P(ReplySync, AChangedIdentityTextStillBringsTheSessionBack)
     }
 }
 
-// Another instrument answers the identity query: the call fails saying so, naming both answers, and
-// sends nothing of its own; once the instrument answers as itself again, so does the driver.
-TEST_P(ReplySync, AnotherInstrumentsIdentityFailsTheCallSayingSo)
+// Another instrument answers the recovery's identity query, after a reply that did not fit and after one
+// that was lost: every attempt fails saying so, naming both answers, and sends nothing but the recovery's
+// query; once the instrument answers as itself again, so does the driver.
+TEST_P(ReplySync, AnotherInstrumentIsNamedByEveryAttempt)
 {
-    Rig rig(GetParam());
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    PutOutOfStep(rig);
-    rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
-    rig.instrument.Source().ClearTranscript();
-    const Reading other = ChassisCount(d);
-    EXPECT_EQ(other.hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
-    EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
-                                                  "The instrument answers \"*IDN?\" with another identity, "
-                                                  "'Zelkor,4101eY,SN000009,2.00', where it gave '") + kIdentity +
-                                          "'; this query was not sent.");
-    EXPECT_EQ(rig.instrument.Source().Transcript(), std::vector<std::string>{kRecovery});
-    rig.instrument.Source().SetIdentity(kIdentity);
-    EXPECT_TRUE(AnswersInStep(d));
+    const struct {
+        const char* name;
+        FaultKind fault;
+    } rows[] = {{"after a reply that did not fit", FaultKind::Replace}, {"after a lost reply", FaultKind::Lost}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(GetParam());
+        ASSERT_TRUE(rig.driver);
+        IUnknown* d = rig.driver.get();
+        rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = row.fault, .text = "#!%&/"});
+        EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+        (void)TakeErrorDescription();
+        rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("attempt " + std::to_string(i + 1));
+            rig.instrument.Source().ClearTranscript();
+            EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+            EXPECT_EQ(TakeErrorDescription(), std::string("ZelkorACPwr: Unexpected response from the instrument.\r\n"
+                                                          "The instrument answers \"*IDN?\" with another identity, "
+                                                          "'Zelkor,4101eY,SN000009,2.00', where it gave '") + kIdentity +
+                                                  "'; this query was not sent.");
+            ASSERT_EQ(rig.instrument.Source().Transcript().size(), 1u);
+            EXPECT_TRUE(IsRecoveryQuery(rig.instrument.Source().Transcript().front()));
+        }
+        rig.instrument.Source().SetIdentity(kIdentity);
+        EXPECT_TRUE(AnswersInStep(d));
+    }
 }
 
 // A caller's direct read while the resync's answer is still on its way (4.5 timeouts late, after the
@@ -1020,26 +1034,6 @@ TEST_P(ReplySync, ALineCutInTheSettleIsWaitedForByTheNextCall)
     EXPECT_NE(TakeErrorDescription().find("still sending"), std::string::npos);
     EXPECT_TRUE(AnswersInStep(d));
     EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{kRecovery, "SYST:CHAS?"}));
-}
-
-// A query that timed out, then another instrument on the link: every attempt to get back in step names
-// it, the first and the ones after.
-TEST_P(ReplySync, AnotherInstrumentIsNamedByEveryAttempt)
-{
-    Rig rig(GetParam());
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Lost});
-    EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
-    (void)TakeErrorDescription();
-    rig.instrument.Source().SetIdentity("Zelkor,4101eY,SN000009,2.00");
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE("attempt " + std::to_string(i + 1));
-        EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
-        EXPECT_NE(TakeErrorDescription().find("with another identity, 'Zelkor,4101eY,SN000009,2.00'"), std::string::npos);
-    }
-    rig.instrument.Source().SetIdentity(kIdentity);
-    EXPECT_TRUE(AnswersInStep(d));
 }
 
 // A healthy answer that begins with the instrument's own maker and model (a text of the caller's
