@@ -214,12 +214,12 @@ long OwedReplyWait(IIoSession& session)
     return wait;
 }
 
-// The thread's description of a recovery that heard nothing: how long the attempt waited, not what was
-// left of its last wait.
-void DescribeSilentAttempt(const CStrA& query, long waitedMs)
+// The thread's description of how a recovery ran out of time, for the I/O timeout's insert: how long
+// the attempt waited, not what was left of its last wait.
+void DescribeAttempt(const char* what, const CStrA& query, long waitedMs)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "No answer to \"%s\" in %ld ms", query.c_str(), waitedMs);
+    char text[200];
+    std::snprintf(text, sizeof text, what, query.c_str(), waitedMs);
     const std::wstring wide(text, text + std::strlen(text));
     (void)SetThreadErrorObject({.iid = GUID_NULL, .source = nullptr, .description = wide.c_str()});
 }
@@ -353,7 +353,8 @@ HRESULT CIoSession::Resync()
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query, NowMs());
     if (!SettleAfterResync(attempt.Deadline())) {
-        ::SetErrorInfo(0, nullptr);
+        DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
+                        attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout(
             "The instrument was still sending when the time to get back in step ran out; this query was not sent.");
     }
@@ -412,7 +413,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     default:
-        DescribeSilentAttempt(query, attempt.ElapsedMs(now));
+        DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(now));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }
 }

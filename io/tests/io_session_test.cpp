@@ -890,6 +890,11 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
          "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?\", asked when its identity came without the numbers "
          "\"*IDN?;*ESE?;*ESE?\" asks, in 6000 ms; this query was not sent.",
          nullptr, true},
+        // [settle] The answer came, and a message right behind it was still arriving at the deadline.
+        {"[settle] a message still arriving behind the answer at the deadline", false,
+         {{"ZK,1,SN7;0;0\n", S_OK}, {"7", kMoreData}, {"", kDeviceTimeout}}, MSG_IO_TIMEOUT,
+         "The instrument was still sending when the time to get back in step ran out; this query was not sent.",
+         L"The answer to \"*IDN?;*ESE?;*ESE?\" came, and a message behind it was still arriving 6000 ms after it went out"},
         {"[recovery] [late] a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms (one was still arriving when "
