@@ -325,8 +325,10 @@ HRESULT CIoSession::Resync()
     ResyncAttempt attempt(timeout, NowMs());
     RETURN_IF_FAILED(buffer_->EndOpenLine());
     // Counted before the write: part of it may go even when the write fails.
+    const bool identityAloneAtOnce = replies_->IdentityAloneAtOnce();
     replies_->SyncSent(numbers);
     RETURN_IF_FAILED(WriteRecoveryLine(line));
+    if (identityAloneAtOnce) attempt.AskIdentityAlone();
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         if (attempt.AsksIdentityAlone()) {
             replies_->IdentityAloneSent();
@@ -386,6 +388,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     case ResyncAttempt::Outcome::NoIdentity: {
+        replies_->AttemptFailed();
         // What came, and that the answer did not.
         char count[48];
         std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
@@ -413,6 +416,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     default:
+        replies_->AttemptFailed();
         DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(now));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }

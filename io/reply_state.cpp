@@ -233,11 +233,12 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     return true;
 }
 
-bool ReplyState::Answers::IdentityCame(long units) noexcept
+bool ReplyState::Answers::IdentityCame(long units, bool ours) noexcept
 {
-    // A recovery's "*IDN?" alone is answered by an identity line alone too.
+    // A recovery's "*IDN?" alone is answered by this instrument's identity line alone too; another
+    // instrument's answers it only in the attempt, which names it ([foreign-sync]).
     const auto answers = [&](const Run& run) {
-        return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0));
+        return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
     };
     if (runs_.empty() || !answers(runs_.front())) return false;
     PopFront();
@@ -376,7 +377,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
         foreignKept_ = shape;
         return Sight::ForeignSync;
     }
-    if (queue_.IdentityCame(j.units)) return Sight::ForeignReply;  // [foreign]
+    if (queue_.IdentityCame(j.units, false)) return Sight::ForeignReply;  // [foreign]
     queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
     return Sight::Ordinary;
 }
@@ -452,7 +453,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     case Judged::Kind::Identity:
         return queue_.IdentityCame(j.units) ? Verdict::Skip : Verdict::Alone;
     case Judged::Kind::Foreign:
-        if ((j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units)) return Verdict::Skip;
+        if ((j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false)) return Verdict::Skip;
         break;
     case Judged::Kind::Ordinary:
         break;
@@ -668,6 +669,11 @@ void ReplyState::IdentityAloneSent()
     queue_.PushBack(AnswerKind::Sync, 0);
 }
 
+void ReplyState::AttemptFailed() noexcept
+{
+    if (form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u)) identityAloneNext_ = true;
+}
+
 void ReplyState::IdentityAloneEnded() noexcept
 {
     (void)queue_.SyncCame(0, true);
@@ -690,7 +696,7 @@ void ReplyState::BackInStep() noexcept
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
-    outOfStep_ = driverReplyOwed_ = recovering_ = false;
+    outOfStep_ = driverReplyOwed_ = recovering_ = identityAloneNext_ = false;
     foreignKept_ = -1;
 }
 
@@ -699,7 +705,7 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = identityAloneNext_ = false;
     foreignKept_ = -1;
     syncShape_ = 0;
     recoveryShapes_ = 0;
@@ -748,8 +754,7 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         foreign_ = CStrA(message);
         break;
     case ReplyState::Sight::WithoutNumbers:
-        // The instrument may not answer the numbers at all: ask what it answers, once.
-        if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
+        AskIdentityAlone();  // the instrument may not answer the numbers at all: ask what it answers
         break;
     case ReplyState::Sight::IdentityAlone:
         identityAloneCame_ = true;
@@ -758,6 +763,11 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     case ReplyState::Sight::Passed:
         break;
     }
+}
+
+void ResyncAttempt::AskIdentityAlone() noexcept
+{
+    if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
 }
 
 bool ResyncAttempt::AsksIdentityAlone() noexcept

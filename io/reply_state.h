@@ -110,7 +110,9 @@
 //               those lines ends the attempt in step.
 // [answer-form] Until the instrument has joined numbers to its identity, its identity without them
 //               (alone, with fewer numbers, its numbers on lines of their own) in a recovery, answering
-//               nothing owed, has the recovery ask "*IDN?" alone too, once. Its sync line still ends
+//               nothing owed, has the recovery ask "*IDN?" alone too, once; so has an attempt after one
+//               that failed without asking it (an instrument that answers no line of several queries
+//               answers "*IDN?" alone). Its sync line still ends
 //               the recovery; if none has come by the deadline, an identity line alone that came after
 //               that "*IDN?" was its answer: the session is in step, and every later recovery asks
 //               "*IDN?" alone. Numbers joined to its identity, wherever seen, make recoveries ask for
@@ -310,6 +312,10 @@ public:
     // [answer-form] The attempt's deadline came with no sync line, the identity alone after its "*IDN?":
     // that line was the answer, and later recoveries ask "*IDN?" alone.
     void IdentityAloneEnded() noexcept;
+    // [answer-form] An attempt failed, no answer of the instrument's identity among what came.
+    void AttemptFailed() noexcept;
+    // [answer-form] Whether the attempt asks "*IDN?" alone too, right behind its sync query.
+    [[nodiscard]] bool IdentityAloneAtOnce() const noexcept { return form_ == AnswerForm::Unknown && identityAloneNext_; }
     // [recovery] The recovery's line came with nothing ordinary owed.
     void BackInStep() noexcept;
     // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
@@ -372,8 +378,9 @@ private:
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when
-        // it is an identity answer of that many units (or a recovery's "*IDN?" alone).
-        bool IdentityCame(long units) noexcept;
+        // it is an identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"
+        // alone).
+        bool IdentityCame(long units, bool ours = true) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
         // [recovery] Every ordinary answer goes; the identity and sync answers stay, in order.
@@ -441,6 +448,7 @@ private:
     long inStepBy_ = -1;             // the numbers of the line that last showed the session in step
     long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
     AnswerForm form_ = AnswerForm::Unknown;
+    bool identityAloneNext_ = false;  // [answer-form] the next attempt asks "*IDN?" alone at once
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
@@ -473,8 +481,11 @@ public:
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
     // A whole message came and answered this.
     void Saw(ReplyState::Sight sight, std::string_view message) noexcept;
-    // [answer-form] Whether "*IDN?" alone goes out now (true once, after Sight::WithoutNumbers).
+    // [answer-form] Whether "*IDN?" alone goes out now (true once, after Sight::WithoutNumbers or
+    // AskIdentityAlone).
     [[nodiscard]] bool AsksIdentityAlone() noexcept;
+    // [answer-form] The attempt asks "*IDN?" alone too, at once.
+    void AskIdentityAlone() noexcept;
     [[nodiscard]] bool AskedIdentityAlone() const noexcept { return identityAloneAsked_; }
     // A message began and did not end by the deadline.
     void Cut() noexcept;

@@ -588,27 +588,27 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // The first answer lost: the next query asks again, in a shape of its own, and its answer comes.
         {"[errs-high] [shape] the sync line lost", replyThatDoesNotFit,
          {{{}, kResyncFailed, 6000}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         {"[recovery] [errs-high] the sync line garbled", replyThatDoesNotFit,
          {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         // Both answers come, late: the first answers the first attempt, the second ends the resync.
         {"[sync-pass] [shape] the sync line late, after the next query asked again", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         // The first attempt's answer alone proves nothing of the second's: the second waits for its own.
         {"[recovery] [shape] the sync line late, the next attempt's lost", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, kSync, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, kSync, "N?\n"}},
         // The first attempt's line comes in the next query's read.
         {"[driver-read] a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         // In step, a reply then late: the next recovery asks the first shape again, none being owed.
         {"[shape] in step, then a late reply", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, {"", kDeviceTimeout}}, kDeviceTimeout},
           {{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n", kSync, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n", kSync, "N?\n"}},
         {"[caller-read] the sync line reaching a caller's direct read",
          [&](SessionRig& r) {
              replyThatDoesNotFit(r);
@@ -663,6 +663,12 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // the recovery asks the identity alone and ends at its answer at once.
         {"[sync] [order] the sync line joined by commas", timedOutQuery,
          {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+        // An instrument that answers no line of several queries (one that takes "*IDN?" only as a line
+        // of its own): the attempt after a silent one asks "*IDN?" too, right behind its query.
+        {"[answer-form] an instrument that answers only \"*IDN?\" alone", timedOutQuery,
+         {{{}, kResyncFailed, 3 * 2000}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
         // A line of its own in the identity's place, the instrument's late answers behind it: the sync
         // line, coming before the deadline, ends the recovery, never the identity line.
         {"[answer-form] [own-line] an identity line on its own, the identity alone asked, then the late answers", timedOutQuery,
@@ -698,7 +704,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {"A?\n", kSync, kSync, kSync, "N?\n"}},
         {"[recovery] [errs-high] answers but no sync line", replyThatDoesNotFit,
          {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         {"[drop] a reply in flight at the drop is dropped whole",
          [](SessionRig& r) { r.session.arrived = {{"777", kMoreData}}; r.device().Script({{"1\n", S_OK}}); },
          {{{{"42\n", S_OK}}, S_OK}}, {"N?\n"}},
@@ -806,7 +812,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.DirectRead(), "c1\n");
          },
          {{{kSyncLine, {"c2\n", S_OK}, {"ZK,1;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"C1?\n", kSync, "C2?\n", "*IDN?;*ESE?;*ESE?;*ESE?\n", "N?\n"}},
+         {"C1?\n", kSync, "C2?\n", kSync3, kIdentityAlone, "N?\n"}},
         // A recovery's answer lost, then a caller's identity query answered by another instrument, which
         // answers no identity query while the lost answer stands ahead of it: the next recovery takes
         // another shape than the lost one's, so that its own answer passes the identity answer too, and
@@ -821,7 +827,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.QueryString("CAT?", t, kKeepTimeout), S_OK);
              EXPECT_EQ(std::string(t.view()), "SINE,SQUARE,MYWAVE");
          },
-         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?\n", "*IDN?;*ESE?;*ESE?;*ESE?\n", "CAT?\n", "N?\n"}},
+         {{{{"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "*IDN?\n", kSync3, kIdentityAlone, "CAT?\n", "N?\n"}},
         // A read that looked behind an identity line for another message took the first byte of one,
         // and its time ran out before the rest: the rest comes as a message of its own, and answers
         // nothing (here a line the instrument sent on its own), so the drop before the caller's query

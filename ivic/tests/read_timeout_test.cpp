@@ -56,8 +56,11 @@ const Step kSteps[] = {
      "ZelkorACPwr: I/O timeout error: No answer to \"*IDN?;*ESE?;*ESE?\" in %N ms.\r\n"
      "The instrument has not answered an earlier query; this one was not sent.",
      {"*IDN?;*ESE?;*ESE?"}},
-    // The lost answer of the attempt before may still come: this one asks a shape of its own.
-    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "", {"*IDN?;*ESE?;*ESE?;*ESE?", "FREQ?"}},
+    // The lost answer of the attempt before may still come: this one asks a shape of its own, and, the
+    // one before having heard nothing, "*IDN?" alone too (an instrument may answer no line of several
+    // queries); the sync line ends it.
+    {"the source answers again", [](SimSource& s) { s.DisarmFaults(); }, VI_SUCCESS, "", S_OK, "",
+     {"*IDN?;*ESE?;*ESE?;*ESE?", "*IDN?", "FREQ?"}},
 };
 
 // Whether a description is the expected one, %R being the resource and %N one or more digits.
