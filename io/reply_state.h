@@ -18,8 +18,8 @@
 // [identity]    An identity line names this instrument: its maker and model as Initialize read them
 //               (io/identity_line.h); new serial, firmware or padding text is kept as the identity. A
 //               line longer than any identity worth judging (JudgedBytes) is ordinary.
-// [sync]        A sync line is an identity line with k numbers joined to it by ";" (or by "," after the
-//               identity's exact text): the answer to a line that asked the identity and then k number
+// [sync]        A sync line is an identity line with k numbers joined to it by ";" (or by ",", after the
+//               identity's own fields): the answer to a line that asked the identity and then k number
 //               queries. No instrument sends one on its own: it shows where it stands in the order.
 // [foreign]     A line shaped like an identity that names another maker or model is ordinary, except
 //               where an answer owed that it fits comes first (an identity answer, a sync answer of
@@ -86,16 +86,15 @@
 //               recovery clears it.
 // [drop]        In step, what no query waits for is dropped before a driver's query: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
-// [recovery]    Out of step, the session sends the sync query before its next query: the identity
-//               query, then k times "*ESE?" ("*IDN?;*ESE?;*ESE?": mandatory, answered at once, changing
-//               nothing, and one query, so that an instrument answers all k or none; k >=
-//               kMinSyncNumbers, so that a caller's "*IDN?;*OPC?" never has its shape).
-//               Its sync line comes after everything owed before it: at that line the session is in step
-//               when nothing ordinary is owed any more, with no wait and no guess. One attempt has one
-//               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
-//               what it did not see stays owed. With no identity to recognise (Initialize took none), the
-//               drop is all there is: it waits the answers owed out once, and the session counts itself
-//               in step.
+// [recovery]    Out of step, the session sends the sync query before its next query: the identity query,
+//               then k times "*ESE?" ("*IDN?;*ESE?;*ESE?": mandatory, answered at once, changing nothing;
+//               one query, so that an instrument answers all k or none; k >= kMinSyncNumbers, so that a
+//               caller's "*IDN?;*OPC?" never has its shape). Its sync line comes after everything owed
+//               before it: at that line the session is in step when nothing ordinary is owed any more,
+//               with no wait and no guess. One attempt has one deadline, kResyncTimeouts I/O timeouts;
+//               without its line it fails saying what came, and what it did not see stays owed. With no
+//               identity to recognise (Initialize took none), the drop is all there is: it waits the
+//               answers owed out once, and the session counts itself in step.
 // [shape]       k is the fewest numbers no answer owed has, and none passed since the session was last
 //               in step (a line counted in another's place may have passed answers still to come).
 //               Outside a recovery a sync line passes only answers that came or were lost: their shapes
@@ -110,17 +109,16 @@
 //               those lines ends the attempt in step.
 // [answer-form] Until the instrument has joined numbers to its identity, its identity without them
 //               (alone, with fewer numbers, its numbers on lines of their own) in a recovery, answering
-//               nothing owed, has the recovery ask "*IDN?" alone too, once; so has an attempt after one
-//               that failed without asking it (an instrument that answers no line of several queries
-//               answers "*IDN?" alone). Its sync line still ends
-//               the recovery; if none has come by the deadline, an identity line alone that came after
-//               that "*IDN?" was its answer: the session is in step, and every later recovery asks
-//               "*IDN?" alone. Numbers joined to its identity, wherever seen, make recoveries ask for
-//               them again.
-// [identity-alone] While a recovery that asked "*IDN?" alone awaits its answer, an identity line alone
-//               answers it as a sync line does ([sync-pass]). The price of an instrument that answers
-//               no more: a line it sends on its own then ends the recovery, and answers still to come
-//               from before it answer later queries.
+//               nothing owed, has the recovery ask "*IDN?" alone too, once; so has the attempt after one
+//               that failed with no identity of the instrument's among what came (an instrument that
+//               answers no line of several queries answers "*IDN?" alone). Its sync line still ends the
+//               recovery; if none has come by the deadline, an identity line alone that came after that
+//               "*IDN?" was its answer: the session is in step, and every later recovery asks "*IDN?"
+//               alone. Numbers joined to its identity, wherever seen, make recoveries ask for them again.
+// [identity-alone] In a recovery that asks "*IDN?" alone, an identity line alone answers it as a sync
+//               line does ([sync-pass]). The price of an instrument that answers no more: a line it sends
+//               on its own then ends the recovery, and answers still to come from before it answer later
+//               queries.
 //
 // Initialize:
 // [initialize]  The answer to Initialize's "*IDN?" is a line shaped like an identity, without ";"
