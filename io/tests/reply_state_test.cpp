@@ -194,6 +194,8 @@ TEST(ReplyState, EventsAndTheirState)
         {"[caller-write] a query without its line end, then ended", {Direct("SYST:TEMP?"), CallerEnded}, {1, 0, true, false, false}},
         // Whether any byte went is unknown: counted as though all went.
         {"[out-of-step] [caller-write] a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
+        // Counted as begun even where its bytes end a line: whether they all went is unknown.
+        {"[out-of-step] [caller-write] a direct write that failed at a line's end", {DirectWriteFailed("A?\n")}, {1, 0, true, true, true}},
         // Found by the simulation: the line a failed write left unfinished is counted as though every
         // byte went, whoever ends it: the caller's next write, or the driver's line end.
         {"[out-of-step] [caller-write] a direct write that failed inside a line, the caller ending it",
@@ -336,6 +338,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // Nor one that asked it first: its first unit is no identity.
         {"[caller-read] a direct read of another line's answer ending with the identity, for a line that asked it first", {Known, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "c7;ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        // An identity line with answers after it answers a line that asked the identity first, never one
+        // that asked it alone.
+        {"[caller-read] a direct read of the identity and an answer after it for the caller's identity query", {Known, Direct("*IDN?\n")},
+         Reader::Direct, "ZK,1,SN7,2.0;c7\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] a direct read of an ordinary message for the caller's identity query",
          {Known, Direct("*IDN?\n")}, Reader::Direct, "25.5\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] [pass] a direct read passes an ordinary answer the driver left",
