@@ -12,7 +12,8 @@
 // it takes the instrument to answer (reply_state.h's AnswerForm). Checks:
 //  - a driver's query (and the driver's status poll) returns its own answer or fails;
 //  - a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
-//    or fails;
+//    or fails; an identity line alone that answers none of the caller's lines only when nothing began
+//    within kSettleQuietMs behind it;
 //  - a wrong value is excused only by its cause in that very call, each cause counted on its own, and
 //    only while the instrument misbehaves (the README's cases):
 //     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
@@ -54,9 +55,11 @@
 //    the link is quiet for kSettleQuietMs behind it; a failure never names as another identity a line no
 //    instrument sent;
 //  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
-//    own exchange (and kMaxDropMs more while a message the instrument cut is on its way);
-//  - Initialize takes the instrument's identity, or a line an earlier session left before a link quiet
-//    for kSettleQuietMs (the README's case, counted).
+//    own exchange (and kMaxDropMs more while a message the instrument cut is on its way); a caller's
+//    direct write waits for nothing;
+//  - Initialize takes its own answer, or a line before it (a line an earlier session left, its identity
+//    sent on its own; the README's case, counted), and returns as the link has been quiet for
+//    kSettleQuietMs behind it, nothing begun in that time.
 // A failing seed prints its schedule as the script of everything the session and the instrument did.
 #include "io/io_session.h"
 #include "io/reply_state.h"
@@ -468,6 +471,7 @@ public:
 enum Tally : size_t {
     kDriverOwnLine,         // a: a query took a line of its own that came while it waited
     kCallerOwnLine,         // a: a caller's read took a line of its own that came while the caller's lines waited
+    kInitOwnLine,           // a: Initialize took its identity sent on its own
     kStale,                 // b: an earlier session's answer, after a reopen
     kStaleInits,            //    Initialize took a line an earlier session left
     kRestOfCut,             // c: the rest of a cut message whose first part a read that timed out took
@@ -488,6 +492,8 @@ enum Tally : size_t {
     kOutOfStepAtOnce,       // checked: after a failed exchange, the next query got back in step at once
     kRecoveriesTimed,       // checked: a recovery whose own answer came whole let the query go as the link was quiet
     kForeignNamed,          // checked: a recovery answered by another instrument failed the call naming it
+    kInitQuietTimed,        // checked: Initialize returned kSettleQuietMs after the line it took, nothing begun behind it
+    kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kSettleQuietMs with nothing behind it
     kTallies
 };
 struct TallyRow {
@@ -497,6 +503,7 @@ struct TallyRow {
 constexpr TallyRow kTallyRows[] = {
     {kDriverOwnLine, "a. a line of its own taken by a query"},
     {kCallerOwnLine, "a. a line of its own taken by a caller's read"},
+    {kInitOwnLine, "a. its identity on its own taken by Initialize"},
     {kStale, "b. an earlier session's answer after a reopen"},
     {kStaleInits, "   (Initialize took a line an earlier session left)"},
     {kRestOfCut, "c. the rest of a cut message"},
@@ -517,6 +524,8 @@ constexpr TallyRow kTallyRows[] = {
     {kOutOfStepAtOnce, "checked: back in step at once after a failed exchange"},
     {kRecoveriesTimed, "checked: a recovery ended at its own answer, the query out as the link was quiet"},
     {kForeignNamed, "checked: a call failed naming another instrument"},
+    {kInitQuietTimed, "checked: Initialize took its line once the link was quiet behind it"},
+    {kCallerAloneTimed, "checked: a caller's read took an identity line alone once the link was quiet behind it"},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -846,6 +855,7 @@ private:
         reopening_ = true;
         session_.initializing = true;
         const size_t firstLine = instrument_.lines.size();
+        const size_t firstEvent = session_.events.size();
         const HRESULT hr = session_.QueryIdentity(answer, other);
         session_.initializing = false;
         reopening_ = false;
@@ -869,19 +879,36 @@ private:
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) own = &instrument_.lines[i];
         if (!own) return Fail("Initialize succeeded without its identity query reaching the instrument");
-        // The answer comes last, after whatever an earlier session left on its way: Initialize takes a
-        // line before it only when the link was quiet after that line for the time Initialize waits, and
-        // the earlier session's answers still on their way then answer the new session's first queries
-        // (the README's case).
-        const Message* came = own->message >= 0 ? &instrument_.messages[static_cast<size_t>(own->message)] : nullptr;
+        // The message Initialize took: of those its reads ended, the last whose text it returned.
+        const SimSession::IoEvent* took = nullptr;
+        for (size_t e = firstEvent; e < session_.events.size(); ++e) {
+            const SimSession::IoEvent& event = session_.events[e];
+            if (event.IsWrite()) continue;
+            const Message& m = instrument_.messages[static_cast<size_t>(event.message)];
+            if ((event.rest ? m.text.substr(m.cutAt) : m.text) == std::string(answer.view())) took = &event;
+        }
+        if (!took) return Fail("Initialize returned '" + std::string(answer.view()) + "', which none of its reads took");
+        const Piece piece{took->message, took->rest};
+        const Message& m = instrument_.messages[static_cast<size_t>(took->message)];
+        // On this link (a serial port, which keeps what an earlier session left) the answer is the last
+        // line shaped like an identity after which the link stays quiet for kSettleQuietMs: Initialize
+        // returns then, nothing begun behind it.
+        const Millis quietUntil = took->at + static_cast<Millis>(kSettleQuietMs);
+        if (NextPieceAfter(piece) <= quietUntil)
+            return Fail("Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kSettleQuietMs) + " ms behind it");
+        if (clock_.now != quietUntil)
+            return Fail("Initialize took " + Describe(piece) + " at " + std::to_string(took->at - kStart) + " ms and returned at "
+                        + std::to_string(clock_.now - kStart) + " ms, not once the link was quiet for " + std::to_string(kSettleQuietMs) + " ms");
+        Counted(kInitQuietTimed);
+        // Its own answer; or, the README's case, a line before it the link was quiet behind: a line an
+        // earlier session left (its answers still on their way then answer the new session's first
+        // queries), or its identity sent on its own.
         staleLine_ = -1;
-        if (came && came->End() <= clock_.now) {
-            if (MakerAndModel(std::string(answer.view())) != MakerAndModel(own->answer))
-                return Fail("Initialize took '" + std::string(answer.view()) + "' for the identity: " + Describe(session_.besidePiece));
-        } else {
-            Counted(kStaleInits);
+        if (took->rest || m.line != LineOf(own)) {
+            if (!took->rest && m.line >= LineOf(own)) return Fail("Initialize took " + Describe(piece) + " for the identity");
+            Counted(!took->rest && m.line < 0 && m.identity ? kInitOwnLine : kStaleInits);
             staleLine_ = LineOf(own);
-            Trace(clock_.now, "(a line left on its way, the link quiet after it: " + Describe(session_.besidePiece) + ")");
+            Trace(clock_.now, "(a line before the answer, the link quiet after it: " + Describe(piece) + ")");
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
@@ -890,6 +917,15 @@ private:
         // the instrument by a name it does not have (the README's case), until the next Initialize.
         misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
         instrument_.Announce(MakerAndModel(instrument_.identity) == MakerAndModel(known_), clock_.now);
+    }
+
+    // When the first piece of the next message after `piece`'s message arrived on the link; kNever: none yet.
+    Millis NextPieceAfter(Piece piece) const
+    {
+        const auto& pieces = instrument_.pieces;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].piece.message == piece.message && pieces[i].ends) return i + 1 < pieces.size() ? pieces[i + 1].at : kNever;
+        return kNever;
     }
 
     void ScheduleIdentityLines()
@@ -1399,7 +1435,8 @@ private:
         const bool dropped = session_.besideReads != reads;
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
         Trace(clock_.now, "  -> " + Hex(hr));
-        Bound("a direct write", start, p_.timeout);
+        // The drop before it takes what has arrived and waits for nothing.
+        Bound("a direct write", start, 0);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
         if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
@@ -1484,6 +1521,7 @@ private:
         Trace(clock_.now, "caller reads");
         const Millis start = clock_.now;
         session_.besidePiece = session_.besideLast = Piece();
+        const size_t firstEvent = session_.events.size();
         CStrA message;
         const HRESULT hr = session_.CallerRead(message);
         const std::string got(message.view());
@@ -1544,6 +1582,9 @@ private:
         const bool ownSkipped = !right && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
         if (ownSkipped) SetAhead(target);
         if (right && got != m->text + "\n") return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
+        // An identity line alone that answers none of the caller's lines is the read's answer only when no
+        // other message began within kSettleQuietMs behind it (else it came on its own and is dropped).
+        if (m && identity && units == 0 && !first.identityFirst && target.line == oldest.line) CheckAloneTaken(piece, firstEvent, start);
         // The lines before the one it answered drew no answer, as the session takes it: when it answered
         // none of them, their answers come after all, one read later each.
         std::vector<long> skipped;
@@ -1581,6 +1622,24 @@ private:
     bool CallerDisplaced() const
     {
         return std::any_of(callerPast_.begin(), callerPast_.end(), [&](long line) { return displaced_.count(line) != 0; });
+    }
+
+    // The caller's read took an identity line alone as its line's answer: it waited kSettleQuietMs behind
+    // it (or to its deadline) and nothing began in that time.
+    void CheckAloneTaken(Piece piece, size_t firstEvent, Millis start)
+    {
+        Millis readAt = kNever;
+        for (size_t e = firstEvent; e < session_.events.size(); ++e)
+            if (!session_.events[e].IsWrite() && session_.events[e].message == piece.message) readAt = session_.events[e].at;
+        if (readAt == kNever) return Fail("the caller's read returned " + Describe(piece) + ", which it never read to its end");
+        const Millis until = std::min(readAt + static_cast<Millis>(kSettleQuietMs), start + static_cast<Millis>(p_.timeout));
+        if (NextPieceAfter(piece) <= until)
+            return Fail("the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kSettleQuietMs)
+                        + " ms behind it");
+        if (clock_.now < until)
+            return Fail("the caller's read took " + Describe(piece) + " for its answer at " + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for "
+                        + std::to_string(kSettleQuietMs) + " ms behind it");
+        Counted(kCallerAloneTimed);
     }
 
     // The caller's oldest answer goes: read, or given up.
