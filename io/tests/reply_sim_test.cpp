@@ -4,7 +4,10 @@
 // an answer, sends its identity line on its own at any moment (whole or cut in two) and other lines
 // between calls, changes its identity text, stands in for another instrument for a while, and is
 // reopened with answers still on their way; a caller writes and reads beside the driver, the identity
-// query in every form (the recovery's own shape among them), and leaves blocks open.
+// query in every form (the recovery's own shape among them), and leaves blocks open. Most schedules'
+// instrument answers a line of several queries as the family does; the others as other instruments do
+// (the answers joined by ",", a common query it does not know, each answer a message of its own), the
+// caller's lines too.
 //
 // The oracle names the message every read returned by the bytes it took (the model tags each byte with
 // its message), never by its text. It follows what the session did in order (each write, each message a
@@ -562,6 +565,15 @@ struct CallerAnswer {
     long part = 0;
 };
 
+// The form a schedule's instrument answers in. Most keep the family's, and draw the rest of the schedule
+// as they always did: the form has a generator of its own.
+sim::AnswerForm DrawForm(uint64_t seed)
+{
+    Rng rng(seed ^ 0x5DEECE66Dull);
+    if (rng.Chance(0.6)) return sim::AnswerForm::Semicolons;
+    return static_cast<sim::AnswerForm>(rng.Between(1, static_cast<long>(kForms) - 1));
+}
+
 // One schedule: its instrument, its session and its oracle.
 class Schedule {
 public:
@@ -569,6 +581,7 @@ public:
     {
         p_ = Draw();
         instrument_.identity = kIdentity;
+        instrument_.form = DrawForm(seed);
         instrument_.trace = [this](Millis at, const std::string& text) { Trace(at, "instrument " + text); };
         instrument_.faultFor = [this](const sim::Line& line) { return FaultFor(line); };
         session_.timeout = p_.timeout;
