@@ -1,7 +1,9 @@
 // A model IEEE 488.2 instrument behind a message link, in virtual time, for the simulation of the
 // session's way back in step (reply_sim_test.cpp). It reads lines (program units split by ";", quoted
 // text, definite and indefinite blocks) and answers the queries of a line in one message, the units'
-// answers joined by ";", its lines in the order it read them; each answer says whose it is. A fault
+// answers joined by ";", its lines in the order it read them; each answer says whose it is. Real
+// instruments answer a line of several queries in other forms too (AnswerForm): the answers joined by
+// ",", a query it does not know left unanswered, each answer a message of its own. A fault
 // per line makes its answer late, lost, cut in two or garbled, or sends a line of its own right behind
 // it (in the same send, or a moment later) when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two. The link carries one
 // message at a time, each piece arriving at a known time; the session takes the bytes that have arrived
@@ -25,6 +27,26 @@ inline constexpr Millis kNever = ~Millis{0};
 // Who wrote a line's first byte.
 enum class Writer { Driver, Caller };
 
+// How the instrument answers a line of several queries.
+enum class AnswerForm {
+    Semicolons,     // one message, the answers joined by ";" (IEEE 488.2, the family's)
+    Commas,         // one message, joined by ","
+    NoSre,          // it does not know "*SRE?": no answer for it, the others joined by ";"
+    NoEseSre,       // it knows neither "*ESE?" nor "*SRE?"
+    LinePerAnswer,  // each answer a message of its own, in order
+};
+inline const char* FormName(AnswerForm form)
+{
+    switch (form) {
+    case AnswerForm::Semicolons: return "answers joined by \";\"";
+    case AnswerForm::Commas: return "answers joined by \",\"";
+    case AnswerForm::NoSre: return "no *SRE?";
+    case AnswerForm::NoEseSre: return "neither *ESE? nor *SRE?";
+    case AnswerForm::LinePerAnswer: return "each answer a line of its own";
+    }
+    return "";
+}
+
 // A line the instrument read, and what it sent for it.
 struct Line {
     Writer writer = Writer::Driver;
@@ -35,19 +57,23 @@ struct Line {
     bool identityOnly = false;  // its one query is the identity query
     bool identityFirst = false;  // its first query is: its answer begins with the identity
     long queries = 0;         // its query units
-    std::string answer;       // its answer's text, without the line end
+    std::string answer;       // its answer's text, without the line end (the first message's, when several)
+    std::vector<std::string> answers;  // the messages of its answer (none: it knows none of its queries)
     bool lost = false;        // its answer is never sent
-    long message = -1;        // the message that carried its answer, once sent
+    long message = -1;        // the (first) message that carried its answer, once sent
+    std::vector<long> parts;  // every message of its answer, once sent
 };
 
 // A message the instrument put on the link.
 struct Message {
     long line = -1;           // the line it answers; -1: a line sent on its own
+    long part = 0;            // which message of that line's answer
     std::string text;         // without the line end
     bool identity = false;    // an identity line of its own, or the answer of a line that asked the identity first
     Millis at = kNever;       // when its first byte arrived
     Millis restAt = kNever;   // when the rest of a cut message arrived
     long behind = -1;         // a line of its own sent right behind this message
+    long ahead = -1;          // for such a line, the message it came right behind
     size_t cutAt = 0;         // the bytes of its first piece, when cut
     Millis takenAt = kNever;      // when a read took its first byte
     Millis restTakenAt = kNever;  // when a read took the first byte of its rest
@@ -86,6 +112,7 @@ public:
     };
 
     std::string identity;
+    AnswerForm form = AnswerForm::Semicolons;
     long processMs = 1;
     // The fault for the answer of a line (none when unset).
     std::function<Fault(const Line&)> faultFor;
@@ -107,12 +134,12 @@ public:
     // through), whole or cut after `cutAt` bytes with the rest `gapMs` later.
     void SendOnItsOwn(const std::string& text, Millis at, const std::string& what, size_t cutAt = 0, long gapMs = 0)
     {
-        Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false, 0});
+        Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false, 0, 0});
     }
     // Its identity line on its own, as its identity reads when the line goes.
     void SendIdentityOnItsOwn(Millis at, size_t cutAt = 0, long gapMs = 0)
     {
-        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false, 0});
+        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false, 0, 0});
     }
 
     // The earliest time a byte not taken yet arrives; kNever when none will.
@@ -207,6 +234,7 @@ private:
         std::string behind;  // a line of its own right behind it
         bool behindIsIdentity;
         long behindMs;
+        long part;  // which message of the line's answer
     };
     struct Segment {
         Millis at;
@@ -241,10 +269,15 @@ private:
         const long id = static_cast<long>(messages.size());
         Message m;
         m.line = out.line;
+        m.part = out.part;
         m.text = out.bytes.substr(0, out.bytes.size() - 1);
         m.identity = out.identityLine;
         m.at = start;
-        if (out.line >= 0) lines[static_cast<size_t>(out.line)].message = id;
+        if (out.line >= 0) {
+            Line& line = lines[static_cast<size_t>(out.line)];
+            if (line.message < 0) line.message = id;
+            line.parts.push_back(id);
+        }
         std::string what = out.what + " [message " + std::to_string(id) + "]";
         if (out.cutAt > 0 && out.cutAt < out.bytes.size()) {
             Put(start, out.bytes.substr(0, out.cutAt), {id, false}, false);
@@ -278,11 +311,13 @@ private:
             // query waits could not be told from that query's answer (the README's case, not this fault).
             if ((out.behind.empty() && !out.behindIsIdentity) || out.line != lastAsking_) continue;
             // The line of its own follows the answer's last byte at once, or a moment later.
-            Outgoing own{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
+            Outgoing ownLine{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
                          out.behindIsIdentity ? "its identity on its own right behind it" : "a line of its own right behind it",
-                         out.behindIsIdentity, "", false, 0};
-            if (Silenced(own)) continue;
-            messages[static_cast<size_t>(id)].behind = Send(own, linkFree_ + static_cast<Millis>(out.behindMs));
+                         out.behindIsIdentity, "", false, 0, 0};
+            if (Silenced(ownLine)) continue;
+            const long own = Send(ownLine, linkFree_ + static_cast<Millis>(out.behindMs));
+            messages[static_cast<size_t>(id)].behind = own;
+            messages[static_cast<size_t>(own)].ahead = id;
         }
     }
 
@@ -299,7 +334,15 @@ private:
         return header == "*IDN?";
     }
 
-    // The answer to one query unit's header (an unknown one: "0").
+    // Whether its form leaves a query unanswered: a common query it does not know.
+    bool Unknown(const std::string& header) const
+    {
+        const std::string h = Upper(header);
+        if (h == "*SRE?") return form == AnswerForm::NoSre || form == AnswerForm::NoEseSre;
+        return h == "*ESE?" && form == AnswerForm::NoEseSre;
+    }
+
+    // The answer to one query unit's header (any other header it knows: "0").
     std::string AnswerOf(std::string header, bool garbage) const
     {
         if (IsIdentityQuery(header)) return identity;
@@ -341,8 +384,18 @@ private:
         const long id = static_cast<long>(lines.size());
         Fault fault;
         if (line.asks && faultFor) fault = faultFor(line);
-        for (const std::string& q : queries) line.answer += (line.answer.empty() ? "" : ";") + AnswerOf(q, fault.garbage);
-        line.lost = line.asks && fault.lost;
+        std::vector<std::string> units;
+        for (const std::string& q : queries)
+            if (!Unknown(q)) units.push_back(AnswerOf(q, fault.garbage));
+        if (form == AnswerForm::LinePerAnswer) {
+            line.answers = units;
+        } else if (!units.empty()) {
+            const char* join = form == AnswerForm::Commas ? "," : ";";
+            line.answers.push_back(units[0]);
+            for (size_t i = 1; i < units.size(); ++i) line.answers[0] += join + units[i];
+        }
+        if (!line.answers.empty()) line.answer = line.answers[0];
+        line.lost = line.asks && (fault.lost || line.answers.empty());
         lines.push_back(line);
         Trace(now, std::string("reads ") + (line.writer == Writer::Caller ? "the caller's" : "the driver's") + " line " + std::to_string(id)
                        + " \"" + text_ + "\"");
@@ -350,13 +403,23 @@ private:
             lastAsking_ = id;
             const Millis desired = std::max(now + static_cast<Millis>(processMs), lastAnswer_) + static_cast<Millis>(std::max(fault.lateMs, 0L));
             lastAnswer_ = desired;
-            std::string what = "\"" + line.answer + "\" for line " + std::to_string(id);
-            if (fault.lateMs > 0) what += " (" + std::to_string(fault.lateMs) + " ms late)";
-            if (line.lost) {
-                Trace(now, "loses its answer " + what);
+            std::string late;
+            if (fault.lateMs > 0) late = " (" + std::to_string(fault.lateMs) + " ms late)";
+            if (line.answers.empty()) {
+                Trace(now, "answers nothing for line " + std::to_string(id) + ": it knows none of its queries");
+            } else if (line.lost) {
+                Trace(now, "loses its answer \"" + line.answer + "\" for line " + std::to_string(id) + late);
             } else {
-                Queue({desired, line.answer + "\n", fault.cutAt, fault.gapMs, id, what, line.identityFirst, fault.behind,
-                       fault.behindIsIdentity, fault.behindMs});
+                // The messages of one answer go back to back; a cut or a line right behind it goes with its
+                // first and its last message.
+                for (size_t i = 0; i < line.answers.size(); ++i) {
+                    const bool first = i == 0;
+                    const bool last = i + 1 == line.answers.size();
+                    std::string what = "\"" + line.answers[i] + "\" for line " + std::to_string(id);
+                    if (line.answers.size() > 1) what += " (message " + std::to_string(i + 1) + " of " + std::to_string(line.answers.size()) + ")";
+                    Queue({desired, line.answers[i] + "\n", first ? fault.cutAt : 0, fault.gapMs, id, what + late, first && line.identityFirst,
+                           last ? fault.behind : "", last && fault.behindIsIdentity, fault.behindMs, static_cast<long>(i)});
+                }
             }
         }
         text_.clear();

@@ -4,48 +4,65 @@
 // an answer, sends its identity line on its own at any moment (whole or cut in two) and other lines
 // between calls, changes its identity text, stands in for another instrument for a while, and is
 // reopened with answers still on their way; a caller writes and reads beside the driver, the identity
-// query in every form (the recovery's own shape among them), and leaves blocks open.
+// query in every form (the recovery's own shape among them), and leaves blocks open. Most schedules'
+// instrument answers a line of several queries as the family does; the others as other instruments do
+// (the answers joined by ",", a common query it does not know, each answer a message of its own), the
+// caller's lines too.
 //
 // The oracle names the message every read returned by the bytes it took (the model tags each byte with
-// its message), never by its text. Checks:
+// its message), never by its text. It follows what the session did in order (each write, each message a
+// read ended) and keeps, as the rules say the session must, the identity text the session knows and how
+// it takes the instrument to answer (reply_state.h's AnswerForm). Checks:
 //  - a driver's query (and the driver's status poll) returns its own answer or fails;
-//  - a caller's direct read returns the answer of the caller's oldest line not read yet, or fails;
+//  - a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
+//    or fails; an identity line alone that answers none of the caller's lines only when nothing began
+//    within kSettleQuietMs behind it;
 //  - a wrong value is excused only by its cause in that very call, each cause counted on its own, and
 //    only while the instrument misbehaves (the README's cases):
 //     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
 //        a line other than an identity line (the driver never takes one) that came after the query
 //        went out, and not right behind a recovery's answer within the settle after it (which drops
 //        it); for a caller's read, any line that came while the caller's lines waited;
-//     b. an earlier session's answer, after a reopen whose Initialize took a line that session left:
+//     b. an earlier session's answer, after a reopen whose Initialize took a line before its own answer:
 //        the answer of a line read no later than the reopen's identity query;
 //     c. the rest of a cut message whose first part a read that timed out took (VISA hands back none
 //        of it, so the rest comes as a message of its own);
 //     d. at a caller's read, the answer of a line read before the drop ahead of the caller's first query,
-//        come after that drop;
-//    and after a message took an answer's place by one of those causes, or was counted in an answer's
-//    place where the session could not know it (an earlier session's answer, the rest of (c), another
-//    instrument's late answer shaped like a sync line, a line of its own among the caller's unread
-//    answers in the drop), the answers in order behind it, each its own counter, until the session is
-//    back in step with nothing owed (every answer of the lines before a query of the driver's read or
-//    lost as the query goes out):
-//     - at a caller's read: the answer of one of the caller's earlier lines (the late answer of a line
-//       whose read found nothing among them), or of a later one where the read dropped its own answer
-//       for an identity answer counted owed, until the driver's next query;
-//     - at a query of the driver's: the answer of a query whose read took a wrong message, or of a
-//       caller's line whose read took one or whose place such a line took in the drop;
-//     - where the session's count erred low: the answer of an earlier line;
+//        come after that drop (the drop takes what has arrived and waits for nothing);
+//     e. an answer owed before a recovery's "*IDN?" (or that "*IDN?"'s own), still to come when an
+//        identity line alone that was not its answer ended the recovery;
+//    and the answers a wrong value left to come, each exactly, until the session is back in step with
+//    nothing owed (every answer of the lines before a query of the driver's read or lost as it goes out):
+//     - the answer of a line whose read took a wrong message: at a query (a query's, or a caller's line's
+//       come after the query went out), at a caller's read (the caller an answer behind);
+//     - at a caller's read, the late answer of a line whose read found nothing; the next answer after
+//       its own where a read dropped its own for an identity answer counted owed (the caller an answer
+//       ahead, one read after another);
+//     - at a query, a caller's answer whose place a message nobody owed took in the drop before it;
+//     - an answer one place late: each answer still to come when a message the session could not count
+//       where it came was read (an earlier session's answer, the rest of (c), another instrument's answer
+//       shaped like a sync line, the answer of a line whose read took a wrong message, an answer of (e),
+//       and in turn each answer so moved), by its first cause;
 //  - once the instrument behaves again, nothing is excused and calls are right within two calls;
 //  - after a failed exchange of the driver's the session is out of step: the next query of the driver's
-//    gets back in step first, at once;
-//  - a recovery ends at its sync line: when its own answer comes whole within the attempt, the query
-//    goes out when the link has been quiet for kSettleQuietMs after it;
+//    gets back in step first, at once, with the recovery's query ("*IDN?" alone once the instrument has
+//    answered a recovery with its identity alone, else a sync query); a recovery asks "*IDN?" too only
+//    while how the instrument answers is unknown, once, at once behind this instrument's identity
+//    without the numbers; it never asks the numbers after the instrument answered with its identity alone
+//    (until it joins numbers to its identity again);
+//  - a recovery ends at its own answer (its sync line, or the answer to its "*IDN?"): when that comes
+//    whole within the attempt, the query goes out as the link has been quiet for kSettleQuietMs after it,
+//    neither sooner nor later;
 //  - a recovery whose answer names another instrument than the one Initialize took never lets the call
-//    go on, and when that answer comes in time the call fails naming it once the link is quiet for
-//    kSettleQuietMs behind it; a failure never names as another identity a line no instrument sent;
+//    go on, and when that answer comes in time, shaped as the recovery's, the call fails naming it once
+//    the link is quiet for kSettleQuietMs behind it; a failure never names as another identity a line no
+//    instrument sent;
 //  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
-//    own exchange (and kMaxDropMs more while a message the instrument cut is on its way);
-//  - Initialize takes the instrument's identity, or a line an earlier session left before a link quiet
-//    for kSettleQuietMs (the README's case, counted).
+//    own exchange (and kMaxDropMs more while a message the instrument cut is on its way); a caller's
+//    direct write waits for nothing;
+//  - Initialize takes its own answer, or a line before it (a line an earlier session left, its identity
+//    sent on its own; the README's case, counted), and returns as the link has been quiet for
+//    kSettleQuietMs behind it, nothing begun in that time.
 // A failing seed prints its schedule as the script of everything the session and the instrument did.
 #include "io/io_session.h"
 #include "io/reply_state.h"
@@ -58,6 +75,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,8 +154,15 @@ long NumbersAfter(const std::string& answer)
 // How many numbers a line of the driver's asks when it is a recovery's sync query; 0 for any other line.
 long SyncNumbersOf(const std::string& text)
 {
+    // Every line of every schedule is asked this: the queries are made once.
+    static const std::vector<std::string> queries = [] {
+        std::vector<std::string> all;
+        for (long k = 0; k <= kMaxSyncNumbers; ++k) all.emplace_back(SyncQuery(k).view());
+        return all;
+    }();
+    if (text.size() < queries[kMinSyncNumbers].size() || text.compare(0, queries[0].size(), queries[0]) != 0) return 0;
     for (long k = kMinSyncNumbers; k <= kMaxSyncNumbers; ++k)
-        if (SyncQuery(k).view() == text) return k;
+        if (queries[static_cast<size_t>(k)] == text) return k;
     return 0;
 }
 
@@ -195,6 +222,23 @@ public:
     // that gave up part way (each leaves the rest to come as a message of its own).
     Piece start;
     bool atStart = true;
+    // What the session did, in order: each write (and the lines it ended at the instrument), and each
+    // message a read ended. A message read from its first byte to its line end, as one message, is one
+    // the session judged by its text (every reader does; Initialize's identity query judges none).
+    struct IoEvent {
+        Millis at = 0;
+        long message = -1;      // a message a read ended
+        bool judged = false;    // read whole from its first byte, outside Initialize
+        bool rest = false;      // the session read it from the rest of a cut message
+        Writer writer = Writer::Driver;  // a write's
+        std::string bytes;      // a write's bytes
+        bool failed = false;    // the write failed
+        size_t firstLine = 0;   // the lines the write ended: firstLine to lineEnd
+        size_t lineEnd = 0;
+        bool IsWrite() const { return message < 0; }
+    };
+    std::vector<IoEvent> events;
+    bool initializing = false;
 
     [[nodiscard]] HRESULT Clear() override { return Unexpected("Clear"); }
     [[nodiscard]] HRESULT SetTimeout(long t) override
@@ -326,7 +370,9 @@ private:
             if (next == kNever || next > deadline) {
                 clock_.now = std::max(clock_.now, deadline);
                 if (!bytes.empty() && !first.rest) lostHeads.insert(first.message);
-                if (!bytes.empty()) atStart = true;
+                // What it took is lost, or an earlier read of this message took its start: either way its
+                // rest comes as a message of its own.
+                atStart = true;
                 bytes.clear();
                 return kDeviceTimeout;
             }
@@ -338,6 +384,27 @@ private:
     {
         if (atStart) start = piece;
         atStart = c == '\n';
+        if (c != '\n') return;
+        IoEvent e;
+        e.at = clock_.now;
+        e.message = piece.message;
+        e.rest = start.rest;
+        // The rest of one whose start a read that timed out took is a message nobody counted, judged as
+        // any; the rest of one the session counts as cut is skipped unjudged.
+        e.judged = !initializing && start.message == piece.message && (!start.rest || lostHeads.count(start.message) != 0);
+        events.push_back(e);
+    }
+
+    void Wrote(const std::string& bytes, size_t firstLine, bool failed)
+    {
+        IoEvent e;
+        e.at = clock_.now;
+        e.writer = writer;
+        e.bytes = bytes;
+        e.failed = failed;
+        e.firstLine = firstLine;
+        e.lineEnd = instrument_.lines.size();
+        events.push_back(e);
     }
 
     HRESULT Write(const std::string& bytes, long* written)
@@ -353,14 +420,18 @@ private:
             size_t part = static_cast<size_t>(rng->Between(0, static_cast<long>(bytes.size())));
             if (writer == Writer::Caller) part = bytes.size();
             if (part < bytes.size()) part = bytes.rfind('\n', part) == std::string::npos ? 0 : bytes.rfind('\n', part) + 1;
+            const size_t firstLine = instrument_.lines.size();
             instrument_.Receive(bytes.substr(0, part), clock_.now, writer);
+            Wrote(bytes, firstLine, true);
             if (written) *written = static_cast<long>(part);
             ++writesFailed;
             if (writer == Writer::Driver) ++driverWritesFailed;
             lastFailedWrite = bytes;
             return E_FAIL;
         }
+        const size_t firstLine = instrument_.lines.size();
         instrument_.Receive(bytes, clock_.now, writer);
+        Wrote(bytes, firstLine, false);
         if (written) *written = static_cast<long>(bytes.size());
         return S_OK;
     }
@@ -398,58 +469,110 @@ public:
     }
 };
 
-// What a run found.
+// What a run counts: wrong values by their cause (see the top of this file), and the checks that met
+// their case. One list: the printed table follows its order.
+enum Tally : size_t {
+    kDriverOwnLine,         // a: a query took a line of its own that came while it waited
+    kCallerOwnLine,         // a: a caller's read took a line of its own that came while the caller's lines waited
+    kInitOwnLine,           // a: Initialize took its identity sent on its own
+    kStale,                 // b: an earlier session's answer, after a reopen
+    kStaleInits,            //    Initialize took a line an earlier session left
+    kRestOfCut,             // c: the rest of a cut message whose first part a read that timed out took
+    kLateReply,             // d: at a caller's read, an answer later than the drop before the caller's lines
+    kPrice,                 // an answer owed before a recovery's "*IDN?", which an identity line not its answer ended
+    kLateGivenUp,           // at a caller's read, the late answer of a line whose read found nothing in time
+    kCallerBehind,          // at a caller's read, the answer of an earlier line of the caller's whose read took a wrong message
+    kCallerAhead,           // at a caller's read, the next line's answer, a read having dropped its own
+    kDriverBehind,          // at a query, the answer of a query whose read took a wrong message
+    kCallerAnswerAtQuery,   // at a query, the answer of a caller's line whose read took a wrong message
+    kOwnLineAmongCallers,   // at a query, a caller's answer whose place a message nobody owed took in the drop
+    kDisplacedBehind,       // an answer one place late behind the answer of a line whose read took a wrong message
+    kStaleBehind,           // ... behind an earlier session's answer
+    kRestBehind,            // ... behind the rest of a cut message nobody counted
+    kForeignBehind,         // ... behind a recovery's own answer whose place another instrument's line took
+    kPriceBehind,           // ... behind an answer a recovery's identity alone left to come
+    kForeignCallerAnswer,   // at a query, another instrument's answer to a caller's identity query
+    kOutOfStepAtOnce,       // checked: after a failed exchange, the next query got back in step at once
+    kRecoveriesTimed,       // checked: a recovery whose own answer came whole let the query go as the link was quiet
+    kForeignNamed,          // checked: a recovery answered by another instrument failed the call naming it
+    kInitQuietTimed,        // checked: Initialize returned kSettleQuietMs after the line it took, nothing begun behind it
+    kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kSettleQuietMs with nothing behind it
+    kTallies
+};
+struct TallyRow {
+    Tally count;
+    const char* what;
+};
+constexpr TallyRow kTallyRows[] = {
+    {kDriverOwnLine, "a. a line of its own taken by a query"},
+    {kCallerOwnLine, "a. a line of its own taken by a caller's read"},
+    {kInitOwnLine, "a. its identity on its own taken by Initialize"},
+    {kStale, "b. an earlier session's answer after a reopen"},
+    {kStaleInits, "   (Initialize took a line an earlier session left)"},
+    {kRestOfCut, "c. the rest of a cut message"},
+    {kLateReply, "d. an answer later than the drop before the caller's lines"},
+    {kPrice, "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended"},
+    {kLateGivenUp, "the late answer of a caller's line whose read found nothing"},
+    {kCallerBehind, "a caller an answer behind"},
+    {kCallerAhead, "a caller an answer ahead"},
+    {kDriverBehind, "a query an answer behind"},
+    {kCallerAnswerAtQuery, "a caller's answer at a query, its line's read having taken a wrong message"},
+    {kOwnLineAmongCallers, "a caller's answer at a query, a message nobody owed in its place in the drop"},
+    {kDisplacedBehind, "an answer one place late, behind a displaced answer"},
+    {kStaleBehind, "an answer one place late, behind an earlier session's answer"},
+    {kRestBehind, "an answer one place late, behind a rest nobody counted"},
+    {kForeignBehind, "an answer one place late, behind a recovery's answer another instrument's took the place of"},
+    {kPriceBehind, "an answer one place late, behind one a recovery's identity alone left to come"},
+    {kForeignCallerAnswer, "another instrument's answer to a caller's identity query, at a query"},
+    {kOutOfStepAtOnce, "checked: back in step at once after a failed exchange"},
+    {kRecoveriesTimed, "checked: a recovery ended at its own answer, the query out as the link was quiet"},
+    {kForeignNamed, "checked: a call failed naming another instrument"},
+    {kInitQuietTimed, "checked: Initialize took its line once the link was quiet behind it"},
+    {kCallerAloneTimed, "checked: a caller's read took an identity line alone once the link was quiet behind it"},
+};
+static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
+
+// How each answer form's schedules went: their recoveries, and how those asked the identity alone.
+constexpr size_t kForms = 5;
+enum FormCount : size_t {
+    kSchedulesOfForm,
+    kRecoveriesOfForm,     // recoveries that went out
+    kAskedIdentityToo,     // recoveries that asked "*IDN?" too, after their identity came without the numbers
+    kIdentityAloneAsked,   // recoveries that asked "*IDN?" alone, the instrument known to answer no more
+    kEndedByIdentity,      // recoveries that asked "*IDN?" and ended in step at an identity line alone
+    kFormCountKinds
+};
+
 struct Findings {
     long calls = 0;
-    // Wrong values, each by its cause (see the top of this file).
-    long driverOwnLine = 0;   // a: a query took a line of its own that came while it waited
-    long callerOwnLine = 0;   // a: a caller's read took a line of its own that came while the caller's lines waited
-    long stale = 0;           // b: an earlier session's answer, after a reopen
-    long restOfCut = 0;       // c: the rest of a cut message whose first part a read that timed out took
-    long lateReply = 0;       // d: at a caller's read, an answer later than the drop before the caller's lines
-    long lateGivenUp = 0;     // at a caller's read, the late answer of a line whose read found nothing in time
-    long callerBehind = 0;    // at a caller's read, the answer of an earlier line of the caller's
-    long callerAhead = 0;     // at a caller's read, a later line's answer, the read having dropped its own
-    long driverBehind = 0;    // at a query, the answer of a query whose read took a wrong message
-    long callerAnswerAtQuery = 0;  // at a query, the answer of a caller's line whose read took a wrong message
-    long ownLineAmongCallers = 0;  // at a query, a caller's answer whose place a message nobody owed took in the drop
-    long staleBehind = 0;     // an earlier answer, an earlier session's answer having been counted in one's place
-    long restBehind = 0;      // an earlier answer, the rest of (c) having been counted in one's place
-    long foreignBehind = 0;   // an earlier answer, another instrument's late sync-shaped answer having been taken for a recovery's
-    long displacedBehind = 0; // an earlier answer, the answer of a line whose read took a wrong message still to come
-    long foreignCallerAnswer = 0;  // at a query, another instrument's answer to a caller's identity query
-    long staleInits = 0;      // Initialize took a line an earlier session left
-    // Checks that found their case.
-    long outOfStepAtOnce = 0;  // after a failed exchange, the next query got back in step at once
-    long recoveriesTimed = 0;  // recoveries whose own answer came whole: the query went out as the link was quiet
-    long foreignNamed = 0;     // recoveries answered by another instrument: the call failed naming it
-    std::string failure;       // the first oracle failure, with its schedule; empty: none
+    long counts[kTallies] = {};
+    long byForm[kForms][kFormCountKinds] = {};
+    std::string failure;  // the first oracle failure, with its schedule; empty: none
 
     void Add(const Findings& f)
     {
         calls += f.calls;
-        driverOwnLine += f.driverOwnLine;
-        callerOwnLine += f.callerOwnLine;
-        stale += f.stale;
-        restOfCut += f.restOfCut;
-        lateReply += f.lateReply;
-        lateGivenUp += f.lateGivenUp;
-        callerBehind += f.callerBehind;
-        callerAhead += f.callerAhead;
-        driverBehind += f.driverBehind;
-        callerAnswerAtQuery += f.callerAnswerAtQuery;
-        ownLineAmongCallers += f.ownLineAmongCallers;
-        staleBehind += f.staleBehind;
-        restBehind += f.restBehind;
-        foreignBehind += f.foreignBehind;
-        displacedBehind += f.displacedBehind;
-        foreignCallerAnswer += f.foreignCallerAnswer;
-        staleInits += f.staleInits;
-        outOfStepAtOnce += f.outOfStepAtOnce;
-        recoveriesTimed += f.recoveriesTimed;
-        foreignNamed += f.foreignNamed;
+        for (size_t i = 0; i < kTallies; ++i) counts[i] += f.counts[i];
+        for (size_t form = 0; form < kForms; ++form)
+            for (size_t i = 0; i < kFormCountKinds; ++i) byForm[form][i] += f.byForm[form][i];
     }
 };
+
+// An answer a caller's read is to take: a line's, or one of its messages when the instrument sends each
+// answer on a line of its own.
+struct CallerAnswer {
+    long line = -1;
+    long part = 0;
+};
+
+// The form a schedule's instrument answers in. Most keep the family's, and draw the rest of the schedule
+// as they always did: the form has a generator of its own.
+sim::AnswerForm DrawForm(uint64_t seed)
+{
+    Rng rng(seed ^ 0x5DEECE66Dull);
+    if (rng.Chance(0.6)) return sim::AnswerForm::Semicolons;
+    return static_cast<sim::AnswerForm>(rng.Between(1, static_cast<long>(kForms) - 1));
+}
 
 // One schedule: its instrument, its session and its oracle.
 class Schedule {
@@ -458,6 +581,7 @@ public:
     {
         p_ = Draw();
         instrument_.identity = kIdentity;
+        instrument_.form = DrawForm(seed);
         instrument_.trace = [this](Millis at, const std::string& text) { Trace(at, "instrument " + text); };
         instrument_.faultFor = [this](const sim::Line& line) { return FaultFor(line); };
         session_.timeout = p_.timeout;
@@ -466,12 +590,14 @@ public:
         poller_.session = &session_;
         poller_.asks = p_.poll;
         poller_.onPoll = [this](HRESULT hr, const std::string& reply, Piece piece) { polls_.push_back({hr, reply, piece}); };
+        ++ByForm(kSchedulesOfForm);
     }
 
     std::string Script() const { return script_.str(); }
 
     Findings Go()
     {
+        Trace(clock_.now, std::string("the instrument answers a line of several queries: ") + sim::FormName(instrument_.form));
         Open();
         const long faultSteps = rng_.Between(8, 30);
         for (long i = 0; i < faultSteps && findings_.failure.empty(); ++i) FaultStep();
@@ -480,6 +606,8 @@ public:
     }
 
 private:
+    using Form = ReplyState::AnswerForm;
+
     Personality Draw()
     {
         static const long kTimeouts[] = {1000, 1000, 2000, 300};
@@ -501,6 +629,9 @@ private:
         return p;
     }
 
+    long& ByForm(FormCount count) { return findings_.byForm[static_cast<size_t>(instrument_.form)][count]; }
+    void Counted(Tally count) { ++findings_.counts[count]; }
+
     ModelInstrument::Fault FaultFor(const sim::Line& line)
     {
         ModelInstrument::Fault f;
@@ -516,7 +647,9 @@ private:
             if (!f.behindIsIdentity) f.behind = "U" + std::to_string(nextTag_++);
             // In the same send; behind a recovery's answer now and then a moment after it, within the
             // settle that drops it (behind another answer it would come while the next query waits).
-            if (line.writer == Writer::Driver && SyncNumbersOf(line.text) > 0 && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kSettleQuietMs - 10);
+            // Outside Initialize the driver asks "*IDN?" only to get back in step.
+            const bool recovery = SyncNumbersOf(line.text) > 0 || line.text == std::string(kIdentityQuery);
+            if (line.writer == Writer::Driver && recovery && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kSettleQuietMs - 10);
         }
         // The caller's answers are never lost or garbled: a caller's read that gave up on one cannot
         // tell a lost answer from a late one, and takes any text.
@@ -535,11 +668,11 @@ private:
     {
         if (!findings_.failure.empty()) return;
         std::ostringstream out;
-        out << "seed " << seed_ << ": " << what << "\n  (T " << p_.timeout << " ms" << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to "
-            << p_.lateMaxMs << " ms, lost " << p_.lost << ", cut " << p_.cut << ", garbled " << p_.garbage
-            << ", identity on its own every " << p_.identityEvery << " ms, caller " << p_.caller << ", chatter " << p_.chatter
-            << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ", own lines cut " << p_.ownCut
-            << ", lines right behind an answer " << p_.behind << ")\n"
+        out << "seed " << seed_ << " (" << sim::FormName(instrument_.form) << "): " << what << "\n  (T " << p_.timeout << " ms"
+            << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to " << p_.lateMaxMs << " ms, lost " << p_.lost
+            << ", cut " << p_.cut << ", garbled " << p_.garbage << ", identity on its own every " << p_.identityEvery << " ms, caller "
+            << p_.caller << ", chatter " << p_.chatter << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ", own lines cut "
+            << p_.ownCut << ", lines right behind an answer " << p_.behind << ")\n"
             << script_.str();
         findings_.failure = out.str();
     }
@@ -560,10 +693,12 @@ private:
         std::string out = (piece.rest ? "the rest of message " : "message ") + std::to_string(piece.message) + " ('" + m->text + "', ";
         if (m->line < 0) out += "a line of its own";
         else out += "the answer of line " + std::to_string(m->line) + " \"" + instrument_.lines[static_cast<size_t>(m->line)].text + "\"";
+        if (m->line >= 0 && instrument_.lines[static_cast<size_t>(m->line)].parts.size() > 1) out += ", its message " + std::to_string(m->part + 1);
         return out + ", arrived at " + std::to_string((piece.rest ? m->restAt : m->at) - kStart) + ")";
     }
 
     long LineOf(const sim::Line* line) const { return static_cast<long>(line - instrument_.lines.data()); }
+    const sim::Line& LineAt(long i) const { return instrument_.lines[static_cast<size_t>(i)]; }
 
     // The line of the driver's that asked `text`, written in this call.
     const sim::Line* DriverLine(const std::string& text) const
@@ -581,54 +716,20 @@ private:
 
     // Whether, as line `n` went out, every answer of the lines before it had been read or lost: nothing
     // of what the session knew or did not know of was owed any more.
-    bool NothingOwedAt(size_t n) const
+    bool NothingOwedAt(size_t n)
     {
+        // The lines before owedCursor_ were done by an earlier line's time, and so by this one's.
         const Millis at = instrument_.lines[n].readAt;
-        for (size_t i = 0; i < n; ++i) {
-            const sim::Line& line = instrument_.lines[i];
+        for (; owedCursor_ < n; ++owedCursor_) {
+            const sim::Line& line = instrument_.lines[owedCursor_];
             if (!line.asks || line.lost) continue;
-            if (line.message < 0) return false;
-            const Message& m = instrument_.messages[static_cast<size_t>(line.message)];
-            if (m.takenAt > at || (m.restAt != kNever && m.restTakenAt > at)) return false;
+            if (line.parts.size() < line.answers.size()) return false;
+            for (long id : line.parts) {
+                const Message& m = instrument_.messages[static_cast<size_t>(id)];
+                if (m.takenAt > at || (m.restAt != kNever && m.restTakenAt > at)) return false;
+            }
         }
         return true;
-    }
-
-    // An earlier session's answer (after a reopen whose Initialize took a line that session left) was
-    // read since the session was last in step with nothing owed: the session counted it in the place of
-    // an answer of its own, or, a sync line, it ended a recovery early, with answers of this session's
-    // still to come.
-    bool StaleRead() const
-    {
-        if (staleLine_ < 0) return false;
-        for (const Message& m : instrument_.messages)
-            if (m.line >= 0 && m.line <= staleLine_ && m.takenAt != kNever && m.takenAt >= settledAt_) return true;
-        return false;
-    }
-
-    // The rest of a cut message whose first part a read that timed out took came since the session was
-    // last in step with nothing owed: the session cannot know of it, and counts it in the place of an
-    // answer owed, which then comes after the session thinks it came.
-    bool UncountedRestRead() const
-    {
-        for (long id : session_.lostHeads) {
-            const Message& m = instrument_.messages[static_cast<size_t>(id)];
-            if (m.restTakenAt != kNever && m.restTakenAt >= settledAt_) return true;
-        }
-        return false;
-    }
-
-    // Another instrument's answer shaped like a sync line (a recovery's, or a caller's line of that shape)
-    // was read since the session was last in step with nothing owed: a late one of the recovery's shape is
-    // taken for the recovery's own (the session cannot tell them apart), whose answer then comes
-    // uncounted and ends a later recovery of that shape early.
-    bool ForeignSyncRead() const
-    {
-        for (const Message& m : instrument_.messages)
-            if (m.line >= 0 && m.takenAt != kNever && m.takenAt >= settledAt_ && instrument_.lines[static_cast<size_t>(m.line)].identityFirst
-                && NumbersAfter(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_))
-                return true;
-        return false;
     }
 
     // Whether a line of its own came right behind a recovery's answer that came before `queryAt`, within
@@ -637,14 +738,28 @@ private:
     // having ended at an earlier one, it is a line like any that comes while a query waits.)
     bool InSettle(const Message& own, Millis queryAt) const
     {
-        for (const Message& m : instrument_.messages)
-            if (m.behind >= 0 && &instrument_.messages[static_cast<size_t>(m.behind)] == &own && m.line >= 0
-                && IsSyncLine(static_cast<size_t>(m.line))) {
-                const Millis deadline = instrument_.lines[static_cast<size_t>(m.line)].readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout);
-                return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kSettleQuietMs), deadline)
-                       && own.End() <= deadline;
-            }
-        return false;
+        if (own.ahead < 0) return false;
+        const Message& m = instrument_.messages[static_cast<size_t>(own.ahead)];
+        if (m.line < 0 || !recoveryHead_.count(m.line)) return false;
+        const Millis deadline = AttemptDeadline(recoveryHead_.at(m.line));
+        return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kSettleQuietMs), deadline)
+               && own.End() <= deadline;
+    }
+
+    // The answer of an earlier line that the session cannot count where it comes, and why: a message of
+    // an answer one place late takes another's place in turn. Empty: none.
+    const char* LateInTurn(long line, Tally* cause) const
+    {
+        const auto u = uncounted_.find(line);
+        if (u == uncounted_.end()) return nullptr;
+        *cause = u->second;
+        switch (u->second) {
+        case kStaleBehind: return "an answer one place late, behind an earlier session's answer counted in the place of one";
+        case kRestBehind: return "an answer one place late, behind the rest of a cut message nobody counted";
+        case kForeignBehind: return "an answer one place late, behind a recovery's own answer whose place another instrument's line took";
+        case kPriceBehind: return "an answer one place late, behind one that a recovery's identity alone left to come";
+        default: return "an answer one place late, behind the answer of a line whose read took a wrong message";
+        }
     }
 
     // Why a read of the driver's for `own` took the message `piece` and not its answer, when a cause
@@ -655,70 +770,65 @@ private:
         if (healthy_ || !m) return "";
         if (piece.rest) {
             if (!session_.lostHeads.count(piece.message)) return "";
-            ++findings_.restOfCut;
+            Counted(kRestOfCut);
             return "the rest of a cut message whose first part a read that timed out took";
         }
         if (m->line < 0) {
             // An identity line is told from an answer: the driver's read never takes one. Nor one right
             // behind a recovery's answer, within the settle after it, which the settle drops.
             if (m->identity || m->at < own.readAt || InSettle(*m, own.readAt)) return "";
-            ++findings_.driverOwnLine;
+            Counted(kDriverOwnLine);
             return "a line of its own, come while the query waited";
         }
         if (staleLine_ >= 0 && m->line <= staleLine_) {
-            ++findings_.stale;
+            Counted(kStale);
             return "an earlier session's answer after a reopen that took a line it left";
         }
-        const sim::Line& line0 = instrument_.lines[static_cast<size_t>(m->line)];
-        if (m->line < LineOf(&own) && StaleRead()) {
-            ++findings_.staleBehind;
-            return "an earlier answer, after an earlier session's answer took the place of one";
-        }
-        if (m->line < LineOf(&own) && UncountedRestRead()) {
-            ++findings_.restBehind;
-            return "an earlier answer, after the rest of a cut message nobody counted took an answer's place";
-        }
-        if (m->line < LineOf(&own) && ForeignSyncRead()) {
-            ++findings_.foreignBehind;
-            return "an earlier answer, after another instrument's late answer was taken for a recovery's own";
-        }
-        if (displaced_.count(m->line) && instrument_.lines[static_cast<size_t>(m->line)].writer == Writer::Driver) {
-            ++findings_.driverBehind;
-            return "the answer of a query whose read took a wrong message";
+        const sim::Line& line = LineAt(m->line);
+        if (m->line < LineOf(&own)) {
+            if (price_.count(m->line)) {
+                Counted(kPrice);
+                return "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended";
+            }
+            if (displaced_.count(m->line) && line.writer == Writer::Driver) {
+                Counted(kDriverBehind);
+                return "the answer of a query whose read took a wrong message";
+            }
+            Tally cause = kDisplacedBehind;
+            if (const char* why = LateInTurn(m->line, &cause)) {
+                Counted(cause);
+                return why;
+            }
         }
         // Another instrument's answer to a caller's line that asked the identity, made nobody's by this
         // query: a reply like any where no identity answer is owed first, as where a sync answer still
         // counted (its line cut in the settle, its rest dropped as a rest) stands ahead of it.
-        if (line0.writer == Writer::Caller && line0.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && m->at > own.readAt) {
-            ++findings_.foreignCallerAnswer;
+        if (line.writer == Writer::Caller && line.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && m->at > own.readAt) {
+            Counted(kForeignCallerAnswer);
             return "another instrument's answer to a caller's identity query, a reply like any at the query";
-        }
-        // A line's answer the session counts come, its read having taken a wrong message, is still on its
-        // way: the count errs low, and a message may answer in the place of an earlier one.
-        if (m->line < LineOf(&own) && !displaced_.empty()) {
-            ++findings_.displacedBehind;
-            return "an earlier answer, the answer of a line whose read took a wrong message still to come";
         }
         // The drop before this query counted a message nobody owed as the answer of a caller's unread
         // line: a line of its own that came between the caller's unread answers (the README's case), or
         // the late answer of a line whose read took a wrong message. The caller's answer comes later.
-        const sim::Line& line = instrument_.lines[static_cast<size_t>(m->line)];
         if (line.writer == Writer::Caller && m->at > own.readAt && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
+            // Its identity sent on its own counts only where one of those lines asked the identity.
+            bool identityOwed = false;
+            for (size_t i = callFirstLine_; i-- > 0 && !identityOwed;) {
+                const sim::Line& unread = instrument_.lines[i];
+                if (unread.readAt < callerSinceAtStart_) break;
+                identityOwed = unread.writer == Writer::Caller && unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i));
+            }
             for (const Message& u : instrument_.messages)
                 if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
-                    && ((u.line < 0 && !u.identity && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line)))) {
-                    ++findings_.ownLineAmongCallers;
+                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line)))) {
+                    Counted(kOwnLineAmongCallers);
                     return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
                 }
         }
         // The caller's read took a message by a cause in the place of its line's answer, counting that
-        // answer come: later than the drop before this query, it or the answer of a later line of the
-        // caller's, whose place it took in that drop, is taken for the query's.
-        const auto displacedBefore = std::find_if(displaced_.begin(), displaced_.end(), [&](long d) {
-            return d <= m->line && instrument_.lines[static_cast<size_t>(d)].writer == Writer::Caller;
-        });
-        if (line.writer == Writer::Caller && displacedBefore != displaced_.end() && m->at > own.readAt) {
-            ++findings_.callerAnswerAtQuery;
+        // answer come: later than the drop before this query, it is taken for the query's.
+        if (line.writer == Writer::Caller && displaced_.count(m->line) && m->at > own.readAt) {
+            Counted(kCallerAnswerAtQuery);
             return "the answer of a caller's line whose read took a wrong message, come after the query went out";
         }
         return "";
@@ -756,42 +866,79 @@ private:
         CStrA answer, other;
         Trace(clock_.now, "driver QueryIdentity");
         reopening_ = true;
+        session_.initializing = true;
         const size_t firstLine = instrument_.lines.size();
+        const size_t firstEvent = session_.events.size();
         const HRESULT hr = session_.QueryIdentity(answer, other);
+        session_.initializing = false;
         reopening_ = false;
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " '" + std::string(answer.view()) + "'" : Detail()));
         displaced_.clear();
+        price_.clear();
+        uncounted_.clear();
         outOfStepExpected_ = false;
         closed_ = FAILED(hr);
+        // A new session knows nothing of how the instrument answers, and judged nothing of what came.
+        form_ = Form::Unknown;
+        eventsSeen_ = session_.events.size();
+        for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
+            if (instrument_.lines[i].writer == Writer::Driver) initLines_.insert(i);
         if (closed_) {
             (void)session_.Close();
             if (!faulting_) Fail("Initialize's identity query failed on a healthy instrument");
             return;
         }
-        // The answer comes last, after whatever an earlier session left on its way: Initialize takes a
-        // line before it only when the link was quiet after that line for the time Initialize waits, and
-        // the earlier session's answers still on their way then answer the new session's first queries
-        // (the README's case).
         const sim::Line* own = nullptr;
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) own = &instrument_.lines[i];
         if (!own) return Fail("Initialize succeeded without its identity query reaching the instrument");
-        const Message* came = own->message >= 0 ? &instrument_.messages[static_cast<size_t>(own->message)] : nullptr;
+        // The message Initialize took: of those its reads ended, the last whose text it returned.
+        const SimSession::IoEvent* took = nullptr;
+        for (size_t e = firstEvent; e < session_.events.size(); ++e) {
+            const SimSession::IoEvent& event = session_.events[e];
+            if (event.IsWrite()) continue;
+            const Message& m = instrument_.messages[static_cast<size_t>(event.message)];
+            if ((event.rest ? m.text.substr(m.cutAt) : m.text) == std::string(answer.view())) took = &event;
+        }
+        if (!took) return Fail("Initialize returned '" + std::string(answer.view()) + "', which none of its reads took");
+        const Piece piece{took->message, took->rest};
+        const Message& m = instrument_.messages[static_cast<size_t>(took->message)];
+        // On this link (a serial port, which keeps what an earlier session left) the answer is the last
+        // line shaped like an identity after which the link stays quiet for kSettleQuietMs: Initialize
+        // returns then, nothing begun behind it.
+        const Millis quietUntil = took->at + static_cast<Millis>(kSettleQuietMs);
+        if (NextPieceAfter(piece) <= quietUntil)
+            return Fail("Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kSettleQuietMs) + " ms behind it");
+        if (clock_.now != quietUntil)
+            return Fail("Initialize took " + Describe(piece) + " at " + std::to_string(took->at - kStart) + " ms and returned at "
+                        + std::to_string(clock_.now - kStart) + " ms, not once the link was quiet for " + std::to_string(kSettleQuietMs) + " ms");
+        Counted(kInitQuietTimed);
+        // Its own answer; or, the README's case, a line before it the link was quiet behind: a line an
+        // earlier session left (its answers still on their way then answer the new session's first
+        // queries), or its identity sent on its own.
         staleLine_ = -1;
-        if (came && came->End() <= clock_.now) {
-            if (MakerAndModel(std::string(answer.view())) != MakerAndModel(own->answer))
-                return Fail("Initialize took '" + std::string(answer.view()) + "' for the identity: " + Describe(session_.besidePiece));
-        } else {
-            ++findings_.staleInits;
+        if (took->rest || m.line != LineOf(own)) {
+            if (!took->rest && m.line >= LineOf(own)) return Fail("Initialize took " + Describe(piece) + " for the identity");
+            Counted(!took->rest && m.line < 0 && m.identity ? kInitOwnLine : kStaleInits);
             staleLine_ = LineOf(own);
-            Trace(clock_.now, "(a line left on its way, the link quiet after it: " + Describe(session_.besidePiece) + ")");
+            Trace(clock_.now, "(a line before the answer, the link quiet after it: " + Describe(piece) + ")");
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
+        sessionIdentity_ = known_;
         // A line an earlier session left can be the rest of one it read part of: the session then knows
         // the instrument by a name it does not have (the README's case), until the next Initialize.
         misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
         instrument_.Announce(MakerAndModel(instrument_.identity) == MakerAndModel(known_), clock_.now);
+    }
+
+    // When the first piece of the next message after `piece`'s message arrived on the link; kNever: none yet.
+    Millis NextPieceAfter(Piece piece) const
+    {
+        const auto& pieces = instrument_.pieces;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].piece.message == piece.message && pieces[i].ends) return i + 1 < pieces.size() ? pieces[i + 1].at : kNever;
+        return kNever;
     }
 
     void ScheduleIdentityLines()
@@ -816,7 +963,7 @@ private:
             switch (rng_.Between(0, 2)) {
             case 0: return ChangeIdentity();
             case 1: return Reopen();
-            default: return BlockLeftOpen();
+            default: return BlockCall();
             }
         }
         if (rng_.Chance(p_.caller)) return callerLines_.empty() || rng_.Chance(0.5) ? CallerWrite() : CallerRead();
@@ -878,22 +1025,23 @@ private:
         clock_.now = std::max(clock_.now, until);
     }
 
-    // Another instrument stands in for a while (answering "*IDN?" with its own identity), or the same
-    // instrument changes its identity's text.
+    // The instrument's identity from now: for a while another instrument's standing in for it (back to its
+    // own after `steps`), or the same instrument's with new text (for good).
     void ChangeIdentity()
     {
         const bool other = rng_.Chance(0.3);
         const std::string identity = other ? kOtherInstruments[rng_.Between(0, 1)] : kSameInstrument[rng_.Between(0, 3)];
-        instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
         otherSteps_ = other ? rng_.Between(2, 12) : 0;
-        Trace(clock_.now, "the instrument's identity is now '" + instrument_.identity + "'"
-                              + (other ? " for " + std::to_string(otherSteps_) + " steps" : ""));
+        SetIdentity(identity, "the instrument's identity is now '" + identity + "'" + (other ? " for " + std::to_string(otherSteps_) + " steps" : ""));
     }
 
-    void AnswerAsItself()
+    void AnswerAsItself() { SetIdentity(kIdentity, "the instrument answers as itself again"); }
+
+    // Its identity lines of its own go out only while it names the instrument the session took.
+    void SetIdentity(const std::string& identity, const std::string& what)
     {
-        instrument_.ChangeIdentity(kIdentity, MakerAndModel(kIdentity) == MakerAndModel(known_), clock_.now);
-        Trace(clock_.now, "the instrument answers as itself again");
+        instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
+        Trace(clock_.now, what);
     }
 
     void Reopen()
@@ -910,29 +1058,25 @@ private:
         healthyCalls_ = 0;
     }
 
-    void BlockLeftOpen()
-    {
-        // The caller's writes of the block go whole: what is checked is the driver's call in between.
-        session_.reliable = true;
-        BlockCall();
-        session_.reliable = false;
-    }
-
+    // The caller leaves a block open: the driver's next call fails before it sends anything. The
+    // caller's writes of the block go whole: what is checked is the driver's call in between.
     void BlockCall()
     {
+        session_.reliable = true;
         if (callerOpen_) (void)CallerWriteBytes("\n");  // the block starts a line of its own
         const long taken = rng_.Between(0, 199);
-        if (FAILED(CallerWriteBytes("C" + std::to_string(nextTag_++) + " #3200" + std::string(static_cast<size_t>(taken), 'x')))) return;
-        // The driver's next call fails before it sends anything.
-        const size_t lines = instrument_.lines.size();
-        const Millis start = clock_.now;
-        CStrA value;
-        context_.reporter.clear();
-        Trace(clock_.now, "driver QueryString with the caller's block open");
-        const HRESULT hr = session_.QueryString(CStrA("Q" + std::to_string(nextTag_++) + "?"), value, kKeepTimeout);
-        if (hr != MessageHResult(MSG_IO_ERROR)) return Fail("a call with the caller's block open did not fail at once");
-        if (clock_.now != start || instrument_.lines.size() != lines) return Fail("a call with the caller's block open sent or waited");
-        (void)CallerWriteBytes(std::string(static_cast<size_t>(200 - taken), 'y') + "\n");
+        if (SUCCEEDED(CallerWriteBytes("C" + std::to_string(nextTag_++) + " #3200" + std::string(static_cast<size_t>(taken), 'x')))) {
+            const size_t lines = instrument_.lines.size();
+            const Millis start = clock_.now;
+            CStrA value;
+            context_.reporter.clear();
+            Trace(clock_.now, "driver QueryString with the caller's block open");
+            const HRESULT hr = session_.QueryString(CStrA("Q" + std::to_string(nextTag_++) + "?"), value, kKeepTimeout);
+            if (hr != MessageHResult(MSG_IO_ERROR)) Fail("a call with the caller's block open did not fail at once");
+            else if (clock_.now != start || instrument_.lines.size() != lines) Fail("a call with the caller's block open sent or waited");
+            else (void)CallerWriteBytes(std::string(static_cast<size_t>(200 - taken), 'y') + "\n");
+        }
+        session_.reliable = false;
     }
 
     // ---- the driver's calls ----
@@ -951,10 +1095,19 @@ private:
         session_.bufferPiece = Piece();
         poller_.ran = false;
         polls_.clear();
+        attempts_.clear();
     }
 
+    // The value a query of the driver's returned, to check once the call has ended.
+    struct Value {
+        std::string header;
+        std::string value;
+        Piece piece;
+        bool exact;
+    };
+
     // What every call of the driver's is checked for once it has ended.
-    void EndCall(HRESULT hr)
+    void EndCall(HRESULT hr, const Value* value = nullptr)
     {
         // The session keeps a sync answer counted when its sync query's write failed (part of it may have
         // gone) and when the sync line was cut where the session counts its rest as a message of its own:
@@ -962,7 +1115,7 @@ private:
         // query of the driver's passes it.
         bool answered = false;
         for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
-            answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsSyncLine(i));
+            answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsRecoveryText(instrument_.lines[i].text));
         if (SUCCEEDED(hr) && answered) {
             syncPhantom_ = false;
             syncCutLines_.clear();
@@ -975,17 +1128,29 @@ private:
                 syncCutLines_.insert(static_cast<size_t>(m.line));
             }
         }
+        cutBesideSeen_.insert(session_.cutBeside.begin(), session_.cutBeside.end());
         session_.cutBeside.clear();
+        // The values the call's reads returned are those reads' answers as the session counts them.
+        if (value && SUCCEEDED(hr)) values_.insert({value->piece.message, value->piece.rest});
+        for (const Poll& poll : polls_)
+            if (SUCCEEDED(poll.hr)) values_.insert({poll.piece.message, poll.piece.rest});
+        FollowSession();
+        // A recovery whose settle met a message still arriving at its deadline was back in step.
+        if (!attempts_.empty() && !attempts_.back().over && Detail().find("still sending when the time to get back in step ran out") != std::string::npos)
+            InStep(attempts_.back());
+        if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
         CheckPolls();
         CheckOutOfStepAtOnce(hr);
         CheckRecoveries();
         CheckForeignNamed(hr);
         // Back in step with nothing owed as a line of the driver's went out: no answer of a line before it
-        // can come any more.
+        // can come any more, nor be excused.
         for (size_t n = callFirstLine_; n < instrument_.lines.size(); ++n)
             if (instrument_.lines[n].writer == Writer::Driver && instrument_.lines[n].asks && NothingOwedAt(n)) {
-                displaced_.erase(displaced_.begin(), displaced_.lower_bound(static_cast<long>(n)));
-                settledAt_ = instrument_.lines[n].readAt;
+                const long before = static_cast<long>(n);
+                displaced_.erase(displaced_.begin(), displaced_.lower_bound(before));
+                price_.erase(price_.begin(), price_.lower_bound(before));
+                uncounted_.erase(uncounted_.begin(), uncounted_.lower_bound(before));
             }
         Count(hr);
     }
@@ -1048,8 +1213,224 @@ private:
         Bound("a query", start, bound);
         const bool blockOpen = !context_.reporter.reports.empty() && context_.reporter.last().detail.find("Finish the block") != std::string::npos;
         TakeCallerLines(!blockOpen);
-        if (SUCCEEDED(hr)) CheckDriverValue(DriverLine(header), std::string(value.view()), piece, exact, "\"" + header + "\"");
-        EndCall(hr);
+        const Value returned{header, std::string(value.view()), piece, exact};
+        EndCall(hr, &returned);
+    }
+
+    // ---- what the session knows ----
+
+    // How the session judges a message by its text (reply_state.h): another instrument's, or this one's
+    // identity with the units after it, and those as numbers (joined by ";", or by "," after the identity
+    // exactly as the session knows it). An identity alone with new text becomes the text it knows; numbers
+    // joined after it show the instrument joins them.
+    struct Seen {
+        bool ours = false;
+        long units = 0;
+        long numbers = 0;
+        // This instrument's identity without the numbers a recovery asks (alone, or with one).
+        bool WithoutNumbers() const { return ours && ((units == 0 && numbers == 0) || numbers == 1); }
+        bool IdentityAlone() const { return ours && units == 0 && numbers == 0; }
+    };
+    static constexpr size_t kNoEvent = ~size_t{0};
+    struct MessageRead {
+        size_t endEvent = kNoEvent;  // the event at which a read ended it
+        bool judged = false;
+        Seen seen;
+    };
+
+    Seen Judges(const std::string& text)
+    {
+        Seen seen;
+        if (text.find(',') == std::string::npos) return seen;
+        if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) {
+            seen.numbers = NumbersAfter(text);  // another instrument's: numbers joined by ";" only
+            return seen;
+        }
+        seen.ours = true;
+        seen.units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
+        seen.numbers = seen.units > 0 ? NumbersAfter(text) : CommaNumbersAfter(text, sessionIdentity_);
+        if (seen.units == 0 && seen.numbers == 0) sessionIdentity_ = text;
+        if (seen.numbers >= kMinSyncNumbers) form_ = Form::Joined;
+        return seen;
+    }
+
+    static long CommaNumbersAfter(const std::string& text, const std::string& identity)
+    {
+        if (text.size() <= identity.size() || text.compare(0, identity.size(), identity) != 0 || text[identity.size()] != ',') return 0;
+        long numbers = 0;
+        for (size_t at = identity.size(); at != std::string::npos; ++numbers) {
+            const size_t end = text.find(',', at + 1);
+            if (!IsNumberText(text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1))) return 0;
+            at = end;
+        }
+        return numbers;
+    }
+
+    // Whether a line's text is one of the driver's recovery queries: a sync query, or "*IDN?", which
+    // outside Initialize the driver asks only to get back in step.
+    static bool IsRecoveryText(const std::string& text) { return SyncNumbersOf(text) > 0 || text == std::string(kIdentityQuery); }
+    bool IsRecoveryLine(size_t i) const { return recoveryHead_.count(static_cast<long>(i)) != 0; }
+
+    // One attempt to get back in step: its query (a sync query of `numbers`, or "*IDN?" alone: 0), the
+    // "*IDN?" it may ask too, and how it ended.
+    struct Attempt {
+        long numbers = 0;
+        size_t event = 0;          // its query's write
+        long head = -1;            // its query's line (-1: the write sent none)
+        bool askedIdentity = false;
+        size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
+        long identityLine = -1;
+        bool over = false;
+        bool inStep = false;
+        long next = -1;            // the first line of the driver's after it, in step
+    };
+
+    // Follows what the session did, in order (SimSession::events): the messages it judged teach it the
+    // instrument's identity text and how the instrument answers; an answer it cannot count where it comes
+    // moves the answers still to come one place; each line of a recovery is checked against what it knew.
+    void FollowSession()
+    {
+        const std::vector<SimSession::IoEvent>& events = session_.events;
+        for (; eventsSeen_ < events.size() && findings_.failure.empty(); ++eventsSeen_) {
+            const SimSession::IoEvent& e = events[eventsSeen_];
+            if (e.IsWrite()) SessionWrote(e);
+            else SessionRead(e);
+        }
+    }
+
+    // How the session read message `message`, once a read has ended it; its judgement, when it judged it.
+    MessageRead& ReadOf(long message)
+    {
+        if (reads_.size() <= static_cast<size_t>(message)) reads_.resize(instrument_.messages.size());
+        return reads_[static_cast<size_t>(message)];
+    }
+    const Seen* SeenOf(long message) const
+    {
+        return message >= 0 && static_cast<size_t>(message) < reads_.size() && reads_[static_cast<size_t>(message)].judged ? &reads_[static_cast<size_t>(message)].seen : nullptr;
+    }
+    const Seen* SeenOf(const SimSession::IoEvent& event) const { return event.IsWrite() ? nullptr : SeenOf(event.message); }
+    bool Ended(long message) const { return static_cast<size_t>(message) < reads_.size() && reads_[static_cast<size_t>(message)].endEvent != kNoEvent; }
+
+    // Whether the answer of line `i` (every message of it) has yet to be read, as the session stands.
+    bool StillToCome(size_t i) const
+    {
+        const sim::Line& line = instrument_.lines[i];
+        if (!line.asks || line.lost) return false;
+        if (line.parts.size() < line.answers.size()) return true;
+        return std::any_of(line.parts.begin(), line.parts.end(), [&](long id) { return !Ended(id); });
+    }
+
+    void SessionRead(const SimSession::IoEvent& e)
+    {
+        const Message& m = instrument_.messages[static_cast<size_t>(e.message)];
+        MessageRead& read = ReadOf(e.message);
+        if (read.endEvent == kNoEvent) read.endEvent = eventsSeen_;
+        if (e.judged) {
+            read.judged = true;
+            read.seen = Judges(e.rest ? m.text.substr(m.cutAt) : m.text);
+        }
+        // A read's value: the read counts it as its own answer, and its own answer is the one displaced.
+        if (values_.count({e.message, e.rest})) return;
+        // A message the session cannot count where it comes takes the place of the answer owed first.
+        Tally cause = kDisplacedBehind;
+        if (e.rest) {
+            if (!session_.lostHeads.count(e.message)) return;
+            cause = kRestBehind;
+        } else if (m.line < 0) {
+            return;
+        } else if (staleLine_ >= 0 && m.line <= staleLine_) {
+            cause = kStaleBehind;
+        } else if (m.identity && NumbersAfter(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_)) {
+            // Another instrument's line of a recovery's shape, taken for that recovery's own answer.
+            cause = kForeignBehind;
+        } else if (price_.count(m.line)) {
+            cause = kPriceBehind;
+        } else if (displaced_.count(m.line)) {
+            cause = kDisplacedBehind;
+        } else if (const auto u = uncounted_.find(m.line); u != uncounted_.end()) {
+            cause = u->second;
+        } else {
+            return;
+        }
+        while (doneCursor_ < linesWritten_ && !StillToCome(doneCursor_)) ++doneCursor_;
+        for (size_t i = doneCursor_; i < linesWritten_; ++i)
+            if (StillToCome(i) && !uncounted_.count(static_cast<long>(i))) uncounted_.emplace(static_cast<long>(i), cause);
+    }
+
+    void SessionWrote(const SimSession::IoEvent& e)
+    {
+        linesWritten_ = std::max(linesWritten_, e.lineEnd);
+        if (e.writer != Writer::Driver || e.bytes == "\n") return;
+        const std::string text = e.bytes.substr(0, e.bytes.find('\n'));
+        const long line = e.lineEnd > e.firstLine ? static_cast<long>(e.firstLine) : -1;
+        Attempt* open = !attempts_.empty() && !attempts_.back().over ? &attempts_.back() : nullptr;
+        const std::string at = " at " + std::to_string(e.at - kStart) + " ms";
+        if (const long k = SyncNumbersOf(text); k > 0) {
+            if (open) open->over = true;
+            if (form_ == Form::IdentityOnly)
+                return Fail("the recovery \"" + text + "\"" + at + " asked the numbers after the instrument answered a recovery with its identity alone");
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line});
+            ++ByForm(kRecoveriesOfForm);
+            if (line >= 0) recoveryHead_[line] = line;
+            return;
+        }
+        if (text == std::string(kIdentityQuery)) {
+            if (open && open->numbers > 0 && !open->askedIdentity) {
+                // Asked in the same attempt, at once behind this instrument's identity without the numbers,
+                // while how the instrument answers is unknown.
+                open->askedIdentity = true;
+                open->identityEvent = eventsSeen_;
+                open->identityLine = line;
+                ++ByForm(kAskedIdentityToo);
+                if (line >= 0) recoveryHead_[line] = open->head;
+                if (form_ != Form::Unknown)
+                    return Fail("the recovery asked \"*IDN?\" too" + at + ", the instrument known to "
+                                + (form_ == Form::Joined ? "join the numbers to its identity" : "answer with its identity alone"));
+                const SimSession::IoEvent& before = session_.events[eventsSeen_ - 1];
+                const Seen* seen = SeenOf(before);
+                if (eventsSeen_ - 1 <= open->event || !seen || !seen->WithoutNumbers())
+                    return Fail("the recovery asked \"*IDN?\" too" + at + ", not at once behind its identity without the numbers");
+                return;
+            }
+            if (open) open->over = true;
+            if (form_ != Form::IdentityOnly)
+                return Fail("\"*IDN?\" went out" + at + " as a recovery of its own, the instrument not known to answer one with its identity alone");
+            attempts_.push_back({.numbers = 0, .event = eventsSeen_, .head = line});
+            ++ByForm(kRecoveriesOfForm);
+            ++ByForm(kIdentityAloneAsked);
+            if (line >= 0) recoveryHead_[line] = line;
+            return;
+        }
+        // Any other write of the driver's behind an attempt: the attempt ended in step.
+        if (open) {
+            open->next = line;
+            InStep(*open);
+        }
+    }
+
+    // An attempt ended in step: at its sync line, or at an identity line alone when it asked "*IDN?". The
+    // identity alone makes later recoveries ask "*IDN?" alone, while the instrument has not joined numbers
+    // to its identity; and the answers owed before that "*IDN?" still to come are the price (the README).
+    void InStep(Attempt& a)
+    {
+        a.over = a.inStep = true;
+        lastInStep_ = std::max(lastInStep_, a.head);
+        lastInStepEvent_ = eventsSeen_;
+        if (a.numbers > 0 && !a.askedIdentity) return;
+        bool bySync = false;
+        for (size_t e = a.event; e < eventsSeen_ && !bySync; ++e) {
+            const SimSession::IoEvent& event = session_.events[e];
+            const Seen* seen = SeenOf(event);
+            bySync = a.numbers > 0 && seen && seen->ours && seen->numbers == a.numbers;
+        }
+        if (bySync) return;
+        if (form_ == Form::Unknown) form_ = Form::IdentityOnly;
+        ++ByForm(kEndedByIdentity);
+        // Its own answer too, when still to come: the identity line was another's (a late answer to an
+        // earlier "*IDN?", or one sent on its own), and its own comes uncounted.
+        const long identity = a.numbers == 0 ? a.head : a.identityLine;
+        for (long i = 0; i <= identity; ++i)
+            if (StillToCome(static_cast<size_t>(i))) price_.insert(i);
     }
 
     // ---- the caller's ----
@@ -1067,12 +1448,14 @@ private:
         const bool dropped = session_.besideReads != reads;
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
         Trace(clock_.now, "  -> " + Hex(hr));
-        Bound("a direct write", start, p_.timeout);
+        // The drop before it takes what has arrived and waits for nothing.
+        Bound("a direct write", start, 0);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
         if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
         // The session counts it as though every byte went (they did) and puts itself out of step.
         if (FAILED(hr)) outOfStepExpected_ = true;
+        FollowSession();
         return hr;
     }
 
@@ -1097,45 +1480,51 @@ private:
         }
     }
 
-    // Why a caller's read for its line `target` took the message `piece` and not the line's answer,
-    // when a cause in the README explains it; empty when none does. `count`: a value the read returned.
-    std::string CallerExcuse(long target, Piece piece, bool count)
+    // The message of the caller's answer `a` (a line's answer, or one of its messages), once sent.
+    const Message* AnswerMessage(const CallerAnswer& a) const
+    {
+        const sim::Line& line = LineAt(a.line);
+        return static_cast<size_t>(a.part) < line.parts.size() ? &instrument_.messages[static_cast<size_t>(line.parts[static_cast<size_t>(a.part)])] : nullptr;
+    }
+
+    // Why a caller's read for its answer `target` took the message `piece` and not that answer, when a
+    // cause in the README explains it; empty when none does. `count`: a value the read returned.
+    std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count)
     {
         const Message* m = MessageOf(piece);
         if (healthy_ || !m) return "";
-        auto counted = [&](long& counter, const char* cause) {
-            if (count) ++counter;
+        auto counted = [&](Tally counter, const char* cause) {
+            if (count) Counted(counter);
             return std::string(cause);
         };
         if (piece.rest) {
             if (!session_.lostHeads.count(piece.message)) return "";
-            return counted(findings_.restOfCut, "the rest of a cut message whose first part a read that timed out took");
+            return counted(kRestOfCut, "the rest of a cut message whose first part a read that timed out took");
         }
         if (m->line < 0) {
             if (m->at <= callerSince_) return "";
-            return counted(findings_.callerOwnLine, "a line of its own, come while the caller's lines waited");
+            return counted(kCallerOwnLine, "a line of its own, come while the caller's lines waited");
         }
-        if (staleLine_ >= 0 && m->line <= staleLine_) return counted(findings_.stale, "an earlier session's answer after a reopen that took a line it left");
-        if (m->line < target && StaleRead())
-            return counted(findings_.staleBehind, "an earlier answer, after an earlier session's answer took the place of one");
-        if (m->line < target && UncountedRestRead())
-            return counted(findings_.restBehind, "an earlier answer, after the rest of a cut message nobody counted took an answer's place");
-        if (m->line < target && ForeignSyncRead())
-            return counted(findings_.foreignBehind, "an earlier answer, after another instrument's late answer was taken for a recovery's own");
-        if (m->line < target && std::any_of(displaced_.begin(), displaced_.end(), [&](long d) { return d != target; }))
-            return counted(findings_.displacedBehind, "an earlier answer, the answer of a line whose read took a wrong message still to come");
+        if (staleLine_ >= 0 && m->line <= staleLine_) return counted(kStale, "an earlier session's answer after a reopen that took a line it left");
+        if (m->line < target.line && price_.count(m->line))
+            return counted(kPrice, "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended");
+        Tally cause = kDisplacedBehind;
+        if (m->line < target.line && !displaced_.count(m->line))
+            if (const char* why = LateInTurn(m->line, &cause)) return counted(cause, why);
         // A read drops an identity answer where an earlier identity answer is counted owed (the README's
-        // case): when that one never comes, the read takes the next line's answer, and the caller is
-        // an answer ahead until the driver's next query.
-        const sim::Line& line = instrument_.lines[static_cast<size_t>(m->line)];
-        if (line.writer == Writer::Caller && m->line > target && line.readAt >= callerSince_ && (ownSkipped_ || callerAhead_))
-            return counted(findings_.callerAhead, "a later line's answer of the caller's, the read having dropped its own for an identity answer counted owed");
+        // case): when that one never comes, the read takes the next answer of the caller's, and each read
+        // after it the answer after its own, until one does not.
+        if (aheadOf_ && aheadOf_->line == target.line && aheadOf_->part == target.part && m->line == ahead_.line && m->part == ahead_.part)
+            return counted(kCallerAhead, "the next answer of the caller's, a read having dropped its own for an identity answer counted owed");
         if (givenUp_.count(m->line))
-            return counted(findings_.lateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
-        if (callerBehind_ && callerPast_.count(m->line) && m->line != target)
-            return counted(findings_.callerBehind, "the answer of an earlier line of the caller's, the caller an answer behind");
+            return counted(kLateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
+        // A read took a message by a cause in the place of its line's answer: that answer comes to the
+        // read after it.
+        if (displaced_.count(m->line) && callerPast_.count(m->line) && m->line != target.line)
+            return counted(kCallerBehind, "the answer of an earlier line of the caller's whose read took a wrong message, the caller an answer behind");
+        const sim::Line& line = LineAt(m->line);
         if (line.readAt <= callerSince_ && m->at > callerSince_)
-            return counted(findings_.lateReply, "an answer later than the drop before the caller's lines");
+            return counted(kLateReply, "an answer later than the drop before the caller's lines");
         return "";
     }
 
@@ -1145,76 +1534,131 @@ private:
         Trace(clock_.now, "caller reads");
         const Millis start = clock_.now;
         session_.besidePiece = session_.besideLast = Piece();
+        const size_t firstEvent = session_.events.size();
         CStrA message;
         const HRESULT hr = session_.CallerRead(message);
         const std::string got(message.view());
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + Printable(got) + "\"" : ""));
         Bound("a direct read", start, p_.timeout);
         Count(hr);
-        const long oldest = callerLines_.front();
+        const CallerAnswer oldest = callerLines_.front();
         if (FAILED(hr)) {
+            FollowSession();
             // A read that found no answer gives its line up; one that gave up on a message part way
             // takes it for its line's answer, which is over. A message not the line's own taken so puts
             // the caller an answer behind, when a cause explains it. One that ended at a whole message
             // (a recovery's sync line of its line's shape, its line given up) took nothing of the caller's.
             const Piece cut = session_.besideLastCut ? session_.besideLast : Piece();
             const Message* m = MessageOf(cut);
-            if (!m && !MessageOf(session_.besideLast)) givenUp_.insert(oldest);
+            if (!m && !MessageOf(session_.besideLast)) givenUp_.insert(oldest.line);
             // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
             // identity answer, for one counted owed (that earlier read took the one owed) and found none
             // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
-            const sim::Line& line = instrument_.lines[static_cast<size_t>(oldest)];
-            const Message* own = line.message >= 0 ? &instrument_.messages[static_cast<size_t>(line.message)] : nullptr;
-            if (callerBehind_ && own && own->identity && own->takenAt != kNever && own->takenAt >= start) callerAhead_ = true;
-            if (m && !(m->line == oldest && !cut.rest)) {
+            const Message* own = AnswerMessage(oldest);
+            const bool ahead = CallerDisplaced() && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+            if (m && !(m->line == oldest.line && m->part == oldest.part && !cut.rest)) {
                 const std::string cause = CallerExcuse(oldest, cut, false);
                 if (!cause.empty()) {
-                    callerBehind_ = true;
-                    displaced_.insert(oldest);
+                    displaced_.insert(oldest.line);
                     Trace(clock_.now, "(the read gave up on a message not its line's: " + cause + ": " + Describe(cut) + ")");
                 }
             }
             PassCallerLine();
+            if (ahead && !callerLines_.empty()) SetAhead(callerLines_.front());
+            else aheadOf_.reset();
             return;
         }
         // An identity line for a line that did not ask it answers the caller's first later line whose
         // answer it is: the identity alone for a line that asked it alone, the identity and at least as
         // many units as a line asked after it (a sync line aside): the lines before that one drew no
         // answer (io/reply_state.h).
-        long target = oldest;
-        const sim::Line& first = instrument_.lines[static_cast<size_t>(oldest)];
+        CallerAnswer target = oldest;
+        const sim::Line& first = LineAt(oldest.line);
         const std::string text = got.empty() || got.back() != '\n' ? got : got.substr(0, got.size() - 1);
         const long units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
-        if (!first.identityFirst && MakerAndModel(text) == MakerAndModel(known_) && NumbersAfter(text) == 0) {
-            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](long i) {
-                const sim::Line& later = instrument_.lines[static_cast<size_t>(i)];
-                return units == 0 ? later.identityOnly : later.identityFirst && !later.identityOnly && later.queries - 1 <= units;
+        const bool identity = MakerAndModel(text) == MakerAndModel(known_) && NumbersAfter(text) == 0;
+        if (!first.identityFirst && identity) {
+            const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) {
+                const sim::Line& later = LineAt(a.line);
+                return a.part == 0 && (units == 0 ? later.identityOnly : later.identityFirst && !later.identityOnly && later.queries - 1 <= units);
             });
             if (asked != callerLines_.end()) target = *asked;
         }
         const Piece piece = session_.besidePiece;
+        values_.insert({piece.message, piece.rest});
+        FollowSession();
         const Message* m = MessageOf(piece);
-        const sim::Line& line = instrument_.lines[static_cast<size_t>(target)];
-        const bool right = m && !piece.rest && m->line == target;
-        // The read took its line's answer, an identity answer, and dropped it.
-        const Message* own = line.message >= 0 ? &instrument_.messages[static_cast<size_t>(line.message)] : nullptr;
-        ownSkipped_ = !right && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+        const sim::Line& line = LineAt(target.line);
+        const bool right = m && !piece.rest && m->line == target.line && m->part == target.part;
+        // The read took its answer, an identity answer, and dropped it.
+        const Message* own = AnswerMessage(target);
+        const bool ownSkipped = !right && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+        if (ownSkipped) SetAhead(target);
         if (right && got != m->text + "\n") return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
-        while (callerLines_.front() != target) PassCallerLine();
+        // An identity line alone that answers none of the caller's lines is the read's answer only when no
+        // other message began within kSettleQuietMs behind it (else it came on its own and is dropped).
+        if (m && identity && units == 0 && !first.identityFirst && target.line == oldest.line) CheckAloneTaken(piece, firstEvent, start);
+        // The lines before the one it answered drew no answer, as the session takes it: when it answered
+        // none of them, their answers come after all, one read later each.
+        std::vector<long> skipped;
+        while (!(callerLines_.front().line == target.line && callerLines_.front().part == target.part)) {
+            skipped.push_back(callerLines_.front().line);
+            PassCallerLine();
+        }
         PassCallerLine();
-        if (right) return;
+        if (right) {
+            aheadOf_.reset();
+            return;
+        }
         const std::string cause = CallerExcuse(target, piece, true);
         if (cause.empty()) return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\": " + Describe(piece) + ", not its answer");
         Excused(cause, piece);
-        callerBehind_ = true;
-        callerAhead_ = callerAhead_ || (m && m->line > target);
-        displaced_.insert(target);
+        // A read that took a later answer than its own leaves the read after it the one after its own.
+        const bool tookLater = m && (m->line > target.line || (m->line == target.line && m->part > target.part));
+        if (tookLater && !callerLines_.empty()) SetAhead(callerLines_.front());
+        else aheadOf_.reset();
+        displaced_.insert(target.line);
+        displaced_.insert(skipped.begin(), skipped.end());
     }
 
-    // The caller's oldest line goes: read, or given up.
+    // The read for `from` may take the answer after its own, the caller an answer ahead.
+    void SetAhead(const CallerAnswer& from)
+    {
+        aheadOf_.reset();
+        const auto at = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) { return a.line == from.line && a.part == from.part; });
+        if (at == callerLines_.end() || at + 1 == callerLines_.end()) return;
+        aheadOf_ = *at;
+        ahead_ = *(at + 1);
+    }
+
+    // Whether a read of the caller's since its first query took a wrong message by a cause.
+    bool CallerDisplaced() const
+    {
+        return std::any_of(callerPast_.begin(), callerPast_.end(), [&](long line) { return displaced_.count(line) != 0; });
+    }
+
+    // The caller's read took an identity line alone as its line's answer: it waited kSettleQuietMs behind
+    // it (or to its deadline) and nothing began in that time.
+    void CheckAloneTaken(Piece piece, size_t firstEvent, Millis start)
+    {
+        Millis readAt = kNever;
+        for (size_t e = firstEvent; e < session_.events.size(); ++e)
+            if (!session_.events[e].IsWrite() && session_.events[e].message == piece.message) readAt = session_.events[e].at;
+        if (readAt == kNever) return Fail("the caller's read returned " + Describe(piece) + ", which it never read to its end");
+        const Millis until = std::min(readAt + static_cast<Millis>(kSettleQuietMs), start + static_cast<Millis>(p_.timeout));
+        if (NextPieceAfter(piece) <= until)
+            return Fail("the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kSettleQuietMs)
+                        + " ms behind it");
+        if (clock_.now < until)
+            return Fail("the caller's read took " + Describe(piece) + " for its answer at " + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for "
+                        + std::to_string(kSettleQuietMs) + " ms behind it");
+        Counted(kCallerAloneTimed);
+    }
+
+    // The caller's oldest answer goes: read, or given up.
     void PassCallerLine()
     {
-        callerPast_.insert(callerLines_.front());
+        callerPast_.insert(callerLines_.front().line);
         callerLines_.pop_front();
     }
 
@@ -1224,17 +1668,18 @@ private:
         callerSince_ = at;
         callerPast_.clear();
         givenUp_.clear();
-        callerAhead_ = false;
-        callerBehind_ = false;
+        aheadOf_.reset();
     }
 
-    // The caller's lines the instrument has read since: those that ask are the caller's to read, until
-    // a query of the driver's makes them nobody's.
+    // The caller's lines the instrument has read since: the answers of those that ask are the caller's to
+    // read (each message of one, for an instrument that sends each answer on a line of its own), until a
+    // query of the driver's makes them nobody's.
     void TakeCallerLines(bool queryCame)
     {
         for (; seenLines_ < instrument_.lines.size(); ++seenLines_) {
             const sim::Line& line = instrument_.lines[seenLines_];
-            if (line.writer == Writer::Caller && line.asks) callerLines_.push_back(static_cast<long>(seenLines_));
+            if (line.writer != Writer::Caller || !line.asks) continue;
+            for (size_t part = 0; part < line.answers.size(); ++part) callerLines_.push_back({static_cast<long>(seenLines_), static_cast<long>(part)});
         }
         if (queryCame) {
             callerLines_.clear();
@@ -1244,21 +1689,8 @@ private:
 
     // ---- the oracle's other checks ----
 
-    bool IsSyncLine(size_t i) const
-    {
-        return instrument_.lines[i].writer == Writer::Driver && SyncNumbersOf(instrument_.lines[i].text) > 0;
-    }
-
-    // The first line of the driver's that asks after line `i`, in this call.
-    const sim::Line* NextAsking(size_t i) const
-    {
-        for (size_t j = i + 1; j < instrument_.lines.size(); ++j)
-            if (instrument_.lines[j].writer == Writer::Driver && instrument_.lines[j].asks) return &instrument_.lines[j];
-        return nullptr;
-    }
-
     // After a failed exchange of the driver's the session is out of step: its next query gets back in
-    // step first, at once (no wait for anything before its sync query).
+    // step first, at once (no wait for anything before its recovery's query).
     void CheckOutOfStepAtOnce(HRESULT hr)
     {
         const sim::Line* first = nullptr;
@@ -1266,12 +1698,12 @@ private:
             if (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && instrument_.lines[i].begunAt >= callStart_)
                 first = &instrument_.lines[i];
         if (outOfStepExpected_ && first) {
-            if (SyncNumbersOf(first->text) == 0)
+            if (!IsRecoveryLine(static_cast<size_t>(LineOf(first))))
                 Fail("after a failed exchange \"" + first->text + "\" went out without getting back in step first");
             else if (!callerOpenAtStart_ && first->readAt > callStart_ + 1)
                 Fail("after a failed exchange the recovery went out only " + std::to_string(first->readAt - callStart_) + " ms into the call");
             else
-                ++findings_.outOfStepAtOnce;
+                Counted(kOutOfStepAtOnce);
         }
         if (!first) return;
         // A line cut in the settle after the sync line leaves its rest owed, which the next drop waits for.
@@ -1286,40 +1718,82 @@ private:
         return m.takenAt == kNever || m.takenAt >= at || (m.restAt != kNever && (m.restTakenAt == kNever || m.restTakenAt >= at));
     }
 
-    // What the recovery of sync line `s` may meet before its own answer `answer` (null: none came in its
-    // attempt), up to `until`.
+    // What an attempt may meet before its own answer `answer` (null: none came in it), up to `until`.
     struct Window {
-        bool ownSync = false;      // a line of the instrument Initialize took with the identity first, numbers after
-        bool foreignSync = false;  // the same from another instrument
+        bool ownSync = false;      // a line of the instrument Initialize took that could end it: its identity first,
+                                   // numbers after (or alone, for an attempt that asked it alone)
+        bool foreignSync = false;  // another instrument's identity first, numbers after
         bool lostHead = false;     // the rest of a message whose first part a read that timed out took
         bool samePending = false;  // an earlier line of the same shape whose answer is still owed
         bool shapeShared = false;  // the same, with an ordinary answer after it
+        bool identityBefore = false;  // an identity line alone of this instrument's, not the answer, once it asked "*IDN?"
+        bool foreignAlone = false;    // once it asked "*IDN?", another instrument's identity alone that the session could
+                                      // take for its answer: a line of its own, or an answer it no longer counts
         std::vector<std::string> foreign;  // the identities of other instruments that came
     };
-    Window LookAt(size_t s, const Message* answer, Millis until) const
+    Window LookAt(const Attempt& a, const Message* answer, Millis until)
     {
         Window w;
-        const sim::Line& sync = instrument_.lines[s];
-        for (size_t id = 0; id < instrument_.messages.size(); ++id) {
+        const sim::Line& head = LineAt(a.head);
+        const bool asksIdentity = a.numbers == 0 || a.askedIdentity;
+        // The messages before lookCursor_ were read before an earlier attempt went out.
+        while (lookCursor_ < instrument_.messages.size() && !StillToComeAt(instrument_.messages[lookCursor_], head.readAt)) ++lookCursor_;
+        for (size_t id = lookCursor_; id < instrument_.messages.size(); ++id) {
             const Message& m = instrument_.messages[id];
             if (answer ? id >= static_cast<size_t>(answer - instrument_.messages.data()) : m.at > until) break;
-            if (!StillToComeAt(m, sync.readAt)) continue;
+            if (!StillToComeAt(m, head.readAt)) continue;
             if (session_.lostHeads.count(static_cast<long>(id))) w.lostHead = true;
             if (!m.identity) continue;
             const bool ours = MakerAndModel(m.text) == MakerAndModel(known_);
             if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
-            if (m.line >= 0 && NumbersAfter(m.text) > 0) (ours ? w.ownSync : w.foreignSync) = true;
+            // Numbers joined by "," count where the session read them so.
+            const Seen* seen = SeenOf(static_cast<long>(id));
+            const bool numbers = NumbersAfter(m.text) > 0 || (seen && seen->numbers > 0);
+            if (m.line >= 0 && numbers) (ours ? w.ownSync : w.foreignSync) = true;
+            if (ours && asksIdentity && m.text.find(';') == std::string::npos) w.ownSync = true;
         }
-        const long k = SyncNumbersOf(sync.text);
-        for (size_t l = 0; l < s && !w.shapeShared; ++l) {
+        // A line shaped like another instrument's identity alone (a catalog, an error text) is taken for the
+        // answer of the recovery's "*IDN?" when nothing ordinary is counted owed ahead of it: a line of its own
+        // (the README's case), an answer the session no longer counts, or one not in that answer's place.
+        if (asksIdentity) {
+            const Millis from = LineAt(a.numbers == 0 ? a.head : std::max(a.identityLine, a.head)).readAt;
+            for (size_t id = lookCursor_; id < instrument_.messages.size(); ++id) {
+                const Message& m = instrument_.messages[id];
+                if (answer ? &m >= answer : m.at > until) break;
+                if (!StillToComeAt(m, from) || m.text.find(';') != std::string::npos || m.text.find(',') == std::string::npos
+                    || MakerAndModel(m.text) == MakerAndModel(known_))
+                    continue;
+                // So is another instrument's answer to a line that asked numbers too, joined by ","; and to a
+                // caller's identity query, whose place a line of its own may have taken.
+                w.foreignAlone = w.foreignAlone || m.line < 0 || Uncounted(m.line) || LineAt(m.line).queries > 1
+                                 || (LineAt(m.line).writer == Writer::Caller && LineAt(m.line).identityFirst);
+            }
+        }
+        // Once it asked "*IDN?", an identity line alone of this instrument's ends it, whoever's it is.
+        if (asksIdentity) {
+            const size_t from = a.numbers == 0 ? a.event : a.identityEvent;
+            const long answerId = answer ? static_cast<long>(answer - instrument_.messages.data()) : -1;
+            const size_t to = answer && Ended(answerId) ? reads_[static_cast<size_t>(answerId)].endEvent : session_.events.size();
+            for (size_t e = from; e < to && !w.identityBefore; ++e) {
+                const SimSession::IoEvent& event = session_.events[e];
+                const Seen* seen = SeenOf(event);
+                w.identityBefore = seen && seen->IdentityAlone();
+            }
+        }
+        const long k = a.numbers;
+        for (size_t l = 0; l < static_cast<size_t>(a.head) && !w.shapeShared; ++l) {
             const sim::Line& earlier = instrument_.lines[l];
-            if (!earlier.identityFirst || earlier.queries - 1 != k) continue;
-            // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing.
+            if (k == 0 ? !earlier.identityOnly : !earlier.identityFirst || earlier.queries - 1 != k) continue;
+            // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
+            // so does one the session did not take for a line of that shape (another instrument's joined by
+            // ",", or with fewer numbers than asked).
+            const Seen* seen = SeenOf(earlier.message);
             const bool owed = earlier.lost || earlier.message < 0 || syncCutLines_.count(l)
-                              || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], sync.readAt);
+                              || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], head.readAt)
+                              || (k > 0 && (!seen || seen->numbers != k));
             if (!owed) continue;
             w.samePending = true;
-            for (size_t o = l + 1; o < s && !w.shapeShared; ++o)
+            for (size_t o = l + 1; o < static_cast<size_t>(a.head) && !w.shapeShared; ++o)
                 w.shapeShared = instrument_.lines[o].asks && !instrument_.lines[o].identityFirst;
         }
         return w;
@@ -1343,28 +1817,94 @@ private:
         return end;
     }
 
-    // Each recovery of this call: it ends at its sync line, or, answered by another instrument, fails the
-    // call naming it.
+    // The first message of line `line`'s answer, when it came whole by `deadline`; null otherwise.
+    const Message* FirstAnswer(long line, Millis deadline) const
+    {
+        if (line < 0) return nullptr;
+        const sim::Line& l = LineAt(line);
+        if (l.lost || l.message < 0) return nullptr;
+        const Message& m = instrument_.messages[static_cast<size_t>(l.message)];
+        return m.End() <= deadline ? &m : nullptr;
+    }
+
+    // The answer of its own that ends an attempt in step: its sync line, when the session read one of its
+    // shape there; else the answer to its "*IDN?", an identity line alone. Null: none came in it.
+    const Message* OwnEnd(const Attempt& a, Millis deadline) const
+    {
+        auto seen = [&](const Message* m) {
+            const Seen* s = m ? SeenOf(static_cast<long>(m - instrument_.messages.data())) : nullptr;
+            return s ? *s : Seen();
+        };
+        if (a.numbers > 0) {
+            const Message* m = FirstAnswer(a.head, deadline);
+            if (m && seen(m).ours && seen(m).numbers == a.numbers) return m;
+        }
+        const Message* m = FirstAnswer(a.numbers == 0 ? a.head : a.identityLine, deadline);
+        return m && seen(m).IdentityAlone() ? m : nullptr;
+    }
+
+    // Whether the session may no longer count the answer of line `line` where it comes.
+    bool Uncounted(long line) const
+    {
+        return (staleLine_ >= 0 && line <= staleLine_) || displaced_.count(line) || price_.count(line) || uncounted_.count(line);
+    }
+
+    // Whether an ordinary answer may be counted owed as the attempt whose query is line `head` goes out:
+    // one still to come, or lost (counted until a later message passes it), since the session was last
+    // back in step.
+    bool OrdinaryMaybeOwed(long head) const
+    {
+        // A query whose write failed is counted owed, whatever went.
+        for (size_t e = lastInStepEvent_; e < session_.events.size(); ++e) {
+            const SimSession::IoEvent& event = session_.events[e];
+            if (event.IsWrite() && event.firstLine <= static_cast<size_t>(head) && event.writer == Writer::Driver && event.failed) return true;
+        }
+        const Millis at = LineAt(head).readAt;
+        for (long i = lastInStep_ + 1; i < head; ++i) {
+            const sim::Line& line = LineAt(i);
+            // A caller's read may keep an answer counted beside the one it took.
+            if (line.writer == Writer::Caller && line.asks) return true;
+            if (!line.asks || line.identityFirst) continue;
+            // A message cut beside the buffers leaves its answer counted, its rest a rest.
+            if (line.lost || line.message < 0 || instrument_.messages[static_cast<size_t>(line.message)].takenAt >= at
+                || cutBesideSeen_.count(line.message) || session_.cutBeside.count(line.message))
+                return true;
+        }
+        return false;
+    }
+
+    // The deadline of the attempt whose query is line `head`.
+    Millis AttemptDeadline(long head) const { return LineAt(head).readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout); }
+
+    // Each recovery of this call: it ends at its own answer (its sync line, or the answer to its "*IDN?")
+    // as the link is quiet behind it, or, answered by another instrument, fails the call naming it.
     void CheckRecoveries()
     {
-        for (size_t s = callFirstLine_; s < instrument_.lines.size(); ++s) {
-            if (!IsSyncLine(s)) continue;
-            const sim::Line& sync = instrument_.lines[s];
-            const Millis deadline = sync.readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout);
-            const Message* answer = sync.lost || sync.message < 0 ? nullptr : &instrument_.messages[static_cast<size_t>(sync.message)];
-            if (answer && answer->End() > deadline) answer = nullptr;
-            const Window w = LookAt(s, answer, deadline);
-            const sim::Line* next = NextAsking(s);
-            const std::string what = "the recovery \"" + sync.text + "\" at " + std::to_string(sync.readAt - kStart) + " ms";
+        for (const Attempt& a : attempts_) {
+            if (a.head < 0) continue;
+            const sim::Line& head = LineAt(a.head);
+            const Millis deadline = AttemptDeadline(a.head);
+            const sim::Line* next = a.next >= 0 ? &LineAt(a.next) : nullptr;
+            const std::string what = "the recovery \"" + head.text + "\"" + (a.askedIdentity ? " (and \"*IDN?\")" : "") + " at "
+                                     + std::to_string(head.readAt - kStart) + " ms";
             // The instrument's answers then name another instrument to the session, which may or may not
             // take a late answer that matches the name it took: nothing to check until the next Initialize.
             if (misnamed_) continue;
-            if (MakerAndModel(sync.answer) != MakerAndModel(known_)) {
-                // Another instrument answers: only a sync line of the one Initialize took could end the
-                // attempt in step, and none came.
+            if (MakerAndModel(head.answer) != MakerAndModel(known_)) {
+                // Another instrument answers: only a line of the one Initialize took could end the attempt
+                // in step, and none came.
+                const Message* answer = FirstAnswer(a.head, deadline);
+                const Window w = LookAt(a, answer, deadline);
                 if (w.ownSync) continue;
                 if (next) return Fail(what + ", answered by another instrument, let \"" + next->text + "\" go out");
                 if (!answer || w.lostHead) continue;
+                // It is named when its answer has the recovery's shape: the identity and as many numbers
+                // joined by ";", or the identity alone to a recovery that asked it alone.
+                // Another instrument's identity alone is shaped like a catalog or an error text: it is the
+                // answer's only where nothing ordinary is counted owed ahead of it.
+                const bool shaped = a.numbers == 0 ? answer->text.find(';') == std::string::npos && !OrdinaryMaybeOwed(a.head)
+                                                   : !a.askedIdentity && NumbersAfter(answer->text) == a.numbers;
+                if (!shaped) continue;
                 bool named = false;
                 std::vector<std::string> names = w.foreign;
                 names.push_back(FirstUnitOf(answer->text));
@@ -1377,10 +1917,13 @@ private:
                 if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now > endsBy + 1)
                     return Fail(what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms, and the call ended only at "
                                 + std::to_string(clock_.now - kStart));
-                ++findings_.foreignNamed;
+                Counted(kForeignNamed);
                 continue;
             }
-            if (!answer || w.foreignSync || w.shapeShared || w.lostHead) continue;
+            const Message* answer = OwnEnd(a, deadline);
+            if (!answer) continue;
+            const Window w = LookAt(a, answer, deadline);
+            if (w.foreignSync || w.shapeShared || w.lostHead || w.identityBefore || w.foreignAlone) continue;
             const Millis quiet = SettleEnd(*answer, deadline);
             if (quiet == kNever) continue;
             if (!next) {
@@ -1389,11 +1932,12 @@ private:
                 return Fail(what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
-            if (next->readAt > quiet + 1)
+            // An earlier answer of its shape still to come may end it sooner.
+            if (next->readAt > quiet + 1 || (next->readAt + 1 < quiet && !w.samePending))
                 return Fail(what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
-                            + std::to_string(quiet - kSettleQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out only at "
+                            + std::to_string(quiet - kSettleQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out at "
                             + std::to_string(next->readAt - kStart) + " ms");
-            ++findings_.recoveriesTimed;
+            Counted(kRecoveriesTimed);
         }
     }
 
@@ -1486,29 +2030,53 @@ private:
     long writesFailedAtStart_ = 0;
     long driverWritesFailedAtStart_ = 0;
     bool phantomAtStart_ = false;
+    std::vector<Attempt> attempts_;  // the call's attempts to get back in step
     // A sync answer the session may still count though it came, or never will (see EndCall).
     bool syncPhantom_ = false;
     // The lines whose sync line was cut beside the buffers since: the session counts their answers owed.
     std::set<size_t> syncCutLines_;
+    // Every message cut beside the buffers (the session counts its rest, and its answer stays counted).
+    std::set<long> cutBesideSeen_;
     // A failed exchange of the driver's left the session out of step.
     bool outOfStepExpected_ = false;
-    // The reopen's identity query, when Initialize took a line an earlier session left; -1: none.
+    // The reopen's identity query, when Initialize took a line before its answer; -1: none.
     long staleLine_ = -1;
-    // When the session was last back in step with nothing owed (see NothingOwedAt).
-    Millis settledAt_ = 0;
+    // What the session did, as far as followed (FollowSession), and what it knows from it: the identity
+    // text it judges by, how the instrument answers, how it judged each message.
+    size_t eventsSeen_ = 0;
+    size_t linesWritten_ = 0;
+    size_t doneCursor_ = 0;   // every line before it has its answer read or lost
+    size_t owedCursor_ = 0;   // every line before it had its answer read or lost by the last line NothingOwedAt saw
+    size_t lookCursor_ = 0;   // every message before it was read before the last attempt LookAt saw went out
+    std::string sessionIdentity_;
+    Form form_ = Form::Unknown;
+    std::vector<MessageRead> reads_;  // by message
+
+    std::set<size_t> initLines_;       // Initialize's identity queries
+    std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
+    long lastInStep_ = -1;               // the query of the last recovery that ended in step
+    size_t lastInStepEvent_ = 0;         // and the event at which it did
+    // The messages the reads returned as values (a rest's by its message, rest).
+    std::set<std::pair<long, bool>> values_;
     // The lines (the driver's and the caller's) whose read took a wrong message by a cause: their answers
-    // may reach a later query, until a recovery gets back in step.
+    // may reach a later query, until the session is back in step with nothing owed.
     std::set<long> displaced_;
-    // The caller's lines, from its first query since the driver's last (the drop before it ran at
-    // callerSince_): those not read yet, oldest first, and those read or given up.
+    // The answers owed before a recovery's "*IDN?" still to come when an identity line ended it.
+    std::set<long> price_;
+    // The answers still to come when a message the session could not count where it came took the place
+    // of the answer owed first: each may come one place late, and why.
+    std::map<long, Tally> uncounted_;
+    // The caller's answers, from its first query since the driver's last (the drop before it ran at
+    // callerSince_): those not read yet, oldest first, and the lines read or given up.
     size_t seenLines_ = 0;
     Millis callerSince_ = 0;
-    std::deque<long> callerLines_;
+    std::deque<CallerAnswer> callerLines_;
     std::set<long> callerPast_;
     std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
-    bool callerBehind_ = false;  // a read took a message in the place of its line's answer, by a cause
-    bool callerAhead_ = false;   // a read took a later line's answer, having dropped its own
-    bool ownSkipped_ = false;    // the read in progress dropped its line's answer, an identity answer
+    // A read dropped its own answer for an identity answer counted owed: the read for aheadOf_ may take
+    // ahead_, the answer after its own.
+    std::optional<CallerAnswer> aheadOf_;
+    CallerAnswer ahead_;
 };
 
 // The schedules, in shards that run side by side.
@@ -1559,34 +2127,16 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
             ++failed;
         }
     }
-    const struct {
-        const char* what;
-        long count;
-    } counts[] = {
-        {"a. a line of its own taken by a query", sum.driverOwnLine},
-        {"a. a line of its own taken by a caller's read", sum.callerOwnLine},
-        {"b. an earlier session's answer after a reopen", sum.stale},
-        {"   (Initialize took a line an earlier session left)", sum.staleInits},
-        {"c. the rest of a cut message", sum.restOfCut},
-        {"d. an answer later than the drop before the caller's lines", sum.lateReply},
-        {"the late answer of a caller's line whose read found nothing", sum.lateGivenUp},
-        {"a caller an answer behind", sum.callerBehind},
-        {"a caller an answer ahead", sum.callerAhead},
-        {"a query an answer behind", sum.driverBehind},
-        {"a caller's answer at a query, its line's read having taken a wrong message", sum.callerAnswerAtQuery},
-        {"a caller's answer at a query, a message nobody owed in its place in the drop", sum.ownLineAmongCallers},
-        {"an earlier answer, a displaced answer still to come", sum.displacedBehind},
-        {"an earlier answer, after an earlier session's answer", sum.staleBehind},
-        {"an earlier answer, after a rest nobody counted", sum.restBehind},
-        {"an earlier answer, after another instrument's late sync-shaped answer", sum.foreignBehind},
-        {"another instrument's answer to a caller's identity query, at a query", sum.foreignCallerAnswer},
-        {"checked: back in step at once after a failed exchange", sum.outOfStepAtOnce},
-        {"checked: a recovery ended at its sync line", sum.recoveriesTimed},
-        {"checked: a call failed naming another instrument", sum.foreignNamed},
-    };
     std::printf("%llu schedules, %ld calls; wrong values by their cause (the README's cases), and checks that met their case:\n",
                 static_cast<unsigned long long>(count), sum.calls);
-    for (const auto& c : counts) std::printf("  %-80s %ld\n", c.what, c.count);
+    for (const TallyRow& row : kTallyRows) std::printf("  %-96s %ld\n", row.what, sum.counts[row.count]);
+    std::printf("  %-40s %9s %10s %12s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? alone",
+                "ended by it");
+    for (size_t form = 0; form < kForms; ++form) {
+        const long* by = sum.byForm[form];
+        std::printf("  %-40s %9ld %10ld %12ld %12ld %14ld\n", sim::FormName(static_cast<sim::AnswerForm>(form)), by[kSchedulesOfForm],
+                    by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kIdentityAloneAsked], by[kEndedByIdentity]);
+    }
     EXPECT_EQ(failed, 0) << headlines << first;
 }
 
