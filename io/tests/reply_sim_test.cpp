@@ -65,6 +65,7 @@
 //    kSettleQuietMs behind it, nothing begun in that time.
 // A failing seed prints its schedule as the script of everything the session and the instrument did.
 #include "io/io_session.h"
+#include "io/identity_line.h"
 #include "io/reply_state.h"
 #include "io/tests/model_instrument.h"
 #include "io/tests/session_rig.h"
