@@ -595,11 +595,13 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
     case Asks::Identity:
         // An identity line alone; another instrument's answers the caller's query too: the caller asked
         // who is there.
-        return IsIdentityShaped(message) && !HasUnitSeparator(message);
+        return IsIdentityShaped(message) && !HasUnitSeparator(message) && j.numbers == 0;
     case Asks::IdentityFirst:
-        // A line of a recovery's shape with another count of numbers is a recovery's the queue no longer
-        // counts (its place taken by a late answer of that shape), not this line's.
-        return IsIdentityShaped(message) && HasUnitSeparator(message) && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
+        // Its answers after the identity joined by ";", or by "," where they are numbers. A line of a
+        // recovery's shape with another count of numbers is a recovery's the queue no longer counts (its
+        // place taken by a late answer of that shape), not this line's.
+        return IsIdentityShaped(message) && (HasUnitSeparator(message) || j.numbers > 0)
+            && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
     case Asks::Nothing:
         break;
     }

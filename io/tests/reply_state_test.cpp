@@ -313,6 +313,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"[caller-read] a direct read of the identity for a line with it first",
          {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
+        // An instrument that joins its answers by ",": found by the reply simulation, where the caller's
+        // read of such a line timed out.
+        {"[caller-read] [sync] a direct read of the identity and a number joined by a comma for a line with it first",
+         {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0,1\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] [sync] a direct read of the identity and numbers joined by commas for a line that asked the identity alone",
+         {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0,0,0\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] [identity-first] a direct read of a bare identity line for a line with it first",
          {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
 
