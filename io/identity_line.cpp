@@ -120,7 +120,7 @@ long NumbersAfterIdentityByComma(std::string_view line, std::string_view identit
 {
     line = WithoutLineEnds(line);
     identity = WithoutLineEnds(identity);
-    if (identity.empty() || HasUnitSeparator(line) || !SameInstrument(identity, line)) return 0;
+    if (identity.empty() || HasUnitSeparator(line) || !IsIdentityShaped(line)) return 0;
     // The identity's own fields come first, whatever their text now: the fields after them.
     long own = 0;
     ForEachSplit(identity, ',', [&](std::string_view) { return ++own > 0; });

@@ -233,6 +233,17 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     return true;
 }
 
+bool ReplyState::Answers::LastIdentityAloneCame(bool notePassed) noexcept
+{
+    size_t last = runs_.size();
+    for (size_t i = 0; i < runs_.size(); ++i)
+        if (runs_[i].kind == AnswerKind::Sync && runs_[i].more == 0) last = i;
+    if (last == runs_.size()) return false;
+    for (; last > 0; --last) PopRun(notePassed);
+    PopRun(notePassed);  // the recovery's own, and the earlier ones of its run
+    return true;
+}
+
 bool ReplyState::Answers::IdentityCame(long units, bool ours) noexcept
 {
     // A recovery's "*IDN?" alone is answered by this instrument's identity line alone too; another
@@ -322,14 +333,15 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     if (!IdentityKnown() || message.size() > JudgedBytes() || !IsIdentityShaped(message)) return j;
     const std::string_view text = WithoutLineEnds(message);
     j.units = UnitsAfterIdentity(text);
-    j.numbers = NumbersAfterIdentity(text);
+    j.numbers = j.units > 0 ? NumbersAfterIdentity(text) : NumbersAfterIdentityByComma(text, identity_.view());
     if (!SameInstrument(identity_.view(), text)) {
         j.kind = Judged::Kind::Foreign;
         return j;
     }
-    if (j.units == 0) j.numbers = NumbersAfterIdentityByComma(text, identity_.view());
-    // The instrument's new text, unless the answer holds more than the identity.
-    if (j.units == 0 && j.numbers == 0 && text != identity_.view()) identity_ = CStrA(text);
+    // The instrument's new text, unless the answer holds more than the identity: a line of more fields
+    // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
+    const auto fields = [](std::string_view t) { return std::count(t.begin(), t.end(), ','); };
+    if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     // Numbers joined after the identity show how the instrument answers the recovery's query.
     if (j.numbers >= kMinSyncNumbers) form_ = AnswerForm::Joined;
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
@@ -352,9 +364,14 @@ ReplyState::Sight ReplyState::See(std::string_view message)
             // Before the instrument has shown how it answers, only the attempt's deadline, with no sync line
             // come, makes the line the answer: it may have come on its own, the sync line still to come.
             if (form_ == AnswerForm::Unknown) return Sight::IdentityAlone;
-            if (queue_.SyncCame(0, recovering_)) return RecoveryAnswered(0);
+            // Lines of the identity alone cannot be told apart: it is the latest recovery's.
+            if (queue_.LastIdentityAloneCame(recovering_)) return RecoveryAnswered(0);
         }
-        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) return Sight::Passed;  // [identity-first]
+        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) {  // [identity-first]
+            // Taken for an identity answer owed (a caller's "*IDN?" made nobody's), it may still be the
+            // recovery's answer from an instrument that answers its identity alone: [answer-form].
+            return Unplaced(j) == Sight::WithoutNumbers ? Sight::WithoutNumbers : Sight::Passed;
+        }
         return Unplaced(j);
     case Judged::Kind::Foreign:
         return SeeForeign(j);
@@ -368,9 +385,12 @@ ReplyState::Sight ReplyState::See(std::string_view message)
 ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
 {
     // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
-    // earlier recovery's answer says nothing of the instrument that answers now).
-    const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() ? 0 : -1;
-    if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
+    // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
+    // where nothing ordinary is owed ahead of it (a catalog, an error text are shaped like one), and, in a
+    // recovery that asks the identity alone, for that recovery's own answer.
+    const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() && queue_.Ordinary() == 0 ? 0 : -1;
+    const bool ownAlone = shape == 0 && recoveryShapes_ == 1u;
+    if (shape >= 0 && (ownAlone ? queue_.LastIdentityAloneCame(recovering_) : queue_.SyncCame(shape, recovering_))) {
         if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
         queue_.PushBack(AnswerKind::Sync, shape);
@@ -595,11 +615,13 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
     case Asks::Identity:
         // An identity line alone; another instrument's answers the caller's query too: the caller asked
         // who is there.
-        return IsIdentityShaped(message) && !HasUnitSeparator(message);
+        return IsIdentityShaped(message) && !HasUnitSeparator(message) && j.numbers == 0;
     case Asks::IdentityFirst:
-        // A line of a recovery's shape with another count of numbers is a recovery's the queue no longer
-        // counts (its place taken by a late answer of that shape), not this line's.
-        return IsIdentityShaped(message) && HasUnitSeparator(message) && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
+        // Its answers after the identity joined by ";", or by "," where they are numbers. A line of a
+        // recovery's shape with another count of numbers is a recovery's the queue no longer counts (its
+        // place taken by a late answer of that shape), not this line's.
+        return IsIdentityShaped(message) && (HasUnitSeparator(message) || j.numbers > 0)
+            && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
     case Asks::Nothing:
         break;
     }
@@ -676,7 +698,7 @@ void ReplyState::AttemptFailed() noexcept
 
 void ReplyState::IdentityAloneEnded() noexcept
 {
-    (void)queue_.SyncCame(0, true);
+    (void)queue_.LastIdentityAloneCame(true);
     inStepBy_ = 0;
     BackInStep();
 }

@@ -373,6 +373,9 @@ private:
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
+        // [identity-alone] A recovery's "*IDN?" alone was answered: the last such answer owed goes and
+        // everything before it, earlier "*IDN?" answers among them. False when none is owed.
+        bool LastIdentityAloneCame(bool notePassed) noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when

@@ -77,12 +77,13 @@ TEST(IdentityLine, NumbersJoinedByCommasAfterTheIdentity)
         {"ZK,1,SN7,2.0;0;0", 0},   // joined by ";": the units' rule counts those
         {"ZK,1,SN8,2.1,0,0", 2},   // new serial and firmware text: the fields after the identity's four
         {"ZK,1,SN7,2.0,build 7,0", 0},
-        {"ZK,2,SN7,2.0,0,0", 0},   // another instrument
+        {"ZK,2,SN7,2.0,0,0", 2},   // another instrument's: the fields after as many as the identity has
         {"ZK,1,\"SN,7\",2.0,0,0", 2},  // a comma in quoted text is no field's end
         {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(NumbersAfterIdentityByComma(c.line, kIdentity), c.numbers) << "line \"" << c.line << "\"";
     EXPECT_EQ(NumbersAfterIdentityByComma("ZK,1,0,0", ""), 0);
+    EXPECT_EQ(NumbersAfterIdentityByComma("1,2,3,4,5,6", kIdentity), 0);  // no identity at all
 }
 
 TEST(IdentityLine, TheIdentityQueryAlone)

@@ -313,6 +313,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?\n")}, Reader::Direct, "ACME,9,SN1\n", int(Verdict::Take), 0, 0},
         {"[caller-read] a direct read of the identity for a line with it first",
          {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0;1\n", int(Verdict::Take), 0, 0},
+        // An instrument that joins its answers by ",": found by the reply simulation, where the caller's
+        // read of such a line timed out.
+        {"[caller-read] [sync] a direct read of the identity and a number joined by a comma for a line with it first",
+         {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0,1\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] [sync] a direct read of the identity and numbers joined by commas for a line that asked the identity alone",
+         {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0,0,0\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] [identity-first] a direct read of a bare identity line for a line with it first",
          {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
 
@@ -380,8 +386,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          int(Sight::InStep), 0, 2},
         {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
-        {"[identity-first] [nobody's] beside the buffers: a caller's identity answer before an ordinary one", {Known, Direct("*IDN?\nA?\n"), SyncSent},
-         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
+        // Found by the reply simulation: taken for the caller's identity answer, it may still be the
+        // recovery's answer from an instrument that answers its identity alone: the recovery asks that
+        // too (an instrument known to join the numbers asks nothing more).
+        {"[identity-first] [nobody's] [answer-form] beside the buffers: a caller's identity answer before an ordinary one",
+         {Known, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
+        {"[identity-first] [nobody's] beside the buffers: a caller's identity answer before an ordinary one, the instrument known to join",
+         {Known, Joins, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"[sync] [sync-pass] beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
          Reader::Beside, "ZK,1;1\n", int(Sight::Passed), 1, 0},
         // Found by the simulation: the rest of a line whose first part a read that timed out took ("K,1")
@@ -406,8 +417,18 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[answer-form] [recovery] beside the buffers: the sync line once the identity alone is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        {"[identity-alone] [recovery] beside the buffers: an identity line answering a recovery of the identity alone, an ordinary answer after it",
-         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
+        // Found by the reply simulation: lines of the identity alone cannot be told apart, so the line is
+        // the latest recovery's, whatever identity answers are owed ahead of it (a caller's, an earlier
+        // recovery's lost one): else each later recovery's answer was taken for a stale one.
+        {"[identity-alone] [recovery] beside the buffers: an identity line answering a recovery of the identity alone, identity answers owed ahead",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[identity-alone] [recovery] beside the buffers: an identity line after an earlier recovery of the identity alone lost",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0), QuerySent, SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Found by the reply simulation: a reply shaped like another identity (an error text, a catalog)
+        // with an ordinary answer owed ahead is that answer, not another instrument's in the place of the
+        // recovery's "*IDN?".
+        {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)}, Reader::Beside, "-113,Undefined header 12\n", int(Sight::Ordinary), 0, 1},
         {"[sync] beside the buffers: the recovery's answer joined by commas",
          {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
         {"[sync] beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
@@ -416,6 +437,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ACME,9\n", int(Sight::ForeignReply), 1, 0},
         {"[foreign] [foreign-sync] beside the buffers: another instrument's sync line in an earlier recovery's place of its shape",
          {Known, SyncSent, QuerySent, SyncSent}, Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
+        {"[foreign-sync] [sync] beside the buffers: another instrument in the sync line's place, joined by commas", {Known, SyncSent},
+         Reader::Beside, "ACME,1,SN7,2.0,0,0\n", int(Sight::ForeignSync), 0, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
          {Known, AnswersTheIdentityAlone, SyncOf(0)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
@@ -593,6 +616,8 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     EXPECT_EQ(state.See("ZK,1,SN7,2.2;ZK,1,SN7,2.2\n"), Sight::Passed);
     EXPECT_EQ(state.See("ZK,1,SN7,2.3;0;0\n"), Sight::Passed);
     EXPECT_EQ(state.See("ZK,1,SN7,2.1 ,0,0\n"), Sight::Passed);
+    // Nor does a line of more fields (a caller's "*IDN?;C1?" answered by an instrument that joins by ",").
+    EXPECT_EQ(state.See("ZK,1,SN7,2.2,c1\n"), Sight::Passed);
     EXPECT_EQ(std::string(state.Identity().view()), "ZK,1,SN7,2.1 ");
     state.SetIdentity("\r\n");
     EXPECT_FALSE(state.IdentityKnown());
