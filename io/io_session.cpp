@@ -324,11 +324,10 @@ HRESULT CIoSession::Resync()
     const CStrA line = query + writeTerminator_;
     ResyncAttempt attempt(timeout, NowMs());
     RETURN_IF_FAILED(buffer_->EndOpenLine());
+    if (replies_->IdentityAloneAtOnce()) attempt.AskIdentityAlone();  // [answer-form]
     // Counted before the write: part of it may go even when the write fails.
-    const bool identityAloneAtOnce = replies_->IdentityAloneAtOnce();
     replies_->SyncSent(numbers);
     RETURN_IF_FAILED(WriteRecoveryLine(line));
-    if (identityAloneAtOnce) attempt.AskIdentityAlone();
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         if (attempt.AsksIdentityAlone()) {
             replies_->IdentityAloneSent();
