@@ -57,6 +57,7 @@ struct Line {
     bool identityOnly = false;  // its one query is the identity query
     bool identityFirst = false;  // its first query is: its answer begins with the identity
     long queries = 0;         // its query units
+    long answered = 0;        // of those, the ones it knows: each has an answer
     std::string answer;       // its answer's text, without the line end (the first message's, when several)
     std::vector<std::string> answers;  // the messages of its answer (none: it knows none of its queries)
     bool lost = false;        // its answer is never sent
@@ -169,6 +170,18 @@ public:
             pos_ = 0;
         }
         return true;
+    }
+
+    // Whether it answers this line, read on its own, in one message that holds an answer for each of its
+    // queries (or asks nothing).
+    bool AnswersInOneMessage(const std::string& text) const
+    {
+        ModelInstrument probe;
+        probe.identity = identity;
+        probe.form = form;
+        probe.Receive(text + "\n", 0, Writer::Caller);
+        const Line& line = probe.lines.back();
+        return !line.asks || (line.answers.size() == 1 && line.answered == line.queries);
     }
 
     // Until when the instrument is busy with the lines it read (an answer it lost took its time too).
@@ -387,6 +400,7 @@ private:
         std::vector<std::string> units;
         for (const std::string& q : queries)
             if (!Unknown(q)) units.push_back(AnswerOf(q, fault.garbage));
+        line.answered = static_cast<long>(units.size());
         if (form == AnswerForm::LinePerAnswer) {
             line.answers = units;
         } else if (!units.empty()) {

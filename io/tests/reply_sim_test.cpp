@@ -7,7 +7,8 @@
 // query in every form (the recovery's own shape among them), and leaves blocks open. Most schedules'
 // instrument answers a line of several queries as the family does; the others as other instruments do
 // (the answers joined by ",", a common query it does not know, each answer a message of its own), the
-// caller's lines too.
+// caller's lines too; where it answers some lines in more or fewer messages than one (the README's case),
+// the caller writes it lines it answers in one.
 //
 // The oracle names the message every read returned by the bytes it took (the model tags each byte with
 // its message), never by its text. It follows what the session did in order (each write, each message a
@@ -1162,6 +1163,7 @@ private:
         Trace(clock_.now, "driver WriteString \"" + command + "\"");
         BeginCall();
         callerOpen_ = false;
+        callerOpenText_.clear();
         const Millis start = clock_.now;
         const long reads = session_.besideReads;
         const HRESULT hr = session_.WriteString(CStrA(command), true, kKeepTimeout);
@@ -1188,6 +1190,7 @@ private:
         const std::string header = kPrefixes[form] + std::to_string(tag) + "?";
         BeginCall();
         callerOpen_ = false;
+        callerOpenText_.clear();
         const Millis start = clock_.now;
         CStrA value;
         HRESULT hr = S_OK;
@@ -1448,6 +1451,7 @@ private:
         // the caller's lines as they were.
         const bool dropped = session_.besideReads != reads;
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
+        callerOpenText_ = bytes.rfind('\n') == std::string::npos ? callerOpenText_ + bytes : bytes.substr(bytes.rfind('\n') + 1);
         Trace(clock_.now, "  -> " + Hex(hr));
         // The drop before it takes what has arrived and waits for nothing.
         Bound("a direct write", start, 0);
@@ -1464,12 +1468,22 @@ private:
     {
         static const char* const kForms[] = {"C#?", "*IDN?", "*idn?", ":*IDN?", "*IDN?;C#?", "C#?;*IDN?", "*IDN?;*IDN?",
                                              "C#?;C#?", "DISP \"a?b\"", "DATA #15*IDN?", "DATA #0?*IDN?", "*CLS;C#?", "*IDN?;*OPC?"};
+        // An instrument that skips a query it does not know, or sends each answer on a line of its own,
+        // answers some lines in fewer or more messages than one: the session counts one a line, and a
+        // caller who writes such lines to it gets shifted answers (the README's case). Its caller writes
+        // lines it answers in one message.
+        const bool oneMessageLines = instrument_.form == sim::AnswerForm::NoSre || instrument_.form == sim::AnswerForm::NoEseSre
+                                     || instrument_.form == sim::AnswerForm::LinePerAnswer;
         std::string bytes;
         for (long n = rng_.Between(1, 3); n > 0; --n) {
-            // Rarely the recovery's own shape: its read may fail, never take a wrong answer.
-            std::string line = rng_.Chance(0.03) ? std::string(SyncQuery(kMinSyncNumbers).view()) : kForms[rng_.Between(0, 12)];
-            for (size_t at; (at = line.find('#')) != std::string::npos && line[at + 1] == '?';)
-                line.replace(at, 1, std::to_string(nextTag_++));
+            std::string line;
+            do {
+                // Rarely the recovery's own shape: its read may fail, never take a wrong answer.
+                line = rng_.Chance(0.03) ? std::string(SyncQuery(kMinSyncNumbers).view()) : kForms[rng_.Between(0, 12)];
+                for (size_t at; (at = line.find('#')) != std::string::npos && line[at + 1] == '?';)
+                    line.replace(at, 1, std::to_string(nextTag_++));
+                // The first line goes on from what the caller's last write left without its end.
+            } while (oneMessageLines && !instrument_.AnswersInOneMessage((bytes.empty() ? callerOpenText_ : "") + line));
             bytes += line + "\n";
         }
         // The caller writes it in pieces, and may leave the last line without its end.
@@ -2010,6 +2024,7 @@ private:
     bool healthy_ = false;
     bool closed_ = false;      // Initialize failed: the session is closed until it is tried again
     bool callerOpen_ = false;  // the caller's last write left its line without its end
+    std::string callerOpenText_;  // the text of that line so far
     long healthyCalls_ = 0;
     long nextTag_ = 1;
     long otherSteps_ = 0;      // steps another instrument still stands in for this one
