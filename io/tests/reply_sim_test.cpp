@@ -83,6 +83,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zk::test::io_reply_sim {
@@ -131,14 +132,50 @@ std::string MakerAndModel(const std::string& identity)
     return identity.substr(0, second);
 }
 
-bool IsNumberText(const std::string& unit)
+std::string_view Trimmed(std::string_view field)
+{
+    const size_t b = field.find_first_not_of(" \t");
+    return b == std::string_view::npos ? std::string_view() : field.substr(b, field.find_last_not_of(" \t") - b + 1);
+}
+
+// A decimal number as the session reads one after an identity: a sign, digits with a point among or
+// after them, an exponent ("1.00" is one: a firmware field after as many fields as the identity has
+// counts as a number).
+bool IsNumberText(std::string_view unit)
 {
     size_t i = unit.empty() || (unit[0] != '+' && unit[0] != '-') ? 0 : 1;
-    if (i == unit.size()) return false;
-    for (; i < unit.size(); ++i)
-        if (unit[i] < '0' || unit[i] > '9') return false;
-    return true;
+    size_t digits = 0;
+    auto isDigit = [&](size_t at) { return at < unit.size() && unit[at] >= '0' && unit[at] <= '9'; };
+    for (; isDigit(i); ++i) ++digits;
+    if (i < unit.size() && unit[i] == '.')
+        for (++i; isDigit(i); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < unit.size() && (unit[i] == 'e' || unit[i] == 'E')) {
+        if (++i < unit.size() && (unit[i] == '+' || unit[i] == '-')) ++i;
+        if (!isDigit(i)) return false;
+        while (isDigit(i)) ++i;
+    }
+    return i == unit.size();
 }
+
+// Whether a line can be an identity answer, as the session tells one (io/identity_line.h): a first
+// response unit of two fields or more, its maker or its model a name (a letter, and no number).
+bool IdentityShaped(std::string_view text)
+{
+    const size_t first = text.find(',');
+    if (first == std::string_view::npos || text.substr(0, first).find(';') != std::string_view::npos) return false;
+    const std::string_view rest = text.substr(first + 1);
+    const std::string_view maker = Trimmed(text.substr(0, first));
+    const std::string_view model = Trimmed(rest.substr(0, rest.find_first_of(",;")));
+    auto name = [](std::string_view field) {
+        return std::any_of(field.begin(), field.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }) && !IsNumberText(field);
+    };
+    const bool quoted = maker.find_first_of("\"'") != std::string_view::npos || model.find_first_of("\"'") != std::string_view::npos;
+    return !quoted && (name(maker) || name(model));
+}
+
+// The fields of an identity line, split at ",".
+long FieldsOf(const std::string& identity) { return static_cast<long>(std::count(identity.begin(), identity.end(), ',')) + 1; }
 
 // The numbers after the identity in an answer of a line that asked the identity first; 0 when any unit
 // after it is no number.
@@ -988,7 +1025,11 @@ private:
         instrument_.ChangeIdentity(kIdentity, true, clock_.now);
         otherSteps_ = 0;
         Trace(clock_.now, "the instrument behaves again");
-        if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity)) Reopen();
+        // A session that knows the instrument by another name, or, where it joins its answers by ",", by an
+        // identity of other fields than it now has (the numbers of a sync line are counted after as many
+        // fields as that identity has, io/reply_state.h), counts by what only a new Initialize corrects.
+        const bool otherFields = instrument_.form == sim::AnswerForm::Commas && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity);
+        if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity) || otherFields) Reopen();
         healthyCalls_ = 0;
         healthy_ = true;
         // The driver's query first: the caller's lines from before become nobody's, as a caller starting
@@ -1125,7 +1166,7 @@ private:
         if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
         for (long id : session_.cutBeside) {
             const Message& m = instrument_.messages[static_cast<size_t>(id)];
-            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && NumbersAfter(m.text) > 0) {
+            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && JoinedNumbers(m.text) > 0) {
                 syncPhantom_ = true;
                 syncCutLines_.insert(static_cast<size_t>(m.line));
             }
@@ -1223,10 +1264,12 @@ private:
 
     // ---- what the session knows ----
 
-    // How the session judges a message by its text (reply_state.h): another instrument's, or this one's
-    // identity with the units after it, and those as numbers (joined by ";", or by "," after the identity
-    // exactly as the session knows it). An identity alone with new text becomes the text it knows; numbers
-    // joined after it show the instrument joins them.
+    // How the session judges a message by its text (reply_state.h): a line shaped like an identity, this
+    // instrument's or another's, with the units after it, and those as numbers (joined by ";", or by ","
+    // after as many fields as the identity the session knows has, whatever their text now). This
+    // instrument's identity alone with new text becomes the text it knows, unless it has more fields than
+    // that one (the identity and a caller's answers joined by ","); numbers joined after it show the
+    // instrument joins them.
     struct Seen {
         bool ours = false;
         long units = 0;
@@ -1245,29 +1288,31 @@ private:
     Seen Judges(const std::string& text)
     {
         Seen seen;
-        if (text.find(',') == std::string::npos) return seen;
-        if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) {
-            seen.numbers = NumbersAfter(text);  // another instrument's: numbers joined by ";" only
-            return seen;
-        }
-        seen.ours = true;
+        if (!IdentityShaped(text)) return seen;
         seen.units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
-        seen.numbers = seen.units > 0 ? NumbersAfter(text) : CommaNumbersAfter(text, sessionIdentity_);
-        if (seen.units == 0 && seen.numbers == 0) sessionIdentity_ = text;
+        seen.numbers = JoinedNumbers(text);
+        if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) return seen;
+        seen.ours = true;
+        if (seen.units == 0 && seen.numbers == 0 && FieldsOf(text) <= FieldsOf(sessionIdentity_)) sessionIdentity_ = text;
         if (seen.numbers >= kMinSyncNumbers) form_ = Form::Joined;
         return seen;
     }
 
-    static long CommaNumbersAfter(const std::string& text, const std::string& identity)
+    // The numbers joined after the identity in a line shaped like one: by ";", or by "," after as many
+    // fields as the identity the session knows has.
+    long JoinedNumbers(const std::string& text) const
     {
-        if (text.size() <= identity.size() || text.compare(0, identity.size(), identity) != 0 || text[identity.size()] != ',') return 0;
-        long numbers = 0;
-        for (size_t at = identity.size(); at != std::string::npos; ++numbers) {
-            const size_t end = text.find(',', at + 1);
-            if (!IsNumberText(text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1))) return 0;
-            at = end;
+        if (!IdentityShaped(text)) return 0;
+        if (text.find(';') != std::string::npos) return NumbersAfter(text);
+        const long own = FieldsOf(sessionIdentity_);
+        long field = 0;
+        for (size_t at = 0;; ++field) {
+            const size_t end = text.find(',', at);
+            if (field >= own && !IsNumberText(Trimmed(std::string_view(text).substr(at, end == std::string::npos ? std::string::npos : end - at)))) return 0;
+            if (end == std::string::npos) break;
+            at = end + 1;
         }
-        return numbers;
+        return std::max(field + 1 - own, 0L);
     }
 
     // Whether a line's text is one of the driver's recovery queries: a sync query, or "*IDN?", which
@@ -1344,7 +1389,7 @@ private:
             return;
         } else if (staleLine_ >= 0 && m.line <= staleLine_) {
             cause = kStaleBehind;
-        } else if (m.identity && NumbersAfter(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_)) {
+        } else if (m.identity && JoinedNumbers(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_)) {
             // Another instrument's line of a recovery's shape, taken for that recovery's own answer.
             cause = kForeignBehind;
         } else if (price_.count(m.line)) {
@@ -1591,7 +1636,7 @@ private:
         const sim::Line& first = LineAt(oldest.line);
         const std::string text = got.empty() || got.back() != '\n' ? got : got.substr(0, got.size() - 1);
         const long units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
-        const bool identity = MakerAndModel(text) == MakerAndModel(known_) && NumbersAfter(text) == 0;
+        const bool identity = MakerAndModel(text) == MakerAndModel(known_) && JoinedNumbers(text) == 0;
         if (!first.identityFirst && identity) {
             const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) {
                 const sim::Line& later = LineAt(a.line);
@@ -1763,7 +1808,7 @@ private:
             if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
             // Numbers joined by "," count where the session read them so.
             const Seen* seen = SeenOf(static_cast<long>(id));
-            const bool numbers = NumbersAfter(m.text) > 0 || (seen && seen->numbers > 0);
+            const bool numbers = JoinedNumbers(m.text) > 0 || (seen && seen->numbers > 0);
             if (m.line >= 0 && numbers) (ours ? w.ownSync : w.foreignSync) = true;
             if (ours && asksIdentity && m.text.find(';') == std::string::npos) w.ownSync = true;
         }
@@ -1918,7 +1963,7 @@ private:
                 // Another instrument's identity alone is shaped like a catalog or an error text: it is the
                 // answer's only where nothing ordinary is counted owed ahead of it.
                 const bool shaped = a.numbers == 0 ? answer->text.find(';') == std::string::npos && !OrdinaryMaybeOwed(a.head)
-                                                   : !a.askedIdentity && NumbersAfter(answer->text) == a.numbers;
+                                                   : !a.askedIdentity && JoinedNumbers(answer->text) == a.numbers;
                 if (!shaped) continue;
                 bool named = false;
                 std::vector<std::string> names = w.foreign;
