@@ -13,7 +13,8 @@
 // The oracle names the message every read returned by the bytes it took (the model tags each byte with
 // its message), never by its text. It follows what the session did in order (each write, each message a
 // read ended) and keeps, as the rules say the session must, the identity text the session knows and how
-// it takes the instrument to answer (reply_state.h's AnswerForm). Checks:
+// it takes the instrument to answer (reply_state.h's AnswerForm), both as the rules learn them from the
+// messages it judged. Checks:
 //  - a driver's query (and the driver's status poll) returns its own answer or fails;
 //  - a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
 //    or fails; an identity line alone that answers none of the caller's lines only when nothing began
@@ -48,12 +49,17 @@
 //  - after a failed exchange of the driver's the session is out of step: the next query of the driver's
 //    gets back in step first, at once, with the recovery's query ("*IDN?" alone once the instrument has
 //    answered a recovery with its identity alone, else a sync query); a recovery asks "*IDN?" too only
-//    while how the instrument answers is unknown, once, at once behind this instrument's identity
-//    without the numbers; it never asks the numbers after the instrument answered with its identity alone
-//    (until it joins numbers to its identity again);
-//  - a recovery ends at its own answer (its sync line, or the answer to its "*IDN?"): when that comes
-//    whole within the attempt, the query goes out as the link has been quiet for kSettleQuietMs after it,
-//    neither sooner nor later;
+//    while how the instrument answers is unknown, once: at once behind this instrument's identity
+//    without the numbers (behind its identity alone it must), or right behind its query where an attempt
+//    since the session was last in step failed hearing nothing of the instrument (then it must); it never
+//    asks the numbers after the instrument answered with its identity alone (until it joins numbers to
+//    its identity again);
+//  - a recovery ends at its own answer (its sync line, or in a recovery of "*IDN?" alone the answer to
+//    it): when that comes whole within the attempt, the query goes out as the link has been quiet for
+//    kSettleQuietMs after it, neither sooner nor later. One that asked "*IDN?" too before the instrument
+//    showed how it answers, no sync line of its own come, ends in step at its deadline exactly (no
+//    settle) when this instrument's identity alone came after that "*IDN?" and no message was arriving
+//    then, and fails otherwise;
 //  - a recovery whose answer names another instrument than the one Initialize took never lets the call
 //    go on, and when that answer comes in time, shaped as the recovery's, the call fails naming it once
 //    the link is quiet for kSettleQuietMs behind it; a failure never names as another identity a line no
@@ -254,6 +260,9 @@ public:
     std::set<long> lostHeads;
     // Cut messages whose first part a read beside the buffers gave up on: the session counts their rest.
     std::set<long> cutBeside;
+    // Where in `events` each read beside the buffers gave up on a message part way: the index of the
+    // event after it.
+    std::vector<size_t> cutsBeside;
     long driverWritesFailed = 0;
     std::string lastFailedWrite;
     // The message the session reads now began with this piece: a piece begins a message as the session
@@ -365,6 +374,7 @@ public:
             if (more == kNever || more > rest) {
                 clock_.now = std::max(clock_.now, rest);
                 if (!besideLast.rest) cutBeside.insert(besideLast.message);
+                cutsBeside.push_back(events.size());
                 besideLastCut = true;
                 atStart = true;
                 *found = DeviceMessage::Cut;
@@ -536,6 +546,8 @@ enum Tally : size_t {
     kForeignNamed,          // checked: a recovery answered by another instrument failed the call naming it
     kInitQuietTimed,        // checked: Initialize returned kSettleQuietMs after the line it took, nothing begun behind it
     kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kSettleQuietMs with nothing behind it
+    kAskedAtOnce,           // checked: the attempt after one that heard nothing of the instrument asked "*IDN?" right behind its query
+    kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, the form unknown and no sync line come, ended at its deadline
     kTallies
 };
 struct TallyRow {
@@ -568,6 +580,8 @@ constexpr TallyRow kTallyRows[] = {
     {kForeignNamed, "checked: a call failed naming another instrument"},
     {kInitQuietTimed, "checked: Initialize took its line once the link was quiet behind it"},
     {kCallerAloneTimed, "checked: a caller's read took an identity line alone once the link was quiet behind it"},
+    {kAskedAtOnce, "checked: after an attempt that heard nothing, the next asked \"*IDN?\" right behind its query"},
+    {kEndedAtDeadline, "checked: a first recovery without its sync line ended at its deadline, its identity alone come"},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -577,6 +591,7 @@ enum FormCount : size_t {
     kSchedulesOfForm,
     kRecoveriesOfForm,     // recoveries that went out
     kAskedIdentityToo,     // recoveries that asked "*IDN?" too, after their identity came without the numbers
+    kAskedIdentityAtOnce,  // recoveries that asked "*IDN?" too right behind their query, after an attempt that heard nothing
     kIdentityAloneAsked,   // recoveries that asked "*IDN?" alone, the instrument known to answer no more
     kEndedByIdentity,      // recoveries that asked "*IDN?" and ended in step at an identity line alone
     kFormCountKinds
@@ -919,6 +934,7 @@ private:
         closed_ = FAILED(hr);
         // A new session knows nothing of how the instrument answers, and judged nothing of what came.
         form_ = Form::Unknown;
+        identityAtOnce_ = false;
         eventsSeen_ = session_.events.size();
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) initLines_.insert(i);
@@ -1139,6 +1155,7 @@ private:
         poller_.ran = false;
         polls_.clear();
         attempts_.clear();
+        inCall_ = true;
     }
 
     // The value a query of the driver's returned, to check once the call has ended.
@@ -1178,9 +1195,22 @@ private:
         for (const Poll& poll : polls_)
             if (SUCCEEDED(poll.hr)) values_.insert({poll.piece.message, poll.piece.rest});
         FollowSession();
+        if (!identityNext_.empty()) Fail("the recovery did not ask \"*IDN?\" " + identityNext_ + " (the call ended)");
+        identityNext_.clear();
+        inCall_ = false;
         // A recovery whose settle met a message still arriving at its deadline was back in step.
         if (!attempts_.empty() && !attempts_.back().over && Detail().find("still sending when the time to get back in step ran out") != std::string::npos)
             InStep(attempts_.back());
+        // Else the call's last attempt, not in step, failed, and its reads are over. [answer-form] Failed
+        // for what it heard (nothing, or messages without its line; not another instrument, nor a write
+        // that failed), without having asked "*IDN?", before the instrument has shown how it answers: the
+        // attempts after it ask "*IDN?" too at once, until one is back in step.
+        if (!attempts_.empty() && !attempts_.back().over) {
+            Attempt& last = attempts_.back();
+            Over(last);
+            if (FAILED(hr) && !last.askedIdentity && form_ == Form::Unknown && !WriteFailedIn(last) && Detail().find("with another identity") == std::string::npos)
+                identityAtOnce_ = true;
+        }
         if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
         CheckPolls();
         CheckOutOfStepAtOnce(hr);
@@ -1326,12 +1356,17 @@ private:
         long numbers = 0;
         size_t event = 0;          // its query's write
         long head = -1;            // its query's line (-1: the write sent none)
+        Form form = Form::Unknown;  // how the session took the instrument to answer as its query went out
+        bool atOnce = false;       // it asks "*IDN?" too right behind its query: an attempt before it heard nothing
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
         long identityLine = -1;
+        bool identityAlone = false;  // this instrument's identity alone came after that "*IDN?", the form unknown
+        bool joined = false;       // the instrument was seen to join the numbers while it read, not in its own sync line
         bool over = false;
         bool inStep = false;
         long next = -1;            // the first line of the driver's after it, in step
+        size_t end = kNoEvent;     // the event after its last (the next line's write, or the call's end)
     };
 
     // Follows what the session did, in order (SimSession::events): the messages it judged teach it the
@@ -1342,9 +1377,23 @@ private:
         const std::vector<SimSession::IoEvent>& events = session_.events;
         for (; eventsSeen_ < events.size() && findings_.failure.empty(); ++eventsSeen_) {
             const SimSession::IoEvent& e = events[eventsSeen_];
+            if (!identityNext_.empty()) {
+                // [answer-form] The attempt writes "*IDN?" now, before it reads on.
+                if (!e.IsWrite() || e.writer != Writer::Driver || e.bytes.substr(0, e.bytes.find('\n')) != std::string(kIdentityQuery))
+                    return Fail("the recovery did not ask \"*IDN?\" " + identityNext_ + " (at " + std::to_string(e.at - kStart) + " ms it "
+                                + (e.IsWrite() ? "wrote \"" + Printable(e.bytes) + "\"" : "read " + Describe({e.message, e.rest})) + ")");
+                identityNext_.clear();
+            }
             if (e.IsWrite()) SessionWrote(e);
             else SessionRead(e);
         }
+    }
+
+    // The attempt of the call under way whose reads are still its own: it has neither ended in step nor
+    // been followed by another; null outside a call of the driver's.
+    Attempt* OpenAttempt()
+    {
+        return inCall_ && !attempts_.empty() && !attempts_.back().over ? &attempts_.back() : nullptr;
     }
 
     // How the session read message `message`, once a read has ended it; its judgement, when it judged it.
@@ -1376,7 +1425,17 @@ private:
         if (read.endEvent == kNoEvent) read.endEvent = eventsSeen_;
         if (e.judged) {
             read.judged = true;
+            const Form before = form_;
             read.seen = Judges(e.rest ? m.text.substr(m.cutAt) : m.text);
+            if (Attempt* open = OpenAttempt(); open && open->numbers > 0) {
+                if (before == Form::Unknown && form_ == Form::Joined && !(read.seen.ours && read.seen.numbers == open->numbers)) open->joined = true;
+                // [answer-form] This instrument's identity alone, how it answers unknown: the attempt asks
+                // "*IDN?" too at once, unless it has; once it has, the line may be that query's answer.
+                if (form_ == Form::Unknown && read.seen.IdentityAlone()) {
+                    if (!open->askedIdentity) identityNext_ = "at once behind its identity alone, read at " + std::to_string(e.at - kStart) + " ms";
+                    else open->identityAlone = true;
+                }
+            }
         }
         // A read's value: the read counts it as its own answer, and its own answer is the one displaced.
         if (values_.count({e.message, e.rest})) return;
@@ -1415,33 +1474,45 @@ private:
         Attempt* open = !attempts_.empty() && !attempts_.back().over ? &attempts_.back() : nullptr;
         const std::string at = " at " + std::to_string(e.at - kStart) + " ms";
         if (const long k = SyncNumbersOf(text); k > 0) {
-            if (open) open->over = true;
+            if (open) Over(*open);
             if (form_ == Form::IdentityOnly)
                 return Fail("the recovery \"" + text + "\"" + at + " asked the numbers after the instrument answered a recovery with its identity alone");
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line});
+            // [answer-form] Behind an attempt that failed hearing nothing of the instrument, before it has
+            // shown how it answers, the attempt asks "*IDN?" too, right behind its query.
+            const bool atOnce = identityAtOnce_ && form_ == Form::Unknown;
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .form = form_, .atOnce = atOnce});
             ++ByForm(kRecoveriesOfForm);
             if (line >= 0) recoveryHead_[line] = line;
+            // A query whose write failed ends the attempt there.
+            if (atOnce && !e.failed) identityNext_ = "right behind its query" + at + ", an attempt before it having heard nothing of the instrument";
             return;
         }
         if (text == std::string(kIdentityQuery)) {
             if (open && open->numbers > 0 && !open->askedIdentity) {
-                // Asked in the same attempt, at once behind this instrument's identity without the numbers,
-                // while how the instrument answers is unknown.
+                // Asked in the same attempt while how the instrument answers is unknown: at once behind this
+                // instrument's identity without the numbers, or right behind the query of an attempt after
+                // one that heard nothing of it.
                 open->askedIdentity = true;
                 open->identityEvent = eventsSeen_;
                 open->identityLine = line;
-                ++ByForm(kAskedIdentityToo);
+                ++ByForm(open->atOnce ? kAskedIdentityAtOnce : kAskedIdentityToo);
                 if (line >= 0) recoveryHead_[line] = open->head;
                 if (form_ != Form::Unknown)
                     return Fail("the recovery asked \"*IDN?\" too" + at + ", the instrument known to "
                                 + (form_ == Form::Joined ? "join the numbers to its identity" : "answer with its identity alone"));
+                if (open->atOnce) {
+                    if (eventsSeen_ - 1 != open->event) return Fail("the recovery asked \"*IDN?\" too" + at + ", not right behind its query");
+                    Counted(kAskedAtOnce);
+                    return;
+                }
                 const SimSession::IoEvent& before = session_.events[eventsSeen_ - 1];
                 const Seen* seen = SeenOf(before);
                 if (eventsSeen_ - 1 <= open->event || !seen || !seen->WithoutNumbers())
-                    return Fail("the recovery asked \"*IDN?\" too" + at + ", not at once behind its identity without the numbers");
+                    return Fail("the recovery asked \"*IDN?\" too" + at + ", neither at once behind its identity without the numbers nor after an attempt"
+                                " that heard nothing of the instrument");
                 return;
             }
-            if (open) open->over = true;
+            if (open) Over(*open);
             if (form_ != Form::IdentityOnly)
                 return Fail("\"*IDN?\" went out" + at + " as a recovery of its own, the instrument not known to answer one with its identity alone");
             attempts_.push_back({.numbers = 0, .event = eventsSeen_, .head = line});
@@ -1457,22 +1528,54 @@ private:
         }
     }
 
+    // [answer-form] Whether an attempt that asked "*IDN?" too before the instrument showed how it answers
+    // ended in step at its deadline, this instrument's identity alone come after that "*IDN?".
+    bool EndedAtDeadline(const Attempt& a) const
+    {
+        return a.form == Form::Unknown && a.identityAlone && a.head >= 0 && a.next >= 0 && LineAt(a.next).readAt == AttemptDeadline(a.head);
+    }
+
+    // Whether the session judged a sync line of this instrument's, of the attempt's shape, among the
+    // attempt's reads.
+    bool SawOwnSync(const Attempt& a) const
+    {
+        const size_t end = std::min(a.end, eventsSeen_);
+        for (size_t e = a.event; e < end; ++e) {
+            const Seen* seen = SeenOf(session_.events[e]);
+            if (seen && seen->ours && seen->numbers == a.numbers) return true;
+        }
+        return false;
+    }
+
+    // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
+    bool WriteFailedIn(const Attempt& a) const
+    {
+        for (size_t e = a.event; e < std::min(a.end, session_.events.size()); ++e)
+            if (session_.events[e].IsWrite() && session_.events[e].writer == Writer::Driver && session_.events[e].failed) return true;
+        return false;
+    }
+
+    // An attempt's reads are over: another attempt followed it, or it ended in step.
+    void Over(Attempt& a)
+    {
+        a.over = true;
+        if (a.end == kNoEvent) a.end = eventsSeen_;
+    }
+
     // An attempt ended in step: at its sync line, or at an identity line alone when it asked "*IDN?". The
     // identity alone makes later recoveries ask "*IDN?" alone, while the instrument has not joined numbers
     // to its identity; and the answers owed before that "*IDN?" still to come are the price (the README).
     void InStep(Attempt& a)
     {
-        a.over = a.inStep = true;
+        Over(a);
+        a.inStep = true;
         lastInStep_ = std::max(lastInStep_, a.head);
         lastInStepEvent_ = eventsSeen_;
+        identityAtOnce_ = false;
         if (a.numbers > 0 && !a.askedIdentity) return;
-        bool bySync = false;
-        for (size_t e = a.event; e < eventsSeen_ && !bySync; ++e) {
-            const SimSession::IoEvent& event = session_.events[e];
-            const Seen* seen = SeenOf(event);
-            bySync = a.numbers > 0 && seen && seen->ours && seen->numbers == a.numbers;
-        }
-        if (bySync) return;
+        // A recovery that asked "*IDN?" too before the instrument showed how it answers ends at its
+        // deadline when no sync line of its own ended it sooner.
+        if (a.numbers > 0 && !EndedAtDeadline(a) && SawOwnSync(a)) return;
         if (form_ == Form::Unknown) form_ = Form::IdentityOnly;
         ++ByForm(kEndedByIdentity);
         // Its own answer too, when still to come: the identity line was another's (a late answer to an
@@ -1888,8 +1991,9 @@ private:
     }
 
     // The answer of its own that ends an attempt in step: its sync line, when the session read one of its
-    // shape there; else the answer to its "*IDN?", an identity line alone. Null: none came in it.
-    const Message* OwnEnd(const Attempt& a, Millis deadline) const
+    // shape there; else the answer to its "*IDN?", an identity line alone, where that ends it (`identityEnds`).
+    // Null: none came in it.
+    const Message* OwnEnd(const Attempt& a, Millis deadline, bool identityEnds) const
     {
         auto seen = [&](const Message* m) {
             const Seen* s = m ? SeenOf(static_cast<long>(m - instrument_.messages.data())) : nullptr;
@@ -1899,6 +2003,7 @@ private:
             const Message* m = FirstAnswer(a.head, deadline);
             if (m && seen(m).ours && seen(m).numbers == a.numbers) return m;
         }
+        if (!identityEnds) return nullptr;
         const Message* m = FirstAnswer(a.numbers == 0 ? a.head : a.identityLine, deadline);
         return m && seen(m).IdentityAlone() ? m : nullptr;
     }
@@ -1980,10 +2085,21 @@ private:
                 Counted(kForeignNamed);
                 continue;
             }
-            const Message* answer = OwnEnd(a, deadline);
+            // [answer-form] Before the instrument has shown how it answers, an identity line alone after the
+            // attempt's "*IDN?" ends nothing at once: its sync line does, or else the deadline.
+            const bool firstForm = a.form == Form::Unknown && a.numbers > 0 && !a.joined;
+            if (firstForm && a.askedIdentity && !SawOwnSync(a)) {
+                CheckEndAtDeadline(a, what, deadline, next);
+                if (!findings_.failure.empty()) return;
+                continue;
+            }
+            const Message* answer = OwnEnd(a, deadline, !firstForm);
             if (!answer) continue;
             const Window w = LookAt(a, answer, deadline);
-            if (w.foreignSync || w.shapeShared || w.lostHead || w.identityBefore || w.foreignAlone) continue;
+            if (w.foreignSync || w.shapeShared || w.lostHead || (w.identityBefore && !firstForm) || w.foreignAlone) continue;
+            // Its own sync line passed for an earlier one of its shape, an identity alone after its "*IDN?"
+            // ended it at the deadline.
+            if (firstForm && w.samePending && EndedAtDeadline(a)) continue;
             const Millis quiet = SettleEnd(*answer, deadline);
             if (quiet == kNever) continue;
             if (!next) {
@@ -1999,6 +2115,36 @@ private:
                             + std::to_string(next->readAt - kStart) + " ms");
             Counted(kRecoveriesTimed);
         }
+    }
+
+    // [answer-form] A recovery that asked "*IDN?" too before the instrument showed how it answers, with no
+    // sync line of its own come: in step at its deadline exactly (no settle: the deadline has passed) when
+    // this instrument's identity alone came after that "*IDN?" and no message was still arriving then;
+    // else it fails.
+    void CheckEndAtDeadline(const Attempt& a, const std::string& what, Millis deadline, const sim::Line* next)
+    {
+        const bool due = a.identityAlone && !CutIn(a);
+        if (next) {
+            if (!a.identityAlone)
+                return Fail(what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
+                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\"");
+            if (!due) return Fail(what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
+            if (next->readAt != deadline)
+                return Fail(what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
+                            + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms, no sync line of its own come");
+            Counted(kEndedAtDeadline);
+            return;
+        }
+        // Failed for what it heard: another instrument's line names it, a write that failed ends it early.
+        if (due && !a.inStep && !WriteFailedIn(a) && Detail().find("with another identity") == std::string::npos)
+            Fail(what + " failed, though this instrument's identity alone came after its \"*IDN?\", no sync line of its own, and nothing was "
+                 "arriving at its deadline:" + Detail());
+    }
+
+    // Whether a read of the attempt's gave up on a message part way (one still arriving at its deadline).
+    bool CutIn(const Attempt& a) const
+    {
+        return std::any_of(session_.cutsBeside.begin(), session_.cutsBeside.end(), [&](size_t at) { return at > a.event && at <= a.end; });
     }
 
     // A failure that names another identity names a message the instrument sent, or the rest of a cut
@@ -2111,6 +2257,12 @@ private:
     size_t lookCursor_ = 0;   // every message before it was read before the last attempt LookAt saw went out
     std::string sessionIdentity_;
     Form form_ = Form::Unknown;
+    // [answer-form] An attempt failed hearing nothing of the instrument: the attempts after it ask "*IDN?"
+    // too at once, until one is back in step.
+    bool identityAtOnce_ = false;
+    // The session is to write "*IDN?" next, and why; empty: nothing expected.
+    std::string identityNext_;
+    bool inCall_ = false;  // a call of the driver's is under way: its attempts read
     std::vector<MessageRead> reads_;  // by message
 
     std::set<size_t> initLines_;       // Initialize's identity queries
@@ -2191,12 +2343,12 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
     std::printf("%llu schedules, %ld calls; wrong values by their cause (the README's cases), and checks that met their case:\n",
                 static_cast<unsigned long long>(count), sum.calls);
     for (const TallyRow& row : kTallyRows) std::printf("  %-96s %ld\n", row.what, sum.counts[row.count]);
-    std::printf("  %-40s %9s %10s %12s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? alone",
-                "ended by it");
+    std::printf("  %-40s %9s %10s %12s %14s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? at once",
+                "*IDN? alone", "ended by it");
     for (size_t form = 0; form < kForms; ++form) {
         const long* by = sum.byForm[form];
-        std::printf("  %-40s %9ld %10ld %12ld %12ld %14ld\n", sim::FormName(static_cast<sim::AnswerForm>(form)), by[kSchedulesOfForm],
-                    by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kIdentityAloneAsked], by[kEndedByIdentity]);
+        std::printf("  %-40s %9ld %10ld %12ld %14ld %12ld %14ld\n", sim::FormName(static_cast<sim::AnswerForm>(form)), by[kSchedulesOfForm],
+                    by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kAskedIdentityAtOnce], by[kIdentityAloneAsked], by[kEndedByIdentity]);
     }
     EXPECT_EQ(failed, 0) << headlines << first;
 }
