@@ -260,6 +260,9 @@ public:
     std::set<long> lostHeads;
     // Cut messages whose first part a read beside the buffers gave up on: the session counts their rest.
     std::set<long> cutBeside;
+    // Messages a read of the buffer's handed back part of before a read of them timed out: the session
+    // counts their rest too.
+    std::set<long> restCounted;
     // Where in `events` each read beside the buffers gave up on a message part way: the index of the
     // event after it.
     std::vector<size_t> cutsBeside;
@@ -414,13 +417,19 @@ private:
                 bytes += c;
                 if (c == '\n') return S_OK;
             }
-            if (static_cast<long>(bytes.size()) >= count) return kMoreData;
+            if (static_cast<long>(bytes.size()) >= count) {
+                handedBack_ = true;
+                return kMoreData;
+            }
             const Millis next = instrument_.NextArrival(clock_.now);
             if (next == kNever || next > deadline) {
                 clock_.now = std::max(clock_.now, deadline);
-                if (!bytes.empty() && !first.rest) lostHeads.insert(first.message);
                 // What it took is lost, or an earlier read of this message took its start: either way its
-                // rest comes as a message of its own.
+                // rest comes as a message of its own. A message none of whose bytes came back is one the
+                // session cannot know began; one an earlier read handed back bytes of (the buffer's one-byte
+                // look behind an identity line alone) it counts, and drops its rest first.
+                if (!bytes.empty() && !first.rest && !handedBack_) lostHeads.insert(first.message);
+                if (handedBack_ && !first.rest) restCounted.insert(first.message);
                 atStart = true;
                 bytes.clear();
                 return kDeviceTimeout;
@@ -431,7 +440,10 @@ private:
 
     void Took(char c, Piece piece)
     {
-        if (atStart) start = piece;
+        if (atStart) {
+            start = piece;
+            handedBack_ = false;
+        }
         atStart = c == '\n';
         if (c != '\n') return;
         IoEvent e;
@@ -493,6 +505,7 @@ private:
 
     VirtualClock& clock_;
     ModelInstrument& instrument_;
+    bool handedBack_ = false;  // a read that went well returned bytes of the message the session reads now
 };
 
 // The driver's instrument-status poll after each exchange, when the schedule has it: "*ESR?" through
@@ -981,6 +994,7 @@ private:
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
         sessionIdentity_ = known_;
+        otherFields_ = instrument_.form == sim::AnswerForm::Commas && FieldsOf(instrument_.identity) != FieldsOf(known_);
         // A line an earlier session left can be the rest of one it read part of: the session then knows
         // the instrument by a name it does not have (the README's case), until the next Initialize.
         misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
@@ -1042,9 +1056,11 @@ private:
         otherSteps_ = 0;
         Trace(clock_.now, "the instrument behaves again");
         // A session that knows the instrument by another name, or, where it joins its answers by ",", by an
-        // identity of other fields than it now has (the numbers of a sync line are counted after as many
-        // fields as that identity has, io/reply_state.h), counts by what only a new Initialize corrects.
-        const bool otherFields = instrument_.form == sim::AnswerForm::Commas && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity);
+        // identity of other fields than it has or had since (the answers after the identity are counted
+        // after as many fields as that one has, io/reply_state.h: none of its sync lines was recognised,
+        // and the answers they left counted may pass its answers), counts by what only a new Initialize
+        // corrects.
+        const bool otherFields = otherFields_ || (instrument_.form == sim::AnswerForm::Commas && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity));
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity) || otherFields) Reopen();
         healthyCalls_ = 0;
         healthy_ = true;
@@ -1100,6 +1116,7 @@ private:
     void SetIdentity(const std::string& identity, const std::string& what)
     {
         instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
+        otherFields_ = otherFields_ || (instrument_.form == sim::AnswerForm::Commas && FieldsOf(identity) != FieldsOf(sessionIdentity_));
         Trace(clock_.now, what);
     }
 
@@ -2030,9 +2047,10 @@ private:
             // A caller's read may keep an answer counted beside the one it took.
             if (line.writer == Writer::Caller && line.asks) return true;
             if (!line.asks || line.identityFirst) continue;
-            // A message cut beside the buffers leaves its answer counted, its rest a rest.
+            // A message cut beside the buffers, or one a read of the buffer's handed back part of before a
+            // read of it timed out, leaves its answer counted, its rest a rest.
             if (line.lost || line.message < 0 || instrument_.messages[static_cast<size_t>(line.message)].takenAt >= at
-                || cutBesideSeen_.count(line.message) || session_.cutBeside.count(line.message))
+                || cutBesideSeen_.count(line.message) || session_.cutBeside.count(line.message) || session_.restCounted.count(line.message))
                 return true;
         }
         return false;
@@ -2222,6 +2240,9 @@ private:
     Millis nextIdentityLine_ = 0;
     std::string known_;        // the identity the session took
     bool misnamed_ = false;    // Initialize took another name than the instrument's (an earlier session's rest)
+    // Where it joins its answers by ",", the instrument's identity had other fields than the one the session
+    // knows since Initialize.
+    bool otherFields_ = false;
     // The call in progress, and the status polls it made.
     struct Poll {
         HRESULT hr;
