@@ -18,7 +18,7 @@
 //  - a driver's query (and the driver's status poll) returns its own answer or fails;
 //  - a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
 //    or fails; an identity line alone that answers none of the caller's lines only when nothing began
-//    within kSettleQuietMs behind it;
+//    within kQuietMs behind it;
 //  - a wrong value is excused only by its cause in that very call, each cause counted on its own, and
 //    only while the instrument misbehaves (the README's cases):
 //     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
@@ -56,20 +56,20 @@
 //    its identity again);
 //  - a recovery ends at its own answer (its sync line, or in a recovery of "*IDN?" alone the answer to
 //    it): when that comes whole within the attempt, the query goes out as the link has been quiet for
-//    kSettleQuietMs after it, neither sooner nor later. One that asked "*IDN?" too before the instrument
+//    kQuietMs after it, neither sooner nor later. One that asked "*IDN?" too before the instrument
 //    showed how it answers, no sync line of its own come, ends in step at its deadline exactly (no
 //    settle) when this instrument's identity alone came after that "*IDN?" and no message was arriving
 //    then, and fails otherwise;
 //  - a recovery whose answer names another instrument than the one Initialize took never lets the call
 //    go on, and when that answer comes in time, shaped as the recovery's, the call fails naming it once
-//    the link is quiet for kSettleQuietMs behind it; a failure never names as another identity a line no
+//    the link is quiet for kQuietMs behind it; a failure never names as another identity a line no
 //    instrument sent;
 //  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
 //    own exchange (and kMaxDropMs more while a message the instrument cut is on its way); a caller's
 //    direct write waits for nothing;
 //  - Initialize takes its own answer, or a line before it (a line an earlier session left, its identity
 //    sent on its own; the README's case, counted), and returns as the link has been quiet for
-//    kSettleQuietMs behind it, nothing begun in that time.
+//    kQuietMs behind it, nothing begun in that time.
 // A failing seed prints its schedule as the script of everything the session and the instrument did.
 #include "io/io_session.h"
 #include "io/identity_line.h"
@@ -120,6 +120,13 @@ public:
 private:
     uint64_t state_;
 };
+
+// The README's figures, the oracle's own (the rules' constants are checked against them, never read):
+// the link quiet for 50 ms behind a line shows what the line was (the settle behind a recovery's answer,
+// Initialize's answer, a caller's identity line alone, another instrument's line in a recovery's place);
+// one attempt to get back in step takes three I/O timeouts.
+constexpr long kQuietMs = 50;
+constexpr long kAttemptTimeouts = 3;
 
 const std::string kIdentity = "Zelkor,1853eY,SN000001,1.00";
 
@@ -557,8 +564,8 @@ enum Tally : size_t {
     kOutOfStepAtOnce,       // checked: after a failed exchange, the next query got back in step at once
     kRecoveriesTimed,       // checked: a recovery whose own answer came whole let the query go as the link was quiet
     kForeignNamed,          // checked: a recovery answered by another instrument failed the call naming it
-    kInitQuietTimed,        // checked: Initialize returned kSettleQuietMs after the line it took, nothing begun behind it
-    kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kSettleQuietMs with nothing behind it
+    kInitQuietTimed,        // checked: Initialize returned kQuietMs after the line it took, nothing begun behind it
+    kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kQuietMs with nothing behind it
     kAskedAtOnce,           // checked: the attempt after one that heard nothing of the instrument asked "*IDN?" right behind its query
     kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, the form unknown and no sync line come, ended at its deadline
     kTallies
@@ -716,7 +723,7 @@ private:
             // settle that drops it (behind another answer it would come while the next query waits).
             // Outside Initialize the driver asks "*IDN?" only to get back in step.
             const bool recovery = SyncNumbersOf(line.text) > 0 || line.text == std::string(kIdentityQuery);
-            if (line.writer == Writer::Driver && recovery && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kSettleQuietMs - 10);
+            if (line.writer == Writer::Driver && recovery && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kQuietMs - 10);
         }
         // The caller's answers are never lost or garbled: a caller's read that gave up on one cannot
         // tell a lost answer from a late one, and takes any text.
@@ -800,7 +807,7 @@ private:
     }
 
     // Whether a line of its own came right behind a recovery's answer that came before `queryAt`, within
-    // the settle after it: the link quiet for less than kSettleQuietMs since that answer, before the
+    // the settle after it: the link quiet for less than kQuietMs since that answer, before the
     // attempt's deadline. (Behind a recovery's answer that came after the query went out, the recovery
     // having ended at an earlier one, it is a line like any that comes while a query waits.)
     bool InSettle(const Message& own, Millis queryAt) const
@@ -809,7 +816,7 @@ private:
         const Message& m = instrument_.messages[static_cast<size_t>(own.ahead)];
         if (m.line < 0 || !recoveryHead_.count(m.line)) return false;
         const Millis deadline = AttemptDeadline(recoveryHead_.at(m.line));
-        return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kSettleQuietMs), deadline)
+        return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kQuietMs), deadline)
                && own.End() <= deadline;
     }
 
@@ -972,14 +979,14 @@ private:
         const Piece piece{took->message, took->rest};
         const Message& m = instrument_.messages[static_cast<size_t>(took->message)];
         // On this link (a serial port, which keeps what an earlier session left) the answer is the last
-        // line shaped like an identity after which the link stays quiet for kSettleQuietMs: Initialize
+        // line shaped like an identity after which the link stays quiet for kQuietMs: Initialize
         // returns then, nothing begun behind it.
-        const Millis quietUntil = took->at + static_cast<Millis>(kSettleQuietMs);
+        const Millis quietUntil = took->at + static_cast<Millis>(kQuietMs);
         if (NextPieceAfter(piece) <= quietUntil)
-            return Fail("Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kSettleQuietMs) + " ms behind it");
+            return Fail("Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kQuietMs) + " ms behind it");
         if (clock_.now != quietUntil)
             return Fail("Initialize took " + Describe(piece) + " at " + std::to_string(took->at - kStart) + " ms and returned at "
-                        + std::to_string(clock_.now - kStart) + " ms, not once the link was quiet for " + std::to_string(kSettleQuietMs) + " ms");
+                        + std::to_string(clock_.now - kStart) + " ms, not once the link was quiet for " + std::to_string(kQuietMs) + " ms");
         Counted(kInitQuietTimed);
         // Its own answer; or, the README's case, a line before it the link was quiet behind: a line an
         // earlier session left (its answers still on their way then answer the new session's first
@@ -1130,7 +1137,7 @@ private:
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
-        Bound("Initialize's identity query", start, 2 * p_.timeout + kSettleQuietMs);
+        Bound("Initialize's identity query", start, 2 * p_.timeout + kQuietMs);
         healthyCalls_ = 0;
     }
 
@@ -1776,7 +1783,7 @@ private:
         if (ownSkipped) SetAhead(target);
         if (right && got != m->text + "\n") return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
         // An identity line alone that answers none of the caller's lines is the read's answer only when no
-        // other message began within kSettleQuietMs behind it (else it came on its own and is dropped).
+        // other message began within kQuietMs behind it (else it came on its own and is dropped).
         if (m && identity && units == 0 && !first.identityFirst && target.line == oldest.line) CheckAloneTaken(piece, firstEvent, start);
         // The lines before the one it answered drew no answer, as the session takes it: when it answered
         // none of them, their answers come after all, one read later each.
@@ -1817,7 +1824,7 @@ private:
         return std::any_of(callerPast_.begin(), callerPast_.end(), [&](long line) { return displaced_.count(line) != 0; });
     }
 
-    // The caller's read took an identity line alone as its line's answer: it waited kSettleQuietMs behind
+    // The caller's read took an identity line alone as its line's answer: it waited kQuietMs behind
     // it (or to its deadline) and nothing began in that time.
     void CheckAloneTaken(Piece piece, size_t firstEvent, Millis start)
     {
@@ -1825,13 +1832,13 @@ private:
         for (size_t e = firstEvent; e < session_.events.size(); ++e)
             if (!session_.events[e].IsWrite() && session_.events[e].message == piece.message) readAt = session_.events[e].at;
         if (readAt == kNever) return Fail("the caller's read returned " + Describe(piece) + ", which it never read to its end");
-        const Millis until = std::min(readAt + static_cast<Millis>(kSettleQuietMs), start + static_cast<Millis>(p_.timeout));
+        const Millis until = std::min(readAt + static_cast<Millis>(kQuietMs), start + static_cast<Millis>(p_.timeout));
         if (NextPieceAfter(piece) <= until)
-            return Fail("the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kSettleQuietMs)
+            return Fail("the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kQuietMs)
                         + " ms behind it");
         if (clock_.now < until)
             return Fail("the caller's read took " + Describe(piece) + " for its answer at " + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for "
-                        + std::to_string(kSettleQuietMs) + " ms behind it");
+                        + std::to_string(kQuietMs) + " ms behind it");
         Counted(kCallerAloneTimed);
     }
 
@@ -1979,7 +1986,7 @@ private:
         return w;
     }
 
-    // When the settle after sync line `answer` ends: the link quiet for kSettleQuietMs, each message that
+    // When the settle after sync line `answer` ends: the link quiet for kQuietMs, each message that
     // begins within it read to its end, all by `deadline`. kNever: a message still arriving at the deadline.
     Millis SettleEnd(const Message& answer, Millis deadline) const
     {
@@ -1988,7 +1995,7 @@ private:
         while (i < instrument_.pieces.size() && !(instrument_.pieces[i].piece.message == id && instrument_.pieces[i].ends)) ++i;
         Millis end = answer.End();
         for (++i; end < deadline; ++i) {
-            const Millis quiet = std::min<Millis>(kSettleQuietMs, deadline - end);
+            const Millis quiet = std::min<Millis>(kQuietMs, deadline - end);
             if (i >= instrument_.pieces.size() || instrument_.pieces[i].at > end + quiet) return end + quiet;
             while (i < instrument_.pieces.size() && !instrument_.pieces[i].ends) ++i;
             if (i >= instrument_.pieces.size() || instrument_.pieces[i].at > deadline) return kNever;
@@ -2057,7 +2064,7 @@ private:
     }
 
     // The deadline of the attempt whose query is line `head`.
-    Millis AttemptDeadline(long head) const { return LineAt(head).readAt + static_cast<Millis>(kResyncTimeouts * p_.timeout); }
+    Millis AttemptDeadline(long head) const { return LineAt(head).readAt + static_cast<Millis>(kAttemptTimeouts * p_.timeout); }
 
     // Each recovery of this call: it ends at its own answer (its sync line, or the answer to its "*IDN?")
     // as the link is quiet behind it, or, answered by another instrument, fails the call naming it.
@@ -2093,7 +2100,7 @@ private:
                 names.push_back(FirstUnitOf(answer->text));
                 for (const std::string& name : names) named = named || Detail().find("with another identity, '" + name + "'") != std::string::npos;
                 if (!named) return Fail(what + " got another instrument's answer '" + answer->text + "', and the call's failure does not name it:" + Detail());
-                // The call fails once the link is quiet for kSettleQuietMs behind the answer (a message right
+                // The call fails once the link is quiet for kQuietMs behind the answer (a message right
                 // behind it would show it an earlier line's).
                 const Millis quiet = SettleEnd(*answer, deadline);
                 const Millis endsBy = quiet == kNever ? deadline : quiet;
@@ -2129,7 +2136,7 @@ private:
             // An earlier answer of its shape still to come may end it sooner.
             if (next->readAt > quiet + 1 || (next->readAt + 1 < quiet && !w.samePending))
                 return Fail(what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
-                            + std::to_string(quiet - kSettleQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out at "
+                            + std::to_string(quiet - kQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out at "
                             + std::to_string(next->readAt - kStart) + " ms");
             Counted(kRecoveriesTimed);
         }
