@@ -436,7 +436,7 @@ private:
                 // session cannot know began; one an earlier read handed back bytes of (the buffer's one-byte
                 // look behind an identity line alone) it counts, and drops its rest first.
                 if (!bytes.empty() && !first.rest && !handedBack_) lostHeads.insert(first.message);
-                if (handedBack_ && !first.rest) restCounted.insert(first.message);
+                if (handedBack_ && !start.rest) restCounted.insert(start.message);
                 atStart = true;
                 bytes.clear();
                 return kDeviceTimeout;
