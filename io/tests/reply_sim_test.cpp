@@ -1387,6 +1387,7 @@ private:
         long identityLine = -1;
         bool identityAlone = false;  // this instrument's identity alone came after that "*IDN?", the form unknown
         bool joined = false;       // the instrument was seen to join the numbers while it read, not in its own sync line
+        bool ownSync = false;      // a sync line of the instrument's, of its shape, came while it read
         bool over = false;
         bool inStep = false;
         long next = -1;            // the first line of the driver's after it, in step
@@ -1454,8 +1455,10 @@ private:
             if (Attempt* open = OpenAttempt(); open && open->numbers > 0) {
                 if (before == Form::Unknown && form_ == Form::Joined && !(read.seen.ours && read.seen.numbers == open->numbers)) open->joined = true;
                 // [answer-form] This instrument's identity alone, how it answers unknown: the attempt asks
-                // "*IDN?" too at once, unless it has; once it has, the line may be that query's answer.
-                if (form_ == Form::Unknown && read.seen.IdentityAlone()) {
+                // "*IDN?" too at once, unless it has; once it has, the line may be that query's answer. Behind
+                // its own sync line the attempt may be over, the line read in the settle.
+                if (read.seen.ours && read.seen.numbers == open->numbers) open->ownSync = true;
+                if (form_ == Form::Unknown && read.seen.IdentityAlone() && !open->ownSync) {
                     if (!open->askedIdentity) identityNext_ = "at once behind its identity alone, read at " + std::to_string(e.at - kStart) + " ms";
                     else open->identityAlone = true;
                 }
