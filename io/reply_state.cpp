@@ -225,6 +225,15 @@ bool ReplyState::Answers::RecoveryExpects(long numbers) const noexcept
     return run != runs_.end() && run->kind == AnswerKind::Sync;
 }
 
+bool ReplyState::Answers::OrdinaryBeforeSync(long numbers) const noexcept
+{
+    for (const Run& run : runs_) {
+        if (TakesSync(run, numbers)) return false;
+        if (run.kind == AnswerKind::Ordinary) return true;
+    }
+    return false;
+}
+
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     if (!ExpectsSync(numbers)) return false;
@@ -244,11 +253,14 @@ bool ReplyState::Answers::LastIdentityAloneCame(bool notePassed) noexcept
     return true;
 }
 
-bool ReplyState::Answers::IdentityCame(long units, bool ours) noexcept
+bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
 {
     // A recovery's "*IDN?" alone is answered by this instrument's identity line alone too; another
-    // instrument's answers it only in the attempt, which names it ([foreign-sync]).
+    // instrument's answers it only in the attempt, which names it ([foreign-sync]). The answers joined by
+    // "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
+    // itself).
     const auto answers = [&](const Run& run) {
+        if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
         return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
     };
     if (runs_.empty() || !answers(runs_.front())) return false;
@@ -334,16 +346,16 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     const std::string_view text = WithoutLineEnds(message);
     j.units = UnitsAfterIdentity(text);
     j.numbers = j.units > 0 ? NumbersAfterIdentity(text) : NumbersAfterIdentityByComma(text, identity_.view());
+    // Answers joined by "," after the identity, this instrument's or another's: the fields past its own.
+    const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
+    if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
     if (!SameInstrument(identity_.view(), text)) {
         j.kind = Judged::Kind::Foreign;
         return j;
     }
     // The instrument's new text, unless the answer holds more than the identity: a line of more fields
     // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
-    const auto fields = [](std::string_view t) { return std::count(t.begin(), t.end(), ','); };
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
-    // Numbers joined after the identity show how the instrument answers the recovery's query.
-    if (j.numbers >= kMinSyncNumbers) form_ = AnswerForm::Joined;
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
     return j;
 }
@@ -367,7 +379,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
             // Lines of the identity alone cannot be told apart: it is the latest recovery's.
             if (queue_.LastIdentityAloneCame(recovering_)) return RecoveryAnswered(0);
         }
-        if (queue_.IdentityCame(j.units) || queue_.IdentityWithUnitsCame(j.units, recovering_)) {  // [identity-first]
+        if (queue_.IdentityCame(j.units, true, j.fields) || queue_.IdentityWithUnitsCame(j.units, recovering_)) {  // [identity-first]
             // Taken for an identity answer owed (a caller's "*IDN?" made nobody's), it may still be the
             // recovery's answer from an instrument that answers its identity alone: [answer-form].
             return Unplaced(j) == Sight::WithoutNumbers ? Sight::WithoutNumbers : Sight::Passed;
@@ -388,18 +400,29 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
     // where nothing ordinary is owed ahead of it (a catalog, an error text are shaped like one), and, in a
     // recovery that asks the identity alone, for that recovery's own answer.
-    const long shape = j.numbers > 0 ? j.numbers : j.units == 0 && IdentityAloneAsked() && queue_.Ordinary() == 0 ? 0 : -1;
+    const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityAloneAsked() && queue_.Ordinary() == 0 ? 0 : -1;
     const bool ownAlone = shape == 0 && recoveryShapes_ == 1u;
+    // In the place of the "*IDN?" a recovery asked too, the line passes that recovery's sync answer.
+    const bool ownSyncOwed = shape == 0 && syncShape_ > 0 && ((recoveryShapes_ >> syncShape_) & 1u) && queue_.ExpectsSync(syncShape_);
     if (shape >= 0 && (ownAlone ? queue_.LastIdentityAloneCame(recovering_) : queue_.SyncCame(shape, recovering_))) {
         if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
-        // Until ForeignNamed the recovery's answer stays owed: a line right behind may be its own.
+        // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.
+        foreignSyncKept_ = ownSyncOwed && !queue_.ExpectsSync(syncShape_) ? syncShape_ : -1;
+        if (foreignSyncKept_ >= 0) queue_.PushBack(AnswerKind::Sync, foreignSyncKept_);
         queue_.PushBack(AnswerKind::Sync, shape);
         foreignKept_ = shape;
         return Sight::ForeignSync;
     }
-    if (queue_.IdentityCame(j.units, false)) return Sight::ForeignReply;  // [foreign]
+    if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
     return Sight::Ordinary;
+}
+
+// A caller's answers joined by "," with the identity after one of its own ("c1,<identity>") read as
+// another instrument's identity with numbers: only a recovery's answer is another's in any place.
+bool ReplyState::ForeignFitsSync(const Judged& j) const noexcept
+{
+    return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers));
 }
 
 ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
@@ -471,9 +494,9 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         (void)queue_.SyncCame(j.numbers, recovering_);
         return Verdict::Skip;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units) ? Verdict::Skip : Verdict::Alone;
+        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : Verdict::Alone;
     case Judged::Kind::Foreign:
-        if ((j.numbers > 0 && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false)) return Verdict::Skip;
+        if ((ForeignFitsSync(j) && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false, j.fields)) return Verdict::Skip;
         break;
     case Judged::Kind::Ordinary:
         break;
@@ -560,7 +583,8 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         return Verdict::Skip;
     }
     const Judged j = Judge(message);
-    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers)) return DirectSyncLine(j, message);
+    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (j.kind != Judged::Kind::Foreign || ForeignFitsSync(j)))
+        return DirectSyncLine(j, message);
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
         const Sight sight = See(message);
@@ -594,7 +618,7 @@ ReplyState::Verdict ReplyState::DirectSyncLine(const Judged& j, std::string_view
 
 ReplyState::Verdict ReplyState::DirectIdentityForALaterLine(const Judged& j)
 {
-    if (queue_.IdentityCame(j.units)) return Verdict::Skip;  // [identity-first]
+    if (queue_.IdentityCame(j.units, true, j.fields)) return Verdict::Skip;  // [identity-first]
     if (j.kind == Judged::Kind::Sync) return Verdict::Skip;   // a sync line no answer owed expects
     // [later-identity] The caller's first later line whose answer it is, the lines before it given up.
     const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
@@ -617,10 +641,11 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
         // who is there.
         return IsIdentityShaped(message) && !HasUnitSeparator(message) && j.numbers == 0;
     case Asks::IdentityFirst:
-        // Its answers after the identity joined by ";", or by "," where they are numbers. A line of a
+        // Its answers after the identity joined by ";", or by ",": at least as many fields past the
+        // identity's own as it asked queries after it (an answer may hold "," itself). A line of a
         // recovery's shape with another count of numbers is a recovery's the queue no longer counts (its
         // place taken by a late answer of that shape), not this line's.
-        return IsIdentityShaped(message) && (HasUnitSeparator(message) || j.numbers > 0)
+        return IsIdentityShaped(message) && (HasUnitSeparator(message) || j.numbers > 0 || j.fields >= oldest.more)
             && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
     case Asks::Nothing:
         break;
@@ -681,7 +706,7 @@ void ReplyState::SyncSent(long numbers)
     inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
-    foreignKept_ = -1;
+    foreignKept_ = foreignSyncKept_ = -1;
     recovering_ = true;
 }
 
@@ -706,20 +731,24 @@ void ReplyState::IdentityAloneEnded() noexcept
 void ReplyState::ForeignNamed() noexcept
 {
     if (foreignKept_ >= 0) queue_.PopLastSync(foreignKept_);
-    foreignKept_ = -1;
+    if (foreignSyncKept_ >= 0) queue_.PopLastSync(foreignSyncKept_);
+    foreignKept_ = foreignSyncKept_ = -1;
 }
 
 void ReplyState::BackInStep() noexcept
 {
-    // Its identity alone ended the recovery, no numbers joined to it: later recoveries ask no more.
-    if (inStepBy_ == 0 && form_ == AnswerForm::Unknown) form_ = AnswerForm::IdentityOnly;
+    // How the instrument answered the recovery's own query tells how it answers the ones to come: its
+    // numbers joined to its identity, or its identity alone (a caller's line of the same shape may have
+    // asked other queries, which say nothing of "*ESE?").
+    if (form_ == AnswerForm::Unknown && inStepBy_ >= kMinSyncNumbers) form_ = AnswerForm::Joined;
+    if (form_ == AnswerForm::Unknown && inStepBy_ == 0) form_ = AnswerForm::IdentityOnly;
     restsOwed_ = 0;
     queue_.DropOrdinary();
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = recovering_ = identityAloneNext_ = false;
-    foreignKept_ = -1;
+    foreignKept_ = foreignSyncKept_ = -1;
 }
 
 void ReplyState::Forget() noexcept
@@ -728,7 +757,7 @@ void ReplyState::Forget() noexcept
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = identityAloneNext_ = false;
-    foreignKept_ = -1;
+    foreignKept_ = foreignSyncKept_ = -1;
     syncShape_ = 0;
     recoveryShapes_ = 0;
     inStepBy_ = -1;

@@ -113,8 +113,11 @@
 //               that failed with no identity of the instrument's among what came (an instrument that
 //               answers no line of several queries answers "*IDN?" alone). Its sync line still ends the
 //               recovery; if none has come by the deadline, an identity line alone that came after that
-//               "*IDN?" was its answer: the session is in step, and every later recovery asks "*IDN?"
-//               alone. Numbers joined to its identity, wherever seen, make recoveries ask for them again.
+//               "*IDN?" was its answer: the session is in step. A recovery that ends at its sync line
+//               shows that the instrument joins the numbers (no recovery asks "*IDN?" alone too again),
+//               one that ends at its identity alone that it does not (every later recovery asks "*IDN?"
+//               alone), until the next Initialize. A caller's line of the same shape shows nothing: it
+//               may have asked queries other than "*ESE?".
 // [identity-alone] In a recovery that asks "*IDN?" alone, an identity line alone answers it as a sync
 //               line does ([sync-pass]). The price of an instrument that answers no more: a line it sends
 //               on its own then ends the recovery, and answers still to come from before it answer later
@@ -354,6 +357,7 @@ private:
         enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
         long units = 0;    // the units after the identity
         long numbers = 0;  // the numbers joined after it (a sync line's shape); else 0
+        long fields = 0;   // a line without ";": its fields past the identity's own
     };
     // The answers owed in order, kept as runs of one kind and shape.
     class Answers {
@@ -378,10 +382,15 @@ private:
         bool LastIdentityAloneCame(bool notePassed) noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
+        // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
+        // `numbers` answers.
+        [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when
         // it is an identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"
         // alone).
-        bool IdentityCame(long units, bool ours = true) noexcept;
+        // For a line joined by "," with `fields` past the identity's own: an identity answer of no more
+        // units than those fields.
+        bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
         // [recovery] Every ordinary answer goes; the identity and sync answers stay, in order.
@@ -414,7 +423,7 @@ private:
     };
 
     // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new
-    // identity text, and learns [answer-form] from numbers joined to its identity.
+    // identity text.
     Judged Judge(std::string_view message);
     // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
     // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.
@@ -425,6 +434,9 @@ private:
     [[nodiscard]] bool IdentityAloneAsked() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j);
+    // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
+    // a recovery's anywhere, another only where it comes first.
+    [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept;
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
     // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary
@@ -448,6 +460,7 @@ private:
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: "*IDN?" alone)
     long inStepBy_ = -1;             // the numbers of the line that last showed the session in step
     long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
+    long foreignSyncKept_ = -1;      // [foreign-sync] and of its sync answer, passed by a line in its "*IDN?"'s place
     AnswerForm form_ = AnswerForm::Unknown;
     bool identityAloneNext_ = false;  // [answer-form] the next attempt asks "*IDN?" alone at once
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query

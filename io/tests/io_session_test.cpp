@@ -599,7 +599,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // The first attempt's answer alone proves nothing of the second's: the second waits for its own.
         {"[recovery] [shape] the sync line late, the next attempt's lost", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, kIdentityAlone, kSync, "N?\n"}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
         // The first attempt's line comes in the next query's read.
         {"[driver-read] a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
@@ -618,7 +618,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              r.session.DirectWrite("SYST:TEMP?\n");
              EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
-         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "SYST:TEMP?\n", kSync, "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "SYST:TEMP?\n", kSync, kIdentityAlone, "N?\n"}},
         // A caller's identity answer, never read, answers nothing: no wait, no resync.
         {"[nobody's] [driver-read] a direct identity query never read, its answer late",
          [](SessionRig& r) { r.session.DirectWrite("*IDN?\n"); },
@@ -640,7 +640,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              EXPECT_EQ(r.session.DirectRead(), "31.5\n");
          },
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", kSync, "N?\n"}},
+         {"A?\n", kSync, "*IDN?;*OPC?\n:*idn?\nSYST:TEMP?\n", kSync, kIdentityAlone, "N?\n"}},
         {"[own-line] [alone] an identity line on its own, read for a query", [](SessionRig&) {},
          {{{{"ZK,1\n", S_OK}, {"42\n", S_OK}}, S_OK}}, {"N?\n"}},
         // The sync line, coming first, still ends the recovery (the identity's answer right behind it is

@@ -1348,7 +1348,6 @@ private:
         if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) return seen;
         seen.ours = true;
         if (seen.units == 0 && seen.numbers == 0 && FieldsOf(text) <= FieldsOf(sessionIdentity_)) sessionIdentity_ = text;
-        if (seen.numbers >= kMinSyncNumbers) form_ = Form::Joined;
         return seen;
     }
 
@@ -1386,7 +1385,6 @@ private:
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
         long identityLine = -1;
         bool identityAlone = false;  // this instrument's identity alone came after that "*IDN?", the form unknown
-        bool joined = false;       // the instrument was seen to join the numbers while it read, not in its own sync line
         bool ownSync = false;      // a sync line of the instrument's, of its shape, came while it read
         bool over = false;
         bool inStep = false;
@@ -1450,10 +1448,8 @@ private:
         if (read.endEvent == kNoEvent) read.endEvent = eventsSeen_;
         if (e.judged) {
             read.judged = true;
-            const Form before = form_;
             read.seen = Judges(e.rest ? m.text.substr(m.cutAt) : m.text);
             if (Attempt* open = OpenAttempt(); open && open->numbers > 0) {
-                if (before == Form::Unknown && form_ == Form::Joined && !(read.seen.ours && read.seen.numbers == open->numbers)) open->joined = true;
                 // [answer-form] This instrument's identity alone, how it answers unknown: the attempt asks
                 // "*IDN?" too at once, unless it has; once it has, the line may be that query's answer. Behind
                 // its own sync line the attempt may be over, the line read in the settle.
@@ -1599,10 +1595,13 @@ private:
         lastInStep_ = std::max(lastInStep_, a.head);
         lastInStepEvent_ = eventsSeen_;
         identityAtOnce_ = false;
-        if (a.numbers > 0 && !a.askedIdentity) return;
-        // A recovery that asked "*IDN?" too before the instrument showed how it answers ends at its
-        // deadline when no sync line of its own ended it sooner.
-        if (a.numbers > 0 && !EndedAtDeadline(a) && SawOwnSync(a)) return;
+        // Its own sync line shows that the instrument joins the numbers to its identity. A recovery that
+        // asked "*IDN?" too before the instrument showed how it answers ends at its deadline when no sync
+        // line of its own ended it sooner.
+        if (a.numbers > 0 && (!a.askedIdentity || SawOwnSync(a))) {
+            if (form_ == Form::Unknown) form_ = Form::Joined;
+            return;
+        }
         if (form_ == Form::Unknown) form_ = Form::IdentityOnly;
         ++ByForm(kEndedByIdentity);
         // Its own answer too, when still to come: the identity line was another's (a late answer to an
@@ -2115,7 +2114,7 @@ private:
             }
             // [answer-form] Before the instrument has shown how it answers, an identity line alone after the
             // attempt's "*IDN?" ends nothing at once: its sync line does, or else the deadline.
-            const bool firstForm = a.form == Form::Unknown && a.numbers > 0 && !a.joined;
+            const bool firstForm = a.form == Form::Unknown && a.numbers > 0;
             if (firstForm && a.askedIdentity && !SawOwnSync(a)) {
                 CheckEndAtDeadline(a, what, deadline, next);
                 if (!findings_.failure.empty()) return;

@@ -50,8 +50,13 @@ Event SyncOf(long numbers)
 const Event BackInStep{"back in step", [](ReplyState& s) { s.BackInStep(); }};
 const Event Forget{"forget", [](ReplyState& s) { s.Forget(); }};
 const Event Known{"identity known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0\r\n"); }};
-// The instrument has shown that it joins the numbers to its identity (a line nobody owes, dropped).
-const Event Joins{"the instrument joins its answers", [](ReplyState& s) { (void)s.See("ZK,1;0;0\n"); }};
+// A recovery ended at its sync line: the instrument joins the numbers to its identity.
+const Event Joins{"the instrument joins its answers", [](ReplyState& s) {
+                      s.QueryComing();
+                      s.SyncSent(2);
+                      (void)s.See("ZK,1;0;0\n");
+                      s.BackInStep();
+                  }};
 // The recovery asks the identity alone too, in the same attempt.
 const Event IdentityAloneSent{"the identity alone asked", [](ReplyState& s) { s.IdentityAloneSent(); }};
 // A recovery ended by the instrument's identity alone, at its deadline: recoveries ask nothing more.
@@ -662,11 +667,26 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
     state.BackInStep();
     EXPECT_EQ(state.Owed(), 0);
-    // Numbers joined to its identity after all (a late answer of the first recovery): it joins them.
+    // Numbers joined to its identity after all (a late answer of the first recovery, or a caller's line
+    // of that shape, which may have asked other queries): the form stays until the next Initialize.
     EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Passed);
+    EXPECT_EQ(state.Form(), Form::IdentityOnly);
+    // A caller's line of the identity and numbers teaches nothing either, while the form is unknown.
+    ReplyState caller;
+    caller.SetIdentity("ZK,1\r\n");
+    caller.DirectWrite("*IDN?;*OPC?;*STB?\n");
+    EXPECT_EQ(caller.DirectMessage("ZK,1;1;0\n"), ReplyState::Verdict::Take);
+    EXPECT_EQ(caller.Form(), Form::Unknown);
+    // Known to join (a recovery ended at its sync line), an identity line alone in a recovery came on its
+    // own: only the sync line ends it.
+    state.Forget();
+    state.SetIdentity("ZK,1\r\n");
+    state.QuerySent(false);
+    state.SyncSent(2);
+    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::InStep);
+    state.BackInStep();
     EXPECT_EQ(state.Form(), Form::Joined);
     EXPECT_EQ(state.SyncNumbers(), 2);
-    // Known to join, an identity line alone in a recovery came on its own: only the sync line ends it.
     state.QuerySent(false);
     state.SyncSent(2);
     EXPECT_EQ(state.See("ZK,1\n"), Sight::Passed);
