@@ -322,6 +322,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // read of such a line timed out.
         {"[caller-read] [sync] a direct read of the identity and a number joined by a comma for a line with it first",
          {Known, Direct("*IDN?;*OPC?\n")}, Reader::Direct, "ZK,1,SN7,2.0,1\n", int(Verdict::Take), 0, 0},
+        {"[caller-read] [sync] a direct read of the identity and an answer joined by a comma for a line with it first",
+         {Known, Direct("*IDN?;C16?\n")}, Reader::Direct, "ZK,1,SN7,2.0,c16\n", int(Verdict::Take), 0, 0},
         {"[caller-read] [sync] a direct read of the identity and numbers joined by commas for a line that asked the identity alone",
          {Known, Direct("*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0,0,0\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] [identity-first] a direct read of a bare identity line for a line with it first",
@@ -442,6 +444,19 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ACME,9\n", int(Sight::ForeignReply), 1, 0},
         {"[foreign] [foreign-sync] beside the buffers: another instrument's sync line in an earlier recovery's place of its shape",
          {Known, SyncSent, QuerySent, SyncSent}, Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
+        // Found by the reply simulation, in the answers joined by ",": a caller's answer with the identity
+        // after one of its own reads as another instrument's identity with a number; with an ordinary
+        // answer owed ahead of the answer of its shape it is that ordinary answer.
+        {"[foreign] beside the buffers: a caller's answer ending in the identity, joined by commas",
+         {Known, Direct("C1?;*IDN?\n*IDN?;*IDN?\n"), QueryComing}, Reader::Beside, "c1,ZK,1,SN7,2.0\n", int(Sight::Ordinary), 0, 1},
+        {"[identity-first] [sync] beside the buffers: a caller's identity and answer joined by a comma, made nobody's",
+         {Known, Direct("*IDN?;C16?\nA?\n"), QueryComing}, Reader::Beside, "ZK,1,SN7,2.0,c16\n", int(Sight::Passed), 1, 0},
+        // Found by the reply simulation: another instrument's identity in the place of the "*IDN?" a
+        // recovery asked too keeps the recovery's sync answer owed, and its own line right behind ends it.
+        {"[foreign-sync] [answer-form] beside the buffers: another instrument's identity in the place of the \"*IDN?\" asked too",
+         {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent}, Reader::Beside, "ACME,9,SN1\n", int(Sight::ForeignSync), 0, 2},
+        {"[foreign-sync] [answer-form] beside the buffers: the recovery's own line right behind another's in the place of its \"*IDN?\"",
+         {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent, Seen("ACME,9,SN1\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         {"[foreign-sync] [sync] beside the buffers: another instrument in the sync line's place, joined by commas", {Known, SyncSent},
          Reader::Beside, "ACME,1,SN7,2.0,0,0\n", int(Sight::ForeignSync), 0, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
