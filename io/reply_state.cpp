@@ -353,6 +353,9 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
         j.kind = Judged::Kind::Foreign;
         return j;
     }
+    // [answer-form] The late sync line of the recovery that ended at the identity alone: the instrument
+    // joins the numbers after all, unless a caller's line of that shape (other queries, maybe) asked it.
+    if (form_ == AnswerForm::IdentityOnly && j.numbers == lateShape_ && !((callerShapes_ >> lateShape_) & 1u)) form_ = AnswerForm::Joined;
     // The instrument's new text, unless the answer holds more than the identity: a line of more fields
     // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
@@ -533,6 +536,7 @@ void ReplyState::PushCallerLine(ProgramScan::Line line)
     if (line.asks == Asks::Nothing) return;
     callerLines_.push_back({line.asks, line.more});
     if (line.asks == Asks::Reply) ++callerOrdinary_;
+    if (line.asks == Asks::IdentityFirst && line.more >= kMinSyncNumbers && line.more <= kMaxSyncNumbers) callerShapes_ |= 1u << line.more;
 }
 
 void ReplyState::PopCallerLine() noexcept
@@ -725,6 +729,8 @@ void ReplyState::IdentityAloneEnded() noexcept
 {
     (void)queue_.LastIdentityAloneCame(true);
     inStepBy_ = 0;
+    // Its own sync line, should it come late, shows that the instrument joins the numbers after all.
+    lateShape_ = syncShape_;
     BackInStep();
 }
 
@@ -762,6 +768,8 @@ void ReplyState::Forget() noexcept
     recoveryShapes_ = 0;
     inStepBy_ = -1;
     form_ = AnswerForm::Unknown;
+    lateShape_ = -1;
+    callerShapes_ = 0;
     scan_ = ProgramScan();
     identity_.Clear();
 }

@@ -116,8 +116,8 @@
 //               "*IDN?" was its answer: the session is in step. A recovery that ends at its sync line
 //               shows that the instrument joins the numbers (no recovery asks "*IDN?" alone too again),
 //               one that ends at its identity alone that it does not (every later recovery asks "*IDN?"
-//               alone), until the next Initialize. A caller's line of the same shape shows nothing: it
-//               may have asked queries other than "*ESE?".
+//               alone), until the next Initialize or the late sync line of that recovery. A caller's
+//               line of the same shape shows nothing: it may have asked queries other than "*ESE?".
 // [identity-alone] In a recovery that asks "*IDN?" alone, an identity line alone answers it as a sync
 //               line does ([sync-pass]). The price of an instrument that answers no more: a line it sends
 //               on its own then ends the recovery, and answers still to come from before it answer later
@@ -462,6 +462,11 @@ private:
     long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
     long foreignSyncKept_ = -1;      // [foreign-sync] and of its sync answer, passed by a line in its "*IDN?"'s place
     AnswerForm form_ = AnswerForm::Unknown;
+    // [answer-form] The shape of the sync query of the recovery that ended at the identity alone, and the
+    // shapes of the caller's lines since Initialize: a line of the former, none of the latter, is that
+    // recovery's late answer.
+    long lateShape_ = -1;
+    unsigned callerShapes_ = 0;
     bool identityAloneNext_ = false;  // [answer-form] the next attempt asks "*IDN?" alone at once
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet

@@ -955,6 +955,8 @@ private:
         // A new session knows nothing of how the instrument answers, and judged nothing of what came.
         form_ = Form::Unknown;
         identityAtOnce_ = false;
+        lateShape_ = -1;
+        sessionFirstLine_ = firstLine;
         eventsSeen_ = session_.events.size();
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) initLines_.insert(i);
@@ -1347,8 +1349,20 @@ private:
         seen.numbers = JoinedNumbers(text);
         if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) return seen;
         seen.ours = true;
+        if (form_ == Form::IdentityOnly && seen.numbers > 0 && seen.numbers == lateShape_ && !CallerAskedShape(lateShape_)) form_ = Form::Joined;
         if (seen.units == 0 && seen.numbers == 0 && FieldsOf(text) <= FieldsOf(sessionIdentity_)) sessionIdentity_ = text;
         return seen;
+    }
+
+    // Whether a caller's line the session has counted since Initialize asked the identity and then
+    // `numbers` queries: its answer, of that shape, says nothing of how the instrument answers a recovery.
+    bool CallerAskedShape(long numbers) const
+    {
+        for (size_t i = sessionFirstLine_; i < std::min(linesWritten_, instrument_.lines.size()); ++i) {
+            const sim::Line& line = instrument_.lines[i];
+            if (line.writer == Writer::Caller && line.identityFirst && line.queries - 1 == numbers) return true;
+        }
+        return false;
     }
 
     // The numbers joined after the identity in a line shaped like one: by ";", or by "," after as many
@@ -1602,7 +1616,10 @@ private:
             if (form_ == Form::Unknown) form_ = Form::Joined;
             return;
         }
-        if (form_ == Form::Unknown) form_ = Form::IdentityOnly;
+        if (form_ == Form::Unknown) {
+            form_ = Form::IdentityOnly;
+            lateShape_ = a.numbers;  // its own sync line, should it come late, shows it joins them after all
+        }
         ++ByForm(kEndedByIdentity);
         // Its own answer too, when still to come: the identity line was another's (a late answer to an
         // earlier "*IDN?", or one sent on its own), and its own comes uncounted.
@@ -2296,6 +2313,8 @@ private:
     std::vector<MessageRead> reads_;  // by message
 
     std::set<size_t> initLines_;       // Initialize's identity queries
+    size_t sessionFirstLine_ = 0;      // the first line of the session Initialize last opened
+    long lateShape_ = -1;              // the shape of the recovery that ended at the identity alone
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
     size_t lastInStepEvent_ = 0;         // and the event at which it did

@@ -682,10 +682,17 @@ TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
     EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
     state.BackInStep();
     EXPECT_EQ(state.Owed(), 0);
-    // Numbers joined to its identity after all (a late answer of the first recovery, or a caller's line
-    // of that shape, which may have asked other queries): the form stays until the next Initialize.
-    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Passed);
+    // Numbers joined to its identity after all, of the shape the first recovery asked: its late answer,
+    // the instrument joins them. Not where a caller's line of that shape may have drawn them.
+    ReplyState asked = state;
+    asked.DirectWrite("*IDN?;*OPC?;*STB?\n");
+    asked.QueryComing();
+    EXPECT_EQ(asked.See("ZK,1;1;0\n"), Sight::Passed);
+    EXPECT_EQ(asked.Form(), Form::IdentityOnly);
+    EXPECT_EQ(state.See("ZK,1;0;0;0\n"), Sight::Passed);
     EXPECT_EQ(state.Form(), Form::IdentityOnly);
+    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Passed);
+    EXPECT_EQ(state.Form(), Form::Joined);
     // A caller's line of the identity and numbers teaches nothing either, while the form is unknown.
     ReplyState caller;
     caller.SetIdentity("ZK,1\r\n");
