@@ -572,36 +572,37 @@ enum Tally : size_t {
 };
 struct TallyRow {
     Tally count;
+    const char* rules;  // the rules (io/reply_state.h) whose case the count is
     const char* what;
 };
 constexpr TallyRow kTallyRows[] = {
-    {kDriverOwnLine, "a. a line of its own taken by a query"},
-    {kCallerOwnLine, "a. a line of its own taken by a caller's read"},
-    {kInitOwnLine, "a. its identity on its own taken by Initialize"},
-    {kStale, "b. an earlier session's answer after a reopen"},
-    {kStaleInits, "   (Initialize took a line an earlier session left)"},
-    {kRestOfCut, "c. the rest of a cut message"},
-    {kLateReply, "d. an answer later than the drop before the caller's lines"},
-    {kPrice, "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended"},
-    {kLateGivenUp, "the late answer of a caller's line whose read found nothing"},
-    {kCallerBehind, "a caller an answer behind"},
-    {kCallerAhead, "a caller an answer ahead"},
-    {kDriverBehind, "a query an answer behind"},
-    {kCallerAnswerAtQuery, "a caller's answer at a query, its line's read having taken a wrong message"},
-    {kOwnLineAmongCallers, "a caller's answer at a query, a message nobody owed in its place in the drop"},
-    {kDisplacedBehind, "an answer one place late, behind a displaced answer"},
-    {kStaleBehind, "an answer one place late, behind an earlier session's answer"},
-    {kRestBehind, "an answer one place late, behind a rest nobody counted"},
-    {kForeignBehind, "an answer one place late, behind a recovery's answer another instrument's took the place of"},
-    {kPriceBehind, "an answer one place late, behind one a recovery's identity alone left to come"},
-    {kForeignCallerAnswer, "another instrument's answer to a caller's identity query, at a query"},
-    {kOutOfStepAtOnce, "checked: back in step at once after a failed exchange"},
-    {kRecoveriesTimed, "checked: a recovery ended at its own answer, the query out as the link was quiet"},
-    {kForeignNamed, "checked: a call failed naming another instrument"},
-    {kInitQuietTimed, "checked: Initialize took its line once the link was quiet behind it"},
-    {kCallerAloneTimed, "checked: a caller's read took an identity line alone once the link was quiet behind it"},
-    {kAskedAtOnce, "checked: after an attempt that heard nothing, the next asked \"*IDN?\" right behind its query"},
-    {kEndedAtDeadline, "checked: a first recovery without its sync line ended at its deadline, its identity alone come"},
+    {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query"},
+    {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read"},
+    {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize"},
+    {kStale, "[new-link]", "b. an earlier session's answer after a reopen"},
+    {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)"},
+    {kRestOfCut, "[errs-high]", "c. the rest of a cut message"},
+    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines"},
+    {kPrice, "[identity-alone]", "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended"},
+    {kLateGivenUp, "[give-up]", "the late answer of a caller's line whose read found nothing"},
+    {kCallerBehind, "[caller-read]", "a caller an answer behind"},
+    {kCallerAhead, "[caller-read]", "a caller an answer ahead"},
+    {kDriverBehind, "[driver-read]", "a query an answer behind"},
+    {kCallerAnswerAtQuery, "[nobody's]", "a caller's answer at a query, its line's read having taken a wrong message"},
+    {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop"},
+    {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer"},
+    {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer"},
+    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted"},
+    {kForeignBehind, "[pass] [foreign]", "an answer one place late, behind a recovery's answer another instrument's took the place of"},
+    {kPriceBehind, "[pass] [identity-alone]", "an answer one place late, behind one a recovery's identity alone left to come"},
+    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query"},
+    {kOutOfStepAtOnce, "[out-of-step] [recovery]", "checked: back in step at once after a failed exchange"},
+    {kRecoveriesTimed, "[settle]", "checked: a recovery ended at its own answer, the query out as the link was quiet"},
+    {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument"},
+    {kInitQuietTimed, "[initialize]", "checked: Initialize took its line once the link was quiet behind it"},
+    {kCallerAloneTimed, "[alone]", "checked: a caller's read took an identity line alone once the link was quiet behind it"},
+    {kAskedAtOnce, "[answer-form]", "checked: after an attempt that heard nothing, the next asked \"*IDN?\" right behind its query"},
+    {kEndedAtDeadline, "[answer-form]", "checked: a first recovery without its sync line ended at its deadline, its identity alone come"},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -2391,7 +2392,7 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
     }
     std::printf("%llu schedules, %ld calls; wrong values by their cause (the README's cases), and checks that met their case:\n",
                 static_cast<unsigned long long>(count), sum.calls);
-    for (const TallyRow& row : kTallyRows) std::printf("  %-96s %ld\n", row.what, sum.counts[row.count]);
+    for (const TallyRow& row : kTallyRows) std::printf("  %-96s %-28s %ld\n", row.what, row.rules, sum.counts[row.count]);
     std::printf("  %-40s %9s %10s %12s %14s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? at once",
                 "*IDN? alone", "ended by it");
     for (size_t form = 0; form < kForms; ++form) {
