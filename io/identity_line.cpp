@@ -136,6 +136,11 @@ long NumbersAfterIdentityByComma(std::string_view line, std::string_view identit
     return allNumbers ? numbers : 0;
 }
 
+long NumbersJoinedToIdentity(std::string_view line, std::string_view identity) noexcept
+{
+    return HasUnitSeparator(line) ? NumbersAfterIdentity(line) : NumbersAfterIdentityByComma(line, identity);
+}
+
 std::string_view FirstUnit(std::string_view line) noexcept
 {
     std::string_view first;

@@ -38,6 +38,10 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // line.
 [[nodiscard]] long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept;
 
+// The numbers joined to the identity in a line, by ";" or by "," (the shape of a sync line); 0 for
+// any other line.
+[[nodiscard]] long NumbersJoinedToIdentity(std::string_view line, std::string_view identity) noexcept;
+
 // A line's first response unit (up to a ";" outside quoted text), without its line ends: the identity
 // of an answer to "*IDN?;*ESE?".
 [[nodiscard]] std::string_view FirstUnit(std::string_view line) noexcept;

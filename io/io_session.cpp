@@ -565,11 +565,10 @@ HRESULT CIoSession::DirectReadFailed(DeviceMessage found, CStrA& message, HRESUL
 HRESULT CIoSession::GivenUpAtRecoveryLine(CStrA& message)
 {
     const std::string_view line = WithoutLineEnds(message.view());
-    const long numbers = std::max(NumbersAfterIdentity(line), NumbersAfterIdentityByComma(line, replies_->Identity().view()));
     CStrA detail("The instrument sent ");
     detail += QuotedLine(line);
     detail += ", the answer still owed to an earlier \"";
-    detail += SyncQuery(numbers);
+    detail += SyncQuery(NumbersJoinedToIdentity(line, replies_->Identity().view()));
     detail += "\" of the driver's and shaped as this line's: it went to that query, and this line's answer is given up.";
     message.Clear();
     return reporter_->ReportUnexpectedResponse(detail);

@@ -27,6 +27,12 @@ long UnitsAfterIdentity(std::string_view message) noexcept
     return units;
 }
 
+// A shape a sync query may take ([shape]).
+bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
+
+// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`.
+bool HasShape(unsigned shapes, long numbers) noexcept { return ((shapes >> numbers) & 1u) != 0; }
+
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // What ends a unit's header besides ";" and the line end: blanks before its arguments, and the start
@@ -187,7 +193,7 @@ void ReplyState::Answers::PopFront() noexcept
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary && run.more >= kMinSyncNumbers && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
+    if (notePassed && run.kind != AnswerKind::Ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count;
     runs_.pop_front();
@@ -298,7 +304,7 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     // instrument sent on its own in a caller's answer's place) may have passed it while it was still
     // to come.
     bool taken[kMaxSyncNumbers + 1] = {};
-    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = (passedShapes_ >> numbers) & 1u;
+    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = HasShape(passedShapes_, numbers);
     bool owed[kMaxSyncNumbers + 1] = {};
     bool aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // a shape owed with an ordinary answer after it
     size_t behind = 0;                                 // the runs after the last ordinary answer owed
@@ -307,7 +313,7 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     long latestFirst = 0;  // the shape whose first answer owed comes latest
     for (size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
-        if (run.kind == AnswerKind::Ordinary || run.more < kMinSyncNumbers || run.more > kMaxSyncNumbers) continue;
+        if (run.kind == AnswerKind::Ordinary || !IsSyncShape(run.more)) continue;
         taken[run.more] = true;
         if (!owed[run.more]) latestFirst = run.more;
         owed[run.more] = true;
@@ -320,7 +326,7 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     // still come ahead of the ordinary ones.
     for (size_t i = behind; i < runs_.size(); ++i) {
         const long more = runs_[i].more;
-        if (more >= kMinSyncNumbers && more <= kMaxSyncNumbers && !aheadOfOrdinary[more] && !((passedShapes_ >> more) & 1u)) return more;
+        if (IsSyncShape(more) && !aheadOfOrdinary[more] && !HasShape(passedShapes_, more)) return more;
     }
     // Else the one whose first answer owed comes latest: its line, whoever's it is, passes the most
     // answers owed (lost ones among them), so that the attempts after it find a shape free. The oldest
@@ -345,7 +351,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     if (!IdentityKnown() || message.size() > JudgedBytes() || !IsIdentityShaped(message)) return j;
     const std::string_view text = WithoutLineEnds(message);
     j.units = UnitsAfterIdentity(text);
-    j.numbers = j.units > 0 ? NumbersAfterIdentity(text) : NumbersAfterIdentityByComma(text, identity_.view());
+    j.numbers = NumbersJoinedToIdentity(text, identity_.view());
     // Answers joined by "," after the identity, this instrument's or another's: the fields past its own.
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
@@ -355,7 +361,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     }
     // [answer-form] The late sync line of the recovery that ended at the identity alone: the instrument
     // joins the numbers after all, unless a caller's line of that shape (other queries, maybe) asked it.
-    if (form_ == AnswerForm::IdentityOnly && j.numbers == lateShape_ && !((callerShapes_ >> lateShape_) & 1u)) form_ = AnswerForm::Joined;
+    if (form_ == AnswerForm::IdentityOnly && j.numbers == lateShape_ && !HasShape(callerShapes_, lateShape_)) form_ = AnswerForm::Joined;
     // The instrument's new text, unless the answer holds more than the identity: a line of more fields
     // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
@@ -406,9 +412,9 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityAloneAsked() && queue_.Ordinary() == 0 ? 0 : -1;
     const bool ownAlone = shape == 0 && recoveryShapes_ == 1u;
     // In the place of the "*IDN?" a recovery asked too, the line passes that recovery's sync answer.
-    const bool ownSyncOwed = shape == 0 && syncShape_ > 0 && ((recoveryShapes_ >> syncShape_) & 1u) && queue_.ExpectsSync(syncShape_);
+    const bool ownSyncOwed = shape == 0 && syncShape_ > 0 && HasShape(recoveryShapes_, syncShape_) && queue_.ExpectsSync(syncShape_);
     if (shape >= 0 && (ownAlone ? queue_.LastIdentityAloneCame(recovering_) : queue_.SyncCame(shape, recovering_))) {
-        if (!((recoveryShapes_ >> shape) & 1u) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
+        if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.
         foreignSyncKept_ = ownSyncOwed && !queue_.ExpectsSync(syncShape_) ? syncShape_ : -1;
         if (foreignSyncKept_ >= 0) queue_.PushBack(AnswerKind::Sync, foreignSyncKept_);
@@ -433,7 +439,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     // Only a line of the recovery's own shape: no answer owed of that shape has an ordinary answer after
     // it, which holds where the count errs low ([errs-high]). A line of another shape, a caller's, may
     // then match a later line of it.
-    if (!((recoveryShapes_ >> numbers) & 1u) || queue_.Ordinary() != 0) return Sight::Passed;
+    if (!HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
     return Sight::InStep;
 }
@@ -441,7 +447,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 {
     const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < kMinSyncNumbers;
-    const bool asksNow = recovering_ && form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u) && withoutNumbers;  // [answer-form]
+    const bool asksNow = recovering_ && form_ == AnswerForm::Unknown && !HasShape(recoveryShapes_, 0) && withoutNumbers;  // [answer-form]
     return asksNow ? Sight::WithoutNumbers : Sight::Passed;
 }
 
@@ -536,7 +542,7 @@ void ReplyState::PushCallerLine(ProgramScan::Line line)
     if (line.asks == Asks::Nothing) return;
     callerLines_.push_back({line.asks, line.more});
     if (line.asks == Asks::Reply) ++callerOrdinary_;
-    if (line.asks == Asks::IdentityFirst && line.more >= kMinSyncNumbers && line.more <= kMaxSyncNumbers) callerShapes_ |= 1u << line.more;
+    if (line.asks == Asks::IdentityFirst && IsSyncShape(line.more)) callerShapes_ |= 1u << line.more;
 }
 
 void ReplyState::PopCallerLine() noexcept
@@ -722,7 +728,7 @@ void ReplyState::IdentityAloneSent()
 
 void ReplyState::AttemptFailed() noexcept
 {
-    if (form_ == AnswerForm::Unknown && !(recoveryShapes_ & 1u)) identityAloneNext_ = true;
+    if (form_ == AnswerForm::Unknown && !HasShape(recoveryShapes_, 0)) identityAloneNext_ = true;
 }
 
 void ReplyState::IdentityAloneEnded() noexcept
@@ -868,7 +874,7 @@ long IdentityChoice::WaitMs(Millis now) const noexcept
 {
     if (outcome_ != Outcome::Reading) return 0;
     // Past the deadline, one look behind the last line for what follows it.
-    if (lookedPast_) return std::max(kInitializeQuietMs - static_cast<long>(now - lastAt_), 0L);
+    if (lookedPast_) return MsUntil(now, lastAt_ + static_cast<Millis>(kInitializeQuietMs));
     if (answer_.empty()) return MsUntil(now, deadline_);
     // A candidate is the answer once the link is quiet behind it; lines that keep coming are listened
     // to until the deadline and the quiet after it.

@@ -196,6 +196,14 @@ protected:
         return root->Initialize(name.get(), idQuery ? VARIANT_TRUE : VARIANT_FALSE, reset ? VARIANT_TRUE : VARIANT_FALSE,
                                 text.get());
     }
+    // A new driver on the session "Bench" of the store at `store`, or, without it, simulated.
+    HRESULT InitStoredOrSimulated(bool stored, const std::wstring& store)
+    {
+        NewDriver();
+        if (!stored) return Init("Simulate=true");
+        SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", store.c_str());
+        return Init("", false, false, "Bench");
+    }
     // The lines the source received, once those the driver sent without expecting a reply arrived.
     Lines Sent(size_t atLeast = 0)
     {
@@ -1230,13 +1238,7 @@ TEST_F(Session, PhaseNamesThroughTheStore)
     } names[] = {{0, nullptr, nullptr}, {1, "OUTP1", "OUTP1"}, {3, "OUTP3", "Third"}, {4, "AllPhases", "AllPhases"}, {5, nullptr, nullptr}};
     for (bool configured : {false, true}) {
         SCOPED_TRACE(configured ? "with the store's names" : "without a store");
-        NewDriver();
-        if (configured) {
-            SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
-            ASSERT_EQ(Init("", false, false, "Bench"), S_OK) << ErrorDescription();
-        } else {
-            ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
-        }
+        ASSERT_EQ(InitStoredOrSimulated(configured, path), S_OK) << ErrorDescription();
         auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
         for (const auto& c : items) {
             std::string shown = c.name ? c.name : "<null>";
@@ -1332,13 +1334,7 @@ TEST_F(Session, PhaseNamesOfMoreLevelsThanThePhasesHave)
     };
     for (bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "with the store's names" : "without a store");
-        NewDriver();
-        if (stored) {
-            SetEnvironmentVariableW(L"ZK_IVI_MASTER_STORE", path.c_str());
-            ASSERT_EQ(Init("", false, false, "Bench"), S_OK) << ErrorDescription();
-        } else {
-            ASSERT_EQ(Init("Simulate=true"), S_OK) << ErrorDescription();
-        }
+        ASSERT_EQ(InitStoredOrSimulated(stored, path), S_OK) << ErrorDescription();
         auto phases = As<IIviACPwrOutputPhases>(IID_IIviACPwrOutputPhases);
         for (const auto& c : items) {
             SCOPED_TRACE("get_Item(\"" + c.name + "\")");
