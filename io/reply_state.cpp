@@ -30,8 +30,12 @@ long UnitsAfterIdentity(std::string_view message) noexcept
 // A shape a sync query may take ([shape]).
 bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
 
-// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`.
-bool HasShape(unsigned shapes, long numbers) noexcept { return ((shapes >> numbers) & 1u) != 0; }
+// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
+// another instrument's may bring any count, past the bits of the set.
+bool HasShape(unsigned shapes, long numbers) noexcept
+{
+    return numbers >= 0 && numbers <= kMaxSyncNumbers && ((shapes >> numbers) & 1u) != 0;
+}
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -278,6 +278,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
 {
     enum class Reader { Driver, Direct, Beside };
     const std::string tooLong = "ZK,1,SN7,2.0," + std::string(300, 'a') + "\n";
+    // A caller's line may ask more numbers than a recovery ever does, past the bits of a set of shapes.
+    std::string manyQueries = "*IDN?";
+    std::string manyNumbers = "ZK,1";
+    for (int i = 0; i < 34; ++i) {
+        manyQueries += ";*ESE?";
+        manyNumbers += ";0";
+    }
+    manyQueries += "\n";
+    manyNumbers += "\n";
     const struct Row {
         const char* name;
         std::vector<Event> events;
@@ -500,6 +509,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"[pass] beside the buffers: a reply passes the sync answers before it",
          {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"[sync-pass] [recovery] beside the buffers: the answer of a caller's line of 34 numbers is no recovery's of 2",
+         {Known, Direct(manyQueries.c_str()), SyncSent}, Reader::Beside, manyNumbers.c_str(), int(Sight::Passed), 0, 1},
         {"[identity] beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
         {"[pass] beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
         {"[identity] [foreign] beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
