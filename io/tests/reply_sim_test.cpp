@@ -1670,8 +1670,10 @@ private:
         for (long n = rng_.Between(1, 3); n > 0; --n) {
             std::string line;
             do {
-                // Rarely the recovery's own shape: its read may fail, never take a wrong answer.
-                line = rng_.Chance(0.03) ? std::string(SyncQuery(kMinSyncNumbers).view()) : kForms[rng_.Between(0, 12)];
+                // Rarely a recovery's shape, or more numbers than any recovery asks (past the bits of the
+                // session's sets of shapes): its read may fail, never take a wrong answer.
+                static const long kCallerShapes[] = {kMinSyncNumbers, kMinSyncNumbers + 1, 34};
+                line = rng_.Chance(0.03) ? std::string(SyncQuery(kCallerShapes[rng_.Between(0, 2)]).view()) : kForms[rng_.Between(0, 12)];
                 for (size_t at; (at = line.find('#')) != std::string::npos && line[at + 1] == '?';)
                     line.replace(at, 1, std::to_string(nextTag_++));
                 // The first line goes on from what the caller's last write left without its end.
