@@ -75,6 +75,7 @@
 #include "io/reply_state.h"
 #include "module/driver_factory.h"
 #include "simsource/sim_source.h"
+#include "testsupport/answer_forms.h"
 #include "testsupport/com_error_text.h"
 #include "testsupport/recovery_query.h"
 #include "testsupport/serial_link.h"
@@ -1273,22 +1274,6 @@ void HealthyInitialize(Rig& r, Results& out)
     out.Add(std::move(f));
 }
 
-// The instruments the recovery meets (simsource/sim_source.h): joins, its identity and the numbers come
-// in one line, and every recovery asks "*IDN?;*ESE?;*ESE?"; else the session's first recovery asks
-// "*IDN?" too, in the same attempt (and ends at its deadline), and later ones "*IDN?" alone.
-struct InstrumentForm {
-    const char* what;
-    SimSource::AnswerForm form;
-    bool joins;
-};
-const InstrumentForm kInstrumentForms[] = {
-    {"answers joined by \";\"", SimSource::AnswerForm::Semicolon, true},
-    {"answers joined by \",\"", SimSource::AnswerForm::Comma, true},
-    {"no \"*SRE?\"", SimSource::AnswerForm::NoServiceEnable, true},
-    {"neither \"*ESE?\" nor \"*SRE?\" (its identity alone)", SimSource::AnswerForm::NoEnables, false},
-    {"each answer on a line of its own", SimSource::AnswerForm::LinePerAnswer, false},
-};
-
 // The lines of the recovery that followed `query` on the wire: the sync queries and "*IDN?" alone
 // after it, up to the next other line.
 std::vector<std::string> RecoveryLinesAfter(const std::vector<std::string>& wire, const std::string& query)
@@ -1314,7 +1299,7 @@ std::string Joined(const std::vector<std::string>& lines)
 // The first right call's time, apart for each; the recovery's lines on the wire against the rules.
 void LostReplyOnEachInstrument(Rig& r, Results& out)
 {
-    for (const InstrumentForm& form : kInstrumentForms) {
+    for (const zk::test::InstrumentForm& form : zk::test::kInstrumentForms) {
         Rig rig(r.GetLink(), r.GetFace());
         rig.Source().SetAnswerForm(form.form);
         Figures f = Results::Begin(rig, "m", std::string("an instrument with ") + form.what +
@@ -1339,9 +1324,7 @@ void LostReplyOnEachInstrument(Rig& r, Results& out)
                 (void)one.After();
                 if (one.FirstVerdict() == 1) firstRight[fault].push_back(one.FirstMs());
                 else ++notRightFirst;
-                std::vector<std::string> expected;
-                if (form.joins || fault == 0) expected.push_back(zk::SyncQuery(zk::kMinSyncNumbers).c_str());
-                if (!form.joins) expected.push_back("*IDN?");
+                const std::vector<std::string> expected = zk::test::RecoveryLines(form, fault == 0);
                 const std::vector<std::string> sent = RecoveryLinesAfter(rig.Source().Transcript(), "SYST:TEMP?");
                 if (sent == expected) ++wireAsRules;
                 else if (wireMissed.empty())

@@ -8,6 +8,7 @@
 // registered.
 #include "c_api/ZelkorACPwr.h"
 #include "simsource/sim_source.h"
+#include "testsupport/answer_forms.h"
 #include "testsupport/serial_link.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,42 +20,16 @@ namespace zk::test::ivic_reply_forms {
 namespace {
 
 using sim::SimSource;
-using Form = SimSource::AnswerForm;
 using FaultKind = SimSource::FaultKind;
 
 // Short, so that the lost reply's call waits little.
 constexpr long kTimeoutMs = 300;
 constexpr char kIdentity[] = "Zelkor,3501eY,SN000001,1.00";
 constexpr char kOptions[] = "Simulate=false, DriverSetup=Model=3501eY";
-constexpr char kRecovery[] = "*IDN?;*ESE?;*ESE?";
 
 enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
 const char* Name(Link link) { return link == Link::Socket ? "Socket" : "Serial"; }
-
-// The instruments the recovery meets (simsource/sim_source.h): joins: its identity and both numbers
-// come in one line.
-struct InstrumentForm {
-    const char* name;
-    Form form;
-    bool joins;
-};
-const InstrumentForm kForms[] = {
-    {"JoinedBySemicolon", Form::Semicolon, true},
-    {"JoinedByComma", Form::Comma, true},
-    {"NoSre", Form::NoServiceEnable, true},
-    {"IdentityAlone", Form::NoEnables, false},
-    {"LinePerAnswer", Form::LinePerAnswer, false},
-};
-
-// What a recovery sends: the sync query; where the identity came without the numbers the session's first
-// time, "*IDN?" too in the same attempt, and from then on "*IDN?" alone.
-std::vector<std::string> RecoveryLines(const InstrumentForm& form, bool first)
-{
-    if (form.joins) return {kRecovery};
-    if (first) return {kRecovery, "*IDN?"};
-    return {"*IDN?"};
-}
 
 // A C session on a source of its own, over the socket or a serial port carried to it.
 class CSession {
@@ -149,7 +124,7 @@ class ReplyFormsThroughC : public testing::TestWithParam<std::tuple<Link, size_t
 TEST_P(ReplyFormsThroughC, ALostReplyFailsItsCallAlone)
 {
     const auto [link, index] = GetParam();
-    const InstrumentForm& form = kForms[index];
+    const InstrumentForm& form = kInstrumentForms[index];
     CSession s;
     const std::string why = s.Open(link);
     ASSERT_TRUE(why.empty()) << why;
@@ -183,9 +158,9 @@ TEST_P(ReplyFormsThroughC, ALostReplyFailsItsCallAlone)
     EXPECT_EQ(s.Source().FaultsServed(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReplyFormsThroughC, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kForms))),
+INSTANTIATE_TEST_SUITE_P(Links, ReplyFormsThroughC, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kInstrumentForms))),
                          [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kForms[std::get<1>(info.param)].name;
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kInstrumentForms[std::get<1>(info.param)].name;
                          });
 
 class DirectWritesThroughC : public testing::TestWithParam<Link> {};

@@ -10,6 +10,7 @@
 // recovery's query in other forms, and the caller's direct writes, never held back. Everything runs
 // over the socket and over a serial port (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
+#include "testsupport/answer_forms.h"
 #include "testsupport/recovery_query.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
@@ -819,32 +820,6 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 
 // ---- instruments that answer the recovery's query in other forms ---------------------------------
 
-// The instruments the recovery meets: one that joins the answers of "*IDN?;*ESE?;*ESE?" by ";" as IEEE
-// 488.2 has it, one that joins them by ",", one that knows no "*SRE?" (which the recovery does not ask),
-// and two whose identity comes without the numbers (it knows neither "*ESE?" nor "*SRE?", or sends each
-// answer on a line of its own).
-struct InstrumentForm {
-    const char* name;
-    sim::SimSource::AnswerForm form;
-    bool joins;  // its identity and both numbers in one line
-};
-const InstrumentForm kForms[] = {
-    {"JoinedBySemicolon", sim::SimSource::AnswerForm::Semicolon, true},
-    {"JoinedByComma", sim::SimSource::AnswerForm::Comma, true},
-    {"NoSre", sim::SimSource::AnswerForm::NoServiceEnable, true},
-    {"IdentityAlone", sim::SimSource::AnswerForm::NoEnables, false},
-    {"LinePerAnswer", sim::SimSource::AnswerForm::LinePerAnswer, false},
-};
-
-// What a recovery sends: the sync query; where the identity came without the numbers the session's first
-// time, "*IDN?" too in the same attempt, and from then on "*IDN?" alone.
-std::vector<std::string> RecoveryLines(const InstrumentForm& form, bool first)
-{
-    if (form.joins) return {kRecovery};
-    if (first) return {kRecovery, "*IDN?"};
-    return {"*IDN?"};
-}
-
 class ReplySyncForms : public testing::TestWithParam<std::tuple<Link, size_t>> {};
 
 // One lost reply, and then another, on each instrument: the faulted call fails, the next call is right
@@ -853,7 +828,7 @@ class ReplySyncForms : public testing::TestWithParam<std::tuple<Link, size_t>> {
 TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
 {
     const auto [link, index] = GetParam();
-    const InstrumentForm& form = kForms[index];
+    const InstrumentForm& form = kInstrumentForms[index];
     Rig rig(link);
     ASSERT_TRUE(rig.driver);
     rig.instrument.Source().SetAnswerForm(form.form);
@@ -891,9 +866,9 @@ TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kForms))),
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kInstrumentForms))),
                          [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kForms[std::get<1>(info.param)].name;
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kInstrumentForms[std::get<1>(info.param)].name;
                          });
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
