@@ -12,6 +12,7 @@
 // test: a reply delay, swallowed replies, a garbage reply, a reply split in two with a pause,
 // event-status bits, a dropped connection, and faults armed for the replies to one query.
 #pragma once
+#include "simsource/answer_form.h"
 #include "simsource/sim_status.h"
 #include "simsource/sim_trigger.h"
 #include <atomic>
@@ -195,18 +196,10 @@ public:
     void SelectOutput(int output);
     void SetOutputsCoupled(bool coupled);
 
-    // How the source answers a line of several queries, as instruments in the field do. Every form
-    // answers a line of one query alike; they differ in how a line's answers go out, and in the
-    // optional IEEE 488.2 headers the instrument knows. A header it does not know is a command error:
-    // the error queue gets -113, "Undefined header", the event status register its command-error bit
-    // (32), and the line's other units are answered.
-    enum class AnswerForm {
-        Semicolon,       // the answers joined by ";" in one message (IEEE 488.2; the default)
-        Comma,           // joined by "," in one message
-        NoServiceEnable, // no "*SRE" (query or command): an instrument without a service request enable
-        NoEnables,       // neither "*ESE" nor "*SRE": "*IDN?;*ESE?;*SRE?" draws its identity alone
-        LinePerAnswer,   // each answer a message of its own, in the order of the line's queries
-    };
+    // How the source answers a line of several queries (simsource/answer_form.h; ";" by default). A
+    // header it does not know is a command error: the error queue gets -113, "Undefined header", the
+    // event status register its command-error bit (32), and the line's other units are answered.
+    using AnswerForm = sim::AnswerForm;
     void SetAnswerForm(AnswerForm form);
 
     // The system commands (sim_system.cpp): "*OPC?" answers after this delay (the reply delay comes

@@ -12,6 +12,7 @@
 // read returned by that, never by its text.
 #pragma once
 #include "io/clock.h"
+#include "simsource/answer_form.h"
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -27,21 +28,15 @@ inline constexpr Millis kNever = ~Millis{0};
 // Who wrote a line's first byte.
 enum class Writer { Driver, Caller };
 
-// How the instrument answers a line of several queries.
-enum class AnswerForm {
-    Semicolons,     // one message, the answers joined by ";" (IEEE 488.2, the family's)
-    Commas,         // one message, joined by ","
-    NoSre,          // it does not know "*SRE?": no answer for it, the others joined by ";"
-    NoEseSre,       // it knows neither "*ESE?" nor "*SRE?"
-    LinePerAnswer,  // each answer a message of its own, in order
-};
+// How the instrument answers a line of several queries: a query it does not know draws no answer.
+using AnswerForm = zk::sim::AnswerForm;
 inline const char* FormName(AnswerForm form)
 {
     switch (form) {
-    case AnswerForm::Semicolons: return "answers joined by \";\"";
-    case AnswerForm::Commas: return "answers joined by \",\"";
-    case AnswerForm::NoSre: return "no *SRE?";
-    case AnswerForm::NoEseSre: return "neither *ESE? nor *SRE?";
+    case AnswerForm::Semicolon: return "answers joined by \";\"";
+    case AnswerForm::Comma: return "answers joined by \",\"";
+    case AnswerForm::NoServiceEnable: return "no *SRE?";
+    case AnswerForm::NoEnables: return "neither *ESE? nor *SRE?";
     case AnswerForm::LinePerAnswer: return "each answer a line of its own";
     }
     return "";
@@ -113,7 +108,7 @@ public:
     };
 
     std::string identity;
-    AnswerForm form = AnswerForm::Semicolons;
+    AnswerForm form = AnswerForm::Semicolon;
     long processMs = 1;
     // The fault for the answer of a line (none when unset).
     std::function<Fault(const Line&)> faultFor;
@@ -351,8 +346,8 @@ private:
     bool Unknown(const std::string& header) const
     {
         const std::string h = Upper(header);
-        if (h == "*SRE?") return form == AnswerForm::NoSre || form == AnswerForm::NoEseSre;
-        return h == "*ESE?" && form == AnswerForm::NoEseSre;
+        if (h == "*SRE?") return form == AnswerForm::NoServiceEnable || form == AnswerForm::NoEnables;
+        return h == "*ESE?" && form == AnswerForm::NoEnables;
     }
 
     // The answer to one query unit's header (any other header it knows: "0").
@@ -404,7 +399,7 @@ private:
         if (form == AnswerForm::LinePerAnswer) {
             line.answers = units;
         } else if (!units.empty()) {
-            const char* join = form == AnswerForm::Commas ? "," : ";";
+            const char* join = form == AnswerForm::Comma ? "," : ";";
             line.answers.push_back(units[0]);
             for (size_t i = 1; i < units.size(); ++i) line.answers[0] += join + units[i];
         }

@@ -645,7 +645,7 @@ struct CallerAnswer {
 sim::AnswerForm DrawForm(uint64_t seed)
 {
     Rng rng(seed ^ 0x5DEECE66Dull);
-    if (rng.Chance(0.6)) return sim::AnswerForm::Semicolons;
+    if (rng.Chance(0.6)) return sim::AnswerForm::Semicolon;
     return static_cast<sim::AnswerForm>(rng.Between(1, static_cast<long>(kForms) - 1));
 }
 
@@ -1004,7 +1004,7 @@ private:
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
         sessionIdentity_ = known_;
-        otherFields_ = instrument_.form == sim::AnswerForm::Commas && FieldsOf(instrument_.identity) != FieldsOf(known_);
+        otherFields_ = instrument_.form == sim::AnswerForm::Comma && FieldsOf(instrument_.identity) != FieldsOf(known_);
         // A line an earlier session left can be the rest of one it read part of: the session then knows
         // the instrument by a name it does not have (the README's case), until the next Initialize.
         misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
@@ -1070,7 +1070,7 @@ private:
         // after as many fields as that one has, io/reply_state.h: none of its sync lines was recognised,
         // and the answers they left counted may pass its answers), counts by what only a new Initialize
         // corrects.
-        const bool otherFields = otherFields_ || (instrument_.form == sim::AnswerForm::Commas && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity));
+        const bool otherFields = otherFields_ || (instrument_.form == sim::AnswerForm::Comma && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity));
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity) || otherFields) Reopen();
         healthyCalls_ = 0;
         healthy_ = true;
@@ -1126,7 +1126,7 @@ private:
     void SetIdentity(const std::string& identity, const std::string& what)
     {
         instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
-        otherFields_ = otherFields_ || (instrument_.form == sim::AnswerForm::Commas && FieldsOf(identity) != FieldsOf(sessionIdentity_));
+        otherFields_ = otherFields_ || (instrument_.form == sim::AnswerForm::Comma && FieldsOf(identity) != FieldsOf(sessionIdentity_));
         Trace(clock_.now, what);
     }
 
@@ -1664,7 +1664,7 @@ private:
         // answers some lines in fewer or more messages than one: the session counts one a line, and a
         // caller who writes such lines to it gets shifted answers (the README's case). Its caller writes
         // lines it answers in one message.
-        const bool oneMessageLines = instrument_.form == sim::AnswerForm::NoSre || instrument_.form == sim::AnswerForm::NoEseSre
+        const bool oneMessageLines = instrument_.form == sim::AnswerForm::NoServiceEnable || instrument_.form == sim::AnswerForm::NoEnables
                                      || instrument_.form == sim::AnswerForm::LinePerAnswer;
         std::string bytes;
         for (long n = rng_.Between(1, 3); n > 0; --n) {
