@@ -262,54 +262,64 @@ HRESULT CIoSession::PrepareQuery()
     return replies_->OutOfStep() ? Resync() : S_OK;
 }
 
+HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found)
+{
+    CStrA message;
+    const HRESULT hr = ReadDeviceMessage(firstMs, restDeadline, replies_->JudgedBytes() + 1, message, found, nullptr);
+    if (FAILED(hr)) {
+        *found = DeviceMessage::None;
+        return hr;
+    }
+    if (*found == DeviceMessage::Cut) {
+        replies_->RestOwed();  // [rest-first]
+        if (attempt) attempt->Cut();
+    } else if (*found == DeviceMessage::Whole) {
+        const ReplyState::Sight sight = replies_->See(message.view());
+        if (attempt) attempt->Saw(sight, message.view());
+    }
+    return hr;
+}
+
 void CIoSession::DropArrived(Millis restDeadline) noexcept
 {
     // An instrument that keeps talking is listened to for a bounded time: what it still sends then is
     // counted as a message begun.
     const Millis cap = NowMs() + static_cast<Millis>(OwedReplyWait(*this) + kMaxDropMs);
-    for (;;) {
-        CStrA text;
-        DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(0, restDeadline, replies_->JudgedBytes() + 1, text, &found, nullptr)) || found == DeviceMessage::None) break;
-        if (found == DeviceMessage::Cut || NowMs() >= cap) {
+    DeviceMessage found = DeviceMessage::Whole;
+    while (found == DeviceMessage::Whole && SUCCEEDED(ReadAndSee(0, restDeadline, nullptr, &found)))
+        if (found == DeviceMessage::Whole && NowMs() >= cap) {
             replies_->RestOwed();
             break;
         }
-        (void)replies_->See(text.view());
-    }
     ::SetErrorInfo(0, nullptr);
 }
 
 void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
-    // The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
+    // [drop] The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
     // answers owed and for the rest of a message that has begun alike. Its end is known from the start
     // when answers owed are waited for; otherwise it is asked for only once a message has come (a drop
     // that finds nothing costs one read), and until then 0 stands for one timeout from the message's
     // start, which is the drop's own.
     const Millis start = NowMs();
     Millis waitOut = waitForOwed ? start + static_cast<Millis>(OwedReplyWait(*this)) : 0;
-    bool failed = false;
-    for (;;) {
-        const Millis cap = waitOut + static_cast<Millis>(kMaxDropMs);
+    HRESULT hr = S_OK;
+    for (DeviceMessage found = DeviceMessage::Whole; found == DeviceMessage::Whole;) {
         // Only ordinary answers are waited for: an identity answer answers nothing here.
         const long first = waitForOwed && replies_->Owed() > 0 ? MsUntil(NowMs(), waitOut) : 0;
         // Past the wait-out only an instrument that keeps talking keeps the drop going, up to the cap.
-        const Millis restDeadline = waitOut != 0 && NowMs() >= waitOut ? cap : waitOut;
-        CStrA text;
-        DeviceMessage found = DeviceMessage::None;
-        failed = FAILED(ReadDeviceMessage(first, restDeadline, replies_->JudgedBytes() + 1, text, &found, nullptr));
-        if (failed || found == DeviceMessage::None) break;
+        const Millis restDeadline = waitOut != 0 && NowMs() >= waitOut ? waitOut + static_cast<Millis>(kMaxDropMs) : waitOut;
+        hr = ReadAndSee(first, restDeadline, nullptr, &found);
+        if (found == DeviceMessage::None) break;
         if (waitOut == 0) waitOut = start + static_cast<Millis>(OwedReplyWait(*this));
-        if (found == DeviceMessage::Cut || NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
+        if (found == DeviceMessage::Whole && NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
             replies_->RestOwed();
             break;
         }
-        (void)replies_->See(text.view());
     }
     // The timeouts that end a drop are no failure of the caller's: no error object stays.
     ::SetErrorInfo(0, nullptr);
-    if (failed) replies_->DropFailed();
+    if (FAILED(hr)) replies_->DropFailed();
     else replies_->DropEnded();
 }
 
@@ -321,36 +331,26 @@ HRESULT CIoSession::Resync()
     const long timeout = OwedReplyWait(*this);
     const long numbers = replies_->SyncNumbers();
     const CStrA query = SyncQuery(numbers);
-    const CStrA line = query + writeTerminator_;
     ResyncAttempt attempt(timeout, NowMs());
     RETURN_IF_FAILED(buffer_->EndOpenLine());
-    if (replies_->IdentityAloneAtOnce()) attempt.AskIdentityAlone();  // [answer-form]
-    // Counted before the write: part of it may go even when the write fails.
+    if (replies_->AsksIdentityAtOnce()) attempt.AskIdentity();  // [ask-identity]
+    // [recovery] Counted before the write: part of it may go even when the write fails.
     replies_->SyncSent(numbers);
-    RETURN_IF_FAILED(WriteRecoveryLine(line));
+    RETURN_IF_FAILED(WriteRecoveryLine(query + writeTerminator_));
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
-        if (attempt.AsksIdentityAlone()) {
-            replies_->IdentityAloneSent();
+        if (attempt.IdentityQueryDue()) {
+            replies_->IdentityQuerySent();
             RETURN_IF_FAILED(WriteRecoveryLine(SyncQuery(0) + writeTerminator_));
         }
-        CStrA message;
         DeviceMessage found = DeviceMessage::None;
-        const HRESULT hr = ReadDeviceMessage(attempt.WaitMs(NowMs()), attempt.Deadline(), replies_->JudgedBytes() + 1, message,
-                                             &found, nullptr);
+        const HRESULT hr = ReadAndSee(attempt.WaitMs(NowMs()), attempt.Deadline(), &attempt, &found);
         if (FAILED(hr)) {
             replies_->RestOwed();  // what the failed read took may have been part of a message
             return hr;
         }
-        if (found == DeviceMessage::None) {
-            attempt.Quiet(NowMs());
-        } else if (found == DeviceMessage::Cut) {
-            replies_->RestOwed();
-            attempt.Cut();
-        } else {
-            attempt.Saw(replies_->See(message.view()), message.view());
-        }
+        if (found == DeviceMessage::None) attempt.Quiet(NowMs());
     }
-    if (attempt.State() == ResyncAttempt::Outcome::InStepByIdentity) replies_->IdentityAloneEnded();
+    if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity) replies_->EndedAtIdentity();  // [at-deadline]
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query, NowMs());
     if (!SettleAfterResync(attempt.Deadline())) {
@@ -398,15 +398,8 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
             detail += ",";
         }
         detail += " but no answer to \"";
-        if (attempt.AskedIdentityAlone()) {
-            detail += SyncQuery(0);
-            detail += "\", asked when its identity came without the numbers \"";
-            detail += query;
-            detail += "\" asks,";
-        } else {
-            detail += query;
-            detail += "\"";
-        }
+        detail += query;
+        detail += attempt.AskedIdentity() ? "\", nor to the \"*IDN?\" asked after it," : "\"";
         detail += " in ";
         detail += waited;
         detail += attempt.EndedInAMessage() ? " (one was still arriving when the time ran out)" : "";
@@ -423,18 +416,12 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
 
 bool CIoSession::SettleAfterResync(Millis deadline)
 {
+    // [settle] A message cut at the deadline: its rest comes as a message of its own, before the next
+    // query's answer.
     for (long left = MsUntil(NowMs(), deadline); left > 0; left = MsUntil(NowMs(), deadline)) {
-        CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadDeviceMessage(LookBehindMs(kSettleQuietMs, left), deadline, replies_->JudgedBytes() + 1, text, &found, nullptr))
-            || found == DeviceMessage::None)
-            return true;
-        if (found == DeviceMessage::Cut) {
-            // Its rest comes as a message of its own, before the next query's answer.
-            replies_->RestOwed();
-            return false;
-        }
-        (void)replies_->See(text.view());
+        if (FAILED(ReadAndSee(LookBehindMs(kSettleQuietMs, left), deadline, nullptr, &found)) || found == DeviceMessage::None) return true;
+        if (found == DeviceMessage::Cut) return false;
     }
     return true;
 }

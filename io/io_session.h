@@ -3,7 +3,7 @@
 //
 // A reply answers only the query that asked for it: the rules, each under its name, are
 // io/reply_state.h's. The session applies them where the link is read: before a query of the driver's
-// (PrepareQuery) the drop ([drop]) or, out of step, the recovery ([recovery], [settle], [answer-form]);
+// (PrepareQuery) the drop ([drop]) or, out of step, the recovery ([recovery] to [identity-alone]);
 // the reads of the driver's queries in the instrument buffer ([driver-read], [alone]); the caller's
 // direct reads and writes ([caller-read], [caller-write]); Initialize's identity ([initialize]). A
 // call therefore takes at most the wait-out of the drop, one attempt to get back in step and its own
@@ -274,6 +274,10 @@ private:
     // when the caller's open message cannot be ended or the session cannot get back in step, and then
     // the query must not go out.
     [[nodiscard]] HRESULT PrepareQuery();
+    // One message read beside the buffers (ReadDeviceMessage's waits) and told to the rules: a message
+    // cut leaves its rest owed, a whole one is judged, and the attempt, when given, told what came.
+    // `found` is None when nothing began or the read failed; the read's result is returned.
+    [[nodiscard]] HRESULT ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found);
     // [drop] Drops what the device holds; waitForOwed: the answers owed are waited for, one I/O
     // timeout from the drop's start (the wait-out). Tells the reply state.
     void DropDeviceInput(bool waitForOwed) noexcept;

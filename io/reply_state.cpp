@@ -252,7 +252,7 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     return true;
 }
 
-bool ReplyState::Answers::LastIdentityAloneCame(bool notePassed) noexcept
+bool ReplyState::Answers::LastIdentityQueryAnswered(bool notePassed) noexcept
 {
     size_t last = runs_.size();
     for (size_t i = 0; i < runs_.size(); ++i)
@@ -363,9 +363,6 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
         j.kind = Judged::Kind::Foreign;
         return j;
     }
-    // [answer-form] The late sync line of the recovery that ended at the identity alone: the instrument
-    // joins the numbers after all, unless a caller's line of that shape (other queries, maybe) asked it.
-    if (form_ == AnswerForm::IdentityOnly && j.numbers == lateShape_ && !HasShape(callerShapes_, lateShape_)) form_ = AnswerForm::Joined;
     // The instrument's new text, unless the answer holds more than the identity: a line of more fields
     // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
@@ -382,21 +379,14 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) return Unplaced(j);  // [sync-pass]
-        return RecoveryAnswered(j.numbers);
+        if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
+        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed()) ++identityLines_;      // [identity-alone]
+        return Unplaced(j);
     case Judged::Kind::Identity:
-        if (j.units == 0 && IdentityAloneAsked()) {  // [identity-alone]
-            // Before the instrument has shown how it answers, only the attempt's deadline, with no sync line
-            // come, makes the line the answer: it may have come on its own, the sync line still to come.
-            if (form_ == AnswerForm::Unknown) return Sight::IdentityAlone;
-            // Lines of the identity alone cannot be told apart: it is the latest recovery's.
-            if (queue_.LastIdentityAloneCame(recovering_)) return RecoveryAnswered(0);
-        }
-        if (queue_.IdentityCame(j.units, true, j.fields) || queue_.IdentityWithUnitsCame(j.units, recovering_)) {  // [identity-first]
-            // Taken for an identity answer owed (a caller's "*IDN?" made nobody's), it may still be the
-            // recovery's answer from an instrument that answers its identity alone: [answer-form].
-            return Unplaced(j) == Sight::WithoutNumbers ? Sight::WithoutNumbers : Sight::Passed;
-        }
+        if (j.units == 0 && IdentityQueryOwed()) return IdentityAfterQuery();
+        // [identity-first] Taken for an identity answer owed (a caller's "*IDN?" made nobody's), it may
+        // still be the recovery's answer without the numbers ([ask-identity]).
+        if (!queue_.IdentityCame(j.units, true, j.fields)) (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         return Unplaced(j);
     case Judged::Kind::Foreign:
         return SeeForeign(j);
@@ -407,17 +397,26 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     return Sight::Ordinary;
 }
 
+ReplyState::Sight ReplyState::IdentityAfterQuery()
+{
+    // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
+    // without the numbers, then its "*IDN?"'s) ends this one.
+    if (identityEnds_ && ++identityLines_ >= 2 && queue_.LastIdentityQueryAnswered(recovering_)) return RecoveryAnswered(0);
+    // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
+    // makes it the answer.
+    return Sight::IdentityAnswer;
+}
+
 ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
 {
     // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
     // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
     // where nothing ordinary is owed ahead of it (a catalog, an error text are shaped like one), and, in a
     // recovery that asks the identity alone, for that recovery's own answer.
-    const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityAloneAsked() && queue_.Ordinary() == 0 ? 0 : -1;
-    const bool ownAlone = shape == 0 && recoveryShapes_ == 1u;
-    // In the place of the "*IDN?" a recovery asked too, the line passes that recovery's sync answer.
-    const bool ownSyncOwed = shape == 0 && syncShape_ > 0 && HasShape(recoveryShapes_, syncShape_) && queue_.ExpectsSync(syncShape_);
-    if (shape >= 0 && (ownAlone ? queue_.LastIdentityAloneCame(recovering_) : queue_.SyncCame(shape, recovering_))) {
+    const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
+    // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
+    const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
+    if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.
         foreignSyncKept_ = ownSyncOwed && !queue_.ExpectsSync(syncShape_) ? syncShape_ : -1;
@@ -443,7 +442,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     // Only a line of the recovery's own shape: no answer owed of that shape has an ordinary answer after
     // it, which holds where the count errs low ([errs-high]). A line of another shape, a caller's, may
     // then match a later line of it.
-    if (!HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
+    if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
     return Sight::InStep;
 }
@@ -451,8 +450,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 {
     const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < kMinSyncNumbers;
-    const bool asksNow = recovering_ && form_ == AnswerForm::Unknown && !HasShape(recoveryShapes_, 0) && withoutNumbers;  // [answer-form]
-    return asksNow ? Sight::WithoutNumbers : Sight::Passed;
+    return recovering_ && !HasShape(recoveryShapes_, 0) && withoutNumbers ? Sight::WithoutNumbers : Sight::Passed;  // [ask-identity]
 }
 
 // ---- the driver's exchanges ---------------------------------------------------------------------
@@ -546,7 +544,6 @@ void ReplyState::PushCallerLine(ProgramScan::Line line)
     if (line.asks == Asks::Nothing) return;
     callerLines_.push_back({line.asks, line.more});
     if (line.asks == Asks::Reply) ++callerOrdinary_;
-    if (line.asks == Asks::IdentityFirst && IsSyncShape(line.more)) callerShapes_ |= 1u << line.more;
 }
 
 void ReplyState::PopCallerLine() noexcept
@@ -707,16 +704,14 @@ CStrA SyncQuery(long numbers)
 
 void ReplyState::SetIdentity(std::string_view answer) { identity_ = CStrA(WithoutLineEnds(answer)); }
 
-long ReplyState::SyncNumbers() const noexcept
-{
-    return form_ == AnswerForm::IdentityOnly ? 0 : queue_.FreeSyncShape();
-}
+long ReplyState::SyncNumbers() const noexcept { return queue_.FreeSyncShape(); }
 
 // The query before which the recovery goes has made the caller's lines nobody's ([nobody's]).
 void ReplyState::SyncSent(long numbers)
 {
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
+    identityLines_ = 0;
     inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -724,7 +719,7 @@ void ReplyState::SyncSent(long numbers)
     recovering_ = true;
 }
 
-void ReplyState::IdentityAloneSent()
+void ReplyState::IdentityQuerySent()
 {
     recoveryShapes_ |= 1u;
     queue_.PushBack(AnswerKind::Sync, 0);
@@ -732,15 +727,13 @@ void ReplyState::IdentityAloneSent()
 
 void ReplyState::AttemptFailed() noexcept
 {
-    if (form_ == AnswerForm::Unknown && !HasShape(recoveryShapes_, 0)) identityAloneNext_ = true;
+    if (!HasShape(recoveryShapes_, 0)) askIdentityNext_ = true;
 }
 
-void ReplyState::IdentityAloneEnded() noexcept
+void ReplyState::EndedAtIdentity() noexcept
 {
-    (void)queue_.LastIdentityAloneCame(true);
+    (void)queue_.LastIdentityQueryAnswered(true);
     inStepBy_ = 0;
-    // Its own sync line, should it come late, shows that the instrument joins the numbers after all.
-    lateShape_ = syncShape_;
     BackInStep();
 }
 
@@ -753,17 +746,14 @@ void ReplyState::ForeignNamed() noexcept
 
 void ReplyState::BackInStep() noexcept
 {
-    // How the instrument answered the recovery's own query tells how it answers the ones to come: its
-    // numbers joined to its identity, or its identity alone (a caller's line of the same shape may have
-    // asked other queries, which say nothing of "*ESE?").
-    if (form_ == AnswerForm::Unknown && inStepBy_ >= kMinSyncNumbers) form_ = AnswerForm::Joined;
-    if (form_ == AnswerForm::Unknown && inStepBy_ == 0) form_ = AnswerForm::IdentityOnly;
+    // [identity-alone] How the recovery ended is the guess for the next one, never more.
+    if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
     restsOwed_ = 0;
     queue_.DropOrdinary();
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
-    outOfStep_ = driverReplyOwed_ = recovering_ = identityAloneNext_ = false;
+    outOfStep_ = driverReplyOwed_ = recovering_ = askIdentityNext_ = false;
     foreignKept_ = foreignSyncKept_ = -1;
 }
 
@@ -772,14 +762,11 @@ void ReplyState::Forget() noexcept
     restsOwed_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = identityAloneNext_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;
     foreignKept_ = foreignSyncKept_ = -1;
     syncShape_ = 0;
     recoveryShapes_ = 0;
     inStepBy_ = -1;
-    form_ = AnswerForm::Unknown;
-    lateShape_ = -1;
-    callerShapes_ = 0;
     scan_ = ProgramScan();
     identity_.Clear();
 }
@@ -823,10 +810,10 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
         foreign_ = CStrA(message);
         break;
     case ReplyState::Sight::WithoutNumbers:
-        AskIdentityAlone();  // the instrument may not answer the numbers at all: ask what it answers
+        AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
         break;
-    case ReplyState::Sight::IdentityAlone:
-        identityAloneCame_ = true;
+    case ReplyState::Sight::IdentityAnswer:
+        identityAnswered_ = true;
         break;
     case ReplyState::Sight::Ordinary:
     case ReplyState::Sight::Passed:
@@ -834,16 +821,16 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     }
 }
 
-void ResyncAttempt::AskIdentityAlone() noexcept
+void ResyncAttempt::AskIdentity() noexcept
 {
-    if (!identityAloneAsked_) identityAloneAsked_ = identityAloneWanted_ = true;
+    if (!identityAsked_) identityAsked_ = identityDue_ = true;
 }
 
-bool ResyncAttempt::AsksIdentityAlone() noexcept
+bool ResyncAttempt::IdentityQueryDue() noexcept
 {
-    const bool wanted = identityAloneWanted_ && outcome_ == Outcome::Reading;
-    identityAloneWanted_ = false;
-    return wanted;
+    const bool due = identityDue_ && outcome_ == Outcome::Reading;
+    identityDue_ = false;
+    return due;
 }
 
 void ResyncAttempt::Cut() noexcept
@@ -862,7 +849,7 @@ void ResyncAttempt::Quiet(Millis now) noexcept
 void ResyncAttempt::Finish() noexcept
 {
     if (!foreign_.empty()) outcome_ = Outcome::Foreign;
-    else if (identityAloneCame_ && !cut_) outcome_ = Outcome::InStepByIdentity;  // [answer-form]
+    else if (identityAnswered_ && !cut_) outcome_ = Outcome::InStepAtIdentity;  // [at-deadline]
     else if (messages_ > 0) outcome_ = Outcome::NoIdentity;
     else outcome_ = Outcome::NoAnswer;
 }

@@ -1,134 +1,110 @@
 // The reply rules: which message answers which query, so that an answer reaches only the query that
-// asked for it. Each rule is stated here once, under its name in brackets; the code that applies it
-// and the tests that check it (the rows of io/tests/reply_state_test.cpp and io_session_test.cpp, the
-// counters of the reply simulation, io/tests/reply_sim_test.cpp) give that name. The session
-// (io_session.cpp) and the instrument buffer read the link and tell ReplyState, ResyncAttempt and
-// IdentityChoice what came; they keep no rule of their own.
+// asked for it. Each rule is stated here once, under its name in brackets; the code that applies it and
+// the test rows and simulation counts that check it give that name. The session (io_session.cpp) and
+// the instrument buffer read the link and tell ReplyState, ResyncAttempt and IdentityChoice what came;
+// they keep no rule of their own.
 //
 // The instrument, as the rules take it:
-// [order]       It answers the queries of a line in one message and its lines in the order it read
-//               them. IEEE 488.2 joins a message's answers with ";"; some instruments use ",", or send
-//               each answer on a line of its own.
-// [late]        It may answer late by any amount, or never (a lost answer, an erroneous query), and may
-//               cut a message and send its rest later.
+// [order]       It answers a line's queries in one message, its lines in the order it read them (";"
+//               joins the answers; some instruments use ",", or send each answer on a line of its own).
+// [late]        It may answer late by any amount or never, and may cut a message and send its rest later.
 // [own-line]    It may send its identity line on its own at any moment (as at power-up). Any other line
 //               it sends on its own while a query waits cannot be told from the answer (README).
 //
 // What a message is, by its text alone:
-// [identity]    An identity line names this instrument: its maker and model as Initialize read them
-//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity. A
-//               line longer than any identity worth judging (JudgedBytes) is ordinary.
-// [sync]        A sync line is an identity line with k numbers joined to it by ";" (or by ",", after the
-//               identity's own fields): the answer to a line that asked the identity and then k number
-//               queries. No instrument sends one on its own: it shows where it stands in the order.
-// [foreign]     A line shaped like an identity that names another maker or model is ordinary, except
-//               where an answer owed that it fits comes first (an identity answer, a sync answer of
-//               its shape): there it is that answer, from another instrument.
-//               Any other message is ordinary.
+// [identity]    An identity line names this instrument by the maker and model Initialize read
+//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity. A line
+//               longer than JudgedBytes is ordinary.
+// [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
+//               identity's own fields): the answer to the identity query and then k number queries.
+// [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
+//               answer owed that it fits comes first: there it is that answer, from another instrument.
+//               Every other message is ordinary.
 //
-// The answers owed: the answers that may still come and no read waits for, in the order they come.
-// [owed]        A driver's query is owed from its write (a write that failed part way too) until a read
-//               takes its answer; a recovery's until its line comes; a caller's line once the driver's
-//               next query makes it nobody's ([nobody's]).
-// [pass]        An ordinary message answers the first ordinary answer owed: the identity and sync
-//               answers before it came or never will. With none owed it answers nothing: a line on its
-//               own says nothing of what is still to come.
-// [sync-pass]   A sync line answers the first answer owed of its shape, and everything owed before that
-//               one came or was lost; when none expects it, it answers nothing.
-// [identity-first] An identity line alone answers only an identity answer owed first: anywhere else it
-//               may have come on its own, and it counts as no reply. One with answers after it is never
-//               sent on its own: it answers as a sync line does.
-// [errs-high]   A lost answer stays owed until a later one passes it: a sync answer too many costs a
-//               recovery another shape, an ordinary one a wait. The count errs low only by the rest of a
-//               message whose first part a read that timed out took (VISA-COM hands back none of it): it
-//               takes the place of an answer owed.
-// [rest-first]  The rest of a message a read gave up on part way is the next message on the link: every
-//               reader drops it first, whatever it looks like.
-// [new-link]    A new link, or none, carries nothing owed: everything is forgotten, the identity and the
-//               form of its answers ([answer-form]) too.
+// The answers owed: those that may still come and no read waits for, in the order they come.
+// [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
+//               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
+// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
+//               answers before it; with none owed it answers nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape, passing everything before it; with
+//               none of its shape owed it answers nothing.
+// [identity-first] An identity line alone answers only an identity answer owed first; elsewhere it may
+//               have come on its own and answers nothing. One with answers after it answers as a sync
+//               line does.
+// [errs-high]   A lost answer stays owed until a later one passes it. The count errs low only by a
+//               message whose first part a read that timed out took (VISA-COM hands back none of it).
+// [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
+//               drops it first, whatever it looks like.
+// [new-link]    A new link, or none, carries nothing owed and nothing learned.
 //
 // Reads:
-// [driver-read] A driver's read takes the first ordinary message. It drops rests, sync lines, and
+// [driver-read] A driver's read takes the first ordinary message; it drops rests, sync lines and
 //               identity lines that answer an identity answer owed first.
-// [alone]       An identity line that answers nothing of a read's is dropped when another message
-//               begins within kAloneQuietMs behind it (it came on its own); else a driver's read fails
-//               saying what came (a driver's ordinary query never takes an identity), and a caller's
-//               read takes it and gives its line up ([give-up]).
+// [alone]       An identity line that answers nothing of a read's is dropped when another message begins
+//               within kAloneQuietMs behind it; else a driver's read fails saying what came, and a
+//               caller's read takes it and gives its line up.
 // [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A
-//               caller's read takes its oldest line's answer: an identity line for a line that asked
-//               the identity (its other answers behind it for one that asked it first), any other
-//               message for one that did not, except a sync line an answer owed expects and an identity
-//               line that answers an identity answer owed first.
-// [caller-ordinary] An ordinary message is the caller's answer when the caller's line asked an ordinary
-//               one, even with a driver's answer owed ahead: that one may have been lost, and a read
-//               that dropped this message would leave the caller's next line this one's answer. The
-//               driver's answer stays owed behind it, and the session is out of step.
-// [later-identity] An identity line where the oldest line asked no identity answers the first later
-//               line that asked it (alone, or first among no more queries than the units after it):
-//               the lines before drew no answer (erroneous queries) and are given up.
-// [give-up]     A read that finds no answer in its time gives its line up: its answer, should it come,
-//               is nobody's, counted owed, and the session is out of step.
-// [recovery-shape] A caller's line of a recovery's shape written while that recovery's answer is owed:
-//               the recovery's line may have been the line's own answer, so the read gives the line up
-//               there and fails at once (reading on would drop the answers of the caller's later lines).
+//               caller's read takes its oldest line's answer: an identity line for a line that asked the
+//               identity (with its other answers for one that asked it first), any other message for one
+//               that did not, except a sync line an answer owed expects and an identity line that answers
+//               an identity answer owed first.
+// [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
+//               owed ahead (that one may have been lost): the driver's stays owed, out of step.
+// [later-identity] An identity line where the oldest line asked none answers the first later line that
+//               asked it (alone, or first among no more queries than its units): the lines before drew
+//               no answer and are given up.
+// [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
+//               counted owed, and the session is out of step.
+// [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
+//               given up at the recovery's line (it may have been the line's answer) and its read fails.
 // [nobody's]    The driver's next query makes the caller's lines nobody's: their answers join the
 //               answers owed, behind the driver's.
-// [caller-write] A caller's bytes go out as written, at once. Before the caller's first query since the
-//               driver's exchanges only what has arrived is dropped. A message the caller left without
-//               its end is ended by the driver's next message with the write terminator alone; a block
-//               left open refuses the driver's messages until the caller writes its rest. A write that
-//               failed counts as though every byte went.
+// [caller-write] A caller's bytes go out as written, at once; before the caller's first query since the
+//               driver's exchanges only what has arrived is dropped. The driver's next message ends a
+//               line the caller left open with the write terminator alone; a block left open refuses it.
+//               A write that failed counts as though every byte went.
 //
 // Getting back in step:
 // [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped
-//               before its message ended, a reply did not fit its query, an ordinary answer owed did not
-//               come within the drop, a write or a drop failed, a caller's line was given up. Only a
-//               recovery clears it.
-// [drop]        In step, what no query waits for is dropped before a driver's query: what has arrived,
+//               part way, a reply did not fit, an ordinary answer owed did not come within the drop, a
+//               write or a drop failed, a caller's line was given up. Only a recovery clears it.
+// [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
-// [recovery]    Out of step, the session sends the sync query before its next query: the identity query,
-//               then k times "*ESE?" ("*IDN?;*ESE?;*ESE?": mandatory, answered at once, changing nothing;
-//               one query, so that an instrument answers all k or none; k >= kMinSyncNumbers, so that a
-//               caller's "*IDN?;*OPC?" never has its shape). Its sync line comes after everything owed
-//               before it: at that line the session is in step when nothing ordinary is owed any more,
-//               with no wait and no guess. One attempt has one deadline, kResyncTimeouts I/O timeouts;
-//               without its line it fails saying what came, and what it did not see stays owed. With no
-//               identity to recognise (Initialize took none), the drop is all there is: it waits the
-//               answers owed out once, and the session counts itself in step.
-// [shape]       k is the fewest numbers no answer owed has, and none passed since the session was last
-//               in step (a line counted in another's place may have passed answers still to come).
-//               Outside a recovery a sync line passes only answers that came or were lost: their shapes
-//               stay free. With every shape to kMaxSyncNumbers taken: one owed only behind every
-//               ordinary answer owed, else the one whose first answer owed comes latest (its line passes
-//               the most; the attempt may then fail, never take a wrong line).
+// [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k
+//               times "*ESE?" (mandatory, answered at once, changing nothing; one query repeated, so an
+//               instrument answers all k or none). Its sync line comes after everything owed before
+//               it: there the session is in step once nothing ordinary is owed. An attempt has one
+//               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
+//               what it did not see stays owed. With no identity known the drop is all there is.
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers, above a caller's "*IDN?;*OPC?") that
+//               no answer owed has and none passed since the session was last in step. With every shape
+//               to kMaxSyncNumbers taken: one owed only behind every ordinary answer owed, else the one
+//               whose first answer owed comes latest (the attempt may fail, never take a wrong line).
 // [settle]      After the recovery's line, what arrives until the link is quiet for kSettleQuietMs is
-//               dropped: lines the instrument sent right behind it answer nothing of the next query's.
+//               dropped: lines sent right behind it answer nothing of the next query's.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
-//               once the link is quiet for kForeignQuietMs behind it: a line right behind shows it a
-//               late answer to an earlier line the count missed, and the instrument's own answer among
-//               those lines ends the attempt in step.
-// [answer-form] Until the instrument has joined numbers to its identity, its identity without them
-//               (alone, with fewer numbers, its numbers on lines of their own) in a recovery, answering
-//               nothing owed, has the recovery ask "*IDN?" alone too, once; so has the attempt after one
-//               that failed with no identity of the instrument's among what came (an instrument that
-//               answers no line of several queries answers "*IDN?" alone). Its sync line still ends the
-//               recovery; if none has come by the deadline, an identity line alone that came after that
-//               "*IDN?" was its answer: the session is in step. A recovery that ends at its sync line
-//               shows that the instrument joins the numbers (no recovery asks "*IDN?" alone too again),
-//               one that ends at its identity alone that it does not (every later recovery asks "*IDN?"
-//               alone), until the next Initialize or the late sync line of that recovery. A caller's
-//               line of the same shape shows nothing: it may have asked queries other than "*ESE?".
-// [identity-alone] In a recovery that asks "*IDN?" alone, an identity line alone answers it as a sync
-//               line does ([sync-pass]). The price of an instrument that answers no more: a line it sends
-//               on its own then ends the recovery, and answers still to come from before it answer later
-//               queries.
+//               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
+//               answer, and the instrument's own answer among those lines ends the attempt in step).
+// [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
+//               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; right
+//               behind its query after an attempt that failed with no identity of the instrument's among
+//               what came (some instruments answer no line of several queries); and right behind its
+//               query after a recovery that ended at the identity alone ([identity-alone]).
+// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line
+//               alone that came after its "*IDN?" was that query's answer: the session is in step.
+// [identity-alone] After a recovery that ended so, the next also ends at its second identity line
+//               without the numbers (its sync query's answer, then its "*IDN?"'s), as a sync line does
+//               ([sync-pass]); one that ends at its sync line shows the instrument joins them again. The
+//               price: two identity lines the instrument sends on its own (or late answers to earlier
+//               "*IDN?"s) coming before that recovery's answer end it, and answers still to come from
+//               before it answer later queries. An instrument that answers no line of several queries
+//               sends one: each of its recoveries ends at the deadline.
 //
 // Initialize:
-// [initialize]  The answer to Initialize's "*IDN?" is a line shaped like an identity, without ";"
-//               (an earlier session's recovery answered late), coming within one I/O timeout. A new
-//               connection carries nothing earlier: its first such line. A link that may carry an
-//               earlier session's lines (a serial port): the last such line before the link is quiet
-//               for kInitializeQuietMs; one that never goes quiet behind its lines fails Initialize.
+// [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within
+//               one I/O timeout. A new connection: its first such line. A link that may carry an earlier
+//               session's lines (a serial port): the last such line before the link is quiet for
+//               kInitializeQuietMs; one never quiet behind its lines fails Initialize.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -161,7 +137,7 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
 }
 
 // [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?"; 0: "*IDN?"
-// alone ([answer-form]).
+// alone ([ask-identity]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
 class ProgramScan {
@@ -242,18 +218,11 @@ public:
     enum class Sight : unsigned char {
         Ordinary,        // an ordinary message (or a rest): [pass]
         Passed,          // an identity or sync line that ends nothing: it answered an answer owed, or none
-        WithoutNumbers,  // [answer-form] this instrument's identity without the numbers a recovery asked
-        IdentityAlone,   // [answer-form] this instrument's identity alone after the recovery's "*IDN?",
-                         // before the instrument has shown how it answers
+        WithoutNumbers,  // [ask-identity] this instrument's identity without the numbers a recovery asked
+        IdentityAnswer,  // [at-deadline] this instrument's identity alone after the recovery's "*IDN?"
         InStep,          // [recovery] the recovery's own line, nothing ordinary owed any more
         ForeignReply,    // [foreign] another instrument's identity taken for an answer owed
         ForeignSync,     // [foreign-sync] another instrument's line in the recovery's place
-    };
-    // [answer-form] How the instrument answers a line that asks its identity and then numbers.
-    enum class AnswerForm : unsigned char {
-        Unknown,       // not seen yet
-        Joined,        // the numbers joined to its identity: the recovery asks for them
-        IdentityOnly,  // its identity without them: the recovery asks "*IDN?" alone
     };
 
     // ---- the driver's exchanges ----
@@ -303,20 +272,20 @@ public:
     // ---- getting back in step ----
     // [identity] The instrument's identity answer, as Initialize read it; empty: none to recognise.
     void SetIdentity(std::string_view answer);
-    // [shape] [answer-form] How many numbers the next sync query asks; 0: the identity query alone.
+    // [shape] How many numbers the next sync query asks.
     [[nodiscard]] long SyncNumbers() const noexcept;
     // [recovery] The recovery's sync query of `numbers` is about to go out (part of it may go even when
     // the write fails).
     void SyncSent(long numbers);
-    // [answer-form] The recovery asks "*IDN?" alone too, in the same attempt.
-    void IdentityAloneSent();
-    // [answer-form] The attempt's deadline came with no sync line, the identity alone after its "*IDN?":
-    // that line was the answer, and later recoveries ask "*IDN?" alone.
-    void IdentityAloneEnded() noexcept;
-    // [answer-form] An attempt failed, no answer of the instrument's identity among what came.
+    // [ask-identity] The recovery's "*IDN?" is about to go out, in the same attempt.
+    void IdentityQuerySent();
+    // [at-deadline] The attempt's deadline came with no sync line, an identity line alone after its
+    // "*IDN?": that line was its answer.
+    void EndedAtIdentity() noexcept;
+    // [ask-identity] An attempt failed, no identity of the instrument's among what came.
     void AttemptFailed() noexcept;
-    // [answer-form] Whether the attempt asks "*IDN?" alone too, right behind its sync query.
-    [[nodiscard]] bool IdentityAloneAtOnce() const noexcept { return form_ == AnswerForm::Unknown && identityAloneNext_; }
+    // [ask-identity] Whether the attempt asks "*IDN?" too, right behind its sync query.
+    [[nodiscard]] bool AsksIdentityAtOnce() const noexcept { return identityEnds_ || askIdentityNext_; }
     // [recovery] The recovery's line came with nothing ordinary owed.
     void BackInStep() noexcept;
     // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
@@ -338,7 +307,6 @@ public:
     [[nodiscard]] bool IdentityKnown() const noexcept { return !identity_.empty(); }
     // [identity] The identity answer as last seen.
     [[nodiscard]] const CStrA& Identity() const noexcept { return identity_; }
-    [[nodiscard]] AnswerForm Form() const noexcept { return form_; }
     // The longest message worth judging as an identity line: any identity Initialize took, with room
     // for new text and a sync query's numbers, and at least kMaxIdentityBytes.
     [[nodiscard]] size_t JudgedBytes() const noexcept;
@@ -366,7 +334,6 @@ private:
         void PushFront(AnswerKind kind);
         // [foreign-sync] The last answer owed goes when it is a sync answer of `numbers`.
         void PopLastSync(long numbers) noexcept;
-        [[nodiscard]] long Size() const noexcept { return size_; }
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
         // [pass] An ordinary message came.
@@ -377,9 +344,9 @@ private:
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
-        // [identity-alone] A recovery's "*IDN?" alone was answered: the last such answer owed goes and
-        // everything before it, earlier "*IDN?" answers among them. False when none is owed.
-        bool LastIdentityAloneCame(bool notePassed) noexcept;
+        // [at-deadline] A recovery's "*IDN?" was answered: the last such answer owed goes and everything
+        // before it, earlier "*IDN?" answers among them. False when none is owed.
+        bool LastIdentityQueryAnswered(bool notePassed) noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
@@ -428,10 +395,13 @@ private:
     // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
     // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.
     Sight RecoveryAnswered(long numbers) noexcept;
-    // [answer-form] An identity or sync line that answered nothing owed.
+    // [ask-identity] An identity or sync line that answered nothing owed.
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
-    // [identity-alone] A recovery's "*IDN?" alone awaits its answer.
-    [[nodiscard]] bool IdentityAloneAsked() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
+    // A recovery's "*IDN?" awaits its answer.
+    [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
+    // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
+    // awaits its answer.
+    Sight IdentityAfterQuery();
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
@@ -457,17 +427,13 @@ private:
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
-    unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: "*IDN?" alone)
-    long inStepBy_ = -1;             // the numbers of the line that last showed the session in step
+    unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
+    long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
     long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
     long foreignSyncKept_ = -1;      // [foreign-sync] and of its sync answer, passed by a line in its "*IDN?"'s place
-    AnswerForm form_ = AnswerForm::Unknown;
-    // [answer-form] The shape of the sync query of the recovery that ended at the identity alone, and the
-    // shapes of the caller's lines since Initialize: a line of the former, none of the latter, is that
-    // recovery's late answer.
-    long lateShape_ = -1;
-    unsigned callerShapes_ = 0;
-    bool identityAloneNext_ = false;  // [answer-form] the next attempt asks "*IDN?" alone at once
+    bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
+    bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
+    long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
@@ -479,14 +445,14 @@ private:
 
 // [recovery] One attempt to get back in step. The session sends the sync query, then reads the link and
 // tells the attempt what each message answered (ReplyState::See); the attempt says how long to wait,
-// when to ask the identity alone too, and how it ended.
+// when to ask "*IDN?" too, and how it ended.
 class ResyncAttempt {
 public:
     enum class Outcome : unsigned char {
         Reading,     // read on, waiting at most WaitMs
         InStep,      // the recovery's line came, nothing ordinary owed before it
-        InStepByIdentity,  // [answer-form] the deadline came with no sync line, the identity alone after
-                           // the attempt's "*IDN?": ReplyState::IdentityAloneEnded
+        InStepAtIdentity,  // [at-deadline] the deadline came with no sync line, an identity line alone
+                           // after the attempt's "*IDN?": ReplyState::EndedAtIdentity
         NoAnswer,    // nothing came
         NoIdentity,  // messages came, but not the recovery's line
         Foreign,     // [foreign-sync] another instrument's identity in the line's place or among what came
@@ -500,12 +466,11 @@ public:
     [[nodiscard]] Millis Deadline() const noexcept { return deadline_; }
     // A whole message came and answered this.
     void Saw(ReplyState::Sight sight, std::string_view message) noexcept;
-    // [answer-form] Whether "*IDN?" alone goes out now (true once, after Sight::WithoutNumbers or
-    // AskIdentityAlone).
-    [[nodiscard]] bool AsksIdentityAlone() noexcept;
-    // [answer-form] The attempt asks "*IDN?" alone too, at once.
-    void AskIdentityAlone() noexcept;
-    [[nodiscard]] bool AskedIdentityAlone() const noexcept { return identityAloneAsked_; }
+    // [ask-identity] The attempt asks "*IDN?" too, once: IdentityQueryDue says when it goes out.
+    void AskIdentity() noexcept;
+    // [ask-identity] Whether "*IDN?" goes out now (true once, after Sight::WithoutNumbers or AskIdentity).
+    [[nodiscard]] bool IdentityQueryDue() noexcept;
+    [[nodiscard]] bool AskedIdentity() const noexcept { return identityAsked_; }
     // A message began and did not end by the deadline.
     void Cut() noexcept;
     // A wait ran out with nothing begun.
@@ -533,9 +498,9 @@ private:
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
     bool lookingBehind_ = false;  // another instrument's line in the recovery's place: what follows at once
-    bool identityAloneWanted_ = false;
-    bool identityAloneAsked_ = false;
-    bool identityAloneCame_ = false;
+    bool identityDue_ = false;       // its "*IDN?" is to go out
+    bool identityAsked_ = false;
+    bool identityAnswered_ = false;  // [at-deadline] an identity line alone came after it
 };
 
 // [initialize] Initialize's identity: the session writes "*IDN?", then reads the link and tells the

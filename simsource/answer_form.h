@@ -10,7 +10,7 @@ enum class AnswerForm {
     Semicolon,       // the answers joined by ";" in one message (IEEE 488.2; the family's)
     Comma,           // joined by "," in one message
     NoServiceEnable, // no "*SRE" (query or command): an instrument without a service request enable
-    NoEnables,       // neither "*ESE" nor "*SRE": "*IDN?;*ESE?;*SRE?" draws its identity alone
+    NoEnables,       // neither "*ESE" nor "*SRE": the recovery's "*IDN?;*ESE?;*ESE?" draws its identity alone
     LinePerAnswer,   // each answer a message of its own, in the order of the line's queries
 };
 

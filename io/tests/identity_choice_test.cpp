@@ -1,4 +1,5 @@
 #include "io/reply_state.h"
+#include "io/tests/readme_figures.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ struct Event {
 
 // [initialize] Each row: what came when, on a new connection or on a link that may carry an earlier
 // session's lines, and what Initialize takes. A quiet ends the wait the choice asked for: its time is
-// checked against the wait, so that the quiet behind a candidate is kInitializeQuietMs and no more.
+// checked against the wait, so that the quiet behind a candidate is kReadmeQuietMs and no more.
 TEST(IdentityChoice, WhichLineAnswersTheIdentityQuery)
 {
     const struct Row {
@@ -34,16 +35,16 @@ TEST(IdentityChoice, WhichLineAnswersTheIdentityQuery)
         {"a new connection: a line before it is no identity", true, {{Event::Line, 5, "17\n"}, {Event::Line, 6, "ZK,1,SN7\n"}}, Outcome::Taken,
          "ZK,1,SN7", "17", ""},
         {"a serial port: the identity once the link is quiet behind it", false,
-         {{Event::Line, 5, "ZK,1,SN7\n"}, {Event::Quiet, 5 + kInitializeQuietMs}}, Outcome::Taken, "ZK,1,SN7", "", ""},
+         {{Event::Line, 5, "ZK,1,SN7\n"}, {Event::Quiet, 5 + kReadmeQuietMs}}, Outcome::Taken, "ZK,1,SN7", "", ""},
         {"a serial port: an earlier session's identity, then its late answer, then the answer", false,
-         {{Event::Line, 5, "ZK,1,SN6\n"}, {Event::Line, 20, "c4\n"}, {Event::Line, 30, "ZK,1,SN7\n"}, {Event::Quiet, 30 + kInitializeQuietMs}},
+         {{Event::Line, 5, "ZK,1,SN6\n"}, {Event::Line, 20, "c4\n"}, {Event::Line, 30, "ZK,1,SN7\n"}, {Event::Quiet, 30 + kReadmeQuietMs}},
          Outcome::Taken, "ZK,1,SN7", "c4", "ZK,1,SN6"},
         {"a serial port: the last of two identity lines", false,
-         {{Event::Line, 5, "ZK,1,SN6\n"}, {Event::Line, 40, "ZK,1,SN7\n"}, {Event::Quiet, 40 + kInitializeQuietMs}}, Outcome::Taken, "ZK,1,SN7",
+         {{Event::Line, 5, "ZK,1,SN6\n"}, {Event::Line, 40, "ZK,1,SN7\n"}, {Event::Quiet, 40 + kReadmeQuietMs}}, Outcome::Taken, "ZK,1,SN7",
          "", ""},
         // An earlier session's recovery answered late: one unit more than "*IDN?" asks.
         {"a line with answers after the identity is no answer", false,
-         {{Event::Line, 5, "ZK,1,SN7;0;0\n"}, {Event::Line, 8, "ZK,1,SN7\n"}, {Event::Quiet, 8 + kInitializeQuietMs}}, Outcome::Taken, "ZK,1,SN7",
+         {{Event::Line, 5, "ZK,1,SN7;0;0\n"}, {Event::Line, 8, "ZK,1,SN7\n"}, {Event::Quiet, 8 + kReadmeQuietMs}}, Outcome::Taken, "ZK,1,SN7",
          "ZK,1,SN7;0;0", ""},
         {"nothing", false, {{Event::Quiet, T}}, Outcome::NoAnswer, "", "", ""},
         {"only a line that is no identity", false, {{Event::Line, 5, "-113,\"Undefined header\"\n"}, {Event::Quiet, T}}, Outcome::NoAnswer, "",
@@ -55,7 +56,7 @@ TEST(IdentityChoice, WhichLineAnswersTheIdentityQuery)
           {Event::Line, T + 20, "@@ 3\n"}},
          Outcome::KeptTalking, "", "@@ 3", "ZK,1,SN7"},
         {"a last line past the deadline, then quiet", false,
-         {{Event::Line, T - 10, "@@ 2\n"}, {Event::Quiet, T}, {Event::Quiet, T - 10 + kInitializeQuietMs}}, Outcome::NoAnswer, "", "@@ 2", ""},
+         {{Event::Line, T - 10, "@@ 2\n"}, {Event::Quiet, T}, {Event::Quiet, T - 10 + kReadmeQuietMs}}, Outcome::NoAnswer, "", "@@ 2", ""},
         {"a message cut", false, {{Event::Line, 5, "ZK,1,SN7\n"}, {Event::Cut, T}}, Outcome::KeptTalking, "", "", "ZK,1,SN7"},
     };
     for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 #include "io/tests/scripted_device.h"
 #include "io/tests/session_side.h"
 #include "testsupport/recording_reporter.h"
+#include "io/tests/readme_figures.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -310,7 +311,7 @@ TEST(InstrBufferRead, AnIdentityLineAnswersOnlyTheIdentityQuery)
             EXPECT_TRUE(rig.replies.OutOfStep());
             // The settle's wait for a message behind it is one byte's, and short.
             EXPECT_EQ(rig.device.readCounts.back(), 1);
-            EXPECT_EQ(rig.device.readTimeouts.back(), kAloneQuietMs);
+            EXPECT_EQ(rig.device.readTimeouts.back(), kReadmeQuietMs);
             continue;
         }
         EXPECT_EQ(hr, S_OK);
@@ -348,7 +349,7 @@ TEST(InstrBufferRead, ADroppedIdentityLineKeepsTheReadsDeadline)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(got)), "42");
     // The start read at 1700; the lines dropped at 2400 and 3100: 1300 ms left, then 600. After each,
     // one byte within the settle shows another message follows, and the rest of it has what is left.
-    EXPECT_EQ(rig.device.readTimeouts, (std::vector<long>{kKeepTimeout, kAloneQuietMs, 1300, kAloneQuietMs, 600}));
+    EXPECT_EQ(rig.device.readTimeouts, (std::vector<long>{kKeepTimeout, kReadmeQuietMs, 1300, kReadmeQuietMs, 600}));
     EXPECT_TRUE(ticking.redescribed.empty());
 
     // A read that then runs out is described by the whole time it waited, not by its last wait.

@@ -2,6 +2,7 @@
 #include "io/io_session.h"
 #include "io/tests/session_rig.h"
 #include "base/resource.h"
+#include "io/tests/readme_figures.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -570,9 +571,9 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"17\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         // A lost reply costs nothing more: the sync line comes at once, and the settle after it.
         {"[recovery] [settle] a reply lost", timedOutQuery,
-         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}}, {"A?\n", kSync, "N?\n"}},
         {"[out-of-step] [recovery] a reply that does not fit its query", replyThatDoesNotFit,
-         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+         {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}}, {"A?\n", kSync, "N?\n"}},
         {"[out-of-step] a reply that does not fit, marked by the caller",
          [](SessionRig& r) { r.device().Script({{"9\n", S_OK}}); CStrA t; (void)r.session.QueryString("A?", t, kKeepTimeout); r.session.NoteReplyMismatch(); },
          {{{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
@@ -587,7 +588,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {"A?\n", kSync, "N?\n"}},
         // The first answer lost: the next query asks again, in a shape of its own, and its answer comes.
         {"[errs-high] [shape] the sync line lost", replyThatDoesNotFit,
-         {{{}, kResyncFailed, 6000}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
+         {{{}, kResyncFailed, 6000}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         {"[recovery] [errs-high] the sync line garbled", replyThatDoesNotFit,
          {{{{"Z#K\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
@@ -653,45 +654,60 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"[answer-form] [settle] an identity line on its own during the resync, ahead of its answer", replyThatDoesNotFit,
          {{{{"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, kIdentityAlone, "N?\n"}},
-        // A reply lost and an identity line of the instrument's own in its place, the instrument known
-        // to join the numbers to its identity: only the sync line ends the recovery, no quiet link does.
-        {"[answer-form] [own-line] a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
-         {{{{"ZK,1\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {kSync, "N?\n", "A?\n", kSync, "N?\n"}},
+        // A reply lost and an identity line of the instrument's own in its place, the last recovery ended
+        // at its sync line: "*IDN?" is asked too whatever the last recovery showed, and the sync line
+        // ends the recovery, no quiet link.
+        {"[ask-identity] [own-line] a reply lost, an identity line on its own in its place", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
+         {{{{"ZK,1\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}},
+         {kSync, "N?\n", "A?\n", kSync, kIdentityAlone, "N?\n"}},
         // The instrument's answer to the recovery in each form an instrument may give it: joined by ",",
         // the identity with fewer numbers, the identity alone, each answer on a line of its own. The last
         // three ask "*IDN?" too and, with no sync line by the deadline, end at its answer; from then on
-        // the recovery asks the identity alone and ends at its answer at once.
+        // the recovery asks "*IDN?" right behind its sync query and ends at an identity line at once.
         {"[sync] [order] the sync line joined by commas", timedOutQuery,
-         {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}}, {"A?\n", kSync, "N?\n"}},
+         {{{{"ZK,1,0,0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}}, {"A?\n", kSync, "N?\n"}},
         // An instrument that answers no line of several queries (one that takes "*IDN?" only as a line
         // of its own): the attempt after a silent one asks "*IDN?" too, right behind its query.
-        {"[answer-form] an instrument that answers only \"*IDN?\" alone", timedOutQuery,
+        // Its one identity line ends each recovery at the deadline.
+        {"[ask-identity] [identity-alone] an instrument that answers only \"*IDN?\" alone", timedOutQuery,
          {{{}, kResyncFailed, 3 * 2000}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
-          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
-         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, "N?\n"}},
         // A line of its own in the identity's place, the instrument's late answers behind it: the sync
         // line, coming before the deadline, ends the recovery, never the identity line.
-        {"[answer-form] [own-line] an identity line on its own, the identity alone asked, then the late answers", timedOutQuery,
+        {"[at-deadline] [own-line] an identity line on its own, \"*IDN?\" asked, then the late answers", timedOutQuery,
          {{{kIdentityLine, kIdentityLine, {"17\n", S_OK}, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
-        {"[answer-form] the identity with fewer numbers than asked", timedOutQuery,
+        {"[ask-identity] [identity-alone] the identity with fewer numbers than asked", timedOutQuery,
          {{{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
-          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
-         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
-        {"[answer-form] [identity-alone] the identity alone", timedOutQuery,
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"ZK,1;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, "N?\n"}},
+        {"[ask-identity] [identity-alone] the identity alone", timedOutQuery,
          {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
-          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"17\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
-        {"[answer-form] [order] each answer on a line of its own", timedOutQuery,
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{{"17\n", S_OK}, kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, "N?\n"}},
+        {"[ask-identity] [identity-alone] [order] each answer on a line of its own", timedOutQuery,
          {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
-          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kSettleQuietMs}},
-         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kIdentityAlone, "N?\n"}},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout},
+          {{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, "N?\n"}},
+        // The instrument's answers change form: an instrument taken to answer with its identity alone
+        // that joins the numbers again ends its recovery at its sync line, and the next asks nothing more;
+        // one that joined and then answers with its identity alone is asked "*IDN?" too, and ends at it.
+        {"[identity-alone] joining again after a recovery ended at the identity alone", timedOutQuery,
+         {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK, kReadmeQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, "N?\n"}},
+        {"[ask-identity] [at-deadline] the identity alone after a recovery ended at the sync line", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
+         {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {kSync, "N?\n", "A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"[identity] the sync line with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
         {"[foreign-sync] another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
-         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kSettleQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kReadmeQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, "N?\n"}},
         // Found by the reply simulation: after a reopen another instrument's late answers to lines the
         // count missed still come, one of the recovery's shape among them.
@@ -757,7 +773,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kQuiet, {"42\n", S_OK}}, S_OK}, {{{"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n", "N?\n"}, false},
         // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
         // An identity line that reached the machine before the recovery's query is no answer to it.
-        {"[identity-first] [answer-form] an identity line arrived before the recovery's query",
+        {"[identity-first] [ask-identity] an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
          {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, kSync3, "N?\n"}},
@@ -883,7 +899,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         DWORD id;
         const char* detail;
         const wchar_t* thread;  // the description left on the thread for the message's insert; null: none checked
-        bool identityAloneAsked = false;  // the recovery asked "*IDN?" after its sync query
+        bool askedIdentity = false;  // the recovery asked "*IDN?" after its sync query
     } cases[] = {
         {"[recovery] nothing", false, {}, MSG_IO_TIMEOUT, "The instrument has not answered an earlier query; this one was not sent.",
          L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
@@ -891,10 +907,10 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
          "The instrument has not answered an earlier query; this one was not sent.", L"No answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms"},
         {"[recovery] answers, no sync line", false, {{"17\n", S_OK}, {"OFF\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last 'OFF', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms; this query was not sent.", nullptr},
-        // The recovery says that the answer to "*IDN?" alone did not come either.
-        {"[answer-form] its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
-         "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?\", asked when its identity came without the numbers "
-         "\"*IDN?;*ESE?;*ESE?\" asks, in 6000 ms; this query was not sent.",
+        // The recovery says that the answer to the "*IDN?" it asked too did not come either.
+        {"[ask-identity] its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?;*ESE?;*ESE?\", nor to the \"*IDN?\" asked after it, in 6000 ms;"
+         " this query was not sent.",
          nullptr, true},
         // [settle] The answer came, and a message right behind it was still arriving at the deadline.
         {"[settle] a message still arriving behind the answer at the deadline", false,
@@ -927,7 +943,7 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
             rig.session.NoteReplyMismatch();
         }
         writes.push_back({"*IDN?;*ESE?;*ESE?\n", true});
-        if (c.identityAloneAsked) writes.push_back({"*IDN?\n", true});
+        if (c.askedIdentity) writes.push_back({"*IDN?\n", true});
         rig.device().reads.insert(rig.device().reads.end(), c.script.begin(), c.script.end());
         EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), MessageHResult(c.id));
         ASSERT_FALSE(rig.reports().empty());
@@ -1023,7 +1039,7 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
         EXPECT_TRUE(rig.device().Drained());
         // On a healthy instrument: its exchange and the quiet moment after it.
         if (row.hr == S_OK) {
-            EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(kSettleQuietMs));
+            EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(kReadmeQuietMs));
         }
     }
 }
@@ -1046,7 +1062,7 @@ TEST(IoSessionIdentity, AnInstrumentThatKeepsTalkingAfterItsIdentity)
               std::string::npos)
         << detail;
     EXPECT_TRUE(other.empty());
-    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kSettleQuietMs));
+    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kReadmeQuietMs));
 }
 
 // [initialize] A new connection: no quiet wait after the first identity line, and lines behind it are
@@ -1132,7 +1148,7 @@ TEST(IoSessionSync, ADirectReadOfAnIdentityLine)
     } rows[] = {
         {"[alone] followed by the answer", "SYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}}, {"31.5\n"}},
         // Taken once the link is quiet behind it, not at the read's timeout.
-        {"[alone] alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}, kAloneQuietMs},
+        {"[alone] alone: a healthy answer that repeats the identity", "SYST:TEXT?\n", {{"ZK,1,TEXT\n", S_OK}, kQuiet}, {"ZK,1,TEXT\n"}, kReadmeQuietMs},
         {"[later-identity] an erroneous query, then the identity query", "BAD?\n*IDN?\n", {{"ZK,1,SN7\n", S_OK}}, {"ZK,1,SN7\n"}},
         {"[later-identity] an erroneous query, the identity query, then another", "BAD?\n*IDN?\nSYST:TEMP?\n", {{"ZK,1\n", S_OK}, {"31.5\n", S_OK}},
          {"ZK,1\n", "31.5\n"}},

@@ -1,5 +1,6 @@
 #include "io/reply_state.h"
 #include "io/tests/reply_state_access.h"
+#include "io/tests/readme_figures.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -57,17 +58,26 @@ const Event Joins{"the instrument joins its answers", [](ReplyState& s) {
                       (void)s.See("ZK,1;0;0\n");
                       s.BackInStep();
                   }};
-// The recovery asks the identity alone too, in the same attempt.
-const Event IdentityAloneSent{"the identity alone asked", [](ReplyState& s) { s.IdentityAloneSent(); }};
-// A recovery ended by the instrument's identity alone, at its deadline: recoveries ask nothing more.
+// The recovery asks "*IDN?" too, in the same attempt.
+const Event AskedIdentityToo{"\"*IDN?\" asked too", [](ReplyState& s) { s.IdentityQuerySent(); }};
+// A recovery ended by the instrument's identity alone, at its deadline: the next ends at one at once.
 const Event AnswersTheIdentityAlone{"the instrument answers the identity alone", [](ReplyState& s) {
                                         s.QueryComing();
                                         s.SyncSent(2);
                                         (void)s.See("ZK,1\n");
-                                        s.IdentityAloneSent();
+                                        s.IdentityQuerySent();
                                         (void)s.See("ZK,1\n");
-                                        s.IdentityAloneEnded();
+                                        s.EndedAtIdentity();
                                     }};
+// A recovery of n numbers after one that ended at the identity alone: "*IDN?" right behind its query.
+Event SyncAndIdentityOf(long numbers)
+{
+    return {"sync query of " + std::to_string(numbers) + " and \"*IDN?\" sent", [=](ReplyState& s) {
+                s.QueryComing();
+                s.SyncSent(numbers);
+                s.IdentityQuerySent();
+            }};
+}
 Event Direct(const char* bytes)
 {
     return {std::string("direct write of ") + bytes, [=](ReplyState& s) { s.DirectWrite(bytes); }};
@@ -402,13 +412,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          int(Sight::InStep), 0, 2},
         {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
-        // Found by the reply simulation: taken for the caller's identity answer, it may still be the
-        // recovery's answer from an instrument that answers its identity alone: the recovery asks that
-        // too (an instrument known to join the numbers asks nothing more).
-        {"[identity-first] [nobody's] [answer-form] beside the buffers: a caller's identity answer before an ordinary one",
+        // Taken for the caller's identity answer, it may still be the recovery's answer from an instrument
+        // that answers its identity alone: the recovery asks "*IDN?" too, whatever its last one showed.
+        {"[identity-first] [nobody's] [ask-identity] beside the buffers: a caller's identity answer before an ordinary one",
          {Known, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
-        {"[identity-first] [nobody's] beside the buffers: a caller's identity answer before an ordinary one, the instrument known to join",
-         {Known, Joins, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
+        {"[identity-first] [nobody's] [ask-identity] beside the buffers: a caller's identity answer before an ordinary one, the last recovery ended at its sync line",
+         {Known, Joins, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
         {"[sync] [sync-pass] beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
          Reader::Beside, "ZK,1;1\n", int(Sight::Passed), 1, 0},
         // Found by the simulation: the rest of a line whose first part a read that timed out took ("K,1")
@@ -417,34 +426,43 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[errs-high] beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
          "ZK,1;1\n", int(Sight::Passed), 0, 1},
-        {"[answer-form] beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
+        {"[ask-identity] beside the buffers: an identity line with an ordinary answer first", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n",
          int(Sight::WithoutNumbers), 1, 1},
-        {"[answer-form] beside the buffers: an identity line with an ordinary answer first, the instrument known to join", {Known, Joins, QuerySent, SyncSent},
-         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
-        {"[answer-form] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
+        {"[ask-identity] beside the buffers: an identity line with an ordinary answer first, the last recovery ended at its sync line",
+         {Known, Joins, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
+        {"[ask-identity] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
-        // Before the instrument has shown how it answers, the identity alone after the recovery's "*IDN?"
-        // ends nothing yet: the deadline, with no sync line, will.
-        {"[answer-form] beside the buffers: an identity line once the identity alone is asked too",
-         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
-         Reader::Beside, "ZK,1\n", int(Sight::IdentityAlone), 1, 2},
-        {"[identity-alone] beside the buffers: an identity line answering a recovery of the identity alone",
-         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
-        {"[answer-form] [recovery] beside the buffers: the sync line once the identity alone is asked too",
-         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), IdentityAloneSent},
+        // The identity alone after the recovery's "*IDN?" ends nothing yet: the deadline, with no sync line
+        // come, will.
+        {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
+         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        {"[at-deadline] [recovery] beside the buffers: the sync line once \"*IDN?\" is asked too",
+         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        // Found by the reply simulation: lines of the identity alone cannot be told apart, so the line is
-        // the latest recovery's, whatever identity answers are owed ahead of it (a caller's, an earlier
-        // recovery's lost one): else each later recovery's answer was taken for a stale one.
-        {"[identity-alone] [recovery] beside the buffers: an identity line answering a recovery of the identity alone, identity answers owed ahead",
-         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
-        {"[identity-alone] [recovery] beside the buffers: an identity line after an earlier recovery of the identity alone lost",
-         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0), QuerySent, SyncOf(0)}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
-        // Found by the reply simulation: a reply shaped like another identity (an error text, a catalog)
-        // with an ordinary answer owed ahead is that answer, not another instrument's in the place of the
-        // recovery's "*IDN?".
+        // After a recovery that ended at the identity alone, the second identity line alone ends the next:
+        // its sync query's answer, then its "*IDN?"'s.
+        {"[identity-alone] beside the buffers: the first identity line alone in the recovery after one that ended at the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        {"[identity-alone] beside the buffers: the second identity line alone in the recovery after one that ended at the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[identity-alone] beside the buffers: the identity with fewer numbers, then alone, in the recovery after one that ended at the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[identity-alone] [recovery] beside the buffers: the sync line answering the recovery after one that ended at the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
+        // Lines of the identity alone cannot be told apart, so the line is the latest recovery's, whatever
+        // identity answers are owed ahead of it (a caller's, an earlier recovery's lost one): else each
+        // later recovery's answer would be taken for a stale one.
+        {"[identity-alone] [recovery] beside the buffers: the second identity line in the recovery after one that ended at the identity alone, identity answers owed ahead",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep),
+         0, 0},
+        {"[identity-alone] [recovery] beside the buffers: the second identity line after an earlier such recovery lost",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
+         int(Sight::InStep), 0, 0},
+        // A reply shaped like another identity (an error text, a catalog) with an ordinary answer owed ahead
+        // is that answer, not another instrument's in the place of the recovery's "*IDN?".
         {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",
-         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(0)}, Reader::Beside, "-113,Undefined header 12\n", int(Sight::Ordinary), 0, 1},
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, Reader::Beside, "-113,Undefined header 12\n", int(Sight::Ordinary), 0, 2},
         {"[sync] beside the buffers: the recovery's answer joined by commas",
          {Known, SyncSent}, Reader::Beside, "ZK,1,SN7,2.0,0,0\n", int(Sight::InStep), 0, 0},
         {"[sync] beside the buffers: the recovery's answer joined by commas, the identity's text new", {Known, Joins, SyncSent}, Reader::Beside,
@@ -462,25 +480,22 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;C16?\nA?\n"), QueryComing}, Reader::Beside, "ZK,1,SN7,2.0,c16\n", int(Sight::Passed), 1, 0},
         // Found by the reply simulation: another instrument's identity in the place of the "*IDN?" a
         // recovery asked too keeps the recovery's sync answer owed, and its own line right behind ends it.
-        {"[foreign-sync] [answer-form] beside the buffers: another instrument's identity in the place of the \"*IDN?\" asked too",
-         {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent}, Reader::Beside, "ACME,9,SN1\n", int(Sight::ForeignSync), 0, 2},
-        {"[foreign-sync] [answer-form] beside the buffers: the recovery's own line right behind another's in the place of its \"*IDN?\"",
-         {Known, SyncSent, Seen("ZK,1\n"), IdentityAloneSent, Seen("ACME,9,SN1\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
+        {"[foreign-sync] [ask-identity] beside the buffers: another instrument's identity in the place of the \"*IDN?\" asked too",
+         {Known, SyncSent, Seen("ZK,1\n"), AskedIdentityToo}, Reader::Beside, "ACME,9,SN1\n", int(Sight::ForeignSync), 0, 2},
+        {"[foreign-sync] [ask-identity] beside the buffers: the recovery's own line right behind another's in the place of its \"*IDN?\"",
+         {Known, SyncSent, Seen("ZK,1\n"), AskedIdentityToo, Seen("ACME,9,SN1\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         {"[foreign-sync] [sync] beside the buffers: another instrument in the sync line's place, joined by commas", {Known, SyncSent},
          Reader::Beside, "ACME,1,SN7,2.0,0,0\n", int(Sight::ForeignSync), 0, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
-         {Known, AnswersTheIdentityAlone, SyncOf(0)},
-         Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 1},
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2)},
+         Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 2},
         // Found by the reply simulation: it answers the caller's line made nobody's, the ordinary answer
         // ahead lost; kept owed, that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0",
         // one unit too).
         {"[identity-first] beside the buffers: an identity line with answers after it, an ordinary answer first",
          {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Passed), 0, 1},
-        {"[answer-form] [identity-first] beside the buffers: an identity line is no sync answer",
+        {"[ask-identity] [identity-first] beside the buffers: an identity line is no sync answer",
          {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
-        {"[answer-form] [identity-first] beside the buffers: an identity line is no sync answer, the instrument known to join",
-         {Known, Joins, SyncSent}, Reader::Beside, "ZK,1\n",
-         int(Sight::Passed), 0, 1},
         {"[identity-first] beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
@@ -663,82 +678,73 @@ TEST(ReplyState, TheIdentityKeepsTheInstrumentsNewText)
     EXPECT_FALSE(state.IdentityKnown());
 }
 
-// [answer-form] The recovery asks what the instrument answers, recovery after recovery.
-TEST(ReplyState, TheRecoveryAsksWhatTheInstrumentAnswers)
+// [identity-alone] How the session takes the next recovery to end, as a failure prints it.
+std::string EndsAt(bool identityEnds)
 {
-    using Form = ReplyState::AnswerForm;
-    ReplyState state;
-    state.SetIdentity("ZK,1\r\n");
-    EXPECT_EQ(state.Form(), Form::Unknown);
-    EXPECT_EQ(state.SyncNumbers(), 2);
-    // Its identity without the numbers: the identity alone is asked too, and its answer, with no sync
-    // line by the deadline, ends the recovery.
-    state.QuerySent(false);
-    state.SyncSent(2);
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::WithoutNumbers);
-    state.IdentityAloneSent();
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::IdentityAlone);
-    EXPECT_EQ(state.Form(), Form::Unknown);
-    state.IdentityAloneEnded();
-    EXPECT_FALSE(state.OutOfStep());
-    EXPECT_EQ(state.Owed(), 0);
-    EXPECT_EQ(state.Form(), Form::IdentityOnly);
-    EXPECT_EQ(state.SyncNumbers(), 0);
-    EXPECT_EQ(std::string(SyncQuery(0).view()), "*IDN?");
-    // [identity-alone] A recovery of the identity alone ends at an identity line, every answer before it
-    // come or lost.
-    state.QuerySent(false);
-    state.QuerySent(false);
-    state.SyncSent(0);
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::InStep);
-    state.BackInStep();
-    EXPECT_EQ(state.Owed(), 0);
-    // Numbers joined to its identity after all, of the shape the first recovery asked: its late answer,
-    // the instrument joins them. Not where a caller's line of that shape may have drawn them.
-    ReplyState asked = state;
-    asked.DirectWrite("*IDN?;*OPC?;*STB?\n");
-    asked.QueryComing();
-    EXPECT_EQ(asked.See("ZK,1;1;0\n"), Sight::Passed);
-    EXPECT_EQ(asked.Form(), Form::IdentityOnly);
-    EXPECT_EQ(state.See("ZK,1;0;0;0\n"), Sight::Passed);
-    EXPECT_EQ(state.Form(), Form::IdentityOnly);
-    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::Passed);
-    EXPECT_EQ(state.Form(), Form::Joined);
-    // A caller's line of the identity and numbers teaches nothing either, while the form is unknown.
-    ReplyState caller;
-    caller.SetIdentity("ZK,1\r\n");
-    caller.DirectWrite("*IDN?;*OPC?;*STB?\n");
-    EXPECT_EQ(caller.DirectMessage("ZK,1;1;0\n"), ReplyState::Verdict::Take);
-    EXPECT_EQ(caller.Form(), Form::Unknown);
-    // Known to join (a recovery ended at its sync line), an identity line alone in a recovery came on its
-    // own: only the sync line ends it.
-    state.Forget();
-    state.SetIdentity("ZK,1\r\n");
-    state.QuerySent(false);
-    state.SyncSent(2);
-    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::InStep);
-    state.BackInStep();
-    EXPECT_EQ(state.Form(), Form::Joined);
-    EXPECT_EQ(state.SyncNumbers(), 2);
-    state.QuerySent(false);
-    state.SyncSent(2);
-    EXPECT_EQ(state.See("ZK,1\n"), Sight::Passed);
-    EXPECT_EQ(state.See("ZK,1;0;0\n"), Sight::InStep);
-    state.BackInStep();
-    EXPECT_EQ(state.Form(), Form::Joined);
-    // The sync line ends the recovery that asked the identity alone too: it joins them.
-    ReplyState joined;
-    joined.SetIdentity("ZK,1\r\n");
-    joined.SyncSent(2);
-    EXPECT_EQ(joined.See("ZK,1;0\n"), Sight::WithoutNumbers);
-    joined.IdentityAloneSent();
-    EXPECT_EQ(joined.See("ZK,1,0,0\n"), Sight::InStep);
-    joined.BackInStep();
-    EXPECT_EQ(joined.Form(), Form::Joined);
-    // The identity alone asked once in an attempt; a new link forgets the form.
-    state.SyncSent(2);
-    state.Forget();
-    EXPECT_EQ(state.Form(), Form::Unknown);
+    return identityEnds ? "at its sync line or an identity line alone" : "at its sync line, or at its deadline";
+}
+
+const Event EndedAtDeadline{"the deadline came, an identity line alone after \"*IDN?\"", [](ReplyState& s) { s.EndedAtIdentity(); }};
+const Event AttemptFailed{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }};
+
+// What a recovery's answer teaches the next: whether it asks "*IDN?" right behind its query, and whether
+// an identity line alone ends it. Each row: events, a message judged beside the buffers (none: "") and
+// its sight, events after it, then what the state says.
+TEST(ReplyState, HowARecoveryEndedShapesTheNext)
+{
+    const struct Row {
+        const char* name;
+        std::vector<Event> before;
+        const char* message;
+        Sight sight;
+        std::vector<Event> after;
+        bool identityEnds;  // an identity line alone ends the next recovery at once
+        bool atOnce;        // the next recovery asks "*IDN?" right behind its query
+        long owed;
+        long identities;
+    } rows[] = {
+        {"[ask-identity] [at-deadline] the identity alone: \"*IDN?\" asked too, its answer ends the recovery at the deadline",
+         {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo}, "ZK,1\n", Sight::IdentityAnswer, {EndedAtDeadline}, true, true, 0, 0},
+        {"[at-deadline] the sync line still ends a recovery that asked \"*IDN?\" too",
+         {Known, QuerySent, SyncSent, Seen("ZK,1;0\n"), AskedIdentityToo}, "ZK,1,SN7,2.0,0,0\n", Sight::InStep, {BackInStep}, false, false, 0, 1},
+        {"[ask-identity] \"*IDN?\" is asked once an attempt", {Known, SyncSent, Seen("ZK,1\n"), AskedIdentityToo}, "ZK,1;0\n", Sight::Passed, {},
+         false, false, 0, 2},
+        // Two identity lines the instrument sent on its own would end it too: the price of [identity-alone].
+        {"[identity-alone] the next recovery ends at its second identity line alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
+        {"[identity-alone] [at-deadline] one that answers no line of several queries: its one identity line ends the recovery at the deadline",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, "ZK,1\n", Sight::IdentityAnswer, {EndedAtDeadline}, true, true, 0, 0},
+        {"[identity-alone] a recovery that ends at its sync line shows the instrument joins again",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, "ZK,1;0;0\n", Sight::InStep, {BackInStep}, false, false, 0, 1},
+        {"[ask-identity] the identity alone after a recovery that ended at its sync line", {Known, Joins, QuerySent, SyncSent}, "ZK,1\n",
+         Sight::WithoutNumbers, {}, false, false, 1, 1},
+        {"[identity-alone] a late sync line after a recovery ended at the identity alone teaches nothing", {Known, AnswersTheIdentityAlone},
+         "ZK,1;0;0\n", Sight::Passed, {}, true, true, 0, 0},
+        // Its answer may hold other queries' numbers.
+        {"[identity-alone] [nobody's] a caller's line of the identity and numbers teaches nothing",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;*OPC?;*STB?\n"), QueryComing}, "ZK,1;1;0\n", Sight::Passed, {}, true, true, 0, 0},
+        {"[ask-identity] an attempt that heard no identity has the next ask \"*IDN?\" at once", {Known, QuerySent, SyncSent, AttemptFailed}, "",
+         Sight::Passed, {}, false, true, 1, 1},
+        {"[ask-identity] back in step, the next asks \"*IDN?\" only when it hears the identity without the numbers",
+         {Known, QuerySent, SyncSent, AttemptFailed, SyncOf(3)}, "ZK,1;0;0;0\n", Sight::InStep, {BackInStep}, false, false, 0, 0},
+        {"[new-link] a new link forgets how the last recovery ended", {Known, AnswersTheIdentityAlone, Forget, Known}, "", Sight::Passed, {},
+         false, false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        ReplyState state;
+        for (const Event& e : row.before) e.apply(state);
+        SCOPED_TRACE(std::string(row.name) + ": " + Story(row.before) + (*row.message ? std::string(", then ") + row.message : "")
+                     + (row.after.empty() ? "" : ", then " + Story(row.after)));
+        if (*row.message) {
+            EXPECT_EQ(int(state.See(row.message)), int(row.sight));
+        }
+        for (const Event& e : row.after) e.apply(state);
+        EXPECT_EQ(EndsAt(ReplyStateTestAccess::IdentityEnds(state)), EndsAt(row.identityEnds)) << "the next recovery ends";
+        EXPECT_EQ(state.AsksIdentityAtOnce(), row.atOnce);
+        EXPECT_GE(state.SyncNumbers(), kMinSyncNumbers) << "the recovery always asks the numbers";
+        EXPECT_EQ(state.Owed(), row.owed);
+        EXPECT_EQ(ReplyStateTestAccess::IdentitiesOwed(state), row.identities);
+    }
 }
 
 // [caller-write] What a direct write's bytes would ask is told before they go (only a write that asks
@@ -786,7 +792,7 @@ TEST(ReplyState, TheBlockACallerLeftOpen)
 
 // What an attempt sees, at a time from its start (T: one I/O timeout of 1000 ms).
 struct Glimpse {
-    enum What { Ordinary, IdentityLine, EarlierSync, WithoutNumbers, IdentityAlone, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
+    enum What { Ordinary, IdentityLine, EarlierSync, WithoutNumbers, IdentityAnswer, InStep, ForeignReply, ForeignSync, Quiet, Cut } what;
     long at;
 };
 constexpr long T = 1000;
@@ -821,21 +827,21 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
         {"[recovery] the identity without numbers, then a quiet link", {{Glimpse::WithoutNumbers, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
         // The identity alone after the attempt's "*IDN?" is its answer only at the deadline, no sync line
         // come; the sync line ends the attempt before.
-        {"[answer-form] the identity alone after its \"*IDN?\", then the deadline",
-         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepByIdentity, 2},
-        {"[answer-form] the identity alone after its \"*IDN?\", then the sync line",
-         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Ordinary, 400}, {Glimpse::InStep, 500}}, Outcome::InStep, 4},
-        {"[answer-form] the identity alone after its \"*IDN?\", then a message cut at the deadline",
-         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
-        {"[answer-form] [foreign] the identity alone after its \"*IDN?\", then another instrument",
-         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAlone, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
+        {"[at-deadline] the identity alone after its \"*IDN?\", then the deadline",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepAtIdentity, 2},
+        {"[at-deadline] the identity alone after its \"*IDN?\", then the sync line",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::Ordinary, 400}, {Glimpse::InStep, 500}}, Outcome::InStep, 4},
+        {"[at-deadline] the identity alone after its \"*IDN?\", then a message cut at the deadline",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
+        {"[at-deadline] [foreign] the identity alone after its \"*IDN?\", then another instrument",
+         {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
         {"[recovery] nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"[recovery] ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"[recovery] an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
         // The attempt fails at the quiet behind the line, not at its deadline.
-        {"[foreign-sync] another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kForeignQuietMs}}, Outcome::Foreign, 1},
+        {"[foreign-sync] another instrument in the sync line's place", {{Glimpse::ForeignSync, 5}, {Glimpse::Quiet, 5 + kReadmeQuietMs}}, Outcome::Foreign, 1},
         {"[foreign-sync] another instrument's sync line with more right behind, then quiet",
-         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kForeignQuietMs}}, Outcome::Foreign, 2},
+         {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::Quiet, 20 + kReadmeQuietMs}}, Outcome::Foreign, 2},
         {"[foreign-sync] another instrument's sync line, then the answer right behind",
          {{Glimpse::ForeignSync, 5}, {Glimpse::Ordinary, 20}, {Glimpse::InStep, 30}},
          Outcome::InStep, 3},
@@ -858,7 +864,7 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
             case Glimpse::IdentityLine: attempt.Saw(Sight::Passed, "ZK,1\n"); break;
             case Glimpse::EarlierSync: attempt.Saw(Sight::Passed, "ZK,1;0;0\n"); break;
             case Glimpse::WithoutNumbers: attempt.Saw(Sight::WithoutNumbers, "ZK,1\n"); break;
-            case Glimpse::IdentityAlone: attempt.Saw(Sight::IdentityAlone, "ZK,1\n"); break;
+            case Glimpse::IdentityAnswer: attempt.Saw(Sight::IdentityAnswer, "ZK,1\n"); break;
             case Glimpse::InStep: attempt.Saw(Sight::InStep, "ZK,1;0;0;0\n"); break;
             case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n"); break;
             case Glimpse::ForeignSync: attempt.Saw(Sight::ForeignSync, "ACME,9;0;0\n"); break;
@@ -898,27 +904,27 @@ TEST(ResyncAttempt, EveryWaitEndsAtTheDeadline)
     // is read.
     ResyncAttempt behind(T, start);
     behind.Saw(Sight::ForeignSync, "ACME,9;0;0\n");
-    EXPECT_EQ(behind.WaitMs(start + 10), kForeignQuietMs);
+    EXPECT_EQ(behind.WaitMs(start + 10), kReadmeQuietMs);
     EXPECT_EQ(behind.WaitMs(start + 3 * T - 20), 20);
 }
 
-// [answer-form] The identity without the numbers has the attempt ask "*IDN?" alone, once, and only
+// [ask-identity] The identity without the numbers has the attempt ask "*IDN?" too, once, and only
 // while it reads.
-TEST(ResyncAttempt, TheIdentityAloneIsAskedOnce)
+TEST(ResyncAttempt, TheIdentityIsAskedOnce)
 {
     const Millis start = 5000;
     ResyncAttempt attempt(T, start);
-    EXPECT_FALSE(attempt.AsksIdentityAlone());
+    EXPECT_FALSE(attempt.IdentityQueryDue());
     attempt.Saw(Sight::WithoutNumbers, "ZK,1\n");
-    EXPECT_TRUE(attempt.AsksIdentityAlone());
-    EXPECT_FALSE(attempt.AsksIdentityAlone());
+    EXPECT_TRUE(attempt.IdentityQueryDue());
+    EXPECT_FALSE(attempt.IdentityQueryDue());
     attempt.Saw(Sight::WithoutNumbers, "ZK,1;0\n");
-    EXPECT_FALSE(attempt.AsksIdentityAlone());
-    EXPECT_TRUE(attempt.AskedIdentityAlone());
+    EXPECT_FALSE(attempt.IdentityQueryDue());
+    EXPECT_TRUE(attempt.AskedIdentity());
     ResyncAttempt ended(T, start);
     ended.Saw(Sight::WithoutNumbers, "ZK,1\n");
     ended.Saw(Sight::InStep, "ZK,1;0;0\n");
-    EXPECT_FALSE(ended.AsksIdentityAlone());
+    EXPECT_FALSE(ended.IdentityQueryDue());
 }
 
 } // namespace
