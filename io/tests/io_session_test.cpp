@@ -1037,9 +1037,15 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
         EXPECT_EQ(std::string(other.view()), row.other);
         EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}}));
         EXPECT_TRUE(rig.device().Drained());
-        // On a healthy instrument: its exchange and the quiet moment after it.
+        // On a healthy instrument: its exchange and the quiet moment after it; the session in step, its
+        // next query goes out alone ([out-of-step]).
         if (row.hr == S_OK) {
             EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(kReadmeQuietMs));
+            rig.session.SetIdentity(answer);
+            rig.device().Script({{"42\n", S_OK}});
+            CStrA value;
+            EXPECT_EQ(rig.session.QueryString("N?", value, kKeepTimeout), S_OK);
+            EXPECT_EQ(rig.device().writes, (std::vector<DeviceWrite>{{"*IDN?\n", true}, {"N?\n", true}}));
         }
     }
 }

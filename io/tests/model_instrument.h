@@ -66,6 +66,10 @@ struct Message {
     long part = 0;            // which message of that line's answer
     std::string text;         // without the line end
     bool identity = false;    // an identity line of its own, or the answer of a line that asked the identity first
+    // What it carries, as the instrument made it: the identity it answered with (an identity line's), and
+    // how many number answers it joins after the identity in one message.
+    std::string named;
+    long numbers = 0;
     Millis at = kNever;       // when its first byte arrived
     Millis restAt = kNever;   // when the rest of a cut message arrived
     long behind = -1;         // a line of its own sent right behind this message
@@ -243,6 +247,8 @@ private:
         bool behindIsIdentity;
         long behindMs;
         long part;  // which message of the line's answer
+        std::string named = {};    // the identity it answers with
+        long numbers = 0;
     };
     struct Segment {
         Millis at;
@@ -280,6 +286,8 @@ private:
         m.part = out.part;
         m.text = out.bytes.substr(0, out.bytes.size() - 1);
         m.identity = out.identityLine;
+        m.named = out.identityLine ? out.named : "";
+        m.numbers = out.numbers;
         m.at = start;
         if (out.line >= 0) {
             Line& line = lines[static_cast<size_t>(out.line)];
@@ -313,7 +321,10 @@ private:
             Outgoing out = it->second;
             pending_.erase(it);
             if (Silenced(out)) continue;
-            if (out.line < 0 && out.identityLine) out.bytes = identity + "\n";
+            if (out.line < 0 && out.identityLine) {
+                out.bytes = identity + "\n";
+                out.named = identity;
+            }
             const long id = Send(out, start);
             // A line of its own goes behind the last answer owed only: one that would come while a later
             // query waits could not be told from that query's answer (the README's case, not this fault).
@@ -321,7 +332,7 @@ private:
             // The line of its own follows the answer's last byte at once, or a moment later.
             Outgoing ownLine{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
                          out.behindIsIdentity ? "its identity on its own right behind it" : "a line of its own right behind it",
-                         out.behindIsIdentity, "", false, 0, 0};
+                         out.behindIsIdentity, "", false, 0, 0, out.behindIsIdentity ? identity : "", 0};
             if (Silenced(ownLine)) continue;
             const long own = Send(ownLine, linkFree_ + static_cast<Millis>(out.behindMs));
             messages[static_cast<size_t>(id)].behind = own;
@@ -333,6 +344,13 @@ private:
     {
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return s;
+    }
+
+    // A number answer, as this instrument gives them ("0", "+0").
+    static bool IsNumber(const std::string& text)
+    {
+        const size_t digits = text.find_first_of("0123456789");
+        return digits <= 1 && text.find_first_not_of("+-0123456789") == std::string::npos && (digits == 0 || text[0] == '+' || text[0] == '-');
     }
 
     static bool IsIdentityQuery(std::string header)
@@ -393,8 +411,16 @@ private:
         Fault fault;
         if (line.asks && faultFor) fault = faultFor(line);
         std::vector<std::string> units;
+        long numbers = 0;  // the number answers after the identity, while every one after it is a number
+        bool allNumbers = true;
         for (const std::string& q : queries)
-            if (!Unknown(q)) units.push_back(AnswerOf(q, fault.garbage));
+            if (!Unknown(q)) {
+                units.push_back(AnswerOf(q, fault.garbage));
+                if (units.size() > 1) {
+                    allNumbers = allNumbers && IsNumber(units.back());
+                    numbers = allNumbers ? numbers + 1 : 0;
+                }
+            }
         line.answered = static_cast<long>(units.size());
         if (form == AnswerForm::LinePerAnswer) {
             line.answers = units;
@@ -426,8 +452,10 @@ private:
                     const bool last = i + 1 == line.answers.size();
                     std::string what = "\"" + line.answers[i] + "\" for line " + std::to_string(id);
                     if (line.answers.size() > 1) what += " (message " + std::to_string(i + 1) + " of " + std::to_string(line.answers.size()) + ")";
-                    Queue({desired, line.answers[i] + "\n", first ? fault.cutAt : 0, fault.gapMs, id, what + late, first && line.identityFirst,
-                           last ? fault.behind : "", last && fault.behindIsIdentity, fault.behindMs, static_cast<long>(i)});
+                    const bool identityLine = first && line.identityFirst;
+                    Queue({desired, line.answers[i] + "\n", first ? fault.cutAt : 0, fault.gapMs, id, what + late, identityLine,
+                           last ? fault.behind : "", last && fault.behindIsIdentity, fault.behindMs, static_cast<long>(i),
+                           identityLine ? identity : "", identityLine && line.answers.size() == 1 ? numbers : 0});
                 }
             }
         }

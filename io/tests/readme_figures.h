@@ -9,5 +9,7 @@ namespace zk::test {
 inline constexpr long kReadmeQuietMs = 50;
 // One attempt to get back in step takes at most this many I/O timeouts.
 inline constexpr long kReadmeAttemptTimeouts = 3;
+// An instrument that never pauses is listened to this much longer before a call goes on.
+inline constexpr long kReadmeKeepsTalkingMs = 10000;
 
 } // namespace zk::test

@@ -2,79 +2,67 @@
 // with its CInstrBuffer and ReplyState) against a model instrument in virtual time (model_instrument.h)
 // that answers late by any amount, loses, cuts and garbles answers, sends a line of its own right behind
 // an answer, sends its identity line on its own at any moment (whole or cut in two) and other lines
-// between calls, changes its identity text, stands in for another instrument for a while, and is
-// reopened with answers still on their way; a caller writes and reads beside the driver, the identity
-// query in every form (the recovery's own shape among them), and leaves blocks open. Most schedules'
-// instrument answers a line of several queries as the family does; the others as other instruments do
-// (the answers joined by ",", a common query it does not know, each answer a message of its own), the
-// caller's lines too; where it answers some lines in more or fewer messages than one (the README's case),
-// the caller writes it lines it answers in one.
+// between calls, changes its identity text, stands in for another instrument for a while, changes the
+// form of its answers, and is reopened with answers still on their way; a caller writes and reads beside
+// the driver, the identity query in every form (the recovery's own shape among them), and leaves blocks
+// open. Most schedules' instrument begins answering a line of several queries as the family does; the
+// others as other instruments do (the answers joined by ",", a common query it does not know, each
+// answer a message of its own), the caller's lines too; where it answers some lines in more or fewer
+// messages than one (the README's case), the caller writes it lines it answers in one.
 //
-// The oracle names the message every read returned by the bytes it took (the model tags each byte with
-// its message), never by its text. It follows what the session did in order (each write, each message a
-// read ended) and keeps, as the rules say the session must, the identity text the session knows and how
-// it takes the instrument to answer (reply_state.h's AnswerForm), both as the rules learn them from the
-// messages it judged. Checks:
-//  - a driver's query (and the driver's status poll) returns its own answer or fails;
-//  - a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
-//    or fails; an identity line alone that answers none of the caller's lines only when nothing began
-//    within kQuietMs behind it;
-//  - a wrong value is excused only by its cause in that very call, each cause counted on its own, and
-//    only while the instrument misbehaves (the README's cases):
-//     a. a line the instrument sent on its own that came while the read waited: for a driver's query,
-//        a line other than an identity line (the driver never takes one) that came after the query
-//        went out, and not right behind a recovery's answer within the settle after it (which drops
-//        it); for a caller's read, any line that came while the caller's lines waited;
-//     b. an earlier session's answer, after a reopen whose Initialize took a line before its own answer:
-//        the answer of a line read no later than the reopen's identity query;
-//     c. the rest of a cut message whose first part a read that timed out took (VISA hands back none
-//        of it, so the rest comes as a message of its own);
+// The oracle judges by the README's promises and what the wire and the model show, never by a copy of
+// the rules: the model tags every byte with its message, and each message with the line it answers, the
+// identity it carries and the numbers it joins. What the session has learned of the instrument it reads
+// from the recoveries on the wire (how the last one in step ended; whether the next asks "*IDN?" right
+// behind its query). Each failure names the rule (io/reply_state.h) whose promise broke. The promises:
+//  - [driver-read] [caller-read] a driver's query (and its status poll) returns its own answer or fails;
+//    a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
+//    or fails;
+//  - a wrong value is excused only by a README case whose cause the wire and the model show, naming the
+//    exact answer it allows, each counted, only while the instrument misbehaves:
+//     a. a line the instrument sent on its own that came while the read waited: for a driver's query, a
+//        line other than an identity line that came after the query went out, before its own answer and
+//        not in the settle behind a recovery's answer; for a caller's read, any line that came while the
+//        caller's lines waited;
+//     b. an earlier session's answer, after a reopen whose Initialize took a line before its own answer;
+//     c. the rest of a cut message whose first part a read that timed out took;
 //     d. at a caller's read, the answer of a line read before the drop ahead of the caller's first query,
-//        come after that drop (the drop takes what has arrived and waits for nothing);
-//     e. an answer owed before a recovery's "*IDN?" (or that "*IDN?"'s own), still to come when an
-//        identity line alone that was not its answer ended the recovery;
+//        come after that drop (never an identity line the session counted owed first: it drops those);
+//     e. an answer owed before a recovery that an identity line not its answer ended (at its deadline,
+//        or, after one that ended so, at its second identity line), still to come;
 //    and the answers a wrong value left to come, each exactly, until the session is back in step with
-//    nothing owed (every answer of the lines before a query of the driver's read or lost as it goes out):
-//     - the answer of a line whose read took a wrong message: at a query (a query's, or a caller's line's
-//       come after the query went out), at a caller's read (the caller an answer behind);
-//     - at a caller's read, the late answer of a line whose read found nothing; the next answer after
-//       its own where a read dropped its own for an identity answer counted owed (the caller an answer
-//       ahead, one read after another);
-//     - at a query, a caller's answer whose place a message nobody owed took in the drop before it;
-//     - an answer one place late: each answer still to come when a message the session could not count
-//       where it came was read (an earlier session's answer, the rest of (c), another instrument's answer
-//       shaped like a sync line, the answer of a line whose read took a wrong message, an answer of (e),
-//       and in turn each answer so moved), by its first cause;
-//  - once the instrument behaves again, nothing is excused and calls are right within two calls;
-//  - after a failed exchange of the driver's the session is out of step: the next query of the driver's
-//    gets back in step first, at once, with the recovery's query ("*IDN?" alone once the instrument has
-//    answered a recovery with its identity alone, else a sync query); a recovery asks "*IDN?" too only
-//    while how the instrument answers is unknown, once: at once behind this instrument's identity
-//    without the numbers (behind its identity alone it must), or right behind its query where an attempt
-//    since the session was last in step failed hearing nothing of the instrument (then it must); it never
-//    asks the numbers after the instrument answered with its identity alone (until it joins numbers to
-//    its identity again);
-//  - a recovery ends at its own answer (its sync line, or in a recovery of "*IDN?" alone the answer to
-//    it): when that comes whole within the attempt, the query goes out as the link has been quiet for
-//    kQuietMs after it, neither sooner nor later. One that asked "*IDN?" too before the instrument
-//    showed how it answers, no sync line of its own come, ends in step at its deadline exactly (no
-//    settle) when this instrument's identity alone came after that "*IDN?" and no message was arriving
-//    then, and fails otherwise;
-//  - a recovery whose answer names another instrument than the one Initialize took never lets the call
-//    go on, and when that answer comes in time, shaped as the recovery's, the call fails naming it once
-//    the link is quiet for kQuietMs behind it; a failure never names as another identity a line no
-//    instrument sent;
-//  - every call ends within its bound: the drop's wait-out, one attempt to get back in step and its
-//    own exchange (and kMaxDropMs more while a message the instrument cut is on its way); a caller's
-//    direct write waits for nothing;
-//  - Initialize takes its own answer, or a line before it (a line an earlier session left, its identity
-//    sent on its own; the README's case, counted), and returns as the link has been quiet for
-//    kQuietMs behind it, nothing begun in that time.
-// A failing seed prints its schedule as the script of everything the session and the instrument did.
+//    nothing owed: the answer of a line whose read took a wrong message (at a query; at the caller's next
+//    read, an answer behind); the late answer of a caller's line whose read found nothing; the next
+//    answer where a read dropped its own for an identity answer counted owed; at a query, the last of
+//    the caller's answers made nobody's, one for each message nobody owed the drop before it took; an
+//    answer one place late behind a message the session could not count where it came;
+//  - [out-of-step] no recovery goes out after exchanges that all went right (none failed, none wrote in
+//    part, no fault drawn for their lines, nothing owed before them); after a failed exchange the next
+//    query gets back in step first, at once;
+//  - [recovery] [shape] a recovery asks "*IDN?" and two to nine "*ESE?" (README); [ask-identity] "*IDN?"
+//    too at most once, right behind its query or at once behind this instrument's identity without the
+//    numbers, right behind it after a recovery that ended at the identity alone;
+//  - [settle] a recovery that got its own answer whole lets the query go as the link has been quiet 50 ms
+//    behind it, neither sooner nor later; [at-deadline] one that asked "*IDN?" too and got no sync line
+//    (and, after one that ended at the identity alone, fewer than two identity lines) ends in step at its
+//    deadline exactly when an identity line alone came after its "*IDN?", and fails otherwise;
+//  - [foreign-sync] a recovery answered by another instrument never lets the call go on, and when that
+//    answer comes shaped as the recovery's the call fails naming it once the link has been quiet 50 ms
+//    behind it, neither sooner nor later; a failure never names a line no instrument sent;
+//  - every call ends within the README's bound: the drop's wait-out, one attempt (three I/O timeouts)
+//    and its own exchange, 10 s more while a message the instrument cut is on its way, a polled call
+//    its poll's exchange too; a caller's direct write waits for nothing, a direct read one I/O timeout;
+//  - [initialize] Initialize takes its own answer, or a line before it (a line an earlier session left,
+//    its identity sent on its own; the README's case, counted), and returns as the link has been quiet
+//    for 50 ms behind it, nothing begun in that time;
+//  - [recovery] once the instrument behaves again nothing is excused, and from the second call on every
+//    call is right; a session opened on it then never gets back in step.
+// Where the session's reading cannot be told from the wire (numbers joined by "," past other fields than
+// the identity Initialize read), the timing of that recovery is not judged; its values still are.
+// A failing seed prints its schedule, the script of everything the session and the instrument did.
 #include "io/io_session.h"
-#include "io/identity_line.h"
-#include "io/reply_state.h"
 #include "io/tests/model_instrument.h"
+#include "io/tests/readme_figures.h"
 #include "io/tests/session_rig.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -121,12 +109,9 @@ private:
     uint64_t state_;
 };
 
-// The README's figures, the oracle's own (the rules' constants are checked against them, never read):
-// the link quiet for 50 ms behind a line shows what the line was (the settle behind a recovery's answer,
-// Initialize's answer, a caller's identity line alone, another instrument's line in a recovery's place);
-// one attempt to get back in step takes three I/O timeouts.
-constexpr long kQuietMs = 50;
-constexpr long kAttemptTimeouts = 3;
+// The README's figures (io/tests/readme_figures.h), never the rules' constants.
+constexpr long kQuietMs = kReadmeQuietMs;
+constexpr long kAttemptTimeouts = kReadmeAttemptTimeouts;
 
 const std::string kIdentity = "Zelkor,1853eY,SN000001,1.00";
 
@@ -145,77 +130,27 @@ std::string MakerAndModel(const std::string& identity)
     return identity.substr(0, second);
 }
 
-std::string_view Trimmed(std::string_view field)
-{
-    const size_t b = field.find_first_not_of(" \t");
-    return b == std::string_view::npos ? std::string_view() : field.substr(b, field.find_last_not_of(" \t") - b + 1);
-}
-
-// A decimal number as the session reads one after an identity: a sign, digits with a point among or
-// after them, an exponent ("1.00" is one: a firmware field after as many fields as the identity has
-// counts as a number).
-bool IsNumberText(std::string_view unit)
-{
-    size_t i = unit.empty() || (unit[0] != '+' && unit[0] != '-') ? 0 : 1;
-    size_t digits = 0;
-    auto isDigit = [&](size_t at) { return at < unit.size() && unit[at] >= '0' && unit[at] <= '9'; };
-    for (; isDigit(i); ++i) ++digits;
-    if (i < unit.size() && unit[i] == '.')
-        for (++i; isDigit(i); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < unit.size() && (unit[i] == 'e' || unit[i] == 'E')) {
-        if (++i < unit.size() && (unit[i] == '+' || unit[i] == '-')) ++i;
-        if (!isDigit(i)) return false;
-        while (isDigit(i)) ++i;
-    }
-    return i == unit.size();
-}
-
-// Whether a line can be an identity answer, as the session tells one (io/identity_line.h): a first
-// response unit of two fields or more, its maker or its model a name (a letter, and no number).
-bool IdentityShaped(std::string_view text)
-{
-    const size_t first = text.find(',');
-    if (first == std::string_view::npos || text.substr(0, first).find(';') != std::string_view::npos) return false;
-    const std::string_view rest = text.substr(first + 1);
-    const std::string_view maker = Trimmed(text.substr(0, first));
-    const std::string_view model = Trimmed(rest.substr(0, rest.find_first_of(",;")));
-    auto name = [](std::string_view field) {
-        return std::any_of(field.begin(), field.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }) && !IsNumberText(field);
-    };
-    const bool quoted = maker.find_first_of("\"'") != std::string_view::npos || model.find_first_of("\"'") != std::string_view::npos;
-    return !quoted && (name(maker) || name(model));
-}
 
 // The fields of an identity line, split at ",".
 long FieldsOf(const std::string& identity) { return static_cast<long>(std::count(identity.begin(), identity.end(), ',')) + 1; }
 
-// The numbers after the identity in an answer of a line that asked the identity first; 0 when any unit
-// after it is no number.
-long NumbersAfter(const std::string& answer)
+// The recovery's query as the README writes it: "*IDN?" and then "*ESE?" units in one line; how many
+// units it asks (0: any other line). "*IDN?" alone is the one a recovery asks too.
+long RecoveryNumbersOf(const std::string& text)
 {
+    const std::string identity = "*IDN?", unit = ";*ESE?";
+    if (text.compare(0, identity.size(), identity) != 0) return 0;
     long numbers = 0;
-    for (size_t at = answer.find(';'); at != std::string::npos; at = answer.find(';', at + 1)) {
-        const size_t end = answer.find(';', at + 1);
-        if (!IsNumberText(answer.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1))) return 0;
-        ++numbers;
-    }
+    for (size_t at = identity.size(); at < text.size(); at += unit.size(), ++numbers)
+        if (text.compare(at, unit.size(), unit) != 0) return 0;
     return numbers;
 }
-
-// How many numbers a line of the driver's asks when it is a recovery's sync query; 0 for any other line.
-long SyncNumbersOf(const std::string& text)
+bool IsIdentityQueryText(const std::string& text) { return text == "*IDN?"; }
+std::string RecoveryText(long numbers)
 {
-    // Every line of every schedule is asked this: the queries are made once.
-    static const std::vector<std::string> queries = [] {
-        std::vector<std::string> all;
-        for (long k = 0; k <= kMaxSyncNumbers; ++k) all.emplace_back(SyncQuery(k).view());
-        return all;
-    }();
-    if (text.size() < queries[kMinSyncNumbers].size() || text.compare(0, queries[0].size(), queries[0]) != 0) return 0;
-    for (long k = kMinSyncNumbers; k <= kMaxSyncNumbers; ++k)
-        if (queries[static_cast<size_t>(k)] == text) return k;
-    return 0;
+    std::string text = "*IDN?";
+    for (long i = 0; i < numbers; ++i) text += ";*ESE?";
+    return text;
 }
 
 std::string Printable(const std::string& s)
@@ -566,8 +501,9 @@ enum Tally : size_t {
     kForeignNamed,          // checked: a recovery answered by another instrument failed the call naming it
     kInitQuietTimed,        // checked: Initialize returned kQuietMs after the line it took, nothing begun behind it
     kCallerAloneTimed,      // checked: a caller's read took an identity line alone after kQuietMs with nothing behind it
-    kAskedAtOnce,           // checked: the attempt after one that heard nothing of the instrument asked "*IDN?" right behind its query
-    kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, the form unknown and no sync line come, ended at its deadline
+    kAskedAtOnce,           // checked: a recovery asked "*IDN?" right behind its query
+    kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, no sync line come, ended at its deadline
+    kNoRecoveryWhenClean,   // checked: a call after exchanges that all went right sent no recovery
     kTallies
 };
 struct TallyRow {
@@ -601,19 +537,21 @@ constexpr TallyRow kTallyRows[] = {
     {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument"},
     {kInitQuietTimed, "[initialize]", "checked: Initialize took its line once the link was quiet behind it"},
     {kCallerAloneTimed, "[alone]", "checked: a caller's read took an identity line alone once the link was quiet behind it"},
-    {kAskedAtOnce, "[answer-form]", "checked: after an attempt that heard nothing, the next asked \"*IDN?\" right behind its query"},
-    {kEndedAtDeadline, "[answer-form]", "checked: a first recovery without its sync line ended at its deadline, its identity alone come"},
+    {kAskedAtOnce, "[ask-identity]", "checked: a recovery asked \"*IDN?\" right behind its query"},
+    {kEndedAtDeadline, "[at-deadline]", "checked: a recovery without its sync line ended at its deadline, its identity alone come"},
+    {kNoRecoveryWhenClean, "[out-of-step]", "checked: no recovery after exchanges that all went right"},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
-// How each answer form's schedules went: their recoveries, and how those asked the identity alone.
+// How the schedules of each answer form (the one they began with) went: their recoveries, and how those
+// asked "*IDN?".
 constexpr size_t kForms = 5;
 enum FormCount : size_t {
     kSchedulesOfForm,
     kRecoveriesOfForm,     // recoveries that went out
     kAskedIdentityToo,     // recoveries that asked "*IDN?" too, after their identity came without the numbers
     kAskedIdentityAtOnce,  // recoveries that asked "*IDN?" too right behind their query, after an attempt that heard nothing
-    kIdentityAloneAsked,   // recoveries that asked "*IDN?" alone, the instrument known to answer no more
+    kAfterIdentityAlone,   // recoveries after one that ended at the identity alone (read from the wire)
     kEndedByIdentity,      // recoveries that asked "*IDN?" and ended in step at an identity line alone
     kFormCountKinds
 };
@@ -656,7 +594,7 @@ public:
     {
         p_ = Draw();
         instrument_.identity = kIdentity;
-        instrument_.form = DrawForm(seed);
+        instrument_.form = form0_ = DrawForm(seed);
         instrument_.trace = [this](Millis at, const std::string& text) { Trace(at, "instrument " + text); };
         instrument_.faultFor = [this](const sim::Line& line) { return FaultFor(line); };
         session_.timeout = p_.timeout;
@@ -681,8 +619,6 @@ public:
     }
 
 private:
-    using Form = ReplyState::AnswerForm;
-
     Personality Draw()
     {
         static const long kTimeouts[] = {1000, 1000, 2000, 300};
@@ -704,10 +640,23 @@ private:
         return p;
     }
 
-    long& ByForm(FormCount count) { return findings_.byForm[static_cast<size_t>(instrument_.form)][count]; }
+    long& ByForm(FormCount count) { return findings_.byForm[static_cast<size_t>(form0_)][count]; }
     void Counted(Tally count) { ++findings_.counts[count]; }
+    // Something went other than an exchange that goes right: a recovery may follow.
+    void Faulted()
+    {
+        clean_ = false;
+        faultedInCall_ = true;
+    }
 
     ModelInstrument::Fault FaultFor(const sim::Line& line)
+    {
+        const ModelInstrument::Fault f = DrawFault(line);
+        if (f.lateMs > 0 || f.lost || f.cutAt > 0 || f.garbage || !f.behind.empty() || f.behindIsIdentity) Faulted();
+        return f;
+    }
+
+    ModelInstrument::Fault DrawFault(const sim::Line& line)
     {
         ModelInstrument::Fault f;
         // Initialize's identity query is answered in time (its quiet wait is the whole rule there).
@@ -723,7 +672,7 @@ private:
             // In the same send; behind a recovery's answer now and then a moment after it, within the
             // settle that drops it (behind another answer it would come while the next query waits).
             // Outside Initialize the driver asks "*IDN?" only to get back in step.
-            const bool recovery = SyncNumbersOf(line.text) > 0 || line.text == std::string(kIdentityQuery);
+            const bool recovery = RecoveryNumbersOf(line.text) > 0 || IsIdentityQueryText(line.text);
             if (line.writer == Writer::Driver && recovery && rng_.Chance(0.5)) f.behindMs = rng_.Between(1, kQuietMs - 10);
         }
         // The caller's answers are never lost or garbled: a caller's read that gave up on one cannot
@@ -737,13 +686,18 @@ private:
     void Trace(Millis at, const std::string& text)
     {
         script_ << "  " << at - kStart << " ms: " << text << "\n";
+        // A schedule that never ends prints nothing: ZK_SIM_TRACE=1 prints its script as it goes.
+        static const bool live = std::getenv("ZK_SIM_TRACE") != nullptr;
+        if (live) std::fprintf(stderr, "  %llu ms: %s\n", static_cast<unsigned long long>(at - kStart), text.c_str());
     }
 
-    void Fail(const std::string& what)
+    // A promise broken, named by the rule (io/reply_state.h) that makes it.
+    void Fail(const char* rule, const std::string& what)
     {
         if (!findings_.failure.empty()) return;
         std::ostringstream out;
-        out << "seed " << seed_ << " (" << sim::FormName(instrument_.form) << "): " << what << "\n  (T " << p_.timeout << " ms"
+        out << "seed " << seed_ << " (" << sim::FormName(form0_) << (instrument_.form != form0_ ? std::string(", now ") + sim::FormName(instrument_.form) : "")
+            << "): " << rule << " " << what << "\n  (T " << p_.timeout << " ms"
             << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to " << p_.lateMaxMs << " ms, lost " << p_.lost
             << ", cut " << p_.cut << ", garbled " << p_.garbage << ", identity on its own every " << p_.identityEvery << " ms, caller "
             << p_.caller << ", chatter " << p_.chatter << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ", own lines cut "
@@ -786,6 +740,7 @@ private:
 
     void Excused(const std::string& cause, Piece piece)
     {
+        Faulted();
         Trace(clock_.now, "(excused: " + cause + ": " + Describe(piece) + ")");
     }
 
@@ -852,6 +807,8 @@ private:
             // An identity line is told from an answer: the driver's read never takes one. Nor one right
             // behind a recovery's answer, within the settle after it, which the settle drops.
             if (m->identity || m->at < own.readAt || InSettle(*m, own.readAt)) return "";
+            // Nor one that came behind the query's own answer, which the read takes first.
+            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at) return "";
             Counted(kDriverOwnLine);
             return "a line of its own, come while the query waited";
         }
@@ -893,12 +850,22 @@ private:
                 if (unread.readAt < callerSinceAtStart_) break;
                 identityOwed = unread.writer == Writer::Caller && unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i));
             }
+            // Each such message moves the caller's answers one place: the last of them, as many as came,
+            // are still to come when the query goes out.
+            long nobodys = 0;
             for (const Message& u : instrument_.messages)
                 if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
-                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line)))) {
-                    Counted(kOwnLineAmongCallers);
-                    return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
-                }
+                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line))))
+                    ++nobodys;
+            long later = 0;  // the caller's unread answers after this one's
+            for (size_t i = static_cast<size_t>(m->line) + 1; i < callFirstLine_; ++i) {
+                const sim::Line& unread = instrument_.lines[i];
+                if (unread.writer == Writer::Caller && unread.asks && !callerPastAtStart_.count(static_cast<long>(i))) later += static_cast<long>(unread.answers.size());
+            }
+            if (later < nobodys) {
+                Counted(kOwnLineAmongCallers);
+                return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
+            }
         }
         // The caller's read took a message by a cause in the place of its line's answer, counting that
         // answer come: later than the drop before this query, it is taken for the query's.
@@ -911,14 +878,14 @@ private:
 
     void CheckDriverValue(const sim::Line* own, const std::string& value, Piece piece, bool exact, const std::string& what)
     {
-        if (!own) return Fail(what + " returned '" + value + "' but its line never reached the instrument");
+        if (!own) return Fail("[driver-read]", what + " returned '" + value + "' but its line never reached the instrument");
         const Message* m = MessageOf(piece);
-        if (!m) return Fail(what + " returned '" + value + "', which no read took");
+        if (!m) return Fail("[driver-read]", what + " returned '" + value + "', which no read took");
         const std::string text = piece.rest ? m->text.substr(m->cutAt) : m->text;
-        if (exact && value != text) return Fail(what + " returned '" + value + "', not the whole of " + Describe(piece));
+        if (exact && value != text) return Fail("[driver-read]", what + " returned '" + value + "', not the whole of " + Describe(piece));
         if (!piece.rest && m->line == LineOf(own)) return;
         const std::string cause = DriverExcuse(*own, piece);
-        if (cause.empty()) return Fail(what + " returned '" + value + "': " + Describe(piece) + ", not its answer");
+        if (cause.empty()) return Fail("[driver-read]", what + " returned '" + value + "': " + Describe(piece) + ", not its answer");
         Excused(cause, piece);
         displaced_.insert(LineOf(own));
     }
@@ -953,23 +920,23 @@ private:
         uncounted_.clear();
         outOfStepExpected_ = false;
         closed_ = FAILED(hr);
-        // A new session knows nothing of how the instrument answers, and judged nothing of what came.
-        form_ = Form::Unknown;
-        identityAtOnce_ = false;
-        lateShape_ = -1;
+        // A new session knows nothing of how the instrument answers, and read nothing of what came.
+        guess_ = Guess::Joins;
+        atOnceDue_ = false;
+        clean_ = false;
         sessionFirstLine_ = firstLine;
         eventsSeen_ = session_.events.size();
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) initLines_.insert(i);
         if (closed_) {
             (void)session_.Close();
-            if (!faulting_) Fail("Initialize's identity query failed on a healthy instrument");
+            if (!faulting_) Fail("[initialize]", "Initialize's identity query failed on a healthy instrument");
             return;
         }
         const sim::Line* own = nullptr;
         for (size_t i = firstLine; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver) own = &instrument_.lines[i];
-        if (!own) return Fail("Initialize succeeded without its identity query reaching the instrument");
+        if (!own) return Fail("[initialize]", "Initialize succeeded without its identity query reaching the instrument");
         // The message Initialize took: of those its reads ended, the last whose text it returned.
         const SimSession::IoEvent* took = nullptr;
         for (size_t e = firstEvent; e < session_.events.size(); ++e) {
@@ -978,7 +945,7 @@ private:
             const Message& m = instrument_.messages[static_cast<size_t>(event.message)];
             if ((event.rest ? m.text.substr(m.cutAt) : m.text) == std::string(answer.view())) took = &event;
         }
-        if (!took) return Fail("Initialize returned '" + std::string(answer.view()) + "', which none of its reads took");
+        if (!took) return Fail("[initialize]", "Initialize returned '" + std::string(answer.view()) + "', which none of its reads took");
         const Piece piece{took->message, took->rest};
         const Message& m = instrument_.messages[static_cast<size_t>(took->message)];
         // On this link (a serial port, which keeps what an earlier session left) the answer is the last
@@ -986,9 +953,9 @@ private:
         // returns then, nothing begun behind it.
         const Millis quietUntil = took->at + static_cast<Millis>(kQuietMs);
         if (NextPieceAfter(piece) <= quietUntil)
-            return Fail("Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kQuietMs) + " ms behind it");
+            return Fail("[initialize]", "Initialize took " + Describe(piece) + " though a message began within " + std::to_string(kQuietMs) + " ms behind it");
         if (clock_.now != quietUntil)
-            return Fail("Initialize took " + Describe(piece) + " at " + std::to_string(took->at - kStart) + " ms and returned at "
+            return Fail("[initialize]", "Initialize took " + Describe(piece) + " at " + std::to_string(took->at - kStart) + " ms and returned at "
                         + std::to_string(clock_.now - kStart) + " ms, not once the link was quiet for " + std::to_string(kQuietMs) + " ms");
         Counted(kInitQuietTimed);
         // Its own answer; or, the README's case, a line before it the link was quiet behind: a line an
@@ -996,18 +963,17 @@ private:
         // queries), or its identity sent on its own.
         staleLine_ = -1;
         if (took->rest || m.line != LineOf(own)) {
-            if (!took->rest && m.line >= LineOf(own)) return Fail("Initialize took " + Describe(piece) + " for the identity");
+            if (!took->rest && m.line >= LineOf(own)) return Fail("[initialize]", "Initialize took " + Describe(piece) + " for the identity");
             Counted(!took->rest && m.line < 0 && m.identity ? kInitOwnLine : kStaleInits);
             staleLine_ = LineOf(own);
             Trace(clock_.now, "(a line before the answer, the link quiet after it: " + Describe(piece) + ")");
         }
         session_.SetIdentity(answer);
         known_ = std::string(answer.view());
-        sessionIdentity_ = known_;
-        otherFields_ = instrument_.form == sim::AnswerForm::Comma && FieldsOf(instrument_.identity) != FieldsOf(known_);
-        // A line an earlier session left can be the rest of one it read part of: the session then knows
-        // the instrument by a name it does not have (the README's case), until the next Initialize.
-        misnamed_ = MakerAndModel(known_) != MakerAndModel(instrument_.identity);
+        commaSince_ = instrument_.form == sim::AnswerForm::Comma;
+        otherFields_ = FieldsOf(instrument_.identity) != FieldsOf(known_);
+        // Its own answer, with nothing of an earlier exchange still to come: no recovery is due.
+        clean_ = staleLine_ < 0 && NothingOwedAt(static_cast<size_t>(LineOf(own)));
         instrument_.Announce(MakerAndModel(instrument_.identity) == MakerAndModel(known_), clock_.now);
     }
 
@@ -1023,6 +989,7 @@ private:
     void ScheduleIdentityLines()
     {
         if (!faulting_ || p_.identityEvery == 0) return;
+        Faulted();
         if (nextIdentityLine_ == 0) nextIdentityLine_ = clock_.now + static_cast<Millis>(rng_.Between(0, p_.identityEvery * 2));
         while (nextIdentityLine_ < clock_.now + static_cast<Millis>(5 * p_.timeout)) {
             if (rng_.Chance(p_.ownCut))
@@ -1039,9 +1006,10 @@ private:
         if (otherSteps_ > 0 && --otherSteps_ == 0) AnswerAsItself();
         if (closed_) return Reopen();
         if (rng_.Chance(p_.rare)) {
-            switch (rng_.Between(0, 2)) {
+            switch (rng_.Between(0, 3)) {
             case 0: return ChangeIdentity();
             case 1: return Reopen();
+            case 2: return ChangeForm();
             default: return BlockCall();
             }
         }
@@ -1070,7 +1038,7 @@ private:
         // after as many fields as that one has, io/reply_state.h: none of its sync lines was recognised,
         // and the answers they left counted may pass its answers), counts by what only a new Initialize
         // corrects.
-        const bool otherFields = otherFields_ || (instrument_.form == sim::AnswerForm::Comma && FieldsOf(sessionIdentity_) != FieldsOf(kIdentity));
+        const bool otherFields = commaSince_ && (otherFields_ || FieldsOf(known_) != FieldsOf(kIdentity));
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity) || otherFields) Reopen();
         healthyCalls_ = 0;
         healthy_ = true;
@@ -1086,6 +1054,10 @@ private:
                 Query();
             }
         }
+        // A session opened on a healthy instrument: no call of it gets back in step ([out-of-step]).
+        if (!findings_.failure.empty()) return;
+        Reopen();
+        for (int i = 0; i < 3 && findings_.failure.empty(); ++i) Query();
     }
 
     void Pause()
@@ -1095,6 +1067,7 @@ private:
         // Lines of its own come only between calls while nothing is owed: one while a query waits, or
         // between a caller's unread answers, could not be told from an answer.
         if (faulting_ && rng_.Chance(p_.chatter) && instrument_.AnswersArrived(clock_.now) && callerLines_.empty()) {
+            Faulted();
             static const char* const kLines[] = {"U", "SINE,SAW,U", "-410,Query INTERRUPTED U"};
             const long count = rng_.Between(1, 5);
             for (long i = 0; i < count; ++i) {
@@ -1122,11 +1095,25 @@ private:
 
     void AnswerAsItself() { SetIdentity(kIdentity, "the instrument answers as itself again"); }
 
+    // From now the instrument answers a line of several queries in another form, as one whose command
+    // language or compatibility mode was switched.
+    void ChangeForm()
+    {
+        Faulted();
+        // The caller's open line is answered in the form it was begun in (it writes only lines its
+        // instrument answers in one message).
+        if (callerOpen_) (void)CallerWriteBytes("\n");
+        instrument_.form = static_cast<sim::AnswerForm>((static_cast<long>(instrument_.form) + rng_.Between(1, static_cast<long>(kForms) - 1)) % static_cast<long>(kForms));
+        commaSince_ = commaSince_ || instrument_.form == sim::AnswerForm::Comma;
+        Trace(clock_.now, std::string("the instrument answers a line of several queries from now: ") + sim::FormName(instrument_.form));
+    }
+
     // Its identity lines of its own go out only while it names the instrument the session took.
     void SetIdentity(const std::string& identity, const std::string& what)
     {
+        Faulted();
         instrument_.ChangeIdentity(identity, MakerAndModel(identity) == MakerAndModel(known_), clock_.now);
-        otherFields_ = otherFields_ || (instrument_.form == sim::AnswerForm::Comma && FieldsOf(identity) != FieldsOf(sessionIdentity_));
+        otherFields_ = otherFields_ || FieldsOf(identity) != FieldsOf(known_);
         Trace(clock_.now, what);
     }
 
@@ -1140,7 +1127,7 @@ private:
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
-        Bound("Initialize's identity query", start, 2 * p_.timeout + kQuietMs);
+        Bound("[initialize]", "Initialize's identity query", start, 2 * p_.timeout + kQuietMs);
         healthyCalls_ = 0;
     }
 
@@ -1148,6 +1135,7 @@ private:
     // caller's writes of the block go whole: what is checked is the driver's call in between.
     void BlockCall()
     {
+        Faulted();
         session_.reliable = true;
         if (callerOpen_) (void)CallerWriteBytes("\n");  // the block starts a line of its own
         const long taken = rng_.Between(0, 199);
@@ -1158,8 +1146,8 @@ private:
             context_.reporter.clear();
             Trace(clock_.now, "driver QueryString with the caller's block open");
             const HRESULT hr = session_.QueryString(CStrA("Q" + std::to_string(nextTag_++) + "?"), value, kKeepTimeout);
-            if (hr != MessageHResult(MSG_IO_ERROR)) Fail("a call with the caller's block open did not fail at once");
-            else if (clock_.now != start || instrument_.lines.size() != lines) Fail("a call with the caller's block open sent or waited");
+            if (hr != MessageHResult(MSG_IO_ERROR)) Fail("[caller-write]", "a call with the caller's block open did not fail at once");
+            else if (clock_.now != start || instrument_.lines.size() != lines) Fail("[caller-write]", "a call with the caller's block open sent or waited");
             else (void)CallerWriteBytes(std::string(static_cast<size_t>(200 - taken), 'y') + "\n");
         }
         session_.reliable = false;
@@ -1183,6 +1171,8 @@ private:
         polls_.clear();
         attempts_.clear();
         inCall_ = true;
+        faultedInCall_ = false;
+        cleanAtStart_ = clean_;
     }
 
     // The value a query of the driver's returned, to check once the call has ended.
@@ -1210,7 +1200,7 @@ private:
         if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
         for (long id : session_.cutBeside) {
             const Message& m = instrument_.messages[static_cast<size_t>(id)];
-            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && JoinedNumbers(m.text) > 0) {
+            if (m.line >= 0 && instrument_.lines[static_cast<size_t>(m.line)].identityFirst && m.numbers > 0) {
                 syncPhantom_ = true;
                 syncCutLines_.insert(static_cast<size_t>(m.line));
             }
@@ -1222,21 +1212,18 @@ private:
         for (const Poll& poll : polls_)
             if (SUCCEEDED(poll.hr)) values_.insert({poll.piece.message, poll.piece.rest});
         FollowSession();
-        if (!identityNext_.empty()) Fail("the recovery did not ask \"*IDN?\" " + identityNext_ + " (the call ended)");
-        identityNext_.clear();
         inCall_ = false;
         // A recovery whose settle met a message still arriving at its deadline was back in step.
         if (!attempts_.empty() && !attempts_.back().over && Detail().find("still sending when the time to get back in step ran out") != std::string::npos)
             InStep(attempts_.back());
-        // Else the call's last attempt, not in step, failed, and its reads are over. [answer-form] Failed
-        // for what it heard (nothing, or messages without its line; not another instrument, nor a write
-        // that failed), without having asked "*IDN?", before the instrument has shown how it answers: the
-        // attempts after it ask "*IDN?" too at once, until one is back in step.
+        // Else the call's last attempt, not in step, failed, and its reads are over. Failed for what it
+        // heard (nothing, or messages without its line; not another instrument, nor a write that failed),
+        // without having asked "*IDN?": the attempts after it ask "*IDN?" right behind their query.
         if (!attempts_.empty() && !attempts_.back().over) {
             Attempt& last = attempts_.back();
             Over(last);
-            if (FAILED(hr) && !last.askedIdentity && form_ == Form::Unknown && !WriteFailedIn(last) && Detail().find("with another identity") == std::string::npos)
-                identityAtOnce_ = true;
+            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last) && Detail().find("with another identity") == std::string::npos)
+                atOnceDue_ = true;
         }
         if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
         CheckPolls();
@@ -1251,8 +1238,22 @@ private:
                 displaced_.erase(displaced_.begin(), displaced_.lower_bound(before));
                 price_.erase(price_.begin(), price_.lower_bound(before));
                 uncounted_.erase(uncounted_.begin(), uncounted_.lower_bound(before));
+                if (staleLine_ < before) staleLine_ = -1;
             }
+        // A call that failed, or wrote in part, leaves the session out of step; one that took its own answer
+        // with nothing owed before it, no fault drawn in it, leaves it in step.
+        if (cleanAtStart_ && attempts_.empty()) Counted(kNoRecoveryWhenClean);
+        if (FAILED(hr) || session_.writesFailed != writesFailedAtStart_) Faulted();
+        else if (!faultedInCall_ && value && findings_.failure.empty() && OwnValue(*value)) clean_ = true;
         Count(hr);
+    }
+
+    // Whether a query's value was its own answer, whole, with every answer of the lines before it read.
+    bool OwnValue(const Value& value)
+    {
+        const sim::Line* own = DriverLine(value.header);
+        const Message* m = MessageOf(value.piece);
+        return own && m && !value.piece.rest && m->line == LineOf(own) && own->answers.size() == 1 && NothingOwedAt(static_cast<size_t>(LineOf(own)));
     }
 
     void Command()
@@ -1266,7 +1267,7 @@ private:
         const long reads = session_.besideReads;
         const HRESULT hr = session_.WriteString(CStrA(command), true, kKeepTimeout);
         Trace(clock_.now, "  -> " + Hex(hr) + (FAILED(hr) ? Detail() : ""));
-        Bound("a command", start, 0);
+        Bound("[caller-write]", "a command", start, 0);
         const bool first = callerLines_.empty();
         // The status poll after a command whose write went well is a query of the driver's, whether or
         // not its own lines reached the instrument.
@@ -1302,7 +1303,7 @@ private:
         } else if (form == 5) {
             Trace(clock_.now, "driver WriteQueryNoPoll \"" + header + "\", ReadString");
             hr = session_.WriteQueryNoPoll(CStrA(header), kKeepTimeout);
-            Bound("WriteQueryNoPoll", start, 4 * p_.timeout);
+            Bound("[recovery]", "WriteQueryNoPoll", start, 4 * p_.timeout);
             const Millis read = clock_.now;
             if (SUCCEEDED(hr)) hr = session_.ReadString(value, kKeepTimeout);
             bound = static_cast<long>(read - start) + p_.timeout;
@@ -1312,116 +1313,73 @@ private:
         }
         const Piece piece = poller_.ran ? poller_.before : session_.bufferPiece;
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + std::string(value.view()) + "\"" : Detail()));
-        Bound("a query", start, bound);
+        Bound("[recovery]", "a query", start, bound);
         const bool blockOpen = !context_.reporter.reports.empty() && context_.reporter.last().detail.find("Finish the block") != std::string::npos;
         TakeCallerLines(!blockOpen);
         const Value returned{header, std::string(value.view()), piece, exact};
         EndCall(hr, &returned);
     }
 
-    // ---- what the session knows ----
+    // ---- the recoveries, as the wire and the model show them ----
 
-    // How the session judges a message by its text (reply_state.h): a line shaped like an identity, this
-    // instrument's or another's, with the units after it, and those as numbers (joined by ";", or by ","
-    // after as many fields as the identity the session knows has, whatever their text now). This
-    // instrument's identity alone with new text becomes the text it knows, unless it has more fields than
-    // that one (the identity and a caller's answers joined by ","); numbers joined after it show the
-    // instrument joins them.
-    struct Seen {
-        bool ours = false;
-        long units = 0;
-        long numbers = 0;
-        // This instrument's identity without the numbers a recovery asks (alone, or with one).
-        bool WithoutNumbers() const { return ours && ((units == 0 && numbers == 0) || numbers == 1); }
-        bool IdentityAlone() const { return ours && units == 0 && numbers == 0; }
-    };
+    // Whether a message is an identity line of the instrument Initialize took, by its maker and model as
+    // the README has the session know it (any line that begins with them: after a reopen that took a
+    // stale line for the identity, lines of another kind too); the model says how many numbers an
+    // identity line joins after the identity.
+    bool Ours(const Message& m) const { return MakerAndModel(m.text) == MakerAndModel(known_); }
+    // Whether its numbers are joined as the README's sync line has them: by ";", or by "," past as many
+    // fields as the identity Initialize read has.
+    bool Joined(const Message& m) const { return m.numbers > 0 && (m.text.find(';') != std::string::npos || FieldsOf(m.named) == FieldsOf(known_)); }
+    // A sync line of this instrument's of `numbers`.
+    bool OurSync(const Message& m, long numbers) const { return Ours(m) && Joined(m) && m.numbers == numbers; }
+    // Its identity line alone, as the README tells one (shaped like an identity, no ";").
+    bool OursAlone(const Message& m) const { return Ours(m) && m.text.find(';') == std::string::npos && !Joined(m); }
+    // Its identity line without the numbers a recovery asks: alone, or with one number.
+    bool OursWithoutNumbers(const Message& m) const { return OursAlone(m) || OurSync(m, 1); }
+    // Its numbers joined by "," past other fields than the identity Initialize read has: the session counts
+    // them past the fields of the identity text it knows, which the instrument's lines may have changed
+    // (README: the identity is known by maker and model; "*IDN?;*OPC?" answered "<identity>,0" can even be
+    // taken for a new identity at a reopen): whether it reads a sync line here cannot be told.
+    bool Uncertain(const Message& m) const { return Ours(m) && m.numbers > 0 && m.text.find(';') == std::string::npos && !Joined(m); }
+
     static constexpr size_t kNoEvent = ~size_t{0};
-    struct MessageRead {
-        size_t endEvent = kNoEvent;  // the event at which a read ended it
-        bool judged = false;
-        Seen seen;
-    };
-
-    Seen Judges(const std::string& text)
-    {
-        Seen seen;
-        if (!IdentityShaped(text)) return seen;
-        seen.units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
-        seen.numbers = JoinedNumbers(text);
-        if (MakerAndModel(text) != MakerAndModel(sessionIdentity_)) return seen;
-        seen.ours = true;
-        if (form_ == Form::IdentityOnly && seen.numbers > 0 && seen.numbers == lateShape_ && !CallerAskedShape(lateShape_)) form_ = Form::Joined;
-        if (seen.units == 0 && seen.numbers == 0 && FieldsOf(text) <= FieldsOf(sessionIdentity_)) sessionIdentity_ = text;
-        return seen;
-    }
-
-    // Whether a caller's line the session has counted since Initialize asked the identity and then
-    // `numbers` queries: its answer, of that shape, says nothing of how the instrument answers a recovery.
-    bool CallerAskedShape(long numbers) const
-    {
-        for (size_t i = sessionFirstLine_; i < std::min(linesWritten_, instrument_.lines.size()); ++i) {
-            const sim::Line& line = instrument_.lines[i];
-            if (line.writer == Writer::Caller && line.identityFirst && line.queries - 1 == numbers) return true;
-        }
-        return false;
-    }
-
-    // The numbers joined after the identity in a line shaped like one: by ";", or by "," after as many
-    // fields as the identity the session knows has.
-    long JoinedNumbers(const std::string& text) const
-    {
-        if (!IdentityShaped(text)) return 0;
-        if (text.find(';') != std::string::npos) return NumbersAfter(text);
-        const long own = FieldsOf(sessionIdentity_);
-        long field = 0;
-        for (size_t at = 0;; ++field) {
-            const size_t end = text.find(',', at);
-            if (field >= own && !IsNumberText(Trimmed(std::string_view(text).substr(at, end == std::string::npos ? std::string::npos : end - at)))) return 0;
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-        return std::max(field + 1 - own, 0L);
-    }
 
     // Whether a line's text is one of the driver's recovery queries: a sync query, or "*IDN?", which
     // outside Initialize the driver asks only to get back in step.
-    static bool IsRecoveryText(const std::string& text) { return SyncNumbersOf(text) > 0 || text == std::string(kIdentityQuery); }
+    static bool IsRecoveryText(const std::string& text) { return RecoveryNumbersOf(text) > 0 || IsIdentityQueryText(text); }
     bool IsRecoveryLine(size_t i) const { return recoveryHead_.count(static_cast<long>(i)) != 0; }
 
-    // One attempt to get back in step: its query (a sync query of `numbers`, or "*IDN?" alone: 0), the
-    // "*IDN?" it may ask too, and how it ended.
+    // How the session takes the instrument to answer, read from the recoveries on the wire ([identity-alone]):
+    // after one that ended at the identity alone the next sends "*IDN?" right behind its query.
+    enum class Guess { Joins, Alone, Either };
+
+    // One attempt to get back in step: its query (a sync query of `numbers`), the "*IDN?" it may ask too,
+    // and how it ended.
     struct Attempt {
         long numbers = 0;
         size_t event = 0;          // its query's write
         long head = -1;            // its query's line (-1: the write sent none)
-        Form form = Form::Unknown;  // how the session took the instrument to answer as its query went out
-        bool atOnce = false;       // it asks "*IDN?" too right behind its query: an attempt before it heard nothing
+        Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
+        bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
+        bool atOnce = false;       // its "*IDN?" went right behind its query
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
         long identityLine = -1;
-        bool identityAlone = false;  // this instrument's identity alone came after that "*IDN?", the form unknown
-        bool ownSync = false;      // a sync line of the instrument's, of its shape, came while it read
         bool over = false;
         bool inStep = false;
         long next = -1;            // the first line of the driver's after it, in step
+        Millis nextAt = 0;         // when the session wrote it (or what went of it)
         size_t end = kNoEvent;     // the event after its last (the next line's write, or the call's end)
+        bool Alone() const { return guess == Guess::Alone || (guess == Guess::Either && atOnce && !atOnceDue); }
     };
 
-    // Follows what the session did, in order (SimSession::events): the messages it judged teach it the
-    // instrument's identity text and how the instrument answers; an answer it cannot count where it comes
-    // moves the answers still to come one place; each line of a recovery is checked against what it knew.
+    // Follows what the session did, in order (SimSession::events): an answer it cannot count where it comes
+    // moves the answers still to come one place; each line of a recovery is checked against the wire.
     void FollowSession()
     {
         const std::vector<SimSession::IoEvent>& events = session_.events;
         for (; eventsSeen_ < events.size() && findings_.failure.empty(); ++eventsSeen_) {
             const SimSession::IoEvent& e = events[eventsSeen_];
-            if (!identityNext_.empty()) {
-                // [answer-form] The attempt writes "*IDN?" now, before it reads on.
-                if (!e.IsWrite() || e.writer != Writer::Driver || e.bytes.substr(0, e.bytes.find('\n')) != std::string(kIdentityQuery))
-                    return Fail("the recovery did not ask \"*IDN?\" " + identityNext_ + " (at " + std::to_string(e.at - kStart) + " ms it "
-                                + (e.IsWrite() ? "wrote \"" + Printable(e.bytes) + "\"" : "read " + Describe({e.message, e.rest})) + ")");
-                identityNext_.clear();
-            }
             if (e.IsWrite()) SessionWrote(e);
             else SessionRead(e);
         }
@@ -1434,18 +1392,16 @@ private:
         return inCall_ && !attempts_.empty() && !attempts_.back().over ? &attempts_.back() : nullptr;
     }
 
-    // How the session read message `message`, once a read has ended it; its judgement, when it judged it.
-    MessageRead& ReadOf(long message)
+    // The event at which a read ended message `message`, and whether the session read it whole from its
+    // first byte (and so judged it).
+    std::vector<size_t> endEvents_;
+    std::vector<bool> judged_;
+    bool Ended(long message) const { return static_cast<size_t>(message) < endEvents_.size() && endEvents_[static_cast<size_t>(message)] != kNoEvent; }
+    bool Judged(const Message& m) const
     {
-        if (reads_.size() <= static_cast<size_t>(message)) reads_.resize(instrument_.messages.size());
-        return reads_[static_cast<size_t>(message)];
+        const size_t id = static_cast<size_t>(&m - instrument_.messages.data());
+        return id < judged_.size() && judged_[id];
     }
-    const Seen* SeenOf(long message) const
-    {
-        return message >= 0 && static_cast<size_t>(message) < reads_.size() && reads_[static_cast<size_t>(message)].judged ? &reads_[static_cast<size_t>(message)].seen : nullptr;
-    }
-    const Seen* SeenOf(const SimSession::IoEvent& event) const { return event.IsWrite() ? nullptr : SeenOf(event.message); }
-    bool Ended(long message) const { return static_cast<size_t>(message) < reads_.size() && reads_[static_cast<size_t>(message)].endEvent != kNoEvent; }
 
     // Whether the answer of line `i` (every message of it) has yet to be read, as the session stands.
     bool StillToCome(size_t i) const
@@ -1459,22 +1415,12 @@ private:
     void SessionRead(const SimSession::IoEvent& e)
     {
         const Message& m = instrument_.messages[static_cast<size_t>(e.message)];
-        MessageRead& read = ReadOf(e.message);
-        if (read.endEvent == kNoEvent) read.endEvent = eventsSeen_;
-        if (e.judged) {
-            read.judged = true;
-            read.seen = Judges(e.rest ? m.text.substr(m.cutAt) : m.text);
-            if (Attempt* open = OpenAttempt(); open && open->numbers > 0) {
-                // [answer-form] This instrument's identity alone, how it answers unknown: the attempt asks
-                // "*IDN?" too at once, unless it has; once it has, the line may be that query's answer. Behind
-                // its own sync line the attempt may be over, the line read in the settle.
-                if (read.seen.ours && read.seen.numbers == open->numbers) open->ownSync = true;
-                if (form_ == Form::Unknown && read.seen.IdentityAlone() && !open->ownSync) {
-                    if (!open->askedIdentity) identityNext_ = "at once behind its identity alone, read at " + std::to_string(e.at - kStart) + " ms";
-                    else open->identityAlone = true;
-                }
-            }
+        if (endEvents_.size() <= static_cast<size_t>(e.message)) {
+            endEvents_.resize(instrument_.messages.size(), kNoEvent);
+            judged_.resize(instrument_.messages.size(), false);
         }
+        if (endEvents_[static_cast<size_t>(e.message)] == kNoEvent) endEvents_[static_cast<size_t>(e.message)] = eventsSeen_;
+        if (e.judged) judged_[static_cast<size_t>(e.message)] = true;
         // A read's value: the read counts it as its own answer, and its own answer is the one displaced.
         if (values_.count({e.message, e.rest})) return;
         // A message the session cannot count where it comes takes the place of the answer owed first.
@@ -1486,7 +1432,7 @@ private:
             return;
         } else if (staleLine_ >= 0 && m.line <= staleLine_) {
             cause = kStaleBehind;
-        } else if (m.identity && JoinedNumbers(m.text) >= kMinSyncNumbers && MakerAndModel(m.text) != MakerAndModel(known_)) {
+        } else if (m.identity && m.numbers >= 2 && !Ours(m)) {
             // Another instrument's line of a recovery's shape, taken for that recovery's own answer.
             cause = kForeignBehind;
         } else if (price_.count(m.line)) {
@@ -1511,78 +1457,117 @@ private:
         const long line = e.lineEnd > e.firstLine ? static_cast<long>(e.firstLine) : -1;
         Attempt* open = !attempts_.empty() && !attempts_.back().over ? &attempts_.back() : nullptr;
         const std::string at = " at " + std::to_string(e.at - kStart) + " ms";
-        if (const long k = SyncNumbersOf(text); k > 0) {
+        if (const long k = RecoveryNumbersOf(text); k > 0) {
             if (open) Over(*open);
-            if (form_ == Form::IdentityOnly)
-                return Fail("the recovery \"" + text + "\"" + at + " asked the numbers after the instrument answered a recovery with its identity alone");
-            // [answer-form] Behind an attempt that failed hearing nothing of the instrument, before it has
-            // shown how it answers, the attempt asks "*IDN?" too, right behind its query.
-            const bool atOnce = identityAtOnce_ && form_ == Form::Unknown;
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .form = form_, .atOnce = atOnce});
+            // [recovery] [shape] The README's sync query: "*IDN?" and two to nine "*ESE?".
+            if (k < 2 || k > 9) return Fail("[shape]", "the recovery \"" + text + "\"" + at + " asks " + std::to_string(k) + " numbers, not two to nine");
+            // [out-of-step] A recovery goes out only after a fault.
+            if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_});
             ++ByForm(kRecoveriesOfForm);
+            if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
             if (line >= 0) recoveryHead_[line] = line;
-            // A query whose write failed ends the attempt there.
-            if (atOnce && !e.failed) identityNext_ = "right behind its query" + at + ", an attempt before it having heard nothing of the instrument";
             return;
         }
-        if (text == std::string(kIdentityQuery)) {
-            if (open && open->numbers > 0 && !open->askedIdentity) {
-                // Asked in the same attempt while how the instrument answers is unknown: at once behind this
-                // instrument's identity without the numbers, or right behind the query of an attempt after
-                // one that heard nothing of it.
-                open->askedIdentity = true;
-                open->identityEvent = eventsSeen_;
-                open->identityLine = line;
-                ++ByForm(open->atOnce ? kAskedIdentityAtOnce : kAskedIdentityToo);
-                if (line >= 0) recoveryHead_[line] = open->head;
-                if (form_ != Form::Unknown)
-                    return Fail("the recovery asked \"*IDN?\" too" + at + ", the instrument known to "
-                                + (form_ == Form::Joined ? "join the numbers to its identity" : "answer with its identity alone"));
-                if (open->atOnce) {
-                    if (eventsSeen_ - 1 != open->event) return Fail("the recovery asked \"*IDN?\" too" + at + ", not right behind its query");
-                    Counted(kAskedAtOnce);
-                    return;
-                }
+        if (IsIdentityQueryText(text)) {
+            if (!open) return Fail("[ask-identity]", "\"*IDN?\" went out" + at + " outside a recovery");
+            if (open->askedIdentity) return Fail("[ask-identity]", "the recovery asked \"*IDN?\" a second time" + at);
+            open->askedIdentity = true;
+            open->identityEvent = eventsSeen_;
+            open->identityLine = line;
+            open->atOnce = eventsSeen_ - 1 == open->event;
+            ++ByForm(open->atOnce ? kAskedIdentityAtOnce : kAskedIdentityToo);
+            if (line >= 0) recoveryHead_[line] = open->head;
+            // [ask-identity] Later than right behind its query, only at once behind this instrument's identity
+            // without the numbers; right behind it where the last recovery in step ended at the identity
+            // alone (as the README has it: "*IDN?" right behind the sync query).
+            if (!open->atOnce) {
                 const SimSession::IoEvent& before = session_.events[eventsSeen_ - 1];
-                const Seen* seen = SeenOf(before);
-                if (eventsSeen_ - 1 <= open->event || !seen || !seen->WithoutNumbers())
-                    return Fail("the recovery asked \"*IDN?\" too" + at + ", neither at once behind its identity without the numbers nor after an attempt"
-                                " that heard nothing of the instrument");
-                return;
+                if (before.IsWrite() || !before.judged || !OursWithoutNumbers(instrument_.messages[static_cast<size_t>(before.message)]))
+                    return Fail("[ask-identity]", "the recovery asked \"*IDN?\" too" + at + ", neither right behind its query nor at once behind this "
+                                "instrument's identity without the numbers");
+                if (open->guess == Guess::Alone)
+                    return Fail("[identity-alone]", "the recovery asked \"*IDN?\"" + at + " only behind the identity, not right behind its query, "
+                                "the last recovery having ended at the identity alone");
+            } else {
+                Counted(kAskedAtOnce);
             }
-            if (open) Over(*open);
-            if (form_ != Form::IdentityOnly)
-                return Fail("\"*IDN?\" went out" + at + " as a recovery of its own, the instrument not known to answer one with its identity alone");
-            attempts_.push_back({.numbers = 0, .event = eventsSeen_, .head = line});
-            ++ByForm(kRecoveriesOfForm);
-            ++ByForm(kIdentityAloneAsked);
-            if (line >= 0) recoveryHead_[line] = line;
             return;
         }
         // Any other write of the driver's behind an attempt: the attempt ended in step.
         if (open) {
             open->next = line;
+            open->nextAt = e.at;
             InStep(*open);
         }
     }
 
-    // [answer-form] Whether an attempt that asked "*IDN?" too before the instrument showed how it answers
-    // ended in step at its deadline, this instrument's identity alone come after that "*IDN?".
-    bool EndedAtDeadline(const Attempt& a) const
+    // The messages the session read whole in an attempt's reads (from its query, or from its "*IDN?"), in
+    // order.
+    // A message the session read whole and judged: a message from its first byte, or the rest of one whose
+    // first part a read that timed out took (a message of its own to the session, which the model's tags do
+    // not describe: it is read by its text, as the README tells an identity line).
+    struct Read {
+        const Message* m;
+        bool rest;
+        bool Alone(const Schedule& s) const
+        {
+            if (!rest) return s.OursAlone(*m);
+            const std::string text = m->text.substr(m->cutAt);
+            return text.find(';') == std::string::npos && MakerAndModel(text) == MakerAndModel(s.known_);
+        }
+        bool WithoutNumbers(const Schedule& s) const { return rest ? Alone(s) : s.OursWithoutNumbers(*m); }
+        bool Sync(const Schedule& s, long numbers) const { return !rest && s.OurSync(*m, numbers); }
+        // Its numbers may be counted otherwise (see Schedule::Uncertain); or, the identity and one number a
+        // caller's line asked, the session may take it for that line's answer or for the recovery's without
+        // the numbers.
+        bool Uncertain(const Schedule& s) const
+        {
+            return !rest && (s.Uncertain(*m) || (s.OurSync(*m, 1) && m->line >= 0 && s.LineAt(m->line).writer == Writer::Caller));
+        }
+    };
+    std::vector<Read> ReadIn(const Attempt& a, bool afterIdentity) const
     {
-        return a.form == Form::Unknown && a.identityAlone && a.head >= 0 && a.next >= 0 && LineAt(a.next).readAt == AttemptDeadline(a.head);
+        std::vector<Read> read;
+        const size_t end = std::min(a.end, eventsSeen_);
+        for (size_t e = afterIdentity ? a.identityEvent : a.event; e < end; ++e) {
+            const SimSession::IoEvent& event = session_.events[e];
+            if (!event.IsWrite() && event.judged) read.push_back({&instrument_.messages[static_cast<size_t>(event.message)], event.rest});
+        }
+        return read;
     }
-
-    // Whether the session judged a sync line of this instrument's, of the attempt's shape, among the
-    // attempt's reads.
+    // Whether the attempt read a sync line of this instrument's of its shape.
     bool SawOwnSync(const Attempt& a) const
     {
-        const size_t end = std::min(a.end, eventsSeen_);
-        for (size_t e = a.event; e < end; ++e) {
-            const Seen* seen = SeenOf(session_.events[e]);
-            if (seen && seen->ours && seen->numbers == a.numbers) return true;
-        }
-        return false;
+        const std::vector<Read> read = ReadIn(a, false);
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers); });
+    }
+    // Whether the attempt read this instrument's identity line alone after its "*IDN?".
+    bool IdentityAloneAfterQuery(const Attempt& a) const
+    {
+        if (!a.askedIdentity) return false;
+        const std::vector<Read> read = ReadIn(a, true);
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Alone(*this); });
+    }
+    // This instrument's identity lines without the numbers the attempt read after its "*IDN?".
+    long WithoutNumbersIn(const Attempt& a) const
+    {
+        if (!a.askedIdentity) return 0;
+        const std::vector<Read> read = ReadIn(a, true);
+        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this); }));
+    }
+    // Whether the attempt read a line whose numbers the session may count otherwise than the README's
+    // figure has them (see Uncertain).
+    bool UncertainIn(const Attempt& a) const
+    {
+        const std::vector<Read> read = ReadIn(a, false);
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Uncertain(*this); });
+    }
+
+    // [at-deadline] Whether an attempt that asked "*IDN?" too ended in step at its deadline.
+    bool EndedAtDeadline(const Attempt& a) const
+    {
+        return a.askedIdentity && a.head >= 0 && a.nextAt == AttemptDeadline(a.head);
     }
 
     // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
@@ -1600,31 +1585,28 @@ private:
         if (a.end == kNoEvent) a.end = eventsSeen_;
     }
 
-    // An attempt ended in step: at its sync line, or at an identity line alone when it asked "*IDN?". The
-    // identity alone makes later recoveries ask "*IDN?" alone, while the instrument has not joined numbers
-    // to its identity; and the answers owed before that "*IDN?" still to come are the price (the README).
+    // An attempt ended in step: at a sync line, at its deadline behind an identity line alone after its
+    // "*IDN?", or (the last recovery having ended so) at its second identity line without the numbers.
+    // How it ended is what the next recovery's wire shows; where the wire cannot tell (both came), the next
+    // recovery's "*IDN?" right behind its query or not says it. An identity line alone that ended it before
+    // its own answer came leaves the answers owed before it to come: the price (the README).
     void InStep(Attempt& a)
     {
         Over(a);
         a.inStep = true;
         lastInStep_ = std::max(lastInStep_, a.head);
         lastInStepEvent_ = eventsSeen_;
-        identityAtOnce_ = false;
-        // Its own sync line shows that the instrument joins the numbers to its identity. A recovery that
-        // asked "*IDN?" too before the instrument showed how it answers ends at its deadline when no sync
-        // line of its own ended it sooner.
-        if (a.numbers > 0 && (!a.askedIdentity || SawOwnSync(a))) {
-            if (form_ == Form::Unknown) form_ = Form::Joined;
-            return;
-        }
-        if (form_ == Form::Unknown) {
-            form_ = Form::IdentityOnly;
-            lateShape_ = a.numbers;  // its own sync line, should it come late, shows it joins them after all
-        }
+        atOnceDue_ = false;
+        const bool sync = SawOwnSync(a);
+        if (UncertainIn(a)) guess_ = Guess::Either;
+        else if (EndedAtDeadline(a) && !sync) guess_ = Guess::Alone;
+        else if (!a.Alone() || !a.askedIdentity) guess_ = sync ? Guess::Joins : guess_;
+        else guess_ = sync ? Guess::Either : Guess::Alone;
+        if (sync && !EndedAtDeadline(a)) return;
         ++ByForm(kEndedByIdentity);
-        // Its own answer too, when still to come: the identity line was another's (a late answer to an
-        // earlier "*IDN?", or one sent on its own), and its own comes uncounted.
-        const long identity = a.numbers == 0 ? a.head : a.identityLine;
+        // Its own answers too, when still to come: the identity lines were others' (late answers to an
+        // earlier "*IDN?", or sent on its own), and its own come uncounted.
+        const long identity = a.askedIdentity ? a.identityLine : a.head;
         for (long i = 0; i <= identity; ++i)
             if (StillToCome(static_cast<size_t>(i))) price_.insert(i);
     }
@@ -1646,12 +1628,15 @@ private:
         callerOpenText_ = bytes.rfind('\n') == std::string::npos ? callerOpenText_ + bytes : bytes.substr(bytes.rfind('\n') + 1);
         Trace(clock_.now, "  -> " + Hex(hr));
         // The drop before it takes what has arrived and waits for nothing.
-        Bound("a direct write", start, 0);
+        Bound("[caller-write]", "a direct write", start, 0, false);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
         if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
         // The session counts it as though every byte went (they did) and puts itself out of step.
-        if (FAILED(hr)) outOfStepExpected_ = true;
+        if (FAILED(hr)) {
+            outOfStepExpected_ = true;
+            Faulted();
+        }
         FollowSession();
         return hr;
     }
@@ -1672,8 +1657,8 @@ private:
             do {
                 // Rarely a recovery's shape, or more numbers than any recovery asks (past the bits of the
                 // session's sets of shapes): its read may fail, never take a wrong answer.
-                static const long kCallerShapes[] = {kMinSyncNumbers, kMinSyncNumbers + 1, 34};
-                line = rng_.Chance(0.03) ? std::string(SyncQuery(kCallerShapes[rng_.Between(0, 2)]).view()) : kForms[rng_.Between(0, 12)];
+                static const long kCallerShapes[] = {2, 3, 34};
+                line = rng_.Chance(0.03) ? RecoveryText(kCallerShapes[rng_.Between(0, 2)]) : kForms[rng_.Between(0, 12)];
                 for (size_t at; (at = line.find('#')) != std::string::npos && line[at + 1] == '?';)
                     line.replace(at, 1, std::to_string(nextTag_++));
                 // The first line goes on from what the caller's last write left without its end.
@@ -1698,7 +1683,7 @@ private:
 
     // Why a caller's read for its answer `target` took the message `piece` and not that answer, when a
     // cause in the README explains it; empty when none does. `count`: a value the read returned.
-    std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count)
+    std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count, bool oldestAsksIdentity = true)
     {
         const Message* m = MessageOf(piece);
         if (healthy_ || !m) return "";
@@ -1729,10 +1714,15 @@ private:
             return counted(kLateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
         // A read took a message by a cause in the place of its line's answer: that answer comes to the
         // read after it.
-        if (displaced_.count(m->line) && callerPast_.count(m->line) && m->line != target.line)
+        if (behind_.count(m->line) && m->line != target.line)
             return counted(kCallerBehind, "the answer of an earlier line of the caller's whose read took a wrong message, the caller an answer behind");
         const sim::Line& line = LineAt(m->line);
-        if (line.readAt <= callerSince_ && m->at > callerSince_)
+        // The identity line of a line the driver's query made nobody's, with nothing counted owed ahead of
+        // it, is that line's answer to the session ([identity-first]): a read whose oldest line asked an
+        // ordinary answer drops it.
+        const bool dropped = !oldestAsksIdentity && line.writer == Writer::Caller && line.identityFirst && OursAlone(*m) && MadeNobodys(m->line)
+                             && !AnswerMaybeOwedAhead(m->line, m->at);
+        if (line.readAt <= callerSince_ && m->at > callerSince_ && !dropped)
             return counted(kLateReply, "an answer later than the drop before the caller's lines");
         return "";
     }
@@ -1748,10 +1738,11 @@ private:
         const HRESULT hr = session_.CallerRead(message);
         const std::string got(message.view());
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + Printable(got) + "\"" : ""));
-        Bound("a direct read", start, p_.timeout);
+        Bound("[caller-read]", "a direct read", start, p_.timeout, false);
         Count(hr);
         const CallerAnswer oldest = callerLines_.front();
         if (FAILED(hr)) {
+            Faulted();
             FollowSession();
             // A read that found no answer gives its line up; one that gave up on a message part way
             // takes it for its line's answer, which is over. A message not the line's own taken so puts
@@ -1769,6 +1760,7 @@ private:
                 const std::string cause = CallerExcuse(oldest, cut, false);
                 if (!cause.empty()) {
                     displaced_.insert(oldest.line);
+                    behind_ = {oldest.line};
                     Trace(clock_.now, "(the read gave up on a message not its line's: " + cause + ": " + Describe(cut) + ")");
                 }
             }
@@ -1785,7 +1777,9 @@ private:
         const sim::Line& first = LineAt(oldest.line);
         const std::string text = got.empty() || got.back() != '\n' ? got : got.substr(0, got.size() - 1);
         const long units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
-        const bool identity = MakerAndModel(text) == MakerAndModel(known_) && JoinedNumbers(text) == 0;
+        const Piece piece = session_.besidePiece;
+        const Message* took = MessageOf(piece);
+        const bool identity = took && !piece.rest && Ours(*took) && took->numbers == 0;
         if (!first.identityFirst && identity) {
             const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) {
                 const sim::Line& later = LineAt(a.line);
@@ -1793,7 +1787,6 @@ private:
             });
             if (asked != callerLines_.end()) target = *asked;
         }
-        const Piece piece = session_.besidePiece;
         values_.insert({piece.message, piece.rest});
         FollowSession();
         const Message* m = MessageOf(piece);
@@ -1803,7 +1796,7 @@ private:
         const Message* own = AnswerMessage(target);
         const bool ownSkipped = !right && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
         if (ownSkipped) SetAhead(target);
-        if (right && got != m->text + "\n") return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
+        if (right && got != m->text + "\n") return Fail("[caller-read]", "the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\", not the whole of " + Describe(piece));
         // An identity line alone that answers none of the caller's lines is the read's answer only when no
         // other message began within kQuietMs behind it (else it came on its own and is dropped).
         if (m && identity && units == 0 && !first.identityFirst && target.line == oldest.line) CheckAloneTaken(piece, firstEvent, start);
@@ -1819,8 +1812,8 @@ private:
             aheadOf_.reset();
             return;
         }
-        const std::string cause = CallerExcuse(target, piece, true);
-        if (cause.empty()) return Fail("the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\": " + Describe(piece) + ", not its answer");
+        const std::string cause = CallerExcuse(target, piece, true, first.identityFirst);
+        if (cause.empty()) return Fail("[caller-read]", "the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\": " + Describe(piece) + ", not its answer");
         Excused(cause, piece);
         // A read that took a later answer than its own leaves the read after it the one after its own.
         const bool tookLater = m && (m->line > target.line || (m->line == target.line && m->part > target.part));
@@ -1828,6 +1821,9 @@ private:
         else aheadOf_.reset();
         displaced_.insert(target.line);
         displaced_.insert(skipped.begin(), skipped.end());
+        // The next read may take this read's own answer, or those of the lines it passed: an answer behind.
+        behind_ = {target.line};
+        behind_.insert(skipped.begin(), skipped.end());
     }
 
     // The read for `from` may take the answer after its own, the caller an answer ahead.
@@ -1853,13 +1849,13 @@ private:
         Millis readAt = kNever;
         for (size_t e = firstEvent; e < session_.events.size(); ++e)
             if (!session_.events[e].IsWrite() && session_.events[e].message == piece.message) readAt = session_.events[e].at;
-        if (readAt == kNever) return Fail("the caller's read returned " + Describe(piece) + ", which it never read to its end");
+        if (readAt == kNever) return Fail("[alone]", "the caller's read returned " + Describe(piece) + ", which it never read to its end");
         const Millis until = std::min(readAt + static_cast<Millis>(kQuietMs), start + static_cast<Millis>(p_.timeout));
         if (NextPieceAfter(piece) <= until)
-            return Fail("the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kQuietMs)
+            return Fail("[alone]", "the caller's read took " + Describe(piece) + " for its answer though a message began within " + std::to_string(kQuietMs)
                         + " ms behind it");
         if (clock_.now < until)
-            return Fail("the caller's read took " + Describe(piece) + " for its answer at " + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for "
+            return Fail("[alone]", "the caller's read took " + Describe(piece) + " for its answer at " + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for "
                         + std::to_string(kQuietMs) + " ms behind it");
         Counted(kCallerAloneTimed);
     }
@@ -1877,6 +1873,7 @@ private:
         callerSince_ = at;
         callerPast_.clear();
         givenUp_.clear();
+        behind_.clear();
         aheadOf_.reset();
     }
 
@@ -1908,9 +1905,9 @@ private:
                 first = &instrument_.lines[i];
         if (outOfStepExpected_ && first) {
             if (!IsRecoveryLine(static_cast<size_t>(LineOf(first))))
-                Fail("after a failed exchange \"" + first->text + "\" went out without getting back in step first");
+                Fail("[out-of-step]", "after a failed exchange \"" + first->text + "\" went out without getting back in step first");
             else if (!callerOpenAtStart_ && first->readAt > callStart_ + 1)
-                Fail("after a failed exchange the recovery went out only " + std::to_string(first->readAt - callStart_) + " ms into the call");
+                Fail("[out-of-step]", "after a failed exchange the recovery went out only " + std::to_string(first->readAt - callStart_) + " ms into the call");
             else
                 Counted(kOutOfStepAtOnce);
         }
@@ -1930,12 +1927,12 @@ private:
     // What an attempt may meet before its own answer `answer` (null: none came in it), up to `until`.
     struct Window {
         bool ownSync = false;      // a line of the instrument Initialize took that could end it: its identity first,
-                                   // numbers after (or alone, for an attempt that asked it alone)
+                                   // numbers after (or alone, once it asked "*IDN?")
         bool foreignSync = false;  // another instrument's identity first, numbers after
         bool lostHead = false;     // the rest of a message whose first part a read that timed out took
         bool samePending = false;  // an earlier line of the same shape whose answer is still owed
         bool shapeShared = false;  // the same, with an ordinary answer after it
-        bool identityBefore = false;  // an identity line alone of this instrument's, not the answer, once it asked "*IDN?"
+        long withoutNumbers = 0;   // this instrument's identity lines without the numbers read before the answer
         bool foreignAlone = false;    // once it asked "*IDN?", another instrument's identity alone that the session could
                                       // take for its answer: a line of its own, or an answer it no longer counts
         std::vector<std::string> foreign;  // the identities of other instruments that came
@@ -1944,7 +1941,6 @@ private:
     {
         Window w;
         const sim::Line& head = LineAt(a.head);
-        const bool asksIdentity = a.numbers == 0 || a.askedIdentity;
         // The messages before lookCursor_ were read before an earlier attempt went out.
         while (lookCursor_ < instrument_.messages.size() && !StillToComeAt(instrument_.messages[lookCursor_], head.readAt)) ++lookCursor_;
         for (size_t id = lookCursor_; id < instrument_.messages.size(); ++id) {
@@ -1953,19 +1949,16 @@ private:
             if (!StillToComeAt(m, head.readAt)) continue;
             if (session_.lostHeads.count(static_cast<long>(id))) w.lostHead = true;
             if (!m.identity) continue;
-            const bool ours = MakerAndModel(m.text) == MakerAndModel(known_);
+            const bool ours = Ours(m);
             if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
-            // Numbers joined by "," count where the session read them so.
-            const Seen* seen = SeenOf(static_cast<long>(id));
-            const bool numbers = JoinedNumbers(m.text) > 0 || (seen && seen->numbers > 0);
-            if (m.line >= 0 && numbers) (ours ? w.ownSync : w.foreignSync) = true;
-            if (ours && asksIdentity && m.text.find(';') == std::string::npos) w.ownSync = true;
+            if (m.line >= 0 && m.numbers > 0) (ours ? w.ownSync : w.foreignSync) = true;
+            if (a.askedIdentity && OursAlone(m)) w.ownSync = true;
         }
         // A line shaped like another instrument's identity alone (a catalog, an error text) is taken for the
         // answer of the recovery's "*IDN?" when nothing ordinary is counted owed ahead of it: a line of its own
         // (the README's case), an answer the session no longer counts, or one not in that answer's place.
-        if (asksIdentity) {
-            const Millis from = LineAt(a.numbers == 0 ? a.head : std::max(a.identityLine, a.head)).readAt;
+        if (a.askedIdentity) {
+            const Millis from = LineAt(std::max(a.identityLine, a.head)).readAt;
             for (size_t id = lookCursor_; id < instrument_.messages.size(); ++id) {
                 const Message& m = instrument_.messages[id];
                 if (answer ? &m >= answer : m.at > until) break;
@@ -1977,29 +1970,24 @@ private:
                 w.foreignAlone = w.foreignAlone || m.line < 0 || Uncounted(m.line) || LineAt(m.line).queries > 1
                                  || (LineAt(m.line).writer == Writer::Caller && LineAt(m.line).identityFirst);
             }
-        }
-        // Once it asked "*IDN?", an identity line alone of this instrument's ends it, whoever's it is.
-        if (asksIdentity) {
-            const size_t from = a.numbers == 0 ? a.event : a.identityEvent;
             const long answerId = answer ? static_cast<long>(answer - instrument_.messages.data()) : -1;
-            const size_t to = answer && Ended(answerId) ? reads_[static_cast<size_t>(answerId)].endEvent : session_.events.size();
-            for (size_t e = from; e < to && !w.identityBefore; ++e) {
+            const size_t to = answer && Ended(answerId) ? endEvents_[static_cast<size_t>(answerId)] : session_.events.size();
+            for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
-                const Seen* seen = SeenOf(event);
-                w.identityBefore = seen && seen->IdentityAlone();
+                if (!event.IsWrite() && event.judged && event.message != answerId)
+                    w.withoutNumbers += Read{&instrument_.messages[static_cast<size_t>(event.message)], event.rest}.WithoutNumbers(*this) ? 1 : 0;
             }
         }
         const long k = a.numbers;
         for (size_t l = 0; l < static_cast<size_t>(a.head) && !w.shapeShared; ++l) {
             const sim::Line& earlier = instrument_.lines[l];
-            if (k == 0 ? !earlier.identityOnly : !earlier.identityFirst || earlier.queries - 1 != k) continue;
+            if (!earlier.identityFirst || earlier.queries - 1 != k) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
-            // so does one the session did not take for a line of that shape (another instrument's joined by
-            // ",", or with fewer numbers than asked).
-            const Seen* seen = SeenOf(earlier.message);
+            // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
+            // numbers than asked).
             const bool owed = earlier.lost || earlier.message < 0 || syncCutLines_.count(l)
                               || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], head.readAt)
-                              || (k > 0 && (!seen || seen->numbers != k));
+                              || instrument_.messages[static_cast<size_t>(earlier.message)].numbers != k;
             if (!owed) continue;
             w.samePending = true;
             for (size_t o = l + 1; o < static_cast<size_t>(a.head) && !w.shapeShared; ++o)
@@ -2036,22 +2024,15 @@ private:
         return m.End() <= deadline ? &m : nullptr;
     }
 
-    // The answer of its own that ends an attempt in step: its sync line, when the session read one of its
-    // shape there; else the answer to its "*IDN?", an identity line alone, where that ends it (`identityEnds`).
-    // Null: none came in it.
+    // The answer of its own that ends an attempt in step, read whole: its sync line; else, where an identity
+    // line ends it (`identityEnds`), the answer to its "*IDN?". Null: none came in it.
     const Message* OwnEnd(const Attempt& a, Millis deadline, bool identityEnds) const
     {
-        auto seen = [&](const Message* m) {
-            const Seen* s = m ? SeenOf(static_cast<long>(m - instrument_.messages.data())) : nullptr;
-            return s ? *s : Seen();
-        };
-        if (a.numbers > 0) {
-            const Message* m = FirstAnswer(a.head, deadline);
-            if (m && seen(m).ours && seen(m).numbers == a.numbers) return m;
-        }
-        if (!identityEnds) return nullptr;
-        const Message* m = FirstAnswer(a.numbers == 0 ? a.head : a.identityLine, deadline);
-        return m && seen(m).IdentityAlone() ? m : nullptr;
+        const Message* sync = FirstAnswer(a.head, deadline);
+        if (sync && Judged(*sync) && OurSync(*sync, a.numbers)) return sync;
+        if (!identityEnds || !a.askedIdentity) return nullptr;
+        const Message* identity = FirstAnswer(a.identityLine, deadline);
+        return identity && Judged(*identity) && OursAlone(*identity) ? identity : nullptr;
     }
 
     // Whether the session may no longer count the answer of line `line` where it comes.
@@ -2060,28 +2041,39 @@ private:
         return (staleLine_ >= 0 && line <= staleLine_) || displaced_.count(line) || price_.count(line) || uncounted_.count(line);
     }
 
-    // Whether an ordinary answer may be counted owed as the attempt whose query is line `head` goes out:
-    // one still to come, or lost (counted until a later message passes it), since the session was last
-    // back in step.
-    bool OrdinaryMaybeOwed(long head) const
+    // Whether the session may count an answer owed ahead of line `line`'s identity answer as its message
+    // arrives at `at`, so that the identity line is not that answer to it ([identity-first]): an answer
+    // of a line before it, since the session was last back in step (a recovery's since Initialize: a
+    // recovery keeps identity and sync answers counted), lost or not read by then; a write that failed; a
+    // message whose rest the session counts.
+    bool AnswerMaybeOwedAhead(long line, Millis at) const
     {
-        // A query whose write failed is counted owed, whatever went.
-        for (size_t e = lastInStepEvent_; e < session_.events.size(); ++e) {
+        for (size_t e = 0; e < session_.events.size(); ++e) {
             const SimSession::IoEvent& event = session_.events[e];
-            if (event.IsWrite() && event.firstLine <= static_cast<size_t>(head) && event.writer == Writer::Driver && event.failed) return true;
+            if (event.IsWrite() && event.failed && event.firstLine <= static_cast<size_t>(line) && event.firstLine >= sessionFirstLine_) return true;
         }
-        const Millis at = LineAt(head).readAt;
-        for (long i = lastInStep_ + 1; i < head; ++i) {
-            const sim::Line& line = LineAt(i);
-            // A caller's read may keep an answer counted beside the one it took.
-            if (line.writer == Writer::Caller && line.asks) return true;
-            if (!line.asks || line.identityFirst) continue;
-            // A message cut beside the buffers, or one a read of the buffer's handed back part of before a
-            // read of it timed out, leaves its answer counted, its rest a rest.
-            if (line.lost || line.message < 0 || instrument_.messages[static_cast<size_t>(line.message)].takenAt >= at
-                || cutBesideSeen_.count(line.message) || session_.cutBeside.count(line.message) || session_.restCounted.count(line.message))
-                return true;
+        if (!session_.cutsBeside.empty() || !session_.restCounted.empty() || !session_.lostHeads.empty()) return true;
+        for (long i = static_cast<long>(sessionFirstLine_); i < line; ++i) {
+            const sim::Line& l = LineAt(i);
+            if (!l.asks || (i <= lastInStep_ && !IsRecoveryLine(static_cast<size_t>(i)))) continue;
+            // An identity answer owed ahead answers the identity line just as well.
+            if (l.identityOnly) continue;
+            if (l.writer == Writer::Caller) return true;  // a caller's read may keep an answer counted beside the one it took
+            if (l.lost || l.parts.size() < l.answers.size()) return true;
+            for (long id : l.parts) {
+                const Message& m = instrument_.messages[static_cast<size_t>(id)];
+                if (m.takenAt == kNever || m.takenAt > at || m.restAt != kNever) return true;
+            }
         }
+        return false;
+    }
+
+    // Whether a query of the driver's went out after line `line` of the caller's, before its read: it made
+    // the line nobody's ([nobody's]).
+    bool MadeNobodys(long line) const
+    {
+        for (size_t i = static_cast<size_t>(line) + 1; i < instrument_.lines.size(); ++i)
+            if (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks) return true;
         return false;
     }
 
@@ -2099,92 +2091,95 @@ private:
             const sim::Line* next = a.next >= 0 ? &LineAt(a.next) : nullptr;
             const std::string what = "the recovery \"" + head.text + "\"" + (a.askedIdentity ? " (and \"*IDN?\")" : "") + " at "
                                      + std::to_string(head.readAt - kStart) + " ms";
-            // The instrument's answers then name another instrument to the session, which may or may not
-            // take a late answer that matches the name it took: nothing to check until the next Initialize.
-            if (misnamed_) continue;
             if (MakerAndModel(head.answer) != MakerAndModel(known_)) {
                 // Another instrument answers: only a line of the one Initialize took could end the attempt
                 // in step, and none came.
                 const Message* answer = FirstAnswer(a.head, deadline);
                 const Window w = LookAt(a, answer, deadline);
                 if (w.ownSync) continue;
-                if (next) return Fail(what + ", answered by another instrument, let \"" + next->text + "\" go out");
+                if (next) return Fail("[foreign-sync]", what + ", answered by another instrument, let \"" + next->text + "\" go out");
                 if (!answer || w.lostHead) continue;
                 // It is named when its answer has the recovery's shape: the identity and as many numbers
-                // joined by ";", or the identity alone to a recovery that asked it alone.
-                // Another instrument's identity alone is shaped like a catalog or an error text: it is the
-                // answer's only where nothing ordinary is counted owed ahead of it.
-                const bool shaped = a.numbers == 0 ? answer->text.find(';') == std::string::npos && !OrdinaryMaybeOwed(a.head)
-                                                   : !a.askedIdentity && JoinedNumbers(answer->text) == a.numbers;
+                // joined in one message.
+                const bool shaped = !a.askedIdentity && Joined(*answer) && answer->numbers == a.numbers;
                 if (!shaped) continue;
                 bool named = false;
                 std::vector<std::string> names = w.foreign;
                 names.push_back(FirstUnitOf(answer->text));
                 for (const std::string& name : names) named = named || Detail().find("with another identity, '" + name + "'") != std::string::npos;
-                if (!named) return Fail(what + " got another instrument's answer '" + answer->text + "', and the call's failure does not name it:" + Detail());
-                // The call fails once the link is quiet for kQuietMs behind the answer (a message right
-                // behind it would show it an earlier line's).
+                if (!named) return Fail("[foreign-sync]", what + " got another instrument's answer '" + answer->text + "', and the call's failure does not name it:" + Detail());
+                // The call fails once the link is quiet for kQuietMs behind the answer, neither sooner (a message
+                // right behind it would show it an earlier line's) nor later.
                 const Millis quiet = SettleEnd(*answer, deadline);
                 const Millis endsBy = quiet == kNever ? deadline : quiet;
                 if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now > endsBy + 1)
-                    return Fail(what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms, and the call ended only at "
+                    return Fail("[foreign-sync]", what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms, and the call ended only at "
                                 + std::to_string(clock_.now - kStart));
+                if (!w.foreignSync && !w.samePending && !phantomAtStart_ && clock_.now + 1 < endsBy)
+                    return Fail("[foreign-sync]", what + " got another instrument's answer at " + std::to_string(answer->End() - kStart) + " ms and named it at "
+                                + std::to_string(clock_.now - kStart) + " ms, before the link was quiet for " + std::to_string(kQuietMs) + " ms behind it");
                 Counted(kForeignNamed);
                 continue;
             }
-            // [answer-form] Before the instrument has shown how it answers, an identity line alone after the
-            // attempt's "*IDN?" ends nothing at once: its sync line does, or else the deadline.
-            const bool firstForm = a.form == Form::Unknown && a.numbers > 0;
-            if (firstForm && a.askedIdentity && !SawOwnSync(a)) {
+            // [at-deadline] An identity line alone after the attempt's "*IDN?" ends nothing at once: its sync
+            // line does, or else the deadline; [identity-alone] where the last recovery ended so, its second
+            // identity line without the numbers does too.
+            const bool alone = a.Alone();
+            if (UncertainIn(a)) continue;
+            if (a.askedIdentity && !SawOwnSync(a) && (!alone || WithoutNumbersIn(a) < 2)) {
                 CheckEndAtDeadline(a, what, deadline, next);
                 if (!findings_.failure.empty()) return;
                 continue;
             }
-            const Message* answer = OwnEnd(a, deadline, !firstForm);
+            const Message* answer = OwnEnd(a, deadline, alone);
             if (!answer) continue;
             const Window w = LookAt(a, answer, deadline);
-            if (w.foreignSync || w.shapeShared || w.lostHead || (w.identityBefore && !firstForm) || w.foreignAlone) continue;
+            if (w.foreignSync || w.shapeShared || w.lostHead || w.foreignAlone) continue;
+            // Where identity lines end it, those before its own answer may have ended it first: its sync line
+            // behind two of them, its "*IDN?"'s behind other than the one its sync query drew.
+            if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
             // Its own sync line passed for an earlier one of its shape, an identity alone after its "*IDN?"
             // ended it at the deadline.
-            if (firstForm && w.samePending && EndedAtDeadline(a)) continue;
+            if (!alone && w.samePending && EndedAtDeadline(a)) continue;
             const Millis quiet = SettleEnd(*answer, deadline);
             if (quiet == kNever) continue;
             if (!next) {
                 // A write that failed may have stopped the query itself.
                 if (session_.writesFailed != writesFailedAtStart_) continue;
-                return Fail(what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
+                return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
             // An earlier answer of its shape still to come may end it sooner.
             if (next->readAt > quiet + 1 || (next->readAt + 1 < quiet && !w.samePending))
-                return Fail(what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
+                return Fail("[settle]", what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
                             + std::to_string(quiet - kQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out at "
                             + std::to_string(next->readAt - kStart) + " ms");
             Counted(kRecoveriesTimed);
         }
     }
 
-    // [answer-form] A recovery that asked "*IDN?" too before the instrument showed how it answers, with no
-    // sync line of its own come: in step at its deadline exactly (no settle: the deadline has passed) when
-    // this instrument's identity alone came after that "*IDN?" and no message was still arriving then;
-    // else it fails.
+    // [at-deadline] A recovery that asked "*IDN?" too, with no sync line of its own come (and, where the last
+    // recovery ended at the identity alone, fewer than two identity lines without the numbers): in step at
+    // its deadline exactly (no settle: the deadline has passed) when this instrument's identity alone came
+    // after that "*IDN?" and no message was still arriving then; else it fails.
     void CheckEndAtDeadline(const Attempt& a, const std::string& what, Millis deadline, const sim::Line* next)
     {
-        const bool due = a.identityAlone && !CutIn(a);
+        const bool identityAlone = IdentityAloneAfterQuery(a);
+        const bool due = identityAlone && !CutIn(a);
         if (next) {
-            if (!a.identityAlone)
-                return Fail(what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
+            if (!identityAlone)
+                return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, with no sync line of its own and no identity alone after its \"*IDN?\"");
-            if (!due) return Fail(what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
+            if (!due) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
             if (next->readAt != deadline)
-                return Fail(what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
+                return Fail("[at-deadline]", what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms, no sync line of its own come");
             Counted(kEndedAtDeadline);
             return;
         }
         // Failed for what it heard: another instrument's line names it, a write that failed ends it early.
         if (due && !a.inStep && !WriteFailedIn(a) && Detail().find("with another identity") == std::string::npos)
-            Fail(what + " failed, though this instrument's identity alone came after its \"*IDN?\", no sync line of its own, and nothing was "
+            Fail("[at-deadline]", what + " failed, though this instrument's identity alone came after its \"*IDN?\", no sync line of its own, and nothing was "
                  "arriving at its deadline:" + Detail());
     }
 
@@ -2205,22 +2200,26 @@ private:
         if (at == std::string::npos) return;
         const size_t from = at + mark.size();
         const std::string name = detail.substr(from, detail.find('\'', from) - from);
+        // A line is quoted cut after 80 characters, "..." behind.
+        const bool cut = name.size() > 3 && name.compare(name.size() - 3, 3, "...") == 0;
+        auto names = [&](const std::string& unit) { return cut ? unit.compare(0, name.size() - 3, name, 0, name.size() - 3) == 0 : unit == name; };
         for (size_t id = 0; id < instrument_.messages.size(); ++id) {
             const Message& m = instrument_.messages[id];
-            if (FirstUnitOf(m.text) == name) return;
-            if (session_.lostHeads.count(static_cast<long>(id)) && FirstUnitOf(m.text.substr(m.cutAt)) == name) return;
+            if (names(FirstUnitOf(m.text))) return;
+            if (session_.lostHeads.count(static_cast<long>(id)) && names(FirstUnitOf(m.text.substr(m.cutAt)))) return;
         }
-        Fail("a call failed naming '" + name + "' as another identity, which no instrument sent");
+        Fail("[foreign-sync]", "a call failed naming '" + name + "' as another identity, which no instrument sent");
     }
 
-    void Bound(const char* what, Millis start, long bound)
+    // The README's bound of a call. A polled call of the driver's holds the poll's exchange too, with its
+    // own drop, recovery and read; the caller's direct members poll nothing.
+    void Bound(const char* rule, const char* what, Millis start, long bound, bool polled = true)
     {
         const Millis took = clock_.now - start;
-        // A polled call holds the poll's exchange too, with its own drop, recovery and read.
-        Millis allowed = static_cast<Millis>(bound) + 10 + (p_.poll ? static_cast<Millis>(5 * p_.timeout + 10) : 0);
-        // A message the instrument cut keeps the drop listening for its rest, up to kMaxDropMs.
-        if (instrument_.CutBetween(start, clock_.now)) allowed += static_cast<Millis>(kMaxDropMs);
-        if (took > allowed) Fail(std::string(what) + " took " + std::to_string(took) + " ms, past its bound of " + std::to_string(bound) + " ms");
+        Millis allowed = static_cast<Millis>(bound) + 10 + (polled && p_.poll ? static_cast<Millis>(5 * p_.timeout + 10) : 0);
+        // A message the instrument cut keeps the drop listening for its rest, up to 10 s more.
+        if (instrument_.CutBetween(start, clock_.now)) allowed += static_cast<Millis>(kReadmeKeepsTalkingMs);
+        if (took > allowed) Fail(rule, std::string(what) + " took " + std::to_string(took) + " ms, past its bound of " + std::to_string(bound) + " ms");
     }
 
     void Count(HRESULT hr)
@@ -2228,7 +2227,7 @@ private:
         ++findings_.calls;
         if (!healthy_) return;
         ++healthyCalls_;
-        if (FAILED(hr) && healthyCalls_ > 2) Fail("call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
+        if (FAILED(hr) && healthyCalls_ > 1) Fail("[recovery]", "call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
     }
 
     static std::string Hex(HRESULT hr)
@@ -2268,10 +2267,12 @@ private:
     long otherSteps_ = 0;      // steps another instrument still stands in for this one
     Millis nextIdentityLine_ = 0;
     std::string known_;        // the identity the session took
-    bool misnamed_ = false;    // Initialize took another name than the instrument's (an earlier session's rest)
-    // Where it joins its answers by ",", the instrument's identity had other fields than the one the session
-    // knows since Initialize.
+    // The instrument's identity had other fields than the one the session took since Initialize, and it
+    // joined its answers by "," since: the answers after the identity are counted after as many fields as
+    // the identity the session knows has.
     bool otherFields_ = false;
+    bool commaSince_ = false;
+    sim::AnswerForm form0_ = sim::AnswerForm::Semicolon;  // the form the schedule's instrument began with
     // The call in progress, and the status polls it made.
     struct Poll {
         HRESULT hr;
@@ -2305,19 +2306,18 @@ private:
     size_t doneCursor_ = 0;   // every line before it has its answer read or lost
     size_t owedCursor_ = 0;   // every line before it had its answer read or lost by the last line NothingOwedAt saw
     size_t lookCursor_ = 0;   // every message before it was read before the last attempt LookAt saw went out
-    std::string sessionIdentity_;
-    Form form_ = Form::Unknown;
-    // [answer-form] An attempt failed hearing nothing of the instrument: the attempts after it ask "*IDN?"
-    // too at once, until one is back in step.
-    bool identityAtOnce_ = false;
-    // The session is to write "*IDN?" next, and why; empty: nothing expected.
-    std::string identityNext_;
+    // How the last recovery in step ended, read from the wire ([identity-alone]), and whether an attempt
+    // since failed without asking "*IDN?" ([ask-identity]).
+    Guess guess_ = Guess::Joins;
+    bool atOnceDue_ = false;
+    // [out-of-step] Every exchange since the session was last in step went right: no recovery is due.
+    bool clean_ = false;
+    bool cleanAtStart_ = false;
+    bool faultedInCall_ = false;
     bool inCall_ = false;  // a call of the driver's is under way: its attempts read
-    std::vector<MessageRead> reads_;  // by message
 
     std::set<size_t> initLines_;       // Initialize's identity queries
     size_t sessionFirstLine_ = 0;      // the first line of the session Initialize last opened
-    long lateShape_ = -1;              // the shape of the recovery that ended at the identity alone
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
     size_t lastInStepEvent_ = 0;         // and the event at which it did
@@ -2338,6 +2338,8 @@ private:
     std::deque<CallerAnswer> callerLines_;
     std::set<long> callerPast_;
     std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
+    // The lines whose answers the caller's next read may take, the read before having taken a wrong message.
+    std::set<long> behind_;
     // A read dropped its own answer for an identity answer counted owed: the read for aheadOf_ may take
     // ahead_, the answer after its own.
     std::optional<CallerAnswer> aheadOf_;
@@ -2396,11 +2398,11 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
                 static_cast<unsigned long long>(count), sum.calls);
     for (const TallyRow& row : kTallyRows) std::printf("  %-96s %-28s %ld\n", row.what, row.rules, sum.counts[row.count]);
     std::printf("  %-40s %9s %10s %12s %14s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? at once",
-                "*IDN? alone", "ended by it");
+                "after one", "ended by it");
     for (size_t form = 0; form < kForms; ++form) {
         const long* by = sum.byForm[form];
         std::printf("  %-40s %9ld %10ld %12ld %14ld %12ld %14ld\n", sim::FormName(static_cast<sim::AnswerForm>(form)), by[kSchedulesOfForm],
-                    by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kAskedIdentityAtOnce], by[kIdentityAloneAsked], by[kEndedByIdentity]);
+                    by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kAskedIdentityAtOnce], by[kAfterIdentityAlone], by[kEndedByIdentity]);
     }
     EXPECT_EQ(failed, 0) << headlines << first;
 }

@@ -393,6 +393,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, StrayLeft, Direct("A?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
         {"[identity-first] a direct read with nothing asked takes no identity line", {Known}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] a direct read of an ordinary reply", {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "31.5\n", int(Verdict::Take), 0, 0},
+        // The identity answer of a caller's line made nobody's, owed first, is that line's: never the
+        // answer of a later line that asked the identity.
+        {"[identity-first] [later-identity] a direct read of the identity owed first to a line made nobody's",
+         {Known, Direct("*IDN?\n"), QueryComing, Direct("C1?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
         {"[rest-first] a direct read drops the rest of an answer it gave up on",
          {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
         {"[recovery] beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
@@ -598,6 +602,11 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
          {Known, SyncOf(2), SyncOf(3), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), QuerySent, SyncOf(3), SyncOf(4)}, 4},
         {"[shape] a shape passed by a caller's sync-shaped line outside a recovery",
          {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), QueryComing, Seen("ZK,1;0;0;0\n")}, 2},
+        {"[shape] [driver-read] a shape passed by a sync line a driver's read drops outside a recovery",
+         {Known, SyncOf(2), BackInStep, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), QueryComing, QuerySent, DriverRead("ZK,1;0;0;0\n")}, 2},
+        // Its line may still come ahead of the ordinary answers: the next shape behind them is taken.
+        {"[shape] every shape taken, a shape passed since the session was last in step never reused",
+         {Known, SyncOf(2), QuerySent, Seen("17\n"), SyncOf(3), SyncOf(4), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), QuerySent, SyncOf(2), SyncOf(9)}, 9},
         {"[shape] [identity-first] a shape passed by a caller's identity line with answers outside a recovery",
          {Known, SyncOf(2), BackInStep, Direct("*IDN?;C1?\n"), QueryComing, Seen("ZK,1;c1\n")}, 2},
     };
