@@ -159,7 +159,7 @@ long long ProgramScan::BlockBytesLeft() const noexcept
     return block_ == Block::Length ? kLengthUnread : 0;
 }
 
-// ---- answers in order ---------------------------------------------------------------------------
+// ---- answers in order ([order] [late]: each stays owed, in its place, until it comes or is passed) ----
 
 void ReplyState::Answers::PushBack(AnswerKind kind, long more, long count)
 {
@@ -355,15 +355,15 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     if (!IdentityKnown() || message.size() > JudgedBytes() || !IsIdentityShaped(message)) return j;
     const std::string_view text = WithoutLineEnds(message);
     j.units = UnitsAfterIdentity(text);
-    j.numbers = NumbersJoinedToIdentity(text, identity_.view());
+    j.numbers = NumbersJoinedToIdentity(text, identity_.view());  // [sync]
     // Answers joined by "," after the identity, this instrument's or another's: the fields past its own.
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
-    if (!SameInstrument(identity_.view(), text)) {
+    if (!SameInstrument(identity_.view(), text)) {  // [identity] [foreign]
         j.kind = Judged::Kind::Foreign;
         return j;
     }
-    // The instrument's new text, unless the answer holds more than the identity: a line of more fields
+    // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields
     // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
@@ -457,6 +457,7 @@ ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 
 void ReplyState::QuerySent(bool asksIdentity)
 {
+    // [owed]
     queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
     awaitingIdentity_ = asksIdentity;
     driverReplyOwed_ = true;
@@ -476,11 +477,11 @@ void ReplyState::MessageCut()
     if (queue_.Ordinary() == 0) queue_.PushFront(AnswerKind::Ordinary);
 }
 
-void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }
+void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }  // [out-of-step]
 
 void ReplyState::QueryWriteFailed()
 {
-    queue_.PushBack(AnswerKind::Ordinary);
+    queue_.PushBack(AnswerKind::Ordinary);  // [owed] whatever went
     awaitingIdentity_ = false;
     outOfStep_ = true;
 }
@@ -497,7 +498,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         --restsOwed_;
         return Verdict::Skip;
     }
-    // The query's answer is the first ordinary message (the read that takes it tells MessageEnded);
+    // [driver-read] The query's answer is the first ordinary message (the read that takes it tells MessageEnded);
     // what answers a query that asked the identity, or nothing, is dropped.
     const Judged j = Judge(message);
     switch (j.kind) {
@@ -539,6 +540,7 @@ void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
 
 // ---- the caller's direct I/O --------------------------------------------------------------------
 
+// [order] One answer message a line that asks.
 void ReplyState::PushCallerLine(ProgramScan::Line line)
 {
     if (line.asks == Asks::Nothing) return;
@@ -679,7 +681,7 @@ void ReplyState::OldestLineAnswered()
     }
 }
 
-// The line may have come on its own, the answer still to come: counted, as for a line given up.
+// [own-line] The line may have come on its own, the answer still to come: counted, as for a line given up.
 void ReplyState::DirectAloneTaken() { GiveUpOldestCallerLine(); }
 
 void ReplyState::DirectMessageCut()
@@ -688,7 +690,7 @@ void ReplyState::DirectMessageCut()
     ++restsOwed_;
 }
 
-void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); }
+void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); }  // [give-up]
 
 // The buffer ends the caller's message only outside a block's data ([caller-write]).
 void ReplyState::CallerMessageEnded() { PushCallerLine(scan_.EndLine()); }
@@ -757,6 +759,7 @@ void ReplyState::BackInStep() noexcept
     foreignKept_ = foreignSyncKept_ = -1;
 }
 
+// [new-link]
 void ReplyState::Forget() noexcept
 {
     restsOwed_ = 0;
@@ -854,7 +857,7 @@ void ResyncAttempt::Finish() noexcept
     else outcome_ = Outcome::NoAnswer;
 }
 
-// ---- Initialize's identity ----------------------------------------------------------------------
+// ---- Initialize's identity ([initialize]) -------------------------------------------------------
 
 IdentityChoice::IdentityChoice(bool freshLink, long timeoutMs, Millis now) noexcept
     : fresh_(freshLink), deadline_(now + static_cast<Millis>(std::max(timeoutMs, 0L)))

@@ -709,8 +709,8 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[foreign-sync] another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kReadmeQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync, "N?\n"}},
-        // Found by the reply simulation: after a reopen another instrument's late answers to lines the
-        // count missed still come, one of the recovery's shape among them.
+        // After a reopen another instrument's late answers to lines the count missed still come, one of
+        // the recovery's shape among them: the instrument's own line right behind ends the attempt.
         {"[foreign-sync] another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
@@ -771,7 +771,6 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // waited for once, and forgotten.
         {"[drop] nothing to recognise: a reply that never came is waited for once", timedOutQuery,
          {{{kQuiet, {"42\n", S_OK}}, S_OK}, {{{"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n", "N?\n"}, false},
-        // Found by the simulation (io/tests/reply_sim_test.cpp), each at a seed of its own:
         // An identity line that reached the machine before the recovery's query is no answer to it.
         {"[identity-first] [ask-identity] an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },

@@ -105,10 +105,10 @@ Event DriverRead(const char* message)
     return {std::string("driver's read of ") + message, [=](ReplyState& s) { (void)s.DriverMessage(message); }};
 }
 
-// Found by the simulation: every shape owed, one answer of shape 3 ahead of an ordinary answer owed.
-// A recovery's sync line cut beside the buffers (shape 3) and seven lost (4 to 9) take every shape but
-// 2; a recovery of 2 ends at its line, taken for the older answer of 2, and the next query's answer is
-// lost. Two recoveries of the oldest shape, 3, follow, and the first one's answer is lost.
+// Every shape owed, one answer of shape 3 ahead of an ordinary answer owed: a recovery's sync line cut
+// beside the buffers (shape 3) and seven lost (4 to 9) take every shape but 2; a recovery of 2 ends at
+// its line, taken for the older answer of 2, and the next query's answer is lost. Two recoveries of the
+// oldest shape, 3, follow, and the first one's answer is lost.
 std::vector<Event> EveryShapeOwedOneAheadOfAnOrdinaryAnswer()
 {
     std::vector<Event> events{Known, QuerySent, SyncOf(2)};
@@ -211,8 +211,8 @@ TEST(ReplyState, EventsAndTheirState)
         {"[out-of-step] [caller-write] a direct write that failed", {DirectWriteFailed("A?\nB")}, {1, 0, true, true, true}},
         // Counted as begun even where its bytes end a line: whether they all went is unknown.
         {"[out-of-step] [caller-write] a direct write that failed at a line's end", {DirectWriteFailed("A?\n")}, {1, 0, true, true, true}},
-        // Found by the simulation: the line a failed write left unfinished is counted as though every
-        // byte went, whoever ends it: the caller's next write, or the driver's line end.
+        // The line a failed write left unfinished is counted as though every byte went, whoever ends it:
+        // the caller's next write, or the driver's line end.
         {"[out-of-step] [caller-write] a direct write that failed inside a line, the caller ending it",
          {DirectWriteFailed("*IDN?"), Direct("\n")}, {0, 0, true, true, false}},
         {"[out-of-step] [caller-write] a direct write that failed inside a line, the driver ending it",
@@ -326,7 +326,7 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Direct, "ZK,1,SN7,2.0;c8;c9\n", int(Verdict::Take), 1, 0},
         {"[later-identity] a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
          int(Verdict::Take), 1, 0},
-        // Found by the simulation, where the earlier line's answer had been dropped: seed 3931453.
+        // The lines before the one it answers drew no answer: the first line, and the one asking "C7?".
         {"[later-identity] a direct read of the identity and more for a later line that asked it first", {Known, Direct("BAD?\n*CLS;C7?\n*IDN?;C8?\n")},
          Reader::Direct, "ZK,1,SN7,2.0;c8\n", int(Verdict::Take), 2, 0},
         {"[later-identity] [alone] a direct read of the identity and more that no later line asked", {Known, Direct("BAD?\n*IDN?;C8?;C9?\n")}, Reader::Direct,
@@ -350,8 +350,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
 
         {"[caller-read] a direct read of its own answer shaped like a sync line no recovery asked", {Known, StrayLeft, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;1\n", int(Verdict::Take), 0, 1},
-        // Found by the simulation: the read that went on dropped the answers of the caller's later lines,
-        // and the reads after it took later ones (seeds 7542458, 7636505, 8013952, 8527142).
+        // The read fails at once: reading on would drop the answers of the caller's later lines, and the
+        // reads after it would take later ones.
         {"[recovery-shape] a direct read of a recovery's sync line for a line of that shape gives the line up",
          {Known, StrayLeft, Direct("*IDN?;*ESE?;*ESE?\n")},
          Reader::Direct, "ZK,1;0;0\n", int(Verdict::GivenUp), 0, 1},
@@ -359,12 +359,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[recovery-shape] [nobody's] a direct read of the sync-shaped answer of a caller's line made nobody's",
          {Known, Direct("*IDN?;*ESE?;*ESE?\n"), QueryComing,
          Direct("*IDN?;*ESE?;*ESE?\n")}, Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
-        // Found by the simulation: a recovery's sync line nobody counts any more (another instrument's
-        // late answer of its shape was taken for it) is no answer of a line that asked fewer numbers.
+        // A recovery's sync line nobody counts any more (another instrument's late answer of its shape was
+        // taken for it) is no answer of a line that asked fewer numbers.
         {"[caller-read] [sync] a direct read of a sync line nobody counts for a line that asked the identity and one number", {Known, Direct("*IDN?;*OPC?\n")},
          Reader::Direct, "ZK,1;0;0\n", int(Verdict::Skip), 0, 0},
-        // Found by the simulation: the answer of a line that asked the identity after another query
-        // answers no line that asked the identity alone.
+        // The answer of a line that asked the identity after another query answers no line that asked the
+        // identity alone.
         {"[caller-read] a direct read of another line's answer ending with the identity", {Known, Direct("*IDN?\n")}, Reader::Direct, "c7;ZK,1,SN7,2.0\n",
          int(Verdict::Skip), 0, 0},
         // Nor one that asked it first: its first unit is no identity.
@@ -424,9 +424,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Joins, Direct("*IDN?\nA?\n"), SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
         {"[sync] [sync-pass] beside the buffers: a caller's answer shaped like a sync line", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing},
          Reader::Beside, "ZK,1;1\n", int(Sight::Passed), 1, 0},
-        // Found by the simulation: the rest of a line whose first part a read that timed out took ("K,1")
-        // takes the place of the driver's answer owed; a caller's answer shaped like a sync line then
-        // matches the caller's later line of its shape, with the driver's answer still to come.
+        // The rest of a line whose first part a read that timed out took ("K,1") takes the place of the
+        // driver's answer owed; a caller's answer shaped like a sync line then matches the caller's later
+        // line of its shape, not a recovery's, with the driver's answer still to come.
         {"[errs-high] beside the buffers: a caller's sync-shaped answer after a rest nobody counted",
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, QuerySent, Direct("*IDN?;*OPC?\n"), SyncSent, Seen("K,1\n")}, Reader::Beside,
          "ZK,1;1\n", int(Sight::Passed), 0, 1},
@@ -475,15 +475,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ACME,9\n", int(Sight::ForeignReply), 1, 0},
         {"[foreign] [foreign-sync] beside the buffers: another instrument's sync line in an earlier recovery's place of its shape",
          {Known, SyncSent, QuerySent, SyncSent}, Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
-        // Found by the reply simulation, in the answers joined by ",": a caller's answer with the identity
-        // after one of its own reads as another instrument's identity with a number; with an ordinary
-        // answer owed ahead of the answer of its shape it is that ordinary answer.
+        // A caller's answer joined by "," with the identity after one of its own reads as another
+        // instrument's identity with a number; with an ordinary answer owed ahead of the answer of its
+        // shape it is that ordinary answer.
         {"[foreign] beside the buffers: a caller's answer ending in the identity, joined by commas",
          {Known, Direct("C1?;*IDN?\n*IDN?;*IDN?\n"), QueryComing}, Reader::Beside, "c1,ZK,1,SN7,2.0\n", int(Sight::Ordinary), 0, 1},
         {"[identity-first] [sync] beside the buffers: a caller's identity and answer joined by a comma, made nobody's",
          {Known, Direct("*IDN?;C16?\nA?\n"), QueryComing}, Reader::Beside, "ZK,1,SN7,2.0,c16\n", int(Sight::Passed), 1, 0},
-        // Found by the reply simulation: another instrument's identity in the place of the "*IDN?" a
-        // recovery asked too keeps the recovery's sync answer owed, and its own line right behind ends it.
+        // Another instrument's identity in the place of the "*IDN?" a recovery asked too keeps the
+        // recovery's sync answer owed, and its own line right behind ends it.
         {"[foreign-sync] [ask-identity] beside the buffers: another instrument's identity in the place of the \"*IDN?\" asked too",
          {Known, SyncSent, Seen("ZK,1\n"), AskedIdentityToo}, Reader::Beside, "ACME,9,SN1\n", int(Sight::ForeignSync), 0, 2},
         {"[foreign-sync] [ask-identity] beside the buffers: the recovery's own line right behind another's in the place of its \"*IDN?\"",
@@ -493,9 +493,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 2},
-        // Found by the reply simulation: it answers the caller's line made nobody's, the ordinary answer
-        // ahead lost; kept owed, that line took the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0",
-        // one unit too).
+        // It answers the caller's line made nobody's, the ordinary answer ahead lost: kept owed, that line
+        // would take the answer of the caller's next "*IDN?;*OPC?" ("ZK,1;0", one unit too).
         {"[identity-first] beside the buffers: an identity line with answers after it, an ordinary answer first",
          {Known, QuerySent, Direct("*IDN?;*IDN?\n"), QueryComing, SyncSent}, Reader::Beside, "ZK,1;ZK,1\n", int(Sight::Passed), 0, 1},
         {"[ask-identity] [identity-first] beside the buffers: an identity line is no sync answer",
@@ -509,8 +508,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[foreign] beside the buffers: another instrument's sync line with an ordinary answer after", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ACME,1;0;0\n", int(Sight::ForeignReply), 1, 1},
-        // Found by the simulation: a late answer of an earlier recovery, from another instrument, is no
-        // answer of the recovery in progress when it has another shape: the attempt goes on for its own.
+        // A late answer of an earlier recovery, from another instrument, is no answer of the recovery in
+        // progress when it has another shape: the attempt goes on for its own.
         {"[foreign] [foreign-sync] beside the buffers: another instrument's answer to an earlier recovery of another shape", {Known, SyncOf(3), SyncOf(2)},
          Reader::Beside, "ACME,1;0;0;0\n", int(Sight::ForeignReply), 0, 1},
         {"[foreign] [pass] beside the buffers: a reply shaped like another identity",
@@ -547,10 +546,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
     }
 }
 
-// Found by the simulation: a recovery of a shape owed ended in step at the earlier answer of that
-// shape (a lost one's late line); the lines right behind it, a caller's "*IDN?;C1?" among them, passed
-// every shape but its own, and its own line then answered the earlier one's place, leaving its answer
-// counted. A query's answer followed it.
+// A recovery of a shape owed ended in step at the earlier answer of that shape (a lost one's late line);
+// the lines right behind it, a caller's "*IDN?;C1?" among them, passed every shape but its own, and its
+// own line then answered the earlier one's place, leaving its answer counted. A query's answer followed.
 std::vector<Event> EveryShapePassedRightBehindARecoverysLine()
 {
     std::vector<Event> events{Known, SyncOf(2)};
@@ -578,15 +576,15 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
         {"[shape] a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
         {"[shape] a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
-        // Seed 7548462: where the shapes such a line passed were held taken, they left only the shape of
-        // a recovery's answer counted ahead of a query's, and each attempt's line answered the one
-        // before's.
+        // Outside a recovery such a line passes only answers that came or were lost: held taken, its
+        // shapes would leave only the shape of a recovery's answer counted ahead of a query's, and each
+        // attempt's line would answer the one before's.
         {"[shape] [identity-first] a shape passed by an identity line with answers, back in step",
          {Known, SyncOf(2), SyncOf(3), Direct("*IDN?;C1?\n"), QueryComing, SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n"), QuerySent}, 3},
         {"[shape] every shape but one passed right behind a recovery's line", EveryShapePassedRightBehindARecoverysLine(), 3},
-        // Found by the simulation: a line the instrument sent on its own, counted in the place of a
-        // caller's ordinary answer, passed the answer of the caller's line of the recovery's shape, which
-        // came later and ended the next recovery early (seeds 3484972, 4286727).
+        // A line the instrument sent on its own, counted in the place of a caller's ordinary answer, passed
+        // the answer of the caller's line of the recovery's shape, which may come later: taking that shape
+        // the next recovery could end early.
         {"[shape] [own-line] a caller's line of that shape passed by a line of its own",
          {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
         {"[shape] a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
@@ -623,9 +621,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         state.QuerySent(false);
     }
     EXPECT_EQ(state.SyncNumbers(), kMaxSyncNumbers);
-    // [shape] Found by the reply simulation: every recovery's answer lost, and a query's after them.
-    // With the oldest shape used again, each attempt's own line passed one sync answer owed and left the
-    // lost ordinary one behind the rest: attempt after attempt failed. The shape whose first answer owed
+    // [shape] Every recovery's answer lost, and a query's after them. With the oldest shape used again,
+    // each attempt's own line would pass one sync answer owed and leave the lost ordinary one behind the
+    // rest: attempt after attempt would fail. The shape whose first answer owed
     // comes latest passes them all: the attempt after it finds its shape owed only behind the ordinary
     // answer, and its line is in step.
     ReplyState lost;
