@@ -7,8 +7,10 @@
 // a text, a list, a sample block, the status poll, a phase member's query and a measurement. Then
 // several threads on one driver and two of its phases, lines nobody asked for while calls run back to
 // back, a line left in a serial port before Initialize, a lost reply on instruments that answer the
-// recovery's query in other forms, and the caller's direct writes, never held back. Everything runs
-// over the socket and over a serial port (testsupport/serial_link.py carries the port to the source).
+// recovery's query in other forms, on one that changes its form mid-session, lines shaped like the
+// recovery's answer or the identity sent on their own where the answer form misleads, and the caller's
+// direct writes, never held back. Everything runs over the socket and over a serial port
+// (testsupport/serial_link.py carries the port to the source).
 #include "output/tests/socket_instrument.h"
 #include "testsupport/answer_forms.h"
 #include "testsupport/recovery_query.h"
@@ -820,6 +822,76 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
 
 // ---- instruments that answer the recovery's query in other forms ---------------------------------
 
+// The kinds read at once (a sample block's call waits its settling pause) and their own answers, as a
+// round gives them after a round (the measurements read the output the phase member selected).
+struct OwnAnswers {
+    std::vector<const Kind*> kinds;
+    std::vector<std::string> values;
+};
+
+OwnAnswers ReadOwnAnswers(IUnknown* d)
+{
+    OwnAnswers own;
+    for (const Kind& kind : Kinds())
+        if (!kind.pauseMs) own.kinds.push_back(&kind);
+    own.values.resize(own.kinds.size());
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < own.kinds.size(); ++n) {
+            const Reading r = own.kinds[n]->read(d);
+            EXPECT_EQ(r.hr, S_OK) << own.kinds[n]->name << ": " << TakeErrorDescription();
+            own.values[n] = r.value;
+        }
+    return own;
+}
+
+// The calls after a faulted call: the text (which takes any message for its value, so that an answer
+// owed to another query shows), the chassis count, then every kind twice over. Up to `mayFail` of them
+// may fail before the second round; every call of the second round is right, and no call succeeds with
+// another's answer.
+testing::AssertionResult CallsAfterAreRight(IUnknown* d, const OwnAnswers& own, int mayFail)
+{
+    std::string faults;
+    int failed = 0;
+    const auto check = [&](int call, bool lastRound, const char* name, const Reading& r, const std::string& expected) {
+        if (FAILED(r.hr)) {
+            const std::string why = TakeErrorDescription();
+            if (++failed > mayFail || lastRound) faults += "\n  call " + std::to_string(call) + " (" + name + ") failed: " + why;
+        } else if (r.value != expected) {
+            faults += "\n  call " + std::to_string(call) + " (" + name + ") answered " + r.value + ", its own " + expected;
+        }
+    };
+    const auto text = std::find_if(own.kinds.begin(), own.kinds.end(), [](const Kind* kind) { return kind->text; });
+    if (text == own.kinds.end()) return testing::AssertionFailure() << "no kind takes any message for its value";
+    int call = 0;
+    check(call++, false, (*text)->name, (*text)->read(d), own.values[static_cast<size_t>(text - own.kinds.begin())]);
+    check(call++, false, "chassis count", ChassisCount(d), "7");
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < own.kinds.size(); ++n) check(call++, round == 1, own.kinds[n]->name, own.kinds[n]->read(d), own.values[n]);
+    if (faults.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << failed << " of the calls after the fault failed, " << mayFail << " may:" << faults;
+}
+
+// A lost reply (the temperature's), then the calls after it: the faulted call fails, the next is right
+// and the first whose query follows the recovery's `lines` on the wire, and the calls after it are
+// right (up to `mayFail` of them failing first).
+void ExpectALostReplyRecoveredBy(Rig& rig, const OwnAnswers& own, const std::vector<std::string>& lines, int mayFail)
+{
+    IUnknown* d = rig.driver.get();
+    const Kind& faulted = Kinds().front();
+    const size_t served = rig.instrument.Source().FaultsServed();
+    rig.instrument.Source().ArmFault(faulted.query, {.kind = FaultKind::Lost});
+    rig.instrument.Source().ClearTranscript();
+    EXPECT_TRUE(FAILED(faulted.read(d).hr));
+    (void)TakeErrorDescription();
+    EXPECT_TRUE(AnswersInStep(d));
+    std::vector<std::string> wire{faulted.query};
+    wire.insert(wire.end(), lines.begin(), lines.end());
+    wire.push_back("SYST:CHAS?");
+    EXPECT_EQ(rig.instrument.Source().Transcript(), wire);
+    EXPECT_EQ(rig.instrument.Source().FaultsServed(), served + 1);
+    EXPECT_TRUE(CallsAfterAreRight(d, own, mayFail));
+}
+
 class ReplySyncForms : public testing::TestWithParam<std::tuple<Link, size_t>> {};
 
 // One lost reply, and then another, on each instrument: the faulted call fails, the next call is right
@@ -832,43 +904,216 @@ TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
     Rig rig(link);
     ASSERT_TRUE(rig.driver);
     rig.instrument.Source().SetAnswerForm(form.form);
-    IUnknown* d = rig.driver.get();
-    // The kinds read at once (a sample block's call waits its settling pause), their own answers as a
-    // round gives them after a round (the measurements read the output the phase member selected).
-    std::vector<const Kind*> kinds;
-    for (const Kind& kind : Kinds())
-        if (!kind.pauseMs) kinds.push_back(&kind);
-    std::vector<std::string> own(kinds.size());
-    for (int round = 0; round < 2; ++round)
-        for (size_t n = 0; n < kinds.size(); ++n) {
-            const Reading r = kinds[n]->read(d);
-            ASSERT_EQ(r.hr, S_OK) << kinds[n]->name << ": " << TakeErrorDescription();
-            own[n] = r.value;
-        }
-    const Kind& faulted = *kinds.front();
+    const OwnAnswers own = ReadOwnAnswers(rig.driver.get());
+    ASSERT_FALSE(testing::Test::HasFailure());
     for (bool first : {true, false}) {
         SCOPED_TRACE(first ? "the session's first lost reply" : "a second lost reply");
-        rig.instrument.Source().ArmFault(faulted.query, {.kind = FaultKind::Lost});
-        rig.instrument.Source().ClearTranscript();
-        EXPECT_TRUE(FAILED(faulted.read(d).hr));
-        (void)TakeErrorDescription();
-        EXPECT_TRUE(AnswersInStep(d));
-        std::vector<std::string> wire{faulted.query};
-        for (const std::string& line : RecoveryLines(form, first)) wire.push_back(line);
-        wire.push_back("SYST:CHAS?");
-        EXPECT_EQ(rig.instrument.Source().Transcript(), wire);
-        EXPECT_EQ(rig.instrument.Source().FaultsServed(), first ? 1u : 2u);
-        for (size_t n = 0; n < kinds.size(); ++n) {
-            const Reading r = kinds[n]->read(d);
-            EXPECT_EQ(r.hr, S_OK) << kinds[n]->name << ": " << TakeErrorDescription();
-            EXPECT_EQ(r.value, own[n]) << kinds[n]->name;
-        }
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kInstrumentForms))),
                          [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
                              return std::string(Name(std::get<0>(info.param))) + "_" + kInstrumentForms[std::get<1>(info.param)].name;
+                         });
+
+// The first recovery on an instrument whose identity comes without the numbers asks "*IDN?" once that
+// identity has come; with that answer lost, the recovery fails at its deadline saying what came and that
+// neither query was answered, and the next call gets back in step.
+TEST_P(ReplySync, ARecoveryThatAskedTheIdentityTooSaysNeitherWasAnswered)
+{
+    const struct {
+        sim::AnswerForm form;
+        std::string came;  // what the description says came
+    } rows[] = {
+        {sim::AnswerForm::NoEnables, std::string("1 message, '") + kIdentity + "',"},
+        {sim::AnswerForm::LinePerAnswer, "3 messages, the last '0',"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(FormOf(row.form).what);
+        Rig rig(GetParam());
+        ASSERT_TRUE(rig.driver);
+        IUnknown* d = rig.driver.get();
+        rig.instrument.Source().SetAnswerForm(row.form);
+        ASSERT_TRUE(AnswersInStep(d));  // every line before it has arrived
+        rig.instrument.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Lost});
+        // The sync query is answered; the "*IDN?" behind it is not.
+        rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Late, .ms = 0});
+        rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
+        rig.instrument.Source().ClearTranscript();
+        EXPECT_TRUE(FAILED(Kinds().front().read(d).hr));
+        (void)TakeErrorDescription();
+        EXPECT_EQ(ChassisCount(d).hr, MessageHResult(MSG_UNEXPECTED_RESPONSE));
+        const std::string why = TakeErrorDescription();
+        const std::string head = "ZelkorACPwr: Unexpected response from the instrument.\r\nThe instrument sent " + row.came +
+                                 " but no answer to \"" + kRecovery + "\", nor to the \"*IDN?\" asked after it, in ";
+        const std::string tail = " ms; this query was not sent.";
+        EXPECT_TRUE(why.size() > head.size() + tail.size() && why.compare(0, head.size(), head) == 0 &&
+                    why.compare(why.size() - tail.size(), tail.size(), tail) == 0 &&
+                    why.find_first_not_of("0123456789", head.size()) == why.size() - tail.size())
+            << why;
+        EXPECT_EQ(rig.instrument.Source().Transcript(), (std::vector<std::string>{"SYST:TEMP?", kRecovery, "*IDN?"}));
+        EXPECT_EQ(rig.instrument.Source().FaultsServed(), 3u);
+        EXPECT_TRUE(AnswersInStep(d));
+    }
+}
+
+class ReplySyncFormChanges : public testing::TestWithParam<std::tuple<Link, size_t>> {};
+
+// The instrument changes how it answers once the session has learned it (a lost reply and its
+// recovery), then loses a reply, and another. Each faulted call fails, the next call is right, at most
+// one more fails (none with these forms), and none takes another's answer. A recovery right after the
+// change sends "*IDN?" right behind its sync query where the instrument answered with its identity
+// alone before, asks it when the identity alone comes where it joined the numbers before; the next
+// sends the sync query alone once the instrument joins them.
+TEST_P(ReplySyncFormChanges, ALostReplyAfterTheChange)
+{
+    const auto [link, index] = GetParam();
+    const FormChange& change = kFormChanges[index];
+    const InstrumentForm& from = FormOf(change.from);
+    const InstrumentForm& to = FormOf(change.to);
+    Rig rig(link);
+    ASSERT_TRUE(rig.driver);
+    rig.instrument.Source().SetAnswerForm(from.form);
+    const OwnAnswers own = ReadOwnAnswers(rig.driver.get());
+    ASSERT_FALSE(testing::Test::HasFailure());
+    {
+        SCOPED_TRACE(std::string("the session learns an instrument with ") + from.what);
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(from), 1);
+    }
+    rig.instrument.Source().SetAnswerForm(to.form);
+    {
+        SCOPED_TRACE(std::string("the first lost reply after the change to ") + to.what);
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(to, !from.joins), 1);
+    }
+    {
+        SCOPED_TRACE(std::string("the second lost reply after the change to ") + to.what);
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(to, !to.joins), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncFormChanges, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kFormChanges))),
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kFormChanges[std::get<1>(info.param)].name;
+                         });
+
+// A line shaped like a recovery's answer ("<identity>;0;0"), sent on its own by an instrument that
+// answers the recovery with its identity alone, once the session has learned it: while the session is
+// in step before a lost reply, after the lost reply's call failed (the next recovery reads it after its
+// sync query went out, in the place of its answer), and during a recovery, right behind the identity
+// that answers its sync query. At most the faulted call and one more fail, no call succeeds with
+// another's answer, and the calls after are right; so are those after the next lost reply, whose
+// recovery asks "*IDN?" too, whatever the line made the session take the instrument for.
+class ReplySyncUnaskedSyncLine : public testing::TestWithParam<std::tuple<Link, size_t>> {};
+
+TEST_P(ReplySyncUnaskedSyncLine, IsNoAnswerOfTheCalls)
+{
+    const auto [link, index] = GetParam();
+    const SyncShapedCase& row = kSyncShapedCases[index];
+    const InstrumentForm& form = FormOf(sim::AnswerForm::NoEnables);
+    const std::string line = std::string(kIdentity) + ";0;0";
+    Rig rig(link);
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    sim::SimSource& source = rig.instrument.Source();
+    source.SetAnswerForm(form.form);
+    const OwnAnswers own = ReadOwnAnswers(d);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    {
+        SCOPED_TRACE("the session learns the instrument");
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 0);
+    }
+    const Kind& faulted = Kinds().front();
+    const size_t served = source.FaultsServed();
+    if (row.when == SyncShapedLine::InStep) {
+        source.SendUnasked(line);
+        EXPECT_TRUE(rig.instrument.WaitDelivered());
+    }
+    source.ArmFault(faulted.query, {.kind = FaultKind::Lost});
+    // The first message asking the identity after the lost reply is the recovery's sync query.
+    if (row.when == SyncShapedLine::DuringARecovery) source.ArmFault("*IDN?", {.kind = FaultKind::LaterLine, .text = line});
+    EXPECT_TRUE(FAILED(faulted.read(d).hr));
+    (void)TakeErrorDescription();
+    if (row.when == SyncShapedLine::OutOfStep) {
+        source.SendUnasked(line);
+        EXPECT_TRUE(rig.instrument.WaitDelivered());
+    }
+    EXPECT_TRUE(CallsAfterAreRight(d, own, 1));
+    EXPECT_EQ(source.FaultsServed(), served + (row.when == SyncShapedLine::DuringARecovery ? 2u : 1u));
+    rig.Settle();
+    SCOPED_TRACE("the next lost reply");
+    ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncUnaskedSyncLine,
+                         testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kSyncShapedCases))),
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kSyncShapedCases[std::get<1>(info.param)].name;
+                         });
+
+// An instrument that joins the numbers, taken for one that answers with its identity alone: a lost
+// reply, then the answers to the next two recoveries' sync queries lost, the second recovery ending at
+// the answer to the "*IDN?" it asked right behind (its first heard nothing). Then, on one session each:
+// a lost reply, whose recovery asks "*IDN?" right behind its sync query and ends at the sync line, the
+// next recovery sending the sync query alone; and the instrument's identity line sent on its own (as at
+// a power cycle) while the temperature's reply is late, the line at 1.2 I/O timeouts, the reply at 1.5,
+// both during the next call's recovery: the line ends nothing, no call succeeds with another's answer.
+class ReplySyncTakenForIdentityAlone : public testing::TestWithParam<std::tuple<Link, size_t>> {};
+
+TEST_P(ReplySyncTakenForIdentityAlone, CallsKeepTheirAnswers)
+{
+    const auto [link, index] = GetParam();
+    const TakenAloneCase& row = kTakenAloneCases[index];
+    const InstrumentForm& form = FormOf(row.form);
+    Rig rig(link);
+    ASSERT_TRUE(rig.driver);
+    IUnknown* d = rig.driver.get();
+    sim::SimSource& source = rig.instrument.Source();
+    source.SetAnswerForm(form.form);
+    const OwnAnswers own = ReadOwnAnswers(d);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const Kind& faulted = Kinds().front();
+    source.ArmFault(faulted.query, {.kind = FaultKind::Lost});
+    source.ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = 2});
+    source.ClearTranscript();
+    EXPECT_TRUE(FAILED(faulted.read(d).hr));
+    (void)TakeErrorDescription();
+    EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // its recovery heard nothing
+    (void)TakeErrorDescription();
+    EXPECT_TRUE(AnswersInStep(d));
+    // The second sync query asks one number more: the first one's answer may still come.
+    EXPECT_EQ(source.Transcript(),
+              (std::vector<std::string>{faulted.query, kRecovery, std::string(kRecovery) + ";*ESE?", "*IDN?", "SYST:CHAS?"}));
+    EXPECT_EQ(source.FaultsServed(), 3u);
+    if (row.then == AfterTakenAlone::ALostReply) {
+        {
+            SCOPED_TRACE("the first lost reply after");
+            ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form, true), 1);
+        }
+        SCOPED_TRACE("the second lost reply after");
+        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 1);
+        return;
+    }
+    SCOPED_TRACE("an identity line on its own while a reply is late");
+    source.ArmFault(faulted.query,
+                    {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 3 / 2, .restMs = kTimeoutMs * 6 / 5});
+    source.ClearTranscript();
+    EXPECT_TRUE(FAILED(faulted.read(d).hr));
+    (void)TakeErrorDescription();
+    EXPECT_TRUE(CallsAfterAreRight(d, own, 1));
+    EXPECT_EQ(source.FaultsServed(), 4u);
+    // The call after recovers by the lines the rules have, then sends its query.
+    std::vector<std::string> wire{faulted.query};
+    for (const std::string& line : RecoveryLines(form, true)) wire.push_back(line);
+    wire.push_back("SYST:VERS?");
+    const std::vector<std::string> sent = source.Transcript();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(std::min(sent.size(), wire.size()))), wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplySyncTakenForIdentityAlone,
+                         testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kTakenAloneCases))),
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + kTakenAloneCases[std::get<1>(info.param)].name;
                          });
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
@@ -911,9 +1156,11 @@ TEST_P(ReplySync, AnIdentityLineOnItsOwnIsNoLateReply)
 }
 
 // The recovery's answer lost, and the instrument, known to join the numbers to its identity, announcing
-// itself every half timeout from then on: that recovery's call fails (its identity lines are no answer
-// to "*IDN?;*ESE?;*ESE?"), and no later recovery waits for the lost answer or for a quiet link: each
-// call after garbage is whole and takes about what its own exchanges take.
+// itself every half timeout from then on. An announcement is its identity without the numbers, so that
+// recovery asks "*IDN?" too, and the identity line after it ends the recovery in step at its deadline:
+// the call gets its own answer, or fails saying that neither query was answered when a line was still
+// arriving at the deadline, never another's answer. No later recovery waits for the lost answer or
+// for a quiet link: each call after garbage is whole and takes about what its own exchanges take.
 TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
 {
     Rig rig(GetParam());
@@ -930,8 +1177,13 @@ TEST_P(ReplySync, ALostIdentityAnswerCostsNoLaterRecovery)
     });
     rig.instrument.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost});
     PutOutOfStep(rig);
-    EXPECT_TRUE(FAILED(ChassisCount(d).hr));
-    EXPECT_NE(TakeErrorDescription().find("but no answer to \"" + std::string(kRecovery) + "\""), std::string::npos);
+    const Reading lost = ChassisCount(d);
+    if (FAILED(lost.hr)) {
+        EXPECT_NE(TakeErrorDescription().find("but no answer to \"" + std::string(kRecovery) + "\", nor to the \"*IDN?\" asked after it"),
+                  std::string::npos);
+    } else {
+        EXPECT_EQ(lost.value, "7");
+    }
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("recovery " + std::to_string(i + 1));
         PutOutOfStep(rig);
