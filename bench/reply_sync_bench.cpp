@@ -12,9 +12,9 @@
 // were all right up to the end of the run); the slowest call after the fault in ms, and the largest
 // bound a driver's call had; the worst ratio of a call's time to its bound (the faulted calls, direct
 // reads and writes and Initialize too); the recovery's sync queries the source received ("*IDN?"
-// followed by "*ESE?" units) and, apart, the other lines asking the identity (the
-// caller's, Initialize's); the faults served and armed; a verdict. A line under the row names the call
-// nearest its bound and what else the scenario counts.
+// followed by "*ESE?" units) and, apart, the other lines asking the identity (a recovery's "*IDN?"
+// alone, the caller's, Initialize's); the faults served and armed; a verdict. A line under the row
+// names the call nearest its bound and what else the scenario counts.
 // The bound of a driver's call is one attempt to get back in step (3 I/O timeouts) and its own
 // exchange: 4 I/O timeouts. Where the caller's direct answers may be owed (a query the caller wrote
 // and has not read back, or whose read gave up: goals c, h3, h4, i), the drop before the driver's
@@ -28,9 +28,9 @@
 // The goals (IOTimeout 1000 ms unless a row says otherwise), argument in brackets:
 //   [a] an identity line on its own while a reply is late, arriving during the next call's recovery,
 //       the reply up to 2 timeouts behind it (where the rules before the sync query guessed);
-//   [b] a lost answer to the recovery's sync query (its call fails after its attempt), the instrument
-//       announcing itself every 0.5 s (and not at all), then later recoveries timed beside the same
-//       without the lost answer;
+//   [b] a lost answer to the recovery's sync query (its call fails after its attempt, or is right at
+//       it where an announcement drew "*IDN?"), the instrument announcing itself every 0.5 s (and not
+//       at all), then later recoveries timed beside the same without the lost answer;
 //   [c] the caller's "*IDN?;*OPC?" and ":*IDN?" read directly while a failed recovery's answer is owed;
 //   [d] a stale reply shaped like an identity (an unquoted list, an error text) or a plain one, late
 //       at a serial Initialize on the same port (serial link only);
@@ -42,10 +42,17 @@
 //   [k] one lost reply, then the next call timed at the I/O timeouts 1000 and 2000 ms;
 //   [l] a healthy Initialize, timed;
 //   [m] one lost reply on each of five instruments: answers joined by ";" or ",", no "*SRE?", neither
-//       "*ESE?" nor "*SRE?", each answer on a line of its own (the recovery asks "*IDN?" alone for the
-//       last two once it has seen their answer), the session's first lost reply and a second;
+//       "*ESE?" nor "*SRE?", each answer on a line of its own (the recovery asks "*IDN?" too for the
+//       last two, each time), the session's first lost reply and a second;
 //   [n] a direct write after a direct read that timed out, and after one that took a line beginning
 //       with the instrument's maker and model, timed (goal: within 10 ms);
+//   [o] a change of answer form mid-session, each way between joining the numbers and not (";" or ","
+//       to and from the identity alone or a line per answer), once the session has learned the
+//       instrument: a lost reply, then another; the first right call's time after each, the
+//       recovery's lines against the rules;
+//   [p] an instrument that joins the numbers, taken for one that answers its identity alone (a lost
+//       reply, then the next two sync answers lost), then a lost reply and another, or its identity
+//       line on its own (as at a power cycle) while a reply is late; the same figures;
 //   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
 //       "*IDN?"; [h4] a direct read while the recovery's answer is late; [h5] a changed identity text;
 //       [h6] the recovery's answer begun just before its deadline; [h7] a reply late by 1.2 to 10
@@ -53,8 +60,9 @@
 // Arguments choose goals ("a", "h", "h3"...), faces ("com", "ivic") and links ("socket", "serial");
 // none: everything. Each link and face runs on a thread of its own, all at once (their sources and
 // ports are their own; the calls wait for the instrument, not for the processor); each row goes to
-// stderr as it is done, and the tables to stdout at the end. Everything takes about 14 minutes (m and
-// n about 70 s of it), the socket alone about as long (the links run side by side).
+// stderr as it is done, and the tables to stdout at the end. Everything takes about 20 minutes (m
+// about 85 s of it, o and p about 3 minutes each), the socket alone about as long (the links run side
+// by side).
 //
 // Needs the VISA-COM layer registered in the prefix, and for the C functions the driver too (they
 // create its object through the registry), on the IVI type libraries' stand-ins. From the build
@@ -571,7 +579,7 @@ struct Figures {
     int directNone = 0;     // reads of a line that draws no answer (each should time out)
     int rightBy = 0, rightSinceBehaving = 0, neverRight = 0;
     // The lines the source received: the recovery's sync queries, and the other lines asking the
-    // identity (the caller's, Initialize's).
+    // identity (a recovery's "*IDN?" alone, the caller's, Initialize's).
     int syncQueries = 0, identityQueries = 0;
     size_t armed = 0, served = 0;
     double slowestAfter = 0;  // the slowest driver's call after the fault, in ms
@@ -679,14 +687,14 @@ public:
     }
     // The calls after the fault round the members, `apartMs` apart, until four in a row had their own
     // answers (and at least `atLeast` were made): the call by which answers were right again, 0 when
-    // they were not.
-    int After(int atLeast = 0, DWORD apartMs = 0)
+    // they were not. The round begins at its member `first`.
+    int After(int atLeast = 0, DWORD apartMs = 0, size_t first = 0)
     {
         int n = 0, inARow = 0, from = 0, firstBehaving = 0;
         while (n < kMaxCallsAfter && (inARow < 4 || n < atLeast)) {
             if (apartMs) Sleep(apartMs);
             const double start = Now();
-            const Answer a = One(kRound[static_cast<size_t>(n) % std::size(kRound)]);
+            const Answer a = One(kRound[(static_cast<size_t>(n) + first) % std::size(kRound)]);
             ++n;
             if (n == 1) {
                 firstError_ = a.error;
@@ -946,11 +954,13 @@ void IdentityLineWhileLate(Rig& r, Results& out)
 }
 
 // Goal b: garbage, and the answer to the recovery's sync query lost, while the instrument announces
-// itself every half timeout or not at all. The recovery's own answer is what brings the session back,
-// so the call whose answer was lost fails after its attempt (3 timeouts), and the announcements,
-// identity lines on their own, answer nothing; the next call's recovery brings it back. Then five
-// recoveries more (garbage, then a call), timed: a lost answer must cost none of them anything. The
-// runs without the lost answer, in alternation, are the reference.
+// itself every half timeout or not at all. Without announcements the call whose answer was lost fails
+// after its attempt (3 timeouts), and the next call's recovery brings the session back. An
+// announcement is the instrument's identity without the numbers: the recovery asks "*IDN?" too, and the
+// identity line after it ends the recovery in step at its deadline, so that call gets its own answer
+// (or fails, were a line still arriving then). Then five recoveries more (garbage, then a call), timed:
+// a lost answer must cost none of them anything. The runs without the lost answer, in alternation, are
+// the reference.
 void LostIdentityAnswer(Rig& r, Results& out)
 {
     for (bool announcing : {true, false}) {
@@ -991,7 +1001,8 @@ void LostIdentityAnswer(Rig& r, Results& out)
                                     lostFailed, runs, Median(losing), zk::kResyncTimeouts * kTimeoutMs));
         lost.notes.push_back(side);
         kept.notes.push_back(side);
-        if (lostFailed != runs) lost.misses.push_back(Format("the call with the lost answer FAILED ONLY %d/%d", lostFailed, runs));
+        if (!announcing && lostFailed != runs)
+            lost.misses.push_back(Format("the call with the lost answer FAILED ONLY %d/%d", lostFailed, runs));
         if (Median(later[1]) > Median(later[0]) + kClockSlackMs)
             lost.misses.push_back("later recoveries SLOWER than without the lost answer");
         out.Add(std::move(lost));
@@ -1324,7 +1335,7 @@ void LostReplyOnEachInstrument(Rig& r, Results& out)
                 (void)one.After();
                 if (one.FirstVerdict() == 1) firstRight[fault].push_back(one.FirstMs());
                 else ++notRightFirst;
-                const std::vector<std::string> expected = zk::test::RecoveryLines(form, fault == 0);
+                const std::vector<std::string> expected = zk::test::RecoveryLines(form);
                 const std::vector<std::string> sent = RecoveryLinesAfter(rig.Source().Transcript(), "SYST:TEMP?");
                 if (sent == expected) ++wireAsRules;
                 else if (wireMissed.empty())
@@ -1396,6 +1407,182 @@ void DirectWriteAfterARead(Rig& r, Results& out)
         if (slowest > 10) f.misses.push_back(Format("a write took %.1f ms, OVER 10 ms", slowest));
         if (notArrived) f.misses.push_back(Format("%d lines NEVER REACHED THE SOURCE", notArrived));
         if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
+        out.Add(std::move(f));
+    }
+}
+
+// Min / median / max of some times in ms ("none" when there are none).
+std::string Spread(const std::vector<double>& ms)
+{
+    if (ms.empty()) return "none";
+    return Format("%.0f / %.0f / %.0f ms", *std::min_element(ms.begin(), ms.end()), Median(ms), *std::max_element(ms.begin(), ms.end()));
+}
+
+// One recovery of a scenario (the first after a change, the next...) over its runs: its lines on the
+// wire against the rules', and the time of the first right call after it.
+class RecoveryTally {
+public:
+    explicit RecoveryTally(std::string what) : what_(std::move(what)) {}
+    // The run's faulted query was `query`: its recovery's lines against `expected`, and the first call
+    // after it.
+    void Add(const Run& run, const std::vector<std::string>& wire, const char* query, const std::vector<std::string>& expected,
+             const std::string& where)
+    {
+        const std::vector<std::string> sent = RecoveryLinesAfter(wire, query);
+        expected_ = expected;
+        ++runs_;
+        if (sent == expected) ++asRules_;
+        else if (missed_.empty()) missed_ = where + ", " + what_ + ": the recovery sent " + Joined(sent) + ", the rules " + Joined(expected);
+        if (run.FirstVerdict() == 1) firstRight_.push_back(run.FirstMs());
+        else ++notRightFirst_;
+    }
+    // Its notes and misses into the figures.
+    void Report(Figures& f) const
+    {
+        f.notes.push_back(Format("%s: the recovery's lines %s, as the rules have them %d/%d; the first right call after it %s", what_.c_str(),
+                                 Joined(expected_).c_str(), asRules_, runs_, Spread(firstRight_).c_str()));
+        if (!missed_.empty()) f.misses.push_back("THE WIRE: " + missed_);
+        if (notRightFirst_) f.misses.push_back(Format("%s: the call after the fault NOT RIGHT %d times", what_.c_str(), notRightFirst_));
+    }
+
+private:
+    std::string what_;
+    std::vector<std::string> expected_;
+    int runs_ = 0, asRules_ = 0, notRightFirst_ = 0;
+    std::string missed_;
+    std::vector<double> firstRight_;
+};
+
+// What a scenario's figures say of its calls after the faults, and its setting-up's misses.
+void ReportCalls(Figures& f, const Figures& setUp, int reopenFailed)
+{
+    f.notes.push_back(Format("calls after the fault that failed %d (goal 0: only the faulted call), with another's answer %d",
+                             f.failed, f.wrong));
+    if (f.hitFailed != f.hit) f.misses.push_back(Format("the faulted call FAILED ONLY %d/%d", f.hitFailed, f.hit));
+    if (f.failed) f.misses.push_back(Format("%d CALLS AFTER THE FAULT FAILED", f.failed));
+    if (setUp.wrong) f.misses.push_back(Format("%d WRONG ANSWERS in setting up: %s", setUp.wrong, setUp.firstWrong.c_str()));
+    if (setUp.neverRight) f.misses.push_back(Format("setting up NOT RIGHT AGAIN %d times", setUp.neverRight));
+    if (reopenFailed) f.misses.push_back(Format("Initialize FAILED %d", reopenFailed));
+}
+
+// Goal o: the instrument changes how it answers mid-session (testsupport/answer_forms.h: each way
+// between joining the numbers and not), each change on a source and session of its own. Each of 5
+// sessions first learns the instrument (a lost reply and its recovery, not counted in the row), then
+// the source changes its form and loses a reply, and then another. After a change to a form that does
+// not join, each recovery sends the sync query and "*IDN?", the first ending at its deadline (3 I/O
+// timeouts) where the instrument joined before; after a change to one that joins, the first sends
+// "*IDN?" right behind the sync query and ends at the sync line, and the next sends the sync query alone.
+void FormChangeMidSession(Rig& r, Results& out)
+{
+    for (const zk::test::FormChange& change : zk::test::kFormChanges) {
+        const zk::test::InstrumentForm& from = zk::test::FormOf(change.from);
+        const zk::test::InstrumentForm& to = zk::test::FormOf(change.to);
+        Rig rig(r.GetLink(), r.GetFace());
+        rig.Source().SetAnswerForm(from.form);
+        Figures f = Results::Begin(rig, "o", std::string("from ") + from.what + " to " + to.what +
+                                                 ": a lost reply once the session has learned the instrument, then another (5 sessions)",
+                                   Expect{.rightBy = 1});
+        const std::string why = rig.Start();
+        if (!why.empty()) {
+            f.notes.push_back("cannot run: " + why);
+            ++f.neverRight;
+            out.Add(std::move(f));
+            continue;
+        }
+        Figures learning = Results::Begin(rig, "o", "learning");
+        RecoveryTally recoveries[2] = {RecoveryTally("the first lost reply after the change"), RecoveryTally("the next")};
+        int reopenFailed = 0;
+        for (int session = 0; session < 5; ++session) {
+            if (session > 0) {
+                rig.Source().SetAnswerForm(from.form);
+                reopenFailed += rig.Reopen().verdict != 1;
+            }
+            {
+                Run learn(rig, learning);
+                learn.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                (void)learn.Hit(Member::Temperature);
+                (void)learn.After();
+            }
+            rig.Source().SetAnswerForm(to.form);
+            for (int fault = 0; fault < 2; ++fault) {
+                Run one(rig, f);
+                one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                (void)one.Hit(Member::Temperature);
+                (void)one.After();
+                recoveries[fault].Add(one, rig.Source().Transcript(), "SYST:TEMP?",
+                                      zk::test::RecoveryLines(to, fault == 0 ? !from.joins : !to.joins), Format("session %d", session + 1));
+            }
+        }
+        for (const RecoveryTally& tally : recoveries) tally.Report(f);
+        ReportCalls(f, learning, reopenFailed);
+        out.Add(std::move(f));
+    }
+}
+
+// Goal p: an instrument that joins the numbers (by ";" and by ","), taken for one that answers with its
+// identity alone: a lost reply, then the answers to the next two recoveries' sync queries lost (the
+// first recovery hears nothing and fails; the second asks "*IDN?" right behind its sync query and ends
+// in step at its deadline on that answer). That setting up is not counted in the row. Then a lost
+// reply, and another: the first recovery sends the sync query and "*IDN?" and ends at the sync line,
+// the next sends the sync query alone. Or, as at a power cycle, the instrument's identity line on its
+// own at 1.2 s while the temperature's reply is 1.5 s late, both during the next call's recovery (the
+// sync query and "*IDN?"): the calls after begin with the SCPI version, which would take any late line
+// for its value. 5 sessions each.
+void TakenForIdentityAlone(Rig& r, Results& out)
+{
+    const size_t version = static_cast<size_t>(std::find(std::begin(kRound), std::end(kRound), Member::ScpiVersion) - std::begin(kRound));
+    for (const zk::test::TakenAloneCase& c : zk::test::kTakenAloneCases) {
+        const zk::test::InstrumentForm& form = zk::test::FormOf(c.form);
+        const bool lostReply = c.then == zk::test::AfterTakenAlone::ALostReply;
+        Rig rig(r.GetLink(), r.GetFace());
+        rig.Source().SetAnswerForm(form.form);
+        Figures f = Results::Begin(rig, "p", std::string("an instrument with ") + form.what +
+                                                 " taken for one that answers its identity alone; then " +
+                                                 (lostReply ? "a lost reply, and another"
+                                                            : "its identity line on its own at 1.2 s while the temperature's reply is 1.5 s late") +
+                                                 " (5 sessions)",
+                                   Expect{.rightBy = 1});
+        const std::string why = rig.Start();
+        if (!why.empty()) {
+            f.notes.push_back("cannot run: " + why);
+            ++f.neverRight;
+            out.Add(std::move(f));
+            continue;
+        }
+        Figures taking = Results::Begin(rig, "p", "taking");
+        RecoveryTally recoveries[2] = {RecoveryTally(lostReply ? "the first lost reply after" : "the late reply"), RecoveryTally("the next")};
+        const std::string sync = zk::test::RecoveryLines(form).front();
+        const std::vector<std::string> takingWire = {"SYST:TEMP?", sync, sync + ";*ESE?", "*IDN?", "SYST:CHAS?"};
+        int taken = 0, reopenFailed = 0;
+        for (int session = 0; session < 5; ++session) {
+            if (session > 0) reopenFailed += rig.Reopen().verdict != 1;
+            {
+                Run take(rig, taking);
+                take.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                take.Arm("*IDN?", Fault{.kind = FaultKind::Lost, .times = 2});
+                (void)take.Hit(Member::Temperature);
+                (void)take.Hit(Member::ChassisCount);  // its recovery hears nothing
+                taken += take.One(Member::ChassisCount).verdict == 1 && rig.Source().Transcript() == takingWire;
+            }
+            for (int fault = 0; fault < (lostReply ? 2 : 1); ++fault) {
+                Run one(rig, f);
+                if (lostReply) {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                } else {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = 1500, .restMs = 1200});
+                }
+                (void)one.Hit(Member::Temperature);
+                (void)one.After(0, 0, lostReply ? 0 : version);
+                recoveries[fault].Add(one, rig.Source().Transcript(), "SYST:TEMP?", zk::test::RecoveryLines(form, fault == 0),
+                                      Format("session %d", session + 1));
+            }
+        }
+        f.notes.push_back(Format("taken for one that answers its identity alone (the third call right, on the lines %s): %d/5",
+                                 Joined(takingWire).c_str(), taken));
+        if (taken != 5) f.misses.push_back(Format("TAKEN FOR ONE THAT ANSWERS ITS IDENTITY ALONE ONLY %d/5", taken));
+        recoveries[0].Report(f);
+        if (lostReply) recoveries[1].Report(f);
+        ReportCalls(f, taking, reopenFailed);
         out.Add(std::move(f));
     }
 }
@@ -1708,8 +1895,9 @@ const Goal kGoals[] = {
     {.id = "a", .title = "An identity line on its own while a reply is late, both during the next call's recovery, the reply up to 2 "
                          "timeouts behind (goal: 0 wrong, right again within 2 calls)",
      .run = IdentityLineWhileLate},
-    {.id = "b", .title = "A lost answer to the recovery's sync query (goal: 0 wrong, its call fails after its attempt, right again "
-                         "within 2 calls, later recoveries as fast as without it)",
+    {.id = "b", .title = "A lost answer to the recovery's sync query (goal: 0 wrong, its call fails after its attempt or, the "
+                         "instrument announcing itself, is right at it, right again within 2 calls, later recoveries as fast as "
+                         "without it)",
      .run = LostIdentityAnswer},
     {.id = "c", .title = "The caller's identity queries with a failed recovery's answer owed (goal: the direct reads get their own "
                          "answers, 0 wrong; the driver's calls right again within 2)",
@@ -1735,6 +1923,13 @@ const Goal kGoals[] = {
     {.id = "n", .title = "A direct write after a direct read that timed out or took a line beginning with the maker and model "
                          "(goal: the write within 10 ms, 0 wrong)",
      .run = DirectWriteAfterARead},
+    {.id = "o", .title = "A change of answer form mid-session, either way (goal: only the faulted calls fail, 0 wrong, every call within "
+                         "its bound, the recovery's lines as the rules have them; the first right call's time)",
+     .run = FormChangeMidSession},
+    {.id = "p", .title = "An instrument that joins the numbers, taken for one that answers its identity alone, then a lost reply or "
+                         "its identity line on its own while a reply is late (goal: only the faulted calls fail, 0 wrong, every call "
+                         "within its bound, the recovery's lines as the rules have them; the first right call's time)",
+     .run = TakenForIdentityAlone},
     {.id = "h1", .title = "The recovery's answers late (goal: 0 wrong, at most 2 failed calls, right again by call 3)",
      .run = RecoveryAnswersLate},
     {.id = "h2", .title = "An identity line during the recovery (goal: 0 wrong, right again within 2 calls)",
@@ -1810,8 +2005,8 @@ int main(int argc, char** argv)
                 "than a healthy one. Columns: wrong answers (direct reads too), failed calls after the fault, the most in one "
                 "run, the call by which answers were right again / the goal, the slowest call after the fault in ms and the "
                 "largest bound of a driver's call, the worst ratio of a call's time to its bound (faulted calls, direct reads "
-                "and writes, Initialize too), the recovery's sync queries received, the other lines asking the identity (the "
-                "caller's, Initialize's), faults served / armed.\n",
+                "and writes, Initialize too), the recovery's sync queries received, the other lines asking the identity (a "
+                "recovery's \"*IDN?\" alone, the caller's, Initialize's), faults served / armed.\n",
                 kTimeoutMs, kQueryBoundTimeouts, zk::kResyncTimeouts, kCallerOwedBoundTimeouts, kInitializeIdentityBoundMs,
                 kInitializeTimeoutMs);
     if (!serial) std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
