@@ -1604,8 +1604,15 @@ private:
         else guess_ = sync ? Guess::Either : Guess::Alone;
         if (sync && !EndedAtDeadline(a)) return;
         ++ByForm(kEndedByIdentity);
-        // Its own answers too, when still to come: the identity lines were others' (late answers to an
-        // earlier "*IDN?", or sent on its own), and its own come uncounted.
+        // The price (README): only where an identity line not its own answer came in it (sent on its own,
+        // or a late answer to an earlier "*IDN?"); ended at its own, everything before had come.
+        const std::vector<Read> read = ReadIn(a, false);
+        if (std::none_of(read.begin(), read.end(), [&](const Read& r) {
+                return r.WithoutNumbers(*this) && (r.rest || (r.m->line != a.head && r.m->line != a.identityLine));
+            }))
+            return;
+        // Its own answers too, when still to come: the identity lines were others', and its own come
+        // uncounted.
         const long identity = a.askedIdentity ? a.identityLine : a.head;
         for (long i = 0; i <= identity; ++i)
             if (StillToCome(static_cast<size_t>(i))) price_.insert(i);

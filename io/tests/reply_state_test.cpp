@@ -317,6 +317,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, StrayLeft, QuerySent}, Reader::Driver, "ZK,1\n", int(Verdict::Alone), 1, 1},
         {"[foreign] another instrument's identity is a reply like any", {Known, QuerySent}, Reader::Driver, "ZK,2,SN7,2.0\n", int(Verdict::Take), 1, 0},
         {"[foreign] a reply shaped like an identity", {Known, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 0},
+        // Only this instrument's identity answers the recovery's "*IDN?" still owed.
+        {"[foreign] [identity-first] a reply shaped like another identity, the recovery's \"*IDN?\" answer owed first",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, QuerySent}, Reader::Driver, "SINE,SQUARE,MYWAVE\n", int(Verdict::Take), 1, 1},
+        {"[foreign] [pass] beside the buffers: a reply shaped like another identity, the recovery's \"*IDN?\" answer owed first",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, QuerySent}, Reader::Beside, "SINE,SQUARE,MYWAVE\n", int(Sight::Ordinary), 0, 0},
         {"[identity-first] the identity query's own read", {Known, IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
         {"[identity] the identity query's read before the identity is known", {IdentityQuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 1},
         {"[identity] nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
