@@ -80,7 +80,6 @@
 #include "base/resource.h"
 #include "base/textconv.h"
 #include "io/io_session.h"
-#include "io/reply_state.h"
 #include "module/driver_factory.h"
 #include "simsource/sim_source.h"
 #include "testsupport/answer_forms.h"
@@ -114,8 +113,12 @@ using Fault = SimSource::Fault;
 using FaultKind = SimSource::FaultKind;
 
 constexpr long kTimeoutMs = 1000;
+// The README's figures, the goals' own (never the rules' constants): one attempt to get back in step
+// takes three I/O timeouts; the link quiet 50 ms behind a line shows what it was.
+constexpr long kAttemptTimeouts = 3;
+constexpr long kQuietMs = 50;
 // A driver's query: one attempt to get back in step and its own exchange (one timeout), in timeouts.
-constexpr long kQueryBoundTimeouts = zk::kResyncTimeouts + 1;
+constexpr long kQueryBoundTimeouts = kAttemptTimeouts + 1;
 // With the caller's direct answers owed, the drop before the query waits them out first: one more.
 constexpr long kCallerOwedBoundTimeouts = kQueryBoundTimeouts + 1;
 // A read or a call that gets what came at once, past the quiet it may wait after an identity line:
@@ -123,7 +126,7 @@ constexpr long kCallerOwedBoundTimeouts = kQueryBoundTimeouts + 1;
 constexpr double kPromptShare = 0.2;
 // Initialize queries the identity before the bench sets its I/O timeout: at the session's default.
 constexpr long kInitializeTimeoutMs = 2000;
-constexpr double kInitializeIdentityBoundMs = static_cast<double>(2 * kInitializeTimeoutMs + zk::kSettleQuietMs);
+constexpr double kInitializeIdentityBoundMs = static_cast<double>(2 * kInitializeTimeoutMs + kQuietMs);
 // A call that waits out its whole timeout returns a few ms after it on a real clock (the wine scheduler,
 // the link): only a call later than its bound by more than this counts as past it. The simulation's
 // virtual clock allows 10 ms.
@@ -998,7 +1001,7 @@ void LostIdentityAnswer(Rig& r, Results& out)
                                         Median(later[1]), *std::max_element(later[1].begin(), later[1].end()), Median(later[0]),
                                         *std::max_element(later[0].begin(), later[0].end()));
         lost.notes.push_back(Format("the call whose recovery's answer was lost failed %d/%d, median %.0f ms (its attempt: %ld ms)",
-                                    lostFailed, runs, Median(losing), zk::kResyncTimeouts * kTimeoutMs));
+                                    lostFailed, runs, Median(losing), kAttemptTimeouts * kTimeoutMs));
         lost.notes.push_back(side);
         kept.notes.push_back(side);
         if (!announcing && lostFailed != runs)
@@ -2007,7 +2010,7 @@ int main(int argc, char** argv)
                 "largest bound of a driver's call, the worst ratio of a call's time to its bound (faulted calls, direct reads "
                 "and writes, Initialize too), the recovery's sync queries received, the other lines asking the identity (a "
                 "recovery's \"*IDN?\" alone, the caller's, Initialize's), faults served / armed.\n",
-                kTimeoutMs, kQueryBoundTimeouts, zk::kResyncTimeouts, kCallerOwedBoundTimeouts, kInitializeIdentityBoundMs,
+                kTimeoutMs, kQueryBoundTimeouts, kAttemptTimeouts, kCallerOwedBoundTimeouts, kInitializeIdentityBoundMs,
                 kInitializeTimeoutMs);
     if (!serial) std::printf("serial port: not measured (run under testsupport/serial_link.py)\n");
     for (const Goal& goal : kGoals) results.Print(goal.id, goal.title);
