@@ -265,7 +265,7 @@ bool ReplyState::Answers::LastIdentityQueryAnswered(bool notePassed) noexcept
 
 bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
 {
-    // A recovery's "*IDN?" alone is answered by this instrument's identity line alone too; another
+    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another
     // instrument's answers it only in the attempt, which names it ([foreign-sync]). The answers joined by
     // "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
     // itself).
@@ -363,8 +363,8 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
         j.kind = Judged::Kind::Foreign;
         return j;
     }
-    // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields
-    // ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
+    // [identity] The instrument's new text, unless the answer holds more than the identity: a line of
+    // more fields ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
     return j;
@@ -411,8 +411,8 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
 {
     // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
     // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
-    // where nothing ordinary is owed ahead of it (a catalog, an error text are shaped like one), and, in a
-    // recovery that asks the identity alone, for that recovery's own answer.
+    // in the place of the recovery's "*IDN?", with nothing ordinary owed ahead of it (a catalog, an error
+    // text are shaped like one).
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
@@ -498,8 +498,8 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         --restsOwed_;
         return Verdict::Skip;
     }
-    // [driver-read] The query's answer is the first ordinary message (the read that takes it tells MessageEnded);
-    // what answers a query that asked the identity, or nothing, is dropped.
+    // [driver-read] The query's answer is the first ordinary message (the read that takes it tells
+    // MessageEnded); what answers a query that asked the identity, or nothing, is dropped.
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:

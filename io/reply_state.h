@@ -136,8 +136,8 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
     return leftMs < 0 ? quietMs : std::min(quietMs, leftMs);
 }
 
-// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?"; 0: "*IDN?"
-// alone ([ask-identity]).
+// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?"; 0: the
+// "*IDN?" it asks too ([ask-identity]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
 class ProgramScan {
@@ -318,7 +318,7 @@ private:
         Ordinary,  // an ordinary message
         Identity,  // an identity line with `more` units after it: a driver's identity query (0), or a
                    // caller's line that asked the identity (alone: 0; first among several: the rest)
-        Sync,      // a sync line of `more` numbers: a recovery's (0: its "*IDN?" alone)
+        Sync,      // a sync line of `more` numbers: a recovery's (0: the "*IDN?" it asked too)
     };
     // A message as the rules tell it apart.
     struct Judged {
@@ -353,8 +353,8 @@ private:
         // `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when
-        // it is an identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"
-        // alone).
+        // it is an identity answer of that many units (or, for this instrument's, the answer to a
+        // recovery's "*IDN?").
         // For a line joined by "," with `fields` past the identity's own: an identity answer of no more
         // units than those fields.
         bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
