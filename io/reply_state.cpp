@@ -354,8 +354,9 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     Judged j;
     if (!IdentityKnown() || message.size() > JudgedBytes() || !IsIdentityShaped(message)) return j;
     const std::string_view text = WithoutLineEnds(message);
-    j.units = UnitsAfterIdentity(text);
-    j.numbers = NumbersJoinedToIdentity(text, identity_.view());  // [sync]
+    // Counted as a caller's line counts its queries: up to ProgramScan::kMaxCounted.
+    j.units = std::min(UnitsAfterIdentity(text), ProgramScan::kMaxCounted);
+    j.numbers = std::min(NumbersJoinedToIdentity(text, identity_.view()), ProgramScan::kMaxCounted);  // [sync]
     // Answers joined by "," after the identity, this instrument's or another's: the fields past its own.
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);

@@ -297,6 +297,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
     }
     manyQueries += "\n";
     manyNumbers += "\n";
+    // More queries than a caller's line counts (ProgramScan::kMaxCounted).
+    std::string tooManyQueries = "*IDN?", tooManyNumbers = "ZK,1,SN7,2.0";
+    for (int i = 0; i < 68; ++i) {
+        tooManyQueries += ";*ESE?";
+        tooManyNumbers += ";0";
+    }
+    tooManyQueries += "\n";
+    tooManyNumbers += "\n";
     const struct Row {
         const char* name;
         std::vector<Event> events;
@@ -532,6 +540,8 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         {"[pass] beside the buffers: a reply passes the sync answers before it",
          {Known, SyncSent, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
+        {"[caller-read] a direct read of the identity and more numbers than a line's queries are counted", {Known, Direct(tooManyQueries.c_str())},
+         Reader::Direct, tooManyNumbers.c_str(), int(Verdict::Take), 0, 0},
         {"[sync-pass] [recovery] beside the buffers: the answer of a caller's line of 34 numbers is no recovery's of 2",
          {Known, Direct(manyQueries.c_str()), SyncSent}, Reader::Beside, manyNumbers.c_str(), int(Sight::Passed), 0, 1},
         {"[identity] beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
