@@ -597,7 +597,10 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         return Verdict::Skip;
     }
     const Judged j = Judge(message);
-    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (j.kind != Judged::Kind::Foreign || ForeignFitsSync(j)))
+    // [caller-ordinary] Another instrument's line is a recovery's answer, else an ordinary line's.
+    const bool ordinaryLine = !callerLines_.empty() && callerLines_.front().asks == Asks::Reply;
+    const bool foreignSync = j.kind == Judged::Kind::Foreign && ForeignFitsSync(j) && (!ordinaryLine || queue_.RecoveryExpects(j.numbers));
+    if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (j.kind != Judged::Kind::Foreign || foreignSync))
         return DirectSyncLine(j, message);
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.

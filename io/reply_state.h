@@ -49,7 +49,8 @@
 //               that did not, except a sync line an answer owed expects and an identity line that answers
 //               an identity answer owed first.
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
-//               owed ahead (that one may have been lost): the driver's stays owed, out of step.
+//               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
+//               instrument's line is its answer too, unless a recovery's answer owed fits it.
 // [later-identity] An identity line where the oldest line asked none answers the first later line that
 //               asked it (alone, or first among no more queries than its units): the lines before drew
 //               no answer and are given up.

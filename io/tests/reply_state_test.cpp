@@ -397,6 +397,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // A reply shaped like an identity is the caller's.
         {"[caller-ordinary] [foreign] a direct read takes a reply shaped like another identity", {Known, Direct("*IDN?\n"), QueryComing, Direct("A?\n")},
          Reader::Direct, "ACME,9\n", int(Verdict::Take), 0, 0},
+        // Another instrument's line that fits a caller's line made nobody's is an ordinary line's answer all
+        // the same; one that fits a recovery's answer is that answer.
+        {"[caller-ordinary] [foreign] a direct read takes another identity with a number a line made nobody's fits",
+         {Known, Direct("*IDN?;*OPC?\n"), QueryComing, Direct("A?\n")}, Reader::Direct, "ACME,9;0\n", int(Verdict::Take), 0, 0},
+        {"[caller-ordinary] [foreign] a direct read passes another instrument's sync line a recovery awaits",
+         {Known, SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;0;0\n", int(Verdict::Skip), 1, 1},
         {"[driver-read] [foreign] a driver's read passes another identity owed to a caller's identity query",
          {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
          Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
