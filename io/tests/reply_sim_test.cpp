@@ -478,6 +478,7 @@ public:
 enum Tally : size_t {
     kDriverOwnLine,         // a: a query took a line of its own that came while it waited
     kCallerOwnLine,         // a: a caller's read took a line of its own that came while the caller's lines waited
+    kExtraMessage,          // a: a query took a later message of a recovery's answer sent a line an answer
     kInitOwnLine,           // a: Initialize took its identity sent on its own
     kStale,                 // b: an earlier session's answer, after a reopen
     kStaleInits,            //    Initialize took a line an earlier session left
@@ -486,7 +487,7 @@ enum Tally : size_t {
     kPrice,                 // an answer owed before a recovery's "*IDN?", which an identity line not its answer ended
     kLateGivenUp,           // at a caller's read, the late answer of a line whose read found nothing in time
     kCallerBehind,          // at a caller's read, the answer of an earlier line of the caller's whose read took a wrong message
-    kCallerAhead,           // at a caller's read, the next line's answer, a read having dropped its own
+    kCallerAhead,           // at a caller's read, a later line's answer, a read having dropped its own or failed on later ones
     kDriverBehind,          // at a query, the answer of a query whose read took a wrong message
     kCallerAnswerAtQuery,   // at a query, the answer of a caller's line whose read took a wrong message
     kOwnLineAmongCallers,   // at a query, a caller's answer whose place a message nobody owed took in the drop
@@ -514,6 +515,7 @@ struct TallyRow {
 constexpr TallyRow kTallyRows[] = {
     {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query"},
     {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read"},
+    {kExtraMessage, "[order]", "a. a later message of a recovery's answer sent a line an answer, taken by a query"},
     {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize"},
     {kStale, "[new-link]", "b. an earlier session's answer after a reopen"},
     {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)"},
@@ -812,6 +814,14 @@ private:
             Counted(kDriverOwnLine);
             return "a line of its own, come while the query waited";
         }
+        // A message the session cannot count: the second or a later message of an answer to a recovery's
+        // line from an instrument that sends each answer on a line of its own (the README's case: the
+        // session counts one message a line), come after the query went out.
+        if (m->part > 0 && IsRecoveryLine(static_cast<size_t>(m->line)) && m->at > own.readAt) {
+            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at) return "";
+            Counted(kExtraMessage);
+            return "a later message of a recovery's answer sent a line an answer, come while the query waited";
+        }
         if (staleLine_ >= 0 && m->line <= staleLine_) {
             Counted(kStale);
             return "an earlier session's answer after a reopen that took a line it left";
@@ -850,8 +860,8 @@ private:
                 if (unread.readAt < callerSinceAtStart_) break;
                 identityOwed = unread.writer == Writer::Caller && unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i));
             }
-            // Each such message moves the caller's answers one place: the last of them, as many as came,
-            // are still to come when the query goes out.
+            // Each such message moves the caller's ordinary answers one place: the last of them, as many as
+            // came, are still to come when the query goes out (identity answers are not waited for).
             long nobodys = 0;
             for (const Message& u : instrument_.messages)
                 if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
@@ -860,7 +870,8 @@ private:
             long later = 0;  // the caller's unread answers after this one's
             for (size_t i = static_cast<size_t>(m->line) + 1; i < callFirstLine_; ++i) {
                 const sim::Line& unread = instrument_.lines[i];
-                if (unread.writer == Writer::Caller && unread.asks && !callerPastAtStart_.count(static_cast<long>(i))) later += static_cast<long>(unread.answers.size());
+                if (unread.writer == Writer::Caller && unread.asks && !unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i)))
+                    later += static_cast<long>(unread.answers.size());
             }
             if (later < nobodys) {
                 Counted(kOwnLineAmongCallers);
@@ -1340,7 +1351,10 @@ private:
     // them past the fields of the identity text it knows, which the instrument's lines may have changed
     // (README: the identity is known by maker and model; "*IDN?;*OPC?" answered "<identity>,0" can even be
     // taken for a new identity at a reopen): whether it reads a sync line here cannot be told.
-    bool Uncertain(const Message& m) const { return Ours(m) && m.numbers > 0 && m.text.find(';') == std::string::npos && !Joined(m); }
+    bool Uncertain(const Message& m) const
+    {
+        return Ours(m) && m.numbers > 0 && m.text.find(';') == std::string::npos && (otherFields_ || !Joined(m));
+    }
 
     static constexpr size_t kNoEvent = ~size_t{0};
 
@@ -1421,6 +1435,8 @@ private:
         }
         if (endEvents_[static_cast<size_t>(e.message)] == kNoEvent) endEvents_[static_cast<size_t>(e.message)] = eventsSeen_;
         if (e.judged) judged_[static_cast<size_t>(e.message)] = true;
+        // An identity line of other fields than the one Initialize took can teach the session its text.
+        if (e.judged && !e.rest && m.identity && Ours(m) && FieldsOf(m.named) != FieldsOf(known_)) otherFields_ = true;
         // A read's value: the read counts it as its own answer, and its own answer is the one displaced.
         if (values_.count({e.message, e.rest})) return;
         // A message the session cannot count where it comes takes the place of the answer owed first.
@@ -1483,7 +1499,8 @@ private:
             // alone (as the README has it: "*IDN?" right behind the sync query).
             if (!open->atOnce) {
                 const SimSession::IoEvent& before = session_.events[eventsSeen_ - 1];
-                if (before.IsWrite() || !before.judged || !OursWithoutNumbers(instrument_.messages[static_cast<size_t>(before.message)]))
+                const Read read = before.IsWrite() ? Read{nullptr, false} : Read{&instrument_.messages[static_cast<size_t>(before.message)], before.rest};
+                if (!read.m || !before.judged || (!read.WithoutNumbers(*this) && !read.Uncertain(*this)))
                     return Fail("[ask-identity]", "the recovery asked \"*IDN?\" too" + at + ", neither right behind its query nor at once behind this "
                                 "instrument's identity without the numbers");
                 if (open->guess == Guess::Alone)
@@ -1516,7 +1533,13 @@ private:
             const std::string text = m->text.substr(m->cutAt);
             return text.find(';') == std::string::npos && MakerAndModel(text) == MakerAndModel(s.known_);
         }
-        bool WithoutNumbers(const Schedule& s) const { return rest ? Alone(s) : s.OursWithoutNumbers(*m); }
+        // A rest cut inside the maker carries the whole message's numbers.
+        bool WithoutNumbers(const Schedule& s) const
+        {
+            if (!rest) return s.OursWithoutNumbers(*m);
+            const bool whole = m->cutAt < m->text.find(',') && MakerAndModel(m->text.substr(m->cutAt)) == MakerAndModel(s.known_);
+            return Alone(s) || (whole && m->numbers == 1);
+        }
         bool Sync(const Schedule& s, long numbers) const { return !rest && s.OurSync(*m, numbers); }
         // Its numbers may be counted otherwise (see Schedule::Uncertain); or, the identity and one number a
         // caller's line asked, the session may take it for that line's answer or for the recovery's without
@@ -1599,7 +1622,9 @@ private:
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
         if (UncertainIn(a)) guess_ = Guess::Either;
-        else if (EndedAtDeadline(a) && !sync) guess_ = Guess::Alone;
+        // At its deadline with a sync line of its shape read, that line was an earlier one's, or its own
+        // whose quiet ran out then: the wire cannot tell.
+        else if (EndedAtDeadline(a)) guess_ = sync ? Guess::Either : Guess::Alone;
         else if (!a.Alone() || !a.askedIdentity) guess_ = sync ? Guess::Joins : guess_;
         else guess_ = sync ? Guess::Either : Guess::Alone;
         if (sync && !EndedAtDeadline(a)) return;
@@ -1713,22 +1738,23 @@ private:
         if (m->line < target.line && !displaced_.count(m->line))
             if (const char* why = LateInTurn(m->line, &cause)) return counted(cause, why);
         // A read drops an identity answer where an earlier identity answer is counted owed (the README's
-        // case): when that one never comes, the read takes the next answer of the caller's, and each read
-        // after it the answer after its own, until one does not.
-        if (aheadOf_ && aheadOf_->line == target.line && aheadOf_->part == target.part && m->line == ahead_.line && m->part == ahead_.part)
-            return counted(kCallerAhead, "the next answer of the caller's, a read having dropped its own for an identity answer counted owed");
+        // case), or a read that timed out took later lines' answers: the next read takes the first answer
+        // of the caller's no read took, and each read after it the answer after its own, until one does not.
+        if (aheadOf_ && aheadOf_->line == target.line && aheadOf_->part == target.part && IsNextAnswer(target, *m))
+            return counted(kCallerAhead, "the next answer of the caller's not taken yet, a read having dropped its own for an identity answer counted owed, or later ones and failed");
         if (givenUp_.count(m->line))
             return counted(kLateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
         // A read took a message by a cause in the place of its line's answer: that answer comes to the
         // read after it.
-        if (behind_.count(m->line) && m->line != target.line)
+        if (OldestBehind(m->line) && m->line != target.line)
             return counted(kCallerBehind, "the answer of an earlier line of the caller's whose read took a wrong message, the caller an answer behind");
         const sim::Line& line = LineAt(m->line);
         // The identity line of a line the driver's query made nobody's, with nothing counted owed ahead of
         // it, is that line's answer to the session ([identity-first]): a read whose oldest line asked an
         // ordinary answer drops it.
+        // (A line whose read took a wrong message has its answer counted come.)
         const bool dropped = !oldestAsksIdentity && line.writer == Writer::Caller && line.identityFirst && OursAlone(*m) && MadeNobodys(m->line)
-                             && !AnswerMaybeOwedAhead(m->line, m->at);
+                             && !displaced_.count(m->line) && !AnswerMaybeOwedAhead(m->line, m->at) && !IdentityReadBetween(m->line, *m);
         if (line.readAt <= callerSince_ && m->at > callerSince_ && !dropped)
             return counted(kLateReply, "an answer later than the drop before the caller's lines");
         return "";
@@ -1746,8 +1772,8 @@ private:
         const std::string got(message.view());
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + Printable(got) + "\"" : ""));
         Bound("[caller-read]", "a direct read", start, p_.timeout, false);
-        Count(hr);
         const CallerAnswer oldest = callerLines_.front();
+        Count(hr, FAILED(hr) && RecoveryShapeRead(oldest));
         if (FAILED(hr)) {
             Faulted();
             FollowSession();
@@ -1761,13 +1787,19 @@ private:
             // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
             // identity answer, for one counted owed (that earlier read took the one owed) and found none
             // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
+            // A read that took later lines' answers (dropped, or gave up on part way) leaves the read after
+            // it the first answer after those: the README's case of a write right after a read timed out.
             const Message* own = AnswerMessage(oldest);
-            const bool ahead = CallerDisplaced() && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+            bool ahead = CallerDisplaced() && own && own->identity && own->takenAt != kNever && own->takenAt >= start;
+            ahead = ahead || std::any_of(callerLines_.begin() + 1, callerLines_.end(), [&](const CallerAnswer& later) {
+                const Message* answer = AnswerMessage(later);
+                return answer && answer->takenAt != kNever && answer->takenAt >= start;
+            });
             if (m && !(m->line == oldest.line && m->part == oldest.part && !cut.rest)) {
                 const std::string cause = CallerExcuse(oldest, cut, false);
                 if (!cause.empty()) {
                     displaced_.insert(oldest.line);
-                    behind_ = {oldest.line};
+                    ahead = ahead || m->line > oldest.line || (m->line == oldest.line && m->part > oldest.part);
                     Trace(clock_.now, "(the read gave up on a message not its line's: " + cause + ": " + Describe(cut) + ")");
                 }
             }
@@ -1828,19 +1860,49 @@ private:
         else aheadOf_.reset();
         displaced_.insert(target.line);
         displaced_.insert(skipped.begin(), skipped.end());
-        // The next read may take this read's own answer, or those of the lines it passed: an answer behind.
-        behind_ = {target.line};
-        behind_.insert(skipped.begin(), skipped.end());
+    }
+
+    // The README's case of a caller's line of a recovery's shape, read while that recovery's answer is
+    // owed: the read ended at a sync line of the line's shape, which a recovery of the last call's still
+    // awaited.
+    bool RecoveryShapeRead(const CallerAnswer& oldest) const
+    {
+        const sim::Line& line = LineAt(oldest.line);
+        const Message* m = MessageOf(session_.besideLast);
+        const long k = line.queries - 1;
+        if (!line.identityFirst || k < 2 || !m || session_.besideLastCut || !OurSync(*m, k)) return false;
+        return std::any_of(attempts_.begin(), attempts_.end(), [&](const Attempt& a) { return a.numbers == k && !SawOwnSync(a); });
+    }
+
+    // Whether `line` is the oldest of the caller's lines whose read took a wrong message and whose answer had
+    // not come to a read yet: those answers come in order, each to the next read, the caller behind by as
+    // many.
+    bool OldestBehind(long line) const
+    {
+        if (!displaced_.count(line) || !callerPast_.count(line)) return false;
+        for (long earlier : callerPast_) {
+            if (earlier >= line || !displaced_.count(earlier)) continue;
+            const sim::Line& l = LineAt(earlier);
+            if (l.parts.size() < l.answers.size()) return false;
+            for (long id : l.parts)
+                if (instrument_.messages[static_cast<size_t>(id)].takenAt == kNever) return false;
+        }
+        return true;
     }
 
     // The read for `from` may take the answer after its own, the caller an answer ahead.
-    void SetAhead(const CallerAnswer& from)
+    void SetAhead(const CallerAnswer& from) { aheadOf_ = from; }
+
+    // Whether `m` is the first answer after `a`'s of the caller's lines (written since, perhaps) that no
+    // read took before.
+    bool IsNextAnswer(const CallerAnswer& a, const Message& m) const
     {
-        aheadOf_.reset();
-        const auto at = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) { return a.line == from.line && a.part == from.part; });
-        if (at == callerLines_.end() || at + 1 == callerLines_.end()) return;
-        aheadOf_ = *at;
-        ahead_ = *(at + 1);
+        const auto next = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& later) {
+            const Message* answer = AnswerMessage(later);
+            const bool taken = answer && answer != &m && answer->takenAt != kNever;
+            return (later.line > a.line || (later.line == a.line && later.part > a.part)) && !taken;
+        });
+        return next != callerLines_.end() && m.line == next->line && m.part == next->part;
     }
 
     // Whether a read of the caller's since its first query took a wrong message by a cause.
@@ -1880,7 +1942,6 @@ private:
         callerSince_ = at;
         callerPast_.clear();
         givenUp_.clear();
-        behind_.clear();
         aheadOf_.reset();
     }
 
@@ -1955,8 +2016,10 @@ private:
             if (answer ? id >= static_cast<size_t>(answer - instrument_.messages.data()) : m.at > until) break;
             if (!StillToComeAt(m, head.readAt)) continue;
             if (session_.lostHeads.count(static_cast<long>(id))) w.lostHead = true;
-            if (!m.identity) continue;
+            // After a reopen that took a stale line for the identity, lines of another kind may begin
+            // with the maker and model it knows.
             const bool ours = Ours(m);
+            if (!m.identity && !ours) continue;
             if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
             if (m.line >= 0 && m.numbers > 0) (ours ? w.ownSync : w.foreignSync) = true;
             if (a.askedIdentity && OursAlone(m)) w.ownSync = true;
@@ -2051,8 +2114,8 @@ private:
     // Whether the session may count an answer owed ahead of line `line`'s identity answer as its message
     // arrives at `at`, so that the identity line is not that answer to it ([identity-first]): an answer
     // of a line before it, since the session was last back in step (a recovery's since Initialize: a
-    // recovery keeps identity and sync answers counted), lost or not read by then; a write that failed; a
-    // message whose rest the session counts.
+    // recovery keeps identity and sync answers counted), lost, in pieces or not read by then; a write that failed; a
+    // message whose rest the session counts; a read that took a wrong message.
     bool AnswerMaybeOwedAhead(long line, Millis at) const
     {
         for (size_t e = 0; e < session_.events.size(); ++e) {
@@ -2060,18 +2123,33 @@ private:
             if (event.IsWrite() && event.failed && event.firstLine <= static_cast<size_t>(line) && event.firstLine >= sessionFirstLine_) return true;
         }
         if (!session_.cutsBeside.empty() || !session_.restCounted.empty() || !session_.lostHeads.empty()) return true;
+        // A read that took a wrong message leaves the answer it took counted still to come.
+        if (!displaced_.empty()) return true;
         for (long i = static_cast<long>(sessionFirstLine_); i < line; ++i) {
             const sim::Line& l = LineAt(i);
             if (!l.asks || (i <= lastInStep_ && !IsRecoveryLine(static_cast<size_t>(i)))) continue;
             // An identity answer owed ahead answers the identity line just as well.
             if (l.identityOnly) continue;
             if (l.writer == Writer::Caller) return true;  // a caller's read may keep an answer counted beside the one it took
-            if (l.lost || l.parts.size() < l.answers.size()) return true;
+            // Answered in several messages (each answer a line of its own): the session counts one a line,
+            // and a sync line in pieces is none.
+            if (l.lost || l.parts.size() < l.answers.size() || l.parts.size() > 1) return true;
             for (long id : l.parts) {
                 const Message& m = instrument_.messages[static_cast<size_t>(id)];
                 if (m.takenAt == kNever || m.takenAt > at || m.restAt != kNever) return true;
             }
         }
+        return false;
+    }
+
+    // Whether another identity line alone of this instrument's came after line `line` went out and before
+    // message `m`, and was read (before `m`, the link keeping its order): it may have taken the place of
+    // that line's identity answer.
+    bool IdentityReadBetween(long line, const Message& m) const
+    {
+        const Millis from = LineAt(line).readAt;
+        for (const Message& u : instrument_.messages)
+            if (&u != &m && u.takenAt != kNever && u.at >= from && u.at <= m.at && OursAlone(u)) return true;
         return false;
     }
 
@@ -2103,9 +2181,11 @@ private:
                 // in step, and none came.
                 const Message* answer = FirstAnswer(a.head, deadline);
                 const Window w = LookAt(a, answer, deadline);
-                if (w.ownSync) continue;
+                // (The rest of a message whose first part a read that timed out took is read by its text: it
+                // may begin with the name the session knows.)
+                if (w.ownSync || w.lostHead) continue;
                 if (next) return Fail("[foreign-sync]", what + ", answered by another instrument, let \"" + next->text + "\" go out");
-                if (!answer || w.lostHead) continue;
+                if (!answer) continue;
                 // It is named when its answer has the recovery's shape: the identity and as many numbers
                 // joined in one message.
                 const bool shaped = !a.askedIdentity && Joined(*answer) && answer->numbers == a.numbers;
@@ -2229,12 +2309,13 @@ private:
         if (took > allowed) Fail(rule, std::string(what) + " took " + std::to_string(took) + " ms, past its bound of " + std::to_string(bound) + " ms");
     }
 
-    void Count(HRESULT hr)
+    // `caused`: a failure the README gives the caller's own line as the cause of.
+    void Count(HRESULT hr, bool caused = false)
     {
         ++findings_.calls;
         if (!healthy_) return;
         ++healthyCalls_;
-        if (FAILED(hr) && healthyCalls_ > 1) Fail("[recovery]", "call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
+        if (FAILED(hr) && healthyCalls_ > 1 && !caused) Fail("[recovery]", "call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
     }
 
     static std::string Hex(HRESULT hr)
@@ -2345,12 +2426,9 @@ private:
     std::deque<CallerAnswer> callerLines_;
     std::set<long> callerPast_;
     std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
-    // The lines whose answers the caller's next read may take, the read before having taken a wrong message.
-    std::set<long> behind_;
-    // A read dropped its own answer for an identity answer counted owed: the read for aheadOf_ may take
-    // ahead_, the answer after its own.
+    // A read dropped its own answer for an identity answer counted owed, or gave up on a later one: the
+    // read for aheadOf_ may take the answer after its own.
     std::optional<CallerAnswer> aheadOf_;
-    CallerAnswer ahead_;
 };
 
 // The schedules, in shards that run side by side.
