@@ -33,8 +33,9 @@
 //    and the answers a wrong value left to come, each exactly, until the session is back in step with
 //    nothing owed: the answer of a line whose read took a wrong message (at a query; at the caller's next
 //    read, an answer behind); the late answer of a caller's line whose read found nothing; the next
-//    answer where a read dropped its own for an identity answer counted owed; at a query, the last of
-//    the caller's answers made nobody's, one for each message nobody owed the drop before it took; an
+//    answer no read took where a read dropped its own for an identity answer counted owed, or timed out
+//    on later lines' answers; at a query, the last of the caller's answers made nobody's, one for each
+//    message nobody owed the drop before it took (and each identity answer with answers after it); an
 //    answer one place late behind a message the session could not count where it came;
 //  - [out-of-step] no recovery goes out after exchanges that all went right (none failed, none wrote in
 //    part, no fault drawn for their lines, nothing owed before them); after a failed exchange the next
@@ -56,7 +57,8 @@
 //    its identity sent on its own; the README's case, counted), and returns as the link has been quiet
 //    for 50 ms behind it, nothing begun in that time;
 //  - [recovery] once the instrument behaves again nothing is excused, and from the second call on every
-//    call is right; a session opened on it then never gets back in step.
+//    call is right (a direct read, which never gets back in step, once a call of the driver's has); a
+//    session opened on it then never gets back in step.
 // Where the session's reading cannot be told from the wire (numbers joined by "," past other fields than
 // the identity Initialize read), the timing of that recovery is not judged; its values still are.
 // A failing seed prints its schedule, the script of everything the session and the instrument did.
@@ -809,8 +811,12 @@ private:
             // An identity line is told from an answer: the driver's read never takes one. Nor one right
             // behind a recovery's answer, within the settle after it, which the settle drops.
             if (m->identity || m->at < own.readAt || InSettle(*m, own.readAt)) return "";
-            // Nor one that came behind the query's own answer, which the read takes first.
-            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at) return "";
+            // Nor one that came behind the query's own answer, which the read takes first, unless that
+            // answer names the maker and model a reopen took from a line the earlier session left: the
+            // read drops it as the identity sent on its own.
+            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at
+                && !(OursAlone(instrument_.messages[static_cast<size_t>(own.message)]) && MakerAndModel(known_) != MakerAndModel(instrument_.identity)))
+                return "";
             Counted(kDriverOwnLine);
             return "a line of its own, come while the query waited";
         }
@@ -862,18 +868,26 @@ private:
             }
             // Each such message moves the caller's ordinary answers one place: the last of them, as many as
             // came, are still to come when the query goes out (identity answers are not waited for).
+            // So does the answer of a caller's identity query that names another instrument than the one
+            // Initialize read: a reply like any to the session.
             long nobodys = 0;
             for (const Message& u : instrument_.messages)
                 if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
-                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line))))
+                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line))
+                        || (u.line >= 0 && LineAt(u.line).writer == Writer::Caller && LineAt(u.line).identityFirst && u.identity && !Ours(u))))
                     ++nobodys;
+            // An identity answer with answers after it passes what comes before its line, as a sync line
+            // does: one such moves them a place too, once a message nobody owed passed the one before it.
             long later = 0;  // the caller's unread answers after this one's
-            for (size_t i = static_cast<size_t>(m->line) + 1; i < callFirstLine_; ++i) {
+            long passing = 0;
+            for (size_t i = callFirstLine_; i-- > 0;) {
                 const sim::Line& unread = instrument_.lines[i];
-                if (unread.writer == Writer::Caller && unread.asks && !unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i)))
-                    later += static_cast<long>(unread.answers.size());
+                if (unread.readAt < callerSinceAtStart_) break;
+                if (unread.writer != Writer::Caller || !unread.asks || callerPastAtStart_.count(static_cast<long>(i))) continue;
+                if (unread.identityFirst && !unread.identityOnly) ++passing;
+                else if (!unread.identityFirst && i > static_cast<size_t>(m->line)) later += static_cast<long>(unread.answers.size());
             }
-            if (later < nobodys) {
+            if (later < nobodys + (nobodys > 0 ? passing : 0)) {
                 Counted(kOwnLineAmongCallers);
                 return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
             }
@@ -1053,6 +1067,7 @@ private:
         if (closed_ || MakerAndModel(known_) != MakerAndModel(kIdentity) || otherFields) Reopen();
         healthyCalls_ = 0;
         healthy_ = true;
+        healthyInStep_ = false;
         // The driver's query first: the caller's lines from before become nobody's, as a caller starting
         // afresh after a misbehaving instrument would have them.
         for (int i = 0; i < 8 && findings_.failure.empty(); ++i) {
@@ -1257,6 +1272,8 @@ private:
         if (FAILED(hr) || session_.writesFailed != writesFailedAtStart_) Faulted();
         else if (!faultedInCall_ && value && findings_.failure.empty() && OwnValue(*value)) clean_ = true;
         Count(hr);
+        // Back in step once a call of the driver's succeeded: a direct read never gets back in step.
+        healthyInStep_ = healthyInStep_ || (healthy_ && SUCCEEDED(hr));
     }
 
     // Whether a query's value was its own answer, whole, with every answer of the lines before it read.
@@ -1590,7 +1607,17 @@ private:
     // [at-deadline] Whether an attempt that asked "*IDN?" too ended in step at its deadline.
     bool EndedAtDeadline(const Attempt& a) const
     {
-        return a.askedIdentity && a.head >= 0 && a.nextAt == AttemptDeadline(a.head);
+        if (!a.askedIdentity || a.head < 0) return false;
+        const Millis deadline = AttemptDeadline(a.head);
+        return a.nextAt >= deadline && a.nextAt <= DeadlineEnd(deadline);
+    }
+    // When an attempt that ends at `deadline` ends: then, or once a message a read had begun by then ends.
+    Millis DeadlineEnd(Millis deadline) const
+    {
+        Millis end = deadline;
+        for (const Message& m : instrument_.messages)
+            if (m.at <= deadline && m.End() > deadline && m.takenAt <= deadline) end = std::max(end, m.End());
+        return end;
     }
 
     // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
@@ -1718,7 +1745,7 @@ private:
     std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count, bool oldestAsksIdentity = true)
     {
         const Message* m = MessageOf(piece);
-        if (healthy_ || !m) return "";
+        if (healthyInStep_ || !m) return "";
         auto counted = [&](Tally counter, const char* cause) {
             if (count) Counted(counter);
             return std::string(cause);
@@ -1740,7 +1767,7 @@ private:
         // A read drops an identity answer where an earlier identity answer is counted owed (the README's
         // case), or a read that timed out took later lines' answers: the next read takes the first answer
         // of the caller's no read took, and each read after it the answer after its own, until one does not.
-        if (aheadOf_ && aheadOf_->line == target.line && aheadOf_->part == target.part && IsNextAnswer(target, *m))
+        if (aheadOf_ && (aheadOf_->line < target.line || (aheadOf_->line == target.line && aheadOf_->part <= target.part)) && IsNextAnswer(target, *m))
             return counted(kCallerAhead, "the next answer of the caller's not taken yet, a read having dropped its own for an identity answer counted owed, or later ones and failed");
         if (givenUp_.count(m->line))
             return counted(kLateGivenUp, "the late answer of a line of the caller's whose read found nothing in time");
@@ -1773,7 +1800,7 @@ private:
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " \"" + Printable(got) + "\"" : ""));
         Bound("[caller-read]", "a direct read", start, p_.timeout, false);
         const CallerAnswer oldest = callerLines_.front();
-        Count(hr, FAILED(hr) && RecoveryShapeRead(oldest));
+        Count(hr, FAILED(hr) && (RecoveryShapeRead(oldest) || !healthyInStep_));
         if (FAILED(hr)) {
             Faulted();
             FollowSession();
@@ -2134,6 +2161,8 @@ private:
             // Answered in several messages (each answer a line of its own): the session counts one a line,
             // and a sync line in pieces is none.
             if (l.lost || l.parts.size() < l.answers.size() || l.parts.size() > 1) return true;
+            // A recovery's query answered without its numbers (an instrument that skips "*ESE?"): no sync line.
+            if (l.writer == Writer::Driver && instrument_.messages[static_cast<size_t>(l.parts[0])].numbers < RecoveryNumbersOf(l.text)) return true;
             for (long id : l.parts) {
                 const Message& m = instrument_.messages[static_cast<size_t>(id)];
                 if (m.takenAt == kNever || m.takenAt > at || m.restAt != kNever) return true;
@@ -2258,7 +2287,7 @@ private:
                 return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, with no sync line of its own and no identity alone after its \"*IDN?\"");
             if (!due) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
-            if (next->readAt != deadline)
+            if (next->readAt < deadline || next->readAt > DeadlineEnd(deadline))
                 return Fail("[at-deadline]", what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms, no sync line of its own come");
             Counted(kEndedAtDeadline);
@@ -2351,6 +2380,7 @@ private:
     bool callerOpen_ = false;  // the caller's last write left its line without its end
     std::string callerOpenText_;  // the text of that line so far
     long healthyCalls_ = 0;
+    bool healthyInStep_ = false;  // behaving again, a call of the driver's has succeeded since
     long nextTag_ = 1;
     long otherSteps_ = 0;      // steps another instrument still stands in for this one
     Millis nextIdentityLine_ = 0;
