@@ -1306,114 +1306,6 @@ std::string Joined(const std::vector<std::string>& lines)
     return text.empty() ? "none" : text;
 }
 
-// Goal m: one reply lost (the temperature's), on each of the five instruments, each on a source and
-// session of its own: the faulted call fails after its read's timeout, the next gets back in step and
-// is right, and so is every call after it. Five sessions (Close and Initialize between them), two lost
-// replies each: the session's first recovery, which learns how the instrument answers, and a later one.
-// The first right call's time, apart for each; the recovery's lines on the wire against the rules.
-void LostReplyOnEachInstrument(Rig& r, Results& out)
-{
-    for (const zk::test::InstrumentForm& form : zk::test::kInstrumentForms) {
-        Rig rig(r.GetLink(), r.GetFace());
-        rig.Source().SetAnswerForm(form.form);
-        Figures f = Results::Begin(rig, "m", std::string("an instrument with ") + form.what +
-                                                 ": the temperature's reply lost, then the calls after it (5 sessions, 2 lost replies each)",
-                                   Expect{.rightBy = 1});
-        const std::string why = rig.Start();
-        if (!why.empty()) {
-            f.notes.push_back("cannot run: " + why);
-            ++f.neverRight;
-            out.Add(std::move(f));
-            continue;
-        }
-        std::vector<double> firstRight[2];  // the session's first lost reply, the second
-        int notRightFirst = 0, wireAsRules = 0, reopenFailed = 0;
-        std::string wireMissed;
-        for (int session = 0; session < 5; ++session) {
-            if (session > 0 && rig.Reopen().verdict != 1) ++reopenFailed;
-            for (int fault = 0; fault < 2; ++fault) {
-                Run one(rig, f);
-                one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
-                (void)one.Hit(Member::Temperature);
-                (void)one.After();
-                if (one.FirstVerdict() == 1) firstRight[fault].push_back(one.FirstMs());
-                else ++notRightFirst;
-                const std::vector<std::string> expected = zk::test::RecoveryLines(form);
-                const std::vector<std::string> sent = RecoveryLinesAfter(rig.Source().Transcript(), "SYST:TEMP?");
-                if (sent == expected) ++wireAsRules;
-                else if (wireMissed.empty())
-                    wireMissed = Format("session %d, lost reply %d: the recovery sent %s, the rules %s", session + 1, fault + 1,
-                                        Joined(sent).c_str(), Joined(expected).c_str());
-            }
-        }
-        for (int fault = 0; fault < 2; ++fault) {
-            const std::vector<double>& t = firstRight[fault];
-            if (t.empty()) continue;
-            f.notes.push_back(Format("the first right call after the session's %s lost reply: min / median / max %.0f / %.0f / %.0f ms",
-                                     fault == 0 ? "first" : "second", *std::min_element(t.begin(), t.end()), Median(t),
-                                     *std::max_element(t.begin(), t.end())));
-        }
-        f.notes.push_back(Format("calls after the fault that failed %d (goal 0: only the faulted call)", f.failed));
-        f.notes.push_back(Format("the recovery's lines as the rules have them: %d/%d lost replies", wireAsRules, f.runs));
-        if (f.hitFailed != f.hit) f.misses.push_back(Format("the faulted call FAILED ONLY %d/%d", f.hitFailed, f.hit));
-        if (f.failed) f.misses.push_back(Format("%d CALLS AFTER THE FAULT FAILED", f.failed));
-        if (notRightFirst) f.misses.push_back(Format("the call after the fault NOT RIGHT %d times", notRightFirst));
-        if (!wireMissed.empty()) f.misses.push_back("THE WIRE: " + wireMissed);
-        if (reopenFailed) f.misses.push_back(Format("Initialize FAILED %d", reopenFailed));
-        out.Add(std::move(f));
-    }
-}
-
-// Goal n: the caller's direct write right after (i) the caller's query that draws no answer (a header
-// the instrument does not know) and a direct read of it that timed out, (ii) a direct read of a healthy
-// answer beginning with the instrument's maker and model. Such writes once waited a whole I/O timeout;
-// now they drop only what has arrived. Timed: the write, and when its line reached the source; then
-// its answer read, and the calls after.
-void DirectWriteAfterARead(Rig& r, Results& out)
-{
-    const std::string text = "Zelkor,3501eY,TEXT 7";
-    for (bool timedOut : {true, false}) {
-        Figures f = Results::Begin(r, "n", timedOut ? "\"SYST:BOGUS?\" written, its read timed out, then \"SYST:CHAS?\" written (timed) and read"
-                                                    : "\"SYST:VERS?\" written, its answer \"" + text + "\" read, then \"SYST:CHAS?\" written "
-                                                      "(timed) and read",
-                                   Expect{.rightBy = 1, .prompt = true});
-        std::vector<double> writes, arrived;
-        int writesFailed = 0, notArrived = 0;
-        for (int run = 0; run < 10; ++run) {
-            Run one(r, f);
-            if (timedOut) {
-                writesFailed += one.Write("SYST:BOGUS?\n").verdict == 0;
-                (void)one.ReadNothing();
-            } else {
-                one.Arm("SYST:VERS?", Fault{.kind = FaultKind::Replace, .text = text});
-                writesFailed += one.Write("SYST:VERS?\n").verdict == 0;
-                (void)one.Read(text + "\n");
-            }
-            const size_t lines = r.Source().Transcript().size();
-            const double start = Now();
-            const Answer written = one.Write("SYST:CHAS?\n");
-            writes.push_back(written.ms);
-            writesFailed += written.verdict == 0;
-            if (r.Source().WaitForLines(lines + 1, 2 * kTimeoutMs)) arrived.push_back(Now() - start);
-            else ++notArrived;
-            (void)one.Read("7\n");
-            (void)one.After();
-        }
-        const double slowest = *std::max_element(writes.begin(), writes.end());
-        f.notes.push_back(Format("the write: min / median / max %.1f / %.1f / %.1f ms (goal: within 10 ms; such writes once waited "
-                                 "the I/O timeout, %ld ms)", *std::min_element(writes.begin(), writes.end()), Median(writes), slowest,
-                                 kTimeoutMs));
-        if (!arrived.empty())
-            f.notes.push_back(Format("its line at the source after: min / median / max %.1f / %.1f / %.1f ms",
-                                     *std::min_element(arrived.begin(), arrived.end()), Median(arrived),
-                                     *std::max_element(arrived.begin(), arrived.end())));
-        if (slowest > 10) f.misses.push_back(Format("a write took %.1f ms, OVER 10 ms", slowest));
-        if (notArrived) f.misses.push_back(Format("%d lines NEVER REACHED THE SOURCE", notArrived));
-        if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
-        out.Add(std::move(f));
-    }
-}
-
 // Min / median / max of some times in ms ("none" when there are none).
 std::string Spread(const std::vector<double>& ms)
 {
@@ -1468,6 +1360,99 @@ void ReportCalls(Figures& f, const Figures& setUp, int reopenFailed)
     if (reopenFailed) f.misses.push_back(Format("Initialize FAILED %d", reopenFailed));
 }
 
+// Starts the scenario's session; where it cannot, its row says why and counts it never right.
+bool Started(Rig& rig, Figures& f, Results& out)
+{
+    const std::string why = rig.Start();
+    if (why.empty()) return true;
+    f.notes.push_back("cannot run: " + why);
+    ++f.neverRight;
+    out.Add(std::move(f));
+    return false;
+}
+
+// Goal m: one reply lost (the temperature's), on each of the five instruments, each on a source and
+// session of its own: the faulted call fails after its read's timeout, the next gets back in step and
+// is right, and so is every call after it. Five sessions (Close and Initialize between them), two lost
+// replies each: the session's first recovery, which learns how the instrument answers, and a later one.
+// The first right call's time, apart for each; the recovery's lines on the wire against the rules.
+void LostReplyOnEachInstrument(Rig& r, Results& out)
+{
+    for (const zk::test::InstrumentForm& form : zk::test::kInstrumentForms) {
+        Rig rig(r.GetLink(), r.GetFace());
+        rig.Source().SetAnswerForm(form.form);
+        Figures f = Results::Begin(rig, "m", std::string("an instrument with ") + form.what +
+                                                 ": the temperature's reply lost, then the calls after it (5 sessions, 2 lost replies each)",
+                                   Expect{.rightBy = 1});
+        if (!Started(rig, f, out)) continue;
+        RecoveryTally recoveries[2] = {RecoveryTally("the session's first lost reply"), RecoveryTally("the second")};
+        int reopenFailed = 0;
+        for (int session = 0; session < 5; ++session) {
+            if (session > 0) reopenFailed += rig.Reopen().verdict != 1;
+            for (int fault = 0; fault < 2; ++fault) {
+                Run one(rig, f);
+                one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                (void)one.Hit(Member::Temperature);
+                (void)one.After();
+                recoveries[fault].Add(one, rig.Source().Transcript(), "SYST:TEMP?", zk::test::RecoveryLines(form), Format("session %d", session + 1));
+            }
+        }
+        for (const RecoveryTally& tally : recoveries) tally.Report(f);
+        ReportCalls(f, Figures{}, reopenFailed);
+        out.Add(std::move(f));
+    }
+}
+
+// Goal n: the caller's direct write right after (i) the caller's query that draws no answer (a header
+// the instrument does not know) and a direct read of it that timed out, (ii) a direct read of a healthy
+// answer beginning with the instrument's maker and model. Such writes once waited a whole I/O timeout;
+// now they drop only what has arrived. Timed: the write, and when its line reached the source; then
+// its answer read, and the calls after.
+void DirectWriteAfterARead(Rig& r, Results& out)
+{
+    const std::string text = "Zelkor,3501eY,TEXT 7";
+    for (bool timedOut : {true, false}) {
+        Figures f = Results::Begin(r, "n", timedOut ? "\"SYST:BOGUS?\" written, its read timed out, then \"SYST:CHAS?\" written (timed) and read"
+                                                    : "\"SYST:VERS?\" written, its answer \"" + text + "\" read, then \"SYST:CHAS?\" written "
+                                                      "(timed) and read",
+                                   Expect{.rightBy = 1, .prompt = true});
+        std::vector<double> writes, arrived;
+        int writesFailed = 0, notArrived = 0;
+        for (int run = 0; run < 10; ++run) {
+            Run one(r, f);
+            if (timedOut) {
+                writesFailed += one.Write("SYST:BOGUS?\n").verdict == 0;
+                (void)one.ReadNothing();
+            } else {
+                one.Arm("SYST:VERS?", Fault{.kind = FaultKind::Replace, .text = text});
+                writesFailed += one.Write("SYST:VERS?\n").verdict == 0;
+                (void)one.Read(text + "\n");
+            }
+            const size_t lines = r.Source().Transcript().size();
+            const double start = Now();
+            const Answer written = one.Write("SYST:CHAS?\n");
+            writes.push_back(written.ms);
+            writesFailed += written.verdict == 0;
+            if (r.Source().WaitForLines(lines + 1, 2 * kTimeoutMs)) arrived.push_back(Now() - start);
+            else ++notArrived;
+            (void)one.Read("7\n");
+            (void)one.After();
+        }
+        const double slowest = *std::max_element(writes.begin(), writes.end());
+        f.notes.push_back(Format("the write: min / median / max %.1f / %.1f / %.1f ms (goal: within 10 ms; such writes once waited "
+                                 "the I/O timeout, %ld ms)", *std::min_element(writes.begin(), writes.end()), Median(writes), slowest,
+                                 kTimeoutMs));
+        if (!arrived.empty())
+            f.notes.push_back(Format("its line at the source after: min / median / max %.1f / %.1f / %.1f ms",
+                                     *std::min_element(arrived.begin(), arrived.end()), Median(arrived),
+                                     *std::max_element(arrived.begin(), arrived.end())));
+        if (slowest > 10) f.misses.push_back(Format("a write took %.1f ms, OVER 10 ms", slowest));
+        if (notArrived) f.misses.push_back(Format("%d lines NEVER REACHED THE SOURCE", notArrived));
+        if (writesFailed) f.misses.push_back(Format("%d direct writes FAILED", writesFailed));
+        out.Add(std::move(f));
+    }
+}
+
 // Goal o: the instrument changes how it answers mid-session (testsupport/answer_forms.h: each way
 // between joining the numbers and not), each change on a source and session of its own. Each of 5
 // sessions first learns the instrument (a lost reply and its recovery, not counted in the row), then
@@ -1485,13 +1470,7 @@ void FormChangeMidSession(Rig& r, Results& out)
         Figures f = Results::Begin(rig, "o", std::string("from ") + from.what + " to " + to.what +
                                                  ": a lost reply once the session has learned the instrument, then another (5 sessions)",
                                    Expect{.rightBy = 1});
-        const std::string why = rig.Start();
-        if (!why.empty()) {
-            f.notes.push_back("cannot run: " + why);
-            ++f.neverRight;
-            out.Add(std::move(f));
-            continue;
-        }
+        if (!Started(rig, f, out)) continue;
         Figures learning = Results::Begin(rig, "o", "learning");
         RecoveryTally recoveries[2] = {RecoveryTally("the first lost reply after the change"), RecoveryTally("the next")};
         int reopenFailed = 0;
@@ -1545,13 +1524,7 @@ void TakenForIdentityAlone(Rig& r, Results& out)
                                                             : "its identity line on its own at 1.2 s while the temperature's reply is 1.5 s late") +
                                                  " (5 sessions)",
                                    Expect{.rightBy = 1});
-        const std::string why = rig.Start();
-        if (!why.empty()) {
-            f.notes.push_back("cannot run: " + why);
-            ++f.neverRight;
-            out.Add(std::move(f));
-            continue;
-        }
+        if (!Started(rig, f, out)) continue;
         Figures taking = Results::Begin(rig, "p", "taking");
         RecoveryTally recoveries[2] = {RecoveryTally(lostReply ? "the first lost reply after" : "the late reply"), RecoveryTally("the next")};
         const std::string sync = zk::test::RecoveryLines(form).front();
