@@ -126,8 +126,15 @@ struct OwnAnswers {
     std::string temperature, version;
 };
 
-OwnAnswers ReadOwnAnswers(CSession& s)
+// Opens the session on `link`, the instrument answering in `form`, and reads those answers.
+OwnAnswers OpenAndReadOwnAnswers(CSession& s, Link link, sim::AnswerForm form)
 {
+    const std::string why = s.Open(link);
+    if (!why.empty()) {
+        ADD_FAILURE() << why;
+        return {};
+    }
+    s.Source().SetAnswerForm(form);
     const CSession::Reading temperature = s.Temperature(), version = s.ScpiVersion();
     EXPECT_GE(temperature.status, 0) << s.TakeError();
     EXPECT_GE(version.status, 0) << s.TakeError();
@@ -199,10 +206,7 @@ TEST_P(ReplyFormsThroughC, ALostReplyFailsItsCallAlone)
     const auto [link, index] = GetParam();
     const InstrumentForm& form = kInstrumentForms[index];
     CSession s;
-    const std::string why = s.Open(link);
-    ASSERT_TRUE(why.empty()) << why;
-    s.Source().SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(s);
+    const OwnAnswers own = OpenAndReadOwnAnswers(s, link, form.form);
     ASSERT_FALSE(testing::Test::HasFailure());
     for (bool first : {true, false}) {
         SCOPED_TRACE(first ? "the session's first lost reply" : "a second lost reply");
@@ -226,10 +230,7 @@ TEST_P(FormChangesThroughC, ALostReplyAfterTheChange)
     const InstrumentForm& from = FormOf(kFormChanges[index].from);
     const InstrumentForm& to = FormOf(kFormChanges[index].to);
     CSession s;
-    const std::string why = s.Open(link);
-    ASSERT_TRUE(why.empty()) << why;
-    s.Source().SetAnswerForm(from.form);
-    const OwnAnswers own = ReadOwnAnswers(s);
+    const OwnAnswers own = OpenAndReadOwnAnswers(s, link, from.form);
     ASSERT_FALSE(testing::Test::HasFailure());
     {
         SCOPED_TRACE(std::string("the session learns an instrument with ") + from.what);
@@ -261,10 +262,7 @@ TEST_P(UnaskedSyncLineThroughC, IsNoAnswerOfTheCalls)
     const InstrumentForm& form = FormOf(sim::AnswerForm::NoEnables);
     const std::string line = std::string(kIdentity) + ";0;0";
     CSession s;
-    const std::string why = s.Open(link);
-    ASSERT_TRUE(why.empty()) << why;
-    s.Source().SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(s);
+    const OwnAnswers own = OpenAndReadOwnAnswers(s, link, form.form);
     ASSERT_FALSE(testing::Test::HasFailure());
     {
         SCOPED_TRACE("the session learns the instrument");
@@ -312,10 +310,7 @@ TEST_P(TakenForIdentityAloneThroughC, CallsKeepTheirAnswers)
     const InstrumentForm& form = FormOf(row.form);
     const std::string recovery = RecoveryLines(form).front();
     CSession s;
-    const std::string why = s.Open(link);
-    ASSERT_TRUE(why.empty()) << why;
-    s.Source().SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(s);
+    const OwnAnswers own = OpenAndReadOwnAnswers(s, link, form.form);
     ASSERT_FALSE(testing::Test::HasFailure());
     s.Source().ArmFault("SYST:TEMP?", {.kind = FaultKind::Lost});
     s.Source().ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = 2});

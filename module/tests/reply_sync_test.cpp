@@ -56,6 +56,13 @@ const Link kLinks[] = {Link::Socket, Link::Serial};
 const char* Name(Link link) { return link == Link::Socket ? "Socket" : "Serial"; }
 void PrintTo(Link link, std::ostream* os) { *os << Name(link); }
 
+// The name of a case of a link and a row of a table.
+template <typename Row, size_t N>
+std::string CaseName(const testing::TestParamInfo<std::tuple<Link, size_t>>& info, const Row (&rows)[N])
+{
+    return std::string(Name(std::get<0>(info.param))) + "_" + rows[std::get<1>(info.param)].name;
+}
+
 struct Reading {
     HRESULT hr;
     std::string value;
@@ -913,9 +920,7 @@ TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kInstrumentForms))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kInstrumentForms[std::get<1>(info.param)].name;
-                         });
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kInstrumentForms); });
 
 // The first recovery on an instrument whose identity comes without the numbers asks "*IDN?" once that
 // identity has come; with that answer lost, the recovery fails at its deadline saying what came and that
@@ -993,9 +998,7 @@ TEST_P(ReplySyncFormChanges, ALostReplyAfterTheChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySyncFormChanges, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kFormChanges))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kFormChanges[std::get<1>(info.param)].name;
-                         });
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kFormChanges); });
 
 // A line shaped like a recovery's answer ("<identity>;0;0"), sent on its own by an instrument that
 // answers the recovery with its identity alone, once the session has learned it: while the session is
@@ -1047,9 +1050,7 @@ TEST_P(ReplySyncUnaskedSyncLine, IsNoAnswerOfTheCalls)
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySyncUnaskedSyncLine,
                          testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kSyncShapedCases))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kSyncShapedCases[std::get<1>(info.param)].name;
-                         });
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kSyncShapedCases); });
 
 // An instrument that joins the numbers, taken for one that answers with its identity alone: a lost
 // reply, then the answers to the next two recoveries' sync queries lost, the second recovery ending at
@@ -1112,9 +1113,7 @@ TEST_P(ReplySyncTakenForIdentityAlone, CallsKeepTheirAnswers)
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplySyncTakenForIdentityAlone,
                          testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kTakenAloneCases))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" + kTakenAloneCases[std::get<1>(info.param)].name;
-                         });
+                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kTakenAloneCases); });
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
 
