@@ -337,6 +337,7 @@ HRESULT CIoSession::Resync()
     // [recovery] Counted before the write: part of it may go even when the write fails.
     replies_->SyncSent(numbers);
     RETURN_IF_FAILED(WriteRecoveryLine(query + writeTerminator_));
+    Millis lastMessage = NowMs();  // [settle] the link's quiet counts from the last message
     while (attempt.State() == ResyncAttempt::Outcome::Reading) {
         if (attempt.IdentityQueryDue()) {
             replies_->IdentityQuerySent();
@@ -349,11 +350,12 @@ HRESULT CIoSession::Resync()
             return hr;
         }
         if (found == DeviceMessage::None) attempt.Quiet(NowMs());
+        else lastMessage = NowMs();
     }
     if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity) replies_->EndedAtIdentity();  // [at-deadline]
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query, NowMs());
-    if (!SettleAfterResync(attempt.Deadline())) {
+    if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
                         attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout(
@@ -392,17 +394,10 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         char count[48];
         std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
         CStrA detail(count);
-        if (!attempt.LastMessage().empty()) {
-            detail += attempt.Messages() == 1 ? ", " : ", the last ";
-            detail += QuotedLine(attempt.LastMessage().view());
-            detail += ",";
-        }
-        detail += " but no answer to \"";
-        detail += query;
-        detail += attempt.AskedIdentity() ? "\", nor to the \"*IDN?\" asked after it," : "\"";
-        detail += " in ";
-        detail += waited;
-        detail += attempt.EndedInAMessage() ? " (one was still arriving when the time ran out)" : "";
+        if (!attempt.LastMessage().empty())
+            detail += (attempt.Messages() == 1 ? CStrA(", ") : CStrA(", the last ")) + QuotedLine(attempt.LastMessage().view()).view() + ",";
+        detail += CStrA(" but no answer to \"") + query.view() + (attempt.AskedIdentity() ? "\", nor to the \"*IDN?\" asked after it," : "\"");
+        detail += CStrA(" in ") + waited + (attempt.EndedInAMessage() ? " (one was still arriving when the time ran out)" : "");
         detail += "; this query was not sent.";
         ::SetErrorInfo(0, nullptr);
         return reporter_->ReportUnexpectedResponse(detail);
@@ -414,16 +409,18 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
     }
 }
 
-bool CIoSession::SettleAfterResync(Millis deadline)
+bool CIoSession::SettleAfterResync(Millis lastMessage, Millis deadline)
 {
-    // [settle] A message cut at the deadline: its rest comes as a message of its own, before the next
-    // query's answer.
-    for (long left = MsUntil(NowMs(), deadline); left > 0; left = MsUntil(NowMs(), deadline)) {
-        DeviceMessage found = DeviceMessage::None;
-        if (FAILED(ReadAndSee(LookBehindMs(kSettleQuietMs, left), deadline, nullptr, &found)) || found == DeviceMessage::None) return true;
-        if (found == DeviceMessage::Cut) return false;
+    // [settle] A message that begins within the quiet is read to its end by the deadline (by the quiet's
+    // end, past it). One cut: its rest comes as a message of its own, before the next query's answer.
+    const Millis end = deadline + static_cast<Millis>(kSettleQuietMs);
+    DeviceMessage found = DeviceMessage::Whole;
+    for (; found == DeviceMessage::Whole; lastMessage = NowMs()) {
+        const long wait = MsUntil(NowMs(), std::min(lastMessage + static_cast<Millis>(kSettleQuietMs), end));
+        if (wait <= 0) return true;
+        (void)ReadAndSee(wait, NowMs() < deadline ? deadline : end, nullptr, &found);  // a failed read finds nothing
     }
-    return true;
+    return found != DeviceMessage::Cut;
 }
 
 HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)

@@ -292,10 +292,11 @@ private:
     [[nodiscard]] HRESULT WriteRecoveryLine(const CStrA& line);
     // The failure of an attempt that did not find the answer, saying what came.
     [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now);
-    // [settle] After the recovery's line: drops what arrives until the link is quiet for kSettleQuietMs,
-    // until the deadline. False when a message was still arriving at the deadline: its rest is then
-    // owed, and the next query's drop waits for it.
-    [[nodiscard]] bool SettleAfterResync(Millis deadline);
+    // [settle] After the line that ended the recovery: drops what arrives until the link is quiet for
+    // kSettleQuietMs behind the last message, up to kSettleQuietMs past the deadline. False when a
+    // message was still arriving at the deadline (the quiet's end, for one begun past it): its rest is
+    // then owed, and the next query's drop waits for it.
+    [[nodiscard]] bool SettleAfterResync(Millis lastMessage, Millis deadline);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);

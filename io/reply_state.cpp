@@ -244,23 +244,30 @@ bool ReplyState::Answers::OrdinaryBeforeSync(long numbers) const noexcept
     return false;
 }
 
-bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
+template <typename Takes>
+bool ReplyState::Answers::PassTo(Takes takes, bool notePassed) noexcept
 {
-    if (!ExpectsSync(numbers)) return false;
-    while (!TakesSync(runs_.front(), numbers)) PopRun(notePassed);
+    if (std::none_of(runs_.begin(), runs_.end(), takes)) return false;
+    while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
 }
 
-bool ReplyState::Answers::LastIdentityQueryAnswered(bool notePassed) noexcept
+bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
-    size_t last = runs_.size();
-    for (size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].kind == AnswerKind::Sync && runs_[i].more == 0) last = i;
-    if (last == runs_.size()) return false;
-    for (; last > 0; --last) PopRun(notePassed);
-    PopRun(notePassed);  // the recovery's own, and the earlier ones of its run
-    return true;
+    return PassTo([&](const Run& run) { return TakesSync(run, numbers); }, notePassed);
+}
+
+// An identity line alone answers a "*IDN?" of the driver's, a caller's or a recovery's.
+bool ReplyState::Answers::AnswersIdentityAlone(const Run& run) noexcept { return run.kind != AnswerKind::Ordinary && run.more == 0; }
+
+bool ReplyState::Answers::IdentityQueryAnswered(bool notePassed) noexcept { return PassTo(AnswersIdentityAlone, notePassed); }
+
+long ReplyState::Answers::IdentityQueriesOwed() const noexcept
+{
+    long owed = 0;
+    for (const Run& run : runs_) owed += AnswersIdentityAlone(run) ? run.count : 0;
+    return owed;
 }
 
 bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
@@ -280,11 +287,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexc
 
 bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
 {
-    const auto owed = [&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; };
-    if (units <= 0 || std::none_of(runs_.begin(), runs_.end(), owed)) return false;
-    while (!owed(runs_.front())) PopRun(notePassed);
-    PopFront();
-    return true;
+    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed);
 }
 
 void ReplyState::Answers::DropOrdinary() noexcept
@@ -381,13 +384,19 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
-        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed()) ++identityLines_;      // [identity-alone]
+        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed() == 1) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
-        if (j.units == 0 && IdentityQueryOwed()) return IdentityAfterQuery();
-        // [identity-first] Taken for an identity answer owed (a caller's "*IDN?" made nobody's), it may
-        // still be the recovery's answer without the numbers ([ask-identity]).
-        if (!queue_.IdentityCame(j.units, true, j.fields)) (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
+        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too) ahead of
+        // the recovery's own; taken for it, it may still be the recovery's answer without the numbers
+        // ([ask-identity]).
+        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed() > (IdentityQueryOwed() ? 1 : 0)) {
+            (void)queue_.IdentityQueryAnswered(true);
+        } else if (j.units == 0 && IdentityQueryOwed()) {
+            return IdentityAfterQuery();
+        } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
+            (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
+        }
         return Unplaced(j);
     case Judged::Kind::Foreign:
         return SeeForeign(j);
@@ -402,7 +411,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (identityEnds_ && ++identityLines_ >= 2 && queue_.LastIdentityQueryAnswered(recovering_)) return RecoveryAnswered(0);
+    if (identityEnds_ && ++identityLines_ >= 2 && queue_.IdentityQueryAnswered(recovering_)) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
     // makes it the answer.
     return Sight::IdentityAnswer;
@@ -738,7 +747,7 @@ void ReplyState::AttemptFailed() noexcept
 
 void ReplyState::EndedAtIdentity() noexcept
 {
-    (void)queue_.LastIdentityQueryAnswered(true);
+    (void)queue_.IdentityQueryAnswered(true);
     inStepBy_ = 0;
     BackInStep();
 }
@@ -802,30 +811,15 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     if (outcome_ != Outcome::Reading) return;
     ++messages_;
     last_ = CStrA(message);
-    switch (sight) {
-    case ReplyState::Sight::InStep:
-        outcome_ = Outcome::InStep;
-        return;
-    case ReplyState::Sight::ForeignSync:
-        // Another instrument answers now, unless a message follows right behind: then the line was its
-        // late answer to an earlier line of this shape, and the instrument's own answer may be among
-        // those that follow.
-        foreign_ = CStrA(message);
-        lookingBehind_ = true;
-        return;
-    case ReplyState::Sight::ForeignReply:
-        foreign_ = CStrA(message);
-        break;
-    case ReplyState::Sight::WithoutNumbers:
-        AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
-        break;
-    case ReplyState::Sight::IdentityAnswer:
-        identityAnswered_ = true;
-        break;
-    case ReplyState::Sight::Ordinary:
-    case ReplyState::Sight::Passed:
-        break;
-    }
+    using Sight = ReplyState::Sight;
+    if (sight == Sight::InStep) outcome_ = Outcome::InStep;
+    if (sight == Sight::ForeignSync || sight == Sight::ForeignReply) foreign_ = CStrA(message);
+    // In the sync line's place another instrument answers now, unless a message follows right behind:
+    // then the line was its late answer to an earlier line of this shape, and the instrument's own
+    // answer may be among those that follow.
+    if (sight == Sight::ForeignSync) lookingBehind_ = true;
+    if (sight == Sight::WithoutNumbers) AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
+    if (sight == Sight::IdentityAnswer) identityAnswered_ = true;
 }
 
 void ResyncAttempt::AskIdentity() noexcept

@@ -28,9 +28,10 @@
 //               answers before it; with none owed it answers nothing.
 // [sync-pass]   A sync line answers the first answer owed of its shape, passing everything before it; with
 //               none of its shape owed it answers nothing.
-// [identity-first] An identity line alone answers only an identity answer owed first; elsewhere it may
-//               have come on its own and answers nothing. One with answers after it answers as a sync
-//               line does.
+// [identity-first] An identity line alone answers only an identity answer owed first (in a recovery that
+//               asked "*IDN?", the first owed ahead of that query's, passing what is before it);
+//               elsewhere it may have come on its own and answers nothing. One with answers after it
+//               answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low only by a
 //               message whose first part a read that timed out took (VISA-COM hands back none of it).
 // [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
@@ -72,34 +73,35 @@
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k
-//               times "*ESE?" (mandatory, answered at once, changing nothing; one query repeated, so an
-//               instrument answers all k or none). Its sync line comes after everything owed before
-//               it: there the session is in step once nothing ordinary is owed. An attempt has one
-//               deadline, kResyncTimeouts I/O timeouts; without its line it fails saying what came, and
-//               what it did not see stays owed. With no identity known the drop is all there is.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers, above a caller's "*IDN?;*OPC?") that
-//               no answer owed has and none passed since the session was last in step. With every shape
-//               to kMaxSyncNumbers taken: one owed only behind every ordinary answer owed, else the one
-//               whose first answer owed comes latest (the attempt may fail, never take a wrong line).
-// [settle]      After the recovery's line, what arrives until the link is quiet for kSettleQuietMs is
-//               dropped: lines sent right behind it answer nothing of the next query's.
+//               times "*ESE?" (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts;
+//               without an answer of its own it fails saying what came, and what it did not see stays
+//               owed. With no identity known, only the drop is made.
+// [own-answer]  A recovery is in step only at an answer of its own: its sync line, after everything
+//               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
+//               identity line alone with no identity answer (an earlier "*IDN?"'s, a caller's) owed
+//               ahead of that query's.
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
+//               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
+//               one owed only behind every ordinary answer owed, else the one whose first answer owed
+//               comes latest (the attempt may fail, never take a wrong line).
+// [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
+//               kSettleQuietMs, up to kSettleQuietMs past the deadline: lines sent with it answer nothing
+//               of the next query's.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
 //               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
-//               answer, and the instrument's own answer among those lines ends the attempt in step).
+//               answer; the instrument's own among those ends the attempt).
 // [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
-//               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; right
-//               behind its query after an attempt that failed with no identity of the instrument's among
-//               what came (some instruments answer no line of several queries); and right behind its
-//               query after a recovery that ended at the identity alone ([identity-alone]).
-// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line
-//               alone that came after its "*IDN?" was that query's answer: the session is in step.
-// [identity-alone] After a recovery that ended so, the next also ends at its second identity line
-//               without the numbers (its sync query's answer, then its "*IDN?"'s), as a sync line does
-//               ([sync-pass]); one that ends at its sync line shows the instrument joins them again. The
-//               price: two identity lines the instrument sends on its own (or late answers to earlier
-//               "*IDN?"s) coming before that recovery's answer end it, and answers still to come from
-//               before it answer later queries. An instrument that answers no line of several queries
-//               sends one: each of its recoveries ends at the deadline.
+//               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
+//               right behind its query after an attempt that failed hearing no identity of the
+//               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
+// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
+//               its own ([own-answer]) after its "*IDN?" was that query's answer.
+// [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
+//               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
+//               its sync line shows the instrument joins them again. The price: two identity lines the
+//               instrument sends on its own before that recovery's answer end it, and answers still to
+//               come from before it answer later queries. One that answers no line of several queries
+//               sends one: each recovery ends at the deadline.
 //
 // Initialize:
 // [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within
@@ -121,7 +123,8 @@ namespace zk {
 // [recovery] How long one attempt to get back in step may take, in I/O timeouts: an instrument that
 // is slow once answers within one more, and a call is not held much longer than a few of its own.
 inline constexpr long kResyncTimeouts = 3;
-// [recovery] [shape] How many number queries a sync query asks after the identity.
+// [recovery] [shape] How many number queries a sync query asks after the identity: more than a caller's
+// "*IDN?;*OPC?" answers.
 inline constexpr long kMinSyncNumbers = 2;
 inline constexpr long kMaxSyncNumbers = 9;
 // How long the link must stay quiet behind a line to show what the line was, one constant a rule.
@@ -137,8 +140,9 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
     return leftMs < 0 ? quietMs : std::min(quietMs, leftMs);
 }
 
-// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?"; 0: the
-// "*IDN?" it asks too ([ask-identity]).
+// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?" (mandatory,
+// answered at once, changing nothing; one query repeated, so that an instrument answers all or none);
+// 0: the "*IDN?" it asks too ([ask-identity]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
 class ProgramScan {
@@ -345,9 +349,11 @@ private:
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
-        // [at-deadline] A recovery's "*IDN?" was answered: the last such answer owed goes and everything
-        // before it, earlier "*IDN?" answers among them. False when none is owed.
-        bool LastIdentityQueryAnswered(bool notePassed) noexcept;
+        // [own-answer] An identity line alone answered a "*IDN?" (the driver's, a caller's, a recovery's):
+        // the first such answer owed goes and everything before it. False when none is owed.
+        bool IdentityQueryAnswered(bool notePassed) noexcept;
+        // [own-answer] The "*IDN?" answers owed; in a recovery that asked it, its own is the last.
+        [[nodiscard]] long IdentityQueriesOwed() const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
@@ -376,6 +382,11 @@ private:
             long count;
         };
         static bool TakesSync(const Run& run, long numbers) noexcept;
+        static bool AnswersIdentityAlone(const Run& run) noexcept;
+        // The first answer owed that `takes` accepts goes and everything before it (passed); false when
+        // none does.
+        template <typename Takes>
+        bool PassTo(Takes takes, bool notePassed) noexcept;
         void PopFront() noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;

@@ -702,6 +702,37 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[ask-identity] [at-deadline] the identity alone after a recovery ended at the sync line", [&](SessionRig& r) { joined(r); timedOutQuery(r); },
          {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {kSync, "N?\n", "A?\n", kSync, kIdentityAlone, "N?\n"}},
+        // Each answer on a line of its own, learned, then a lost reply: the first attempt's answers come
+        // late, 10 ms before the second attempt's deadline, its own 20 ms after them, past the deadline.
+        // The first attempt's sync query's identity line takes its "*IDN?"'s place, the second's ends the
+        // recovery at the deadline, and what follows it at once is dropped past the deadline too.
+        {"[own-answer] [settle] [identity-alone] two attempts' answers on lines of their own, together at the deadline", timedOutQuery,
+         {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
+          {{{"", kDeviceTimeout}}, kDeviceTimeout},
+          {{}, kResyncFailed},
+          {{Later(3 * 2000 - 10), kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, Later(20), kIdentityLine, {"0\n", S_OK},
+            {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}},
+           S_OK, 3 * 2000 + kReadmeQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, kSync3, kIdentityAlone, "N?\n"}},
+        {"[settle] [at-deadline] a line right behind the identity line that ended a recovery, past its deadline", timedOutQuery,
+         {{{kIdentityLine, Later(3 * 2000 - 20), kIdentityLine, Later(30), {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK,
+           3 * 2000 + kReadmeQuietMs}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
+        // Two attempts heard nothing; the caller's query, unread, answered late; the third attempt's sync
+        // answer lost. The first two attempts' sync lines and the second's "*IDN?" answer come together:
+        // that identity line is the earlier "*IDN?"'s, so the attempt fails at its deadline, and the next
+        // ends at its own sync line behind the caller's answer and the third's "*IDN?" answer.
+        {"[own-answer] [identity-first] an earlier attempt's \"*IDN?\" answer late, a caller's query unread behind it",
+         [&](SessionRig& r) {
+             timedOutQuery(r);
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             r.session.DirectWrite("MEAS:FREQ?\n");
+         },
+         {{{Later(10), kSyncLine, kSyncLine3, kIdentityLine}, kUnexpected},
+          {{{"50.0\n", S_OK}, kIdentityLine, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "MEAS:FREQ?\n", "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
         {"[identity] the sync line with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,

@@ -473,15 +473,37 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[identity-alone] [recovery] beside the buffers: the sync line answering the recovery after one that ended at the identity alone",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
-        // Lines of the identity alone cannot be told apart, so the line is the latest recovery's, whatever
-        // identity answers are owed ahead of it (a caller's, an earlier recovery's lost one): else each
-        // later recovery's answer would be taken for a stale one.
-        {"[identity-alone] [recovery] beside the buffers: the second identity line in the recovery after one that ended at the identity alone, identity answers owed ahead",
-         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep),
-         0, 0},
-        {"[identity-alone] [recovery] beside the buffers: the second identity line after an earlier such recovery lost",
-         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
+        // Lines of the identity alone cannot be told apart: each answers an identity answer owed ahead of
+        // the recovery's "*IDN?" first, one each (a caller's, an earlier recovery's, late or lost), and only
+        // the lines after them are the recovery's own. A lost one costs a line, never a recovery for good.
+        {"[own-answer] [identity-first] beside the buffers: a caller's identity answer owed ahead takes the first identity line",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
+        {"[own-answer] [identity-alone] beside the buffers: the identity line after the one a caller's identity answer took is the recovery's first",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
+         int(Sight::IdentityAnswer), 1, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, a caller's identity answer owed ahead",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
          int(Sight::InStep), 0, 0},
+        {"[own-answer] [identity-alone] beside the buffers: the identity line after the one an earlier recovery's \"*IDN?\" took is the recovery's first",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
+         int(Sight::IdentityAnswer), 1, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, an earlier recovery's answers owed ahead",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, Reader::Beside,
+         "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Each answer on a line of its own: the earlier recovery's four lines, then the recovery's own sync
+        // query's identity line, its second of its own, ends it (what follows it at once is settled).
+        {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's answers on lines of their own, then the recovery's own",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Two attempts heard nothing (the second asked "*IDN?" too), a caller's line was made nobody's, and
+        // the third's answer was lost: the two attempts' sync lines and the second's "*IDN?" answer come.
+        {"[own-answer] [identity-first] beside the buffers: an earlier attempt's \"*IDN?\" answer ahead of the recovery's, a caller's answer owed behind it",
+         {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
+        {"[own-answer] [at-deadline] beside the buffers: the recovery's identity line once the earlier \"*IDN?\" answer came",
+         {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"),
+          Seen("ZK,1\n"), Seen("50.0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         // A reply shaped like another identity (an error text, a catalog) with an ordinary answer owed ahead
         // is that answer, not another instrument's in the place of the recovery's "*IDN?".
         {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",

@@ -64,8 +64,13 @@ public:
     [[nodiscard]] HRESULT LowLevelReadNoPoll(SAFEARRAY** p, long n, long t) override { return device.LowLevelReadNoPoll(p, n, t); }
     [[nodiscard]] HRESULT LowLevelReadNoPoll(BYTE* p, long n, long* a, long t) override
     {
-        // A scripted timeout is a wait that ran out: the read's own time, or the session's.
+        // A scripted timeout is a wait that ran out: the read's own time, or the session's. A message
+        // that begins later is waited for.
         if (!device.reads.empty() && device.reads.front().status == kDeviceTimeout) clock.Advance(t > kKeepTimeout ? t : timeout);
+        if (!device.reads.empty() && device.reads.front().status == kDeviceLater) {
+            clock.Advance(std::stol(device.reads.front().bytes));
+            device.reads.pop_front();
+        }
         return device.LowLevelReadNoPoll(p, n, a, t);
     }
     [[nodiscard]] HRESULT LowLevelReadStringNoPoll(BSTR* p, long n, long t) override { return device.LowLevelReadStringNoPoll(p, n, t); }
