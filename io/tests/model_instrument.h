@@ -5,9 +5,12 @@
 // instruments answer a line of several queries in other forms too (AnswerForm): the answers joined by
 // ",", a query it does not know left unanswered, each answer a message of its own. A fault
 // per line makes its answer late, lost, cut in two or garbled, or sends a line of its own right behind
-// it (in the same send, or a moment later) when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two. The link carries one
-// message at a time, each piece arriving at a known time; the session takes the bytes that have arrived
-// by its clock, and nothing else moves time. Every byte says which message it belongs to, and whether
+// it (in the same send, or a moment later) when it is the last answer owed; the instrument also sends lines on its own when told, whole or cut in two,
+// its identity line and lines of a recovery's answer's shape among them. Some instruments answer no line
+// of several queries, or fewer of a line's queries than it asks. It may stall: everything it owes then
+// comes at once, a burst whose messages the link paces a few ms apart. The link carries one message at
+// a time, each piece arriving at a known time; the session takes the bytes that have arrived by its
+// clock, and nothing else moves time. Every byte says which message it belongs to, and whether
 // it is a message's first piece or the rest of a cut one: the simulation's oracle names the message a
 // read returned by that, never by its text.
 #pragma once
@@ -74,6 +77,7 @@ struct Message {
     Millis restAt = kNever;   // when the rest of a cut message arrived
     long behind = -1;         // a line of its own sent right behind this message
     long ahead = -1;          // for such a line, the message it came right behind
+    long linesRead = 0;       // the lines the instrument had read when it went on the link
     size_t cutAt = 0;         // the bytes of its first piece, when cut
     Millis takenAt = kNever;      // when a read took its first byte
     Millis restTakenAt = kNever;  // when a read took the first byte of its rest
@@ -114,6 +118,13 @@ public:
     std::string identity;
     AnswerForm form = AnswerForm::Semicolon;
     long processMs = 1;
+    // Quirks of some instruments, beside the form: a line of several queries draws no answer at all; it
+    // answers at most this many of a line's queries (0: all), so that an identity comes with fewer
+    // numbers than asked.
+    bool severalUnanswered = false;
+    long answersAtMost = 0;
+    // The link's time between one answer's message and the next (a burst of them spans a few ms).
+    long paceMs = 0;
     // The fault for the answer of a line (none when unset).
     std::function<Fault(const Line&)> faultFor;
     // Each event of the instrument and the link, for the schedule's script.
@@ -136,10 +147,36 @@ public:
     {
         Queue({at, text + "\n", cutAt, gapMs, -1, what, false, "", false, 0, 0});
     }
-    // Its identity line on its own, as its identity reads when the line goes.
-    void SendIdentityOnItsOwn(Millis at, size_t cutAt = 0, long gapMs = 0)
+    // Its identity line on its own, as its identity reads when the line goes; with `numbers` ("0") joined
+    // after it by `join`, a line of a recovery's answer's shape.
+    void SendIdentityOnItsOwn(Millis at, size_t cutAt = 0, long gapMs = 0, long numbers = 0, char join = ';')
     {
-        Queue({at, "", cutAt, gapMs, -1, "its identity on its own", true, "", false, 0, 0});
+        Outgoing out{at, "", cutAt, gapMs, -1, numbers > 0 ? "its identity and numbers on its own" : "its identity on its own", true, "", false, 0, 0};
+        out.ownNumbers = numbers;
+        out.join = join;
+        Queue(std::move(out));
+    }
+
+    // It stalls: every answer it has not sent goes at `until`, one behind the other as the link paces them,
+    // and the lines it reads before then are answered then (a late one later). A stall already under way
+    // ends at `until` instead.
+    void Stall(Millis now, Millis until)
+    {
+        std::vector<Outgoing> held;
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->second.line < 0) {
+                ++it;
+                continue;
+            }
+            held.push_back(std::move(it->second));
+            it = pending_.erase(it);
+        }
+        for (Outgoing& out : held) {
+            out.desired = until;
+            pending_.emplace(until, std::move(out));
+        }
+        lastAnswer_ = until;
+        Trace(now, "stalls: everything it owes goes at " + std::to_string(until - now) + " ms from now");
     }
 
     // The earliest time a byte not taken yet arrives; kNever when none will.
@@ -178,6 +215,8 @@ public:
         ModelInstrument probe;
         probe.identity = identity;
         probe.form = form;
+        probe.severalUnanswered = severalUnanswered;
+        probe.answersAtMost = answersAtMost;
         probe.Receive(text + "\n", 0, Writer::Caller);
         const Line& line = probe.lines.back();
         return !line.asks || (line.answers.size() == 1 && line.answered == line.queries);
@@ -249,6 +288,8 @@ private:
         long part;  // which message of the line's answer
         std::string named = {};    // the identity it answers with
         long numbers = 0;
+        long ownNumbers = 0;  // an identity line of its own: the numbers joined after it
+        char join = ';';
     };
     struct Segment {
         Millis at;
@@ -289,6 +330,7 @@ private:
         m.named = out.identityLine ? out.named : "";
         m.numbers = out.numbers;
         m.at = start;
+        m.linesRead = static_cast<long>(lines.size());
         if (out.line >= 0) {
             Line& line = lines[static_cast<size_t>(out.line)];
             if (line.message < 0) line.message = id;
@@ -322,22 +364,34 @@ private:
             pending_.erase(it);
             if (Silenced(out)) continue;
             if (out.line < 0 && out.identityLine) {
-                out.bytes = identity + "\n";
+                out.bytes = identity;
+                for (long i = 0; i < out.ownNumbers; ++i) out.bytes += std::string(1, out.join) + "0";
+                out.bytes += "\n";
                 out.named = identity;
+                out.numbers = out.ownNumbers;
             }
             const long id = Send(out, start);
-            // A line of its own goes behind the last answer owed only: one that would come while a later
-            // query waits could not be told from that query's answer (the README's case, not this fault).
-            if ((out.behind.empty() && !out.behindIsIdentity) || out.line != lastAsking_) continue;
-            // The line of its own follows the answer's last byte at once, or a moment later.
-            Outgoing ownLine{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
+            SendBehind(out, id);
+            // The link paces the messages of answers (a burst of them spans a few ms); lines of its own go
+            // back to back (one that never pauses).
+            if (out.line >= 0) linkFree_ += static_cast<Millis>(paceMs);
+        }
+    }
+
+    // A line of its own right behind the answer message `id` just sent, when its fault asks for one.
+    void SendBehind(const Outgoing& out, long id)
+    {
+        // A line of its own goes behind the last answer owed only: one that would come while a later
+        // query waits could not be told from that query's answer (the README's case, not this fault).
+        if ((out.behind.empty() && !out.behindIsIdentity) || out.line != lastAsking_) return;
+        // The line of its own follows the answer's last byte at once, or a moment later.
+        Outgoing ownLine{linkFree_, out.behindIsIdentity ? identity + "\n" : out.behind + "\n", 0, 0, -1,
                          out.behindIsIdentity ? "its identity on its own right behind it" : "a line of its own right behind it",
                          out.behindIsIdentity, "", false, 0, 0, out.behindIsIdentity ? identity : "", 0};
-            if (Silenced(ownLine)) continue;
-            const long own = Send(ownLine, linkFree_ + static_cast<Millis>(out.behindMs));
-            messages[static_cast<size_t>(id)].behind = own;
-            messages[static_cast<size_t>(own)].ahead = id;
-        }
+        if (Silenced(ownLine)) return;
+        const long own = Send(ownLine, linkFree_ + static_cast<Millis>(out.behindMs));
+        messages[static_cast<size_t>(id)].behind = own;
+        messages[static_cast<size_t>(own)].ahead = id;
     }
 
     static std::string Upper(std::string s)
@@ -414,7 +468,7 @@ private:
         long numbers = 0;  // the number answers after the identity, while every one after it is a number
         bool allNumbers = true;
         for (const std::string& q : queries)
-            if (!Unknown(q)) {
+            if (!Unknown(q) && !(severalUnanswered && queries.size() > 1) && (answersAtMost == 0 || static_cast<long>(units.size()) < answersAtMost)) {
                 units.push_back(AnswerOf(q, fault.garbage));
                 if (units.size() > 1) {
                     allNumbers = allNumbers && IsNumber(units.back());
@@ -441,7 +495,7 @@ private:
             std::string late;
             if (fault.lateMs > 0) late = " (" + std::to_string(fault.lateMs) + " ms late)";
             if (line.answers.empty()) {
-                Trace(now, "answers nothing for line " + std::to_string(id) + ": it knows none of its queries");
+                Trace(now, "answers nothing for line " + std::to_string(id) + (severalUnanswered && queries.size() > 1 ? ": it answers no line of several queries" : ": it knows none of its queries"));
             } else if (line.lost) {
                 Trace(now, "loses its answer \"" + line.answer + "\" for line " + std::to_string(id) + late);
             } else {

@@ -1,5 +1,9 @@
 // The figures the README's "Replies" promises, which the tests compare times with: never the rules'
-// own constants, so that a constant changed in io/reply_state.h fails a test rather than moving it.
+// own constants, so that a constant changed in io/reply_state.h fails a test rather than moving it. And
+// the README's words the reply simulation rests on: the sentences that name the cases where a call may
+// return another query's answer (each excuse of the simulation's oracle cites one), and its table of
+// messages, which every failure a call returns is checked against. readme_figures_test.cpp finds each of
+// them in README.md, so that the README and the oracle cannot drift apart.
 #pragma once
 
 namespace zk::test {
@@ -11,5 +15,53 @@ inline constexpr long kReadmeQuietMs = 50;
 inline constexpr long kReadmeAttemptTimeouts = 3;
 // An instrument that never pauses is listened to this much longer before a call goes on.
 inline constexpr long kReadmeKeepsTalkingMs = 10000;
+
+// The sentences of the README that name a wrong value's case, as they stand there (markdown's "**"
+// and line breaks aside).
+inline constexpr const char* kReadmeOwnLines = "Lines the instrument sends on its own while a query waits are taken for the reply";
+inline constexpr const char* kReadmeTimedOutRead =
+    "A direct read that timed out puts the next reads out of step with the caller's lines: a late answer goes, with success, to the "
+    "next read (the next too, if the caller writes again at once); later answers it dropped or cut are lost.";
+inline constexpr const char* kReadmeReopen =
+    "Reopening a serial port while the instrument still answers the session before: Initialize can take a line that session left.";
+inline constexpr const char* kReadmeInitialize =
+    "Initialize takes a line shaped like one (two fields or more, no \";\"), on a socket the first, on a serial port the last before "
+    "the link is quiet for 50 ms.";
+inline constexpr const char* kReadmePrice =
+    "The identity price, for any instrument: its identity line sent on its own ends a recovery early, and an answer owed from "
+    "before answers a later call";
+inline constexpr const char* kReadmeOtherKinds =
+    "One that skips a query it does not know, or sends each answer on a line of its own, answers a direct line of several queries "
+    "in more or fewer messages than one: later reads take wrong messages.";
+
+// The README's table of messages: a failure's COM code and its text, "<...>" standing for any text and
+// "[...]" for the parts the README gives in parentheses, there or not.
+struct ReadmeMessage {
+    unsigned long hr;
+    const char* text;
+};
+inline constexpr ReadmeMessage kReadmeMessages[] = {
+    {0x80047059, "The response does not match the read format."},
+    {0x80047059, "The instrument sent '<line>', a line that names the instrument as its identity does, where the answer to the query was expected."},
+    {0x80044215, "The instrument did not answer \"*IDN?\"."},
+    {0x80044215, "The instrument has not answered an earlier query; this one was not sent."},
+    {0x80047059, "The instrument sent 1 message, '<line>', but no answer to \"<query>\"[, nor to the \"*IDN?\" asked after it,] in <ms> ms[ (one was "
+                 "still arriving when the time ran out)]; this query was not sent."},
+    {0x80047059, "The instrument sent <n> messages, the last '<line>', but no answer to \"<query>\"[, nor to the \"*IDN?\" asked after it,] in <ms> "
+                 "ms[ (one was still arriving when the time ran out)]; this query was not sent."},
+    {0x80047059, "The instrument answers \"*IDN?\" with another identity, '<identity>', where it gave '<identity>'; this query was not sent."},
+    {0x80044215, "The instrument was still sending when the time to get back in step ran out; this query was not sent."},
+    {0x80044214, "The session cannot get back in step in the middle of a message; the query was not sent."},
+    {0x80047059, "The instrument sent '<line>', the answer still owed to an earlier \"<query>\" of the driver's and shaped as this line's: it went to "
+                 "that query, and this line's answer is given up."},
+    {0x80047059, "The response is longer than the session accepts."},
+    {0x80044214, "A direct write stopped inside a block: the instrument waits for <n> more data byte[s].< >Finish the block with WriteBytes "
+                 "(ZelkorACPwr_viWrite in C) before the driver's next call."},
+    {0x80044214, "A direct write stopped <>inside the length of a block: <what>Finish the block with WriteBytes (ZelkorACPwr_viWrite in C) "
+                 "before the driver's next call."},
+    {0x80047059, "The instrument answered '<line>' to *IDN?, which is not an identity."},
+    {0x80047059, "The instrument went on sending after \"*IDN?\" (the last line '<line>'[; an identity among them, '<identity>']), the link never "
+                 "quiet for 50 ms: which line answered cannot be told."},
+};
 
 } // namespace zk::test

@@ -8,7 +8,13 @@
 // open. Most schedules' instrument begins answering a line of several queries as the family does; the
 // others as other instruments do (the answers joined by ",", a common query it does not know, each
 // answer a message of its own), the caller's lines too; where it answers some lines in more or fewer
-// messages than one (the README's case), the caller writes it lines it answers in one.
+// messages than one (the README's case), the caller writes it lines it answers in one. Some schedules
+// meet, besides, what was found from outside (Quirks): the instrument stalls and then sends all it owes
+// at once, a burst paced a few ms a message, landing a few ms either side of a deadline (a recovery's, a
+// later one's so that recoveries fail in a row, a query's read), with a caller's query left unread across
+// them; it answers no line of several queries, or only the first queries of a line (an identity with
+// fewer numbers than asked); it keeps talking past the drop's allowance; it sends "<identity>;0;0" (or
+// ",0,0") on its own during a recovery.
 //
 // The oracle judges by the README's promises and what the wire and the model show, never by a copy of
 // the rules: the model tags every byte with its message, and each message with the line it answers, the
@@ -18,8 +24,11 @@
 //  - [driver-read] [caller-read] a driver's query (and its status poll) returns its own answer or fails;
 //    a caller's direct read returns its oldest answer not read yet (of a line, or each message of one),
 //    or fails;
-//  - a wrong value is excused only by a README case whose cause the wire and the model show, naming the
-//    exact answer it allows, each counted, only while the instrument misbehaves:
+//  - a wrong value is excused only by a case a README sentence names (readme_figures.h; the excuse and
+//    its count line cite it), whose cause the wire and the model show, naming the exact answer it allows,
+//    each counted, only while the instrument misbehaves; never where the session could have known: this
+//    instrument's identity line, alone or as a sync line, at a driver's read (nor a sync line at a
+//    caller's read whose oldest line asked no such thing), nor a line that came before the query went out:
 //     a. a line the instrument sent on its own that came while the read waited: for a driver's query, a
 //        line other than an identity line that came after the query went out, before its own answer and
 //        not in the settle behind a recovery's answer; for a caller's read, any line that came while the
@@ -28,8 +37,8 @@
 //     c. the rest of a cut message whose first part a read that timed out took;
 //     d. at a caller's read, the answer of a line read before the drop ahead of the caller's first query,
 //        come after that drop (never an identity line the session counted owed first: it drops those);
-//     e. an answer owed before a recovery that an identity line not its answer ended (at its deadline,
-//        or, after one that ended so, at its second identity line), still to come;
+//     e. the identity price: an answer owed before a recovery that an identity line it could not count
+//        ended (sent on its own, or an answer whose place such a line took), still to come;
 //    and the answers a wrong value left to come, each exactly, until the session is back in step with
 //    nothing owed: the answer of a line whose read took a wrong message (at a query; at the caller's next
 //    read, an answer behind); the late answer of a caller's line whose read found nothing; the next
@@ -41,18 +50,27 @@
 //    part, no fault drawn for their lines, nothing owed before them); after a failed exchange the next
 //    query gets back in step first, at once;
 //  - [recovery] [shape] a recovery asks "*IDN?" and two to nine "*ESE?" (README); [ask-identity] "*IDN?"
-//    too at most once, right behind its query or at once behind this instrument's identity without the
-//    numbers, right behind it after a recovery that ended at the identity alone;
+//    too at most once, at once behind this instrument's identity without the numbers, or right behind its
+//    query exactly where the wire shows the cause: an attempt since the session was last in step failed
+//    without asking it, or the last recovery in step ended at the identity alone;
+//  - [own-answer] a recovery is in step only at an answer of its own: its sync line, or, where it asked
+//    "*IDN?" too, an identity line alone it could take for that query's answer (its own lines' answers, a
+//    line sent on its own, one whose place such a line took; never an earlier "*IDN?"'s the session
+//    counts owed);
 //  - [settle] a recovery that got its own answer whole lets the query go as the link has been quiet 50 ms
-//    behind it, neither sooner nor later; [at-deadline] one that asked "*IDN?" too and got no sync line
-//    (and, after one that ended at the identity alone, fewer than two identity lines) ends in step at its
-//    deadline exactly when an identity line alone came after its "*IDN?", and fails otherwise;
+//    behind the last message, up to 50 ms past its deadline, neither sooner nor later; [at-deadline] one
+//    that asked "*IDN?" too and got no sync line (and, after one that ended at the identity alone, fewer
+//    than two identity lines of its own) ends in step at its deadline, and the settle behind it, only when
+//    such an identity line came after its "*IDN?", and must when its own came with none owed ahead;
 //  - [foreign-sync] a recovery answered by another instrument never lets the call go on, and when that
 //    answer comes shaped as the recovery's the call fails naming it once the link has been quiet 50 ms
 //    behind it, neither sooner nor later; a failure never names a line no instrument sent;
+//  - every failure a call returns is a row of the README's table of messages (the device's own timeout
+//    and a refused write aside);
 //  - every call ends within the README's bound: the drop's wait-out, one attempt (three I/O timeouts)
-//    and its own exchange, 10 s more while a message the instrument cut is on its way, a polled call
-//    its poll's exchange too; a caller's direct write waits for nothing, a direct read one I/O timeout;
+//    and the settle's 50 ms past it, and its own exchange, 10 s more while a message the instrument cut
+//    is on its way, a polled call its poll's exchange too; a caller's direct write waits for nothing, a
+//    direct read one I/O timeout;
 //  - [initialize] Initialize takes its own answer, or a line before it (a line an earlier session left,
 //    its identity sent on its own; the README's case, counted), and returns as the link has been quiet
 //    for 50 ms behind it, nothing begun in that time;
@@ -153,6 +171,25 @@ std::string RecoveryText(long numbers)
     std::string text = "*IDN?";
     for (long i = 0; i < numbers; ++i) text += ";*ESE?";
     return text;
+}
+
+// Whether a failure's text is the README's row `pattern`: "<...>" stands for any text, "[...]" for a part
+// that may be there or not.
+bool MatchesReadme(std::string_view pattern, std::string_view text)
+{
+    if (pattern.empty()) return text.empty();
+    if (pattern[0] == '<') {
+        const std::string_view rest = pattern.substr(pattern.find('>') + 1);
+        for (size_t skip = 0; skip <= text.size(); ++skip)
+            if (MatchesReadme(rest, text.substr(skip))) return true;
+        return false;
+    }
+    if (pattern[0] == '[') {
+        const size_t close = pattern.find(']');
+        const std::string_view rest = pattern.substr(close + 1);
+        return MatchesReadme(std::string(pattern.substr(1, close - 1)) + std::string(rest), text) || MatchesReadme(rest, text);
+    }
+    return !text.empty() && pattern[0] == text[0] && MatchesReadme(pattern.substr(1), text.substr(1));
 }
 
 std::string Printable(const std::string& s)
@@ -480,7 +517,6 @@ public:
 enum Tally : size_t {
     kDriverOwnLine,         // a: a query took a line of its own that came while it waited
     kCallerOwnLine,         // a: a caller's read took a line of its own that came while the caller's lines waited
-    kExtraMessage,          // a: a query took a later message of a recovery's answer sent a line an answer
     kInitOwnLine,           // a: Initialize took its identity sent on its own
     kStale,                 // b: an earlier session's answer, after a reopen
     kStaleInits,            //    Initialize took a line an earlier session left
@@ -507,43 +543,47 @@ enum Tally : size_t {
     kAskedAtOnce,           // checked: a recovery asked "*IDN?" right behind its query
     kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, no sync line come, ended at its deadline
     kNoRecoveryWhenClean,   // checked: a call after exchanges that all went right sent no recovery
+    kFailureTexts,          // checked: a failure's text is a row of the README's table of messages
     kTallies
 };
 struct TallyRow {
     Tally count;
-    const char* rules;  // the rules (io/reply_state.h) whose case the count is
+    const char* rules;   // the rules (io/reply_state.h) whose case the count is
     const char* what;
+    const char* readme;  // a wrong value's: the README sentence that names its case (readme_figures.h)
 };
+// A wrong value's row without a README sentence.
+constexpr const char* kNoReadmeSentence = "NO README SENTENCE YET";
 constexpr TallyRow kTallyRows[] = {
-    {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query"},
-    {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read"},
-    {kExtraMessage, "[order]", "a. a later message of a recovery's answer sent a line an answer, taken by a query"},
-    {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize"},
-    {kStale, "[new-link]", "b. an earlier session's answer after a reopen"},
-    {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)"},
-    {kRestOfCut, "[errs-high]", "c. the rest of a cut message"},
-    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines"},
-    {kPrice, "[identity-alone]", "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended"},
-    {kLateGivenUp, "[give-up]", "the late answer of a caller's line whose read found nothing"},
-    {kCallerBehind, "[caller-read]", "a caller an answer behind"},
-    {kCallerAhead, "[caller-read]", "a caller an answer ahead"},
-    {kDriverBehind, "[driver-read]", "a query an answer behind"},
-    {kCallerAnswerAtQuery, "[nobody's]", "a caller's answer at a query, its line's read having taken a wrong message"},
-    {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop"},
-    {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer"},
-    {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer"},
-    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted"},
-    {kForeignBehind, "[pass] [foreign]", "an answer one place late, behind a recovery's answer another instrument's took the place of"},
-    {kPriceBehind, "[pass] [identity-alone]", "an answer one place late, behind one a recovery's identity alone left to come"},
-    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query"},
-    {kOutOfStepAtOnce, "[out-of-step] [recovery]", "checked: back in step at once after a failed exchange"},
-    {kRecoveriesTimed, "[settle]", "checked: a recovery ended at its own answer, the query out as the link was quiet"},
-    {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument"},
-    {kInitQuietTimed, "[initialize]", "checked: Initialize took its line once the link was quiet behind it"},
-    {kCallerAloneTimed, "[alone]", "checked: a caller's read took an identity line alone once the link was quiet behind it"},
-    {kAskedAtOnce, "[ask-identity]", "checked: a recovery asked \"*IDN?\" right behind its query"},
-    {kEndedAtDeadline, "[at-deadline]", "checked: a recovery without its sync line ended at its deadline, its identity alone come"},
-    {kNoRecoveryWhenClean, "[out-of-step]", "checked: no recovery after exchanges that all went right"},
+    {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query", kReadmeOwnLines},
+    {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read", kReadmeOwnLines},
+    {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize", kReadmeInitialize},
+    {kStale, "[new-link]", "b. an earlier session's answer after a reopen", kReadmeReopen},
+    {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)", kReadmeReopen},
+    {kRestOfCut, "[errs-high]", "c. the rest of a cut message", kNoReadmeSentence},
+    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines", kNoReadmeSentence},
+    {kPrice, "[identity-alone]", "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended", kReadmePrice},
+    {kLateGivenUp, "[give-up]", "the late answer of a caller's line whose read found nothing", kReadmeTimedOutRead},
+    {kCallerBehind, "[caller-read]", "a caller an answer behind", kReadmeTimedOutRead},
+    {kCallerAhead, "[caller-read]", "a caller an answer ahead", kReadmeTimedOutRead},
+    {kDriverBehind, "[driver-read]", "a query an answer behind", kReadmeOwnLines},
+    {kCallerAnswerAtQuery, "[nobody's]", "a caller's answer at a query, its line's read having taken a wrong message", kReadmeOwnLines},
+    {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop", kReadmeOwnLines},
+    {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer", kReadmeOwnLines},
+    {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer", kReadmeReopen},
+    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kNoReadmeSentence},
+    {kForeignBehind, "[pass] [foreign]", "an answer one place late, behind a recovery's answer another instrument's took the place of", kNoReadmeSentence},
+    {kPriceBehind, "[pass] [identity-alone]", "an answer one place late, behind one a recovery's identity alone left to come", kReadmePrice},
+    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query", kNoReadmeSentence},
+    {kOutOfStepAtOnce, "[out-of-step] [recovery]", "checked: back in step at once after a failed exchange", nullptr},
+    {kRecoveriesTimed, "[settle]", "checked: a recovery ended at its own answer, the query out as the link was quiet", nullptr},
+    {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument", nullptr},
+    {kInitQuietTimed, "[initialize]", "checked: Initialize took its line once the link was quiet behind it", nullptr},
+    {kCallerAloneTimed, "[alone]", "checked: a caller's read took an identity line alone once the link was quiet behind it", nullptr},
+    {kAskedAtOnce, "[ask-identity]", "checked: a recovery asked \"*IDN?\" right behind its query", nullptr},
+    {kEndedAtDeadline, "[at-deadline]", "checked: a recovery without its sync line ended at its deadline, its identity alone come", nullptr},
+    {kNoRecoveryWhenClean, "[out-of-step]", "checked: no recovery after exchanges that all went right", nullptr},
+    {kFailureTexts, "(README table)", "checked: a failure's text is a row of the README's table of messages", nullptr},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -560,16 +600,43 @@ enum FormCount : size_t {
     kFormCountKinds
 };
 
+// What the quirks did (Quirks): the schedules that have each, and how often it acted.
+enum QuirkCount : size_t {
+    kPacedSchedules,
+    kStallingSchedules,
+    kStalls,
+    kSeveralUnansweredSchedules,
+    kFewerAnswersSchedules,
+    kTalkingSchedules,
+    kTalks,
+    kSyncOwnSchedules,
+    kSyncOwnLines,
+    kQuirkCounts
+};
+constexpr const char* kQuirkRows[kQuirkCounts] = {
+    "schedules whose link paces a burst 1-3 ms a message",
+    "schedules whose instrument stalls until a deadline",
+    "   stalls",
+    "schedules whose instrument answers no line of several queries",
+    "schedules whose instrument answers only the first 1-3 queries of a line",
+    "schedules whose instrument talks on past the drop's allowance",
+    "   talks",
+    "schedules whose instrument sends a recovery's shape on its own",
+    "   such lines",
+};
+
 struct Findings {
     long calls = 0;
     long counts[kTallies] = {};
     long byForm[kForms][kFormCountKinds] = {};
+    long quirks[kQuirkCounts] = {};
     std::string failure;  // the first oracle failure, with its schedule; empty: none
 
     void Add(const Findings& f)
     {
         calls += f.calls;
         for (size_t i = 0; i < kTallies; ++i) counts[i] += f.counts[i];
+        for (size_t i = 0; i < kQuirkCounts; ++i) quirks[i] += f.quirks[i];
         for (size_t form = 0; form < kForms; ++form)
             for (size_t i = 0; i < kFormCountKinds; ++i) byForm[form][i] += f.byForm[form][i];
     }
@@ -591,12 +658,44 @@ sim::AnswerForm DrawForm(uint64_t seed)
     return static_cast<sim::AnswerForm>(rng.Between(1, static_cast<long>(kForms) - 1));
 }
 
+// What some schedules' instrument and link do beside their form (the faults found from outside): the
+// link paces a burst of answers a few ms apart; the instrument stalls and then sends everything it owes
+// at once, a few ms either side of a deadline (its recoveries failing in a row until then); it answers no
+// line of several queries, or fewer of a line's queries than asked; it keeps talking past the drop's
+// allowance; it sends lines of a recovery's answer's shape on its own during a recovery. Drawn by a
+// generator of their own, so that a schedule without them runs as it always did.
+struct Quirks {
+    long paceMs = 0;         // the link's time between the messages of answers
+    double stall = 0;        // chance a driver's line makes the instrument stall until near a deadline
+    bool several = false;    // it answers no line of several queries
+    long answersAtMost = 0;  // it answers at most this many of a line's queries (0: all)
+    double talks = 0;        // chance a pause starts it talking on past the drop's allowance
+    double syncOwn = 0;      // chance a recovery's line brings a line of the recovery's shape on its own
+};
+
+Quirks DrawQuirks(uint64_t seed)
+{
+    Rng rng(seed ^ 0x2545F4914F6CDD1Dull);
+    Quirks q;
+    if (rng.Chance(0.4)) q.paceMs = rng.Between(1, 3);
+    if (rng.Chance(0.35)) q.stall = 0.1 + rng.Unit() * 0.4;
+    if (rng.Chance(0.04)) q.several = true;
+    else if (rng.Chance(0.04)) q.answersAtMost = rng.Between(1, 3);
+    if (rng.Chance(0.04)) q.talks = 0.2 + rng.Unit() * 0.4;
+    if (rng.Chance(0.08)) q.syncOwn = 0.1 + rng.Unit() * 0.4;
+    return q;
+}
+
 // One schedule: its instrument, its session and its oracle.
 class Schedule {
 public:
     explicit Schedule(uint64_t seed) : seed_(seed), rng_(seed), session_(clock_, instrument_)
     {
         p_ = Draw();
+        q_ = DrawQuirks(seed);
+        instrument_.paceMs = q_.paceMs;
+        instrument_.severalUnanswered = q_.several;
+        instrument_.answersAtMost = q_.answersAtMost;
         instrument_.identity = kIdentity;
         instrument_.form = form0_ = DrawForm(seed);
         instrument_.trace = [this](Millis at, const std::string& text) { Trace(at, "instrument " + text); };
@@ -608,6 +707,12 @@ public:
         poller_.asks = p_.poll;
         poller_.onPoll = [this](HRESULT hr, const std::string& reply, Piece piece) { polls_.push_back({hr, reply, piece}); };
         ++ByForm(kSchedulesOfForm);
+        findings_.quirks[kPacedSchedules] += q_.paceMs > 0 ? 1 : 0;
+        findings_.quirks[kStallingSchedules] += q_.stall > 0 ? 1 : 0;
+        findings_.quirks[kSeveralUnansweredSchedules] += q_.several ? 1 : 0;
+        findings_.quirks[kFewerAnswersSchedules] += q_.answersAtMost > 0 ? 1 : 0;
+        findings_.quirks[kTalkingSchedules] += q_.talks > 0 ? 1 : 0;
+        findings_.quirks[kSyncOwnSchedules] += q_.syncOwn > 0 ? 1 : 0;
     }
 
     std::string Script() const { return script_.str(); }
@@ -655,9 +760,36 @@ private:
 
     ModelInstrument::Fault FaultFor(const sim::Line& line)
     {
+        if (faulting_ && !reopening_ && line.writer == Writer::Driver) DrawQuirkAt(line);
         const ModelInstrument::Fault f = DrawFault(line);
         if (f.lateMs > 0 || f.lost || f.cutAt > 0 || f.garbage || !f.behind.empty() || f.behindIsIdentity) Faulted();
         return f;
+    }
+
+    // What the quirks do as the instrument reads a line of the driver's (its recovery's "*IDN?" aside,
+    // which goes with the recovery's query).
+    void DrawQuirkAt(const sim::Line& line)
+    {
+        const long numbers = RecoveryNumbersOf(line.text);
+        if (IsIdentityQueryText(line.text)) return;
+        // A burst at a deadline: it stalls until a few ms either side of this recovery's deadline, or of a
+        // later one's (the recoveries in between failing in a row), or of this query's read.
+        if (q_.stall > 0 && quirkRng_.Chance(q_.stall)) {
+            const long timeouts = numbers > 0 ? kAttemptTimeouts * quirkRng_.Between(1, 3) : 1;
+            const Millis until = line.readAt + static_cast<Millis>(timeouts * p_.timeout - quirkRng_.Between(-4, 12));
+            instrument_.Stall(line.readAt, until);
+            ++findings_.quirks[kStalls];
+            Faulted();
+        }
+        // A line of a recovery's answer's shape on its own, within the settle's time of the recovery's
+        // query: its shape, or the fewest numbers a recovery asks.
+        if (numbers > 0 && q_.syncOwn > 0 && quirkRng_.Chance(q_.syncOwn)) {
+            const long k = quirkRng_.Chance(0.5) ? numbers : 2;
+            instrument_.SendIdentityOnItsOwn(line.readAt + static_cast<Millis>(quirkRng_.Between(1, 2 * kQuietMs)), 0, 0, k,
+                                             instrument_.form == sim::AnswerForm::Comma ? ',' : ';');
+            ++findings_.quirks[kSyncOwnLines];
+            Faulted();
+        }
     }
 
     ModelInstrument::Fault DrawFault(const sim::Line& line)
@@ -705,7 +837,10 @@ private:
             << (p_.poll ? ", polled" : "") << "; answers late " << p_.late << " by up to " << p_.lateMaxMs << " ms, lost " << p_.lost
             << ", cut " << p_.cut << ", garbled " << p_.garbage << ", identity on its own every " << p_.identityEvery << " ms, caller "
             << p_.caller << ", chatter " << p_.chatter << ", rare " << p_.rare << ", writes failing " << p_.writeFails << ", own lines cut "
-            << p_.ownCut << ", lines right behind an answer " << p_.behind << ")\n"
+            << p_.ownCut << ", lines right behind an answer " << p_.behind << "; link pace " << q_.paceMs << " ms, stalls " << q_.stall
+            << (q_.several ? ", answers no line of several queries" : "")
+            << (q_.answersAtMost > 0 ? ", answers at most " + std::to_string(q_.answersAtMost) + " queries a line" : "") << ", talks on "
+            << q_.talks << ", lines of a recovery's shape on its own " << q_.syncOwn << ")\n"
             << script_.str();
         findings_.failure = out.str();
     }
@@ -731,6 +866,13 @@ private:
     }
 
     long LineOf(const sim::Line* line) const { return static_cast<long>(line - instrument_.lines.data()); }
+    // Whether a message began arriving before the instrument read `line`: by an earlier millisecond, or by
+    // the same one, on the link before the line was read (what has arrived as the session writes, its
+    // reads could have taken).
+    bool CameBefore(const Message& m, const sim::Line& line) const
+    {
+        return m.at < line.readAt || (m.at == line.readAt && m.linesRead <= LineOf(&line));
+    }
     const sim::Line& LineAt(long i) const { return instrument_.lines[static_cast<size_t>(i)]; }
 
     // The line of the driver's that asked `text`, written in this call.
@@ -740,6 +882,20 @@ private:
         for (size_t i = callFirstLine_; i < instrument_.lines.size(); ++i)
             if (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].text == text) own = &instrument_.lines[i];
         return own;
+    }
+
+    // An excuse: its cause, and the README sentence that names its case (a case without one is no
+    // excuse); counted.
+    std::string Because(Tally count, const char* cause)
+    {
+        const std::string text = Cited(count, cause);
+        if (!text.empty()) Counted(count);
+        return text;
+    }
+    static std::string Cited(Tally count, const char* cause)
+    {
+        const char* readme = kTallyRows[count].readme;
+        return readme ? std::string(cause) + " (README: \"" + readme + "\")" : std::string();
     }
 
     void Excused(const std::string& cause, Piece piece)
@@ -776,8 +932,8 @@ private:
         const Message& m = instrument_.messages[static_cast<size_t>(own.ahead)];
         if (m.line < 0 || !recoveryHead_.count(m.line)) return false;
         const Millis deadline = AttemptDeadline(recoveryHead_.at(m.line));
-        return m.End() <= queryAt && m.End() < deadline && own.at <= std::min(m.End() + static_cast<Millis>(kQuietMs), deadline)
-               && own.End() <= deadline;
+        return m.End() <= queryAt && m.End() < deadline && own.at <= m.End() + static_cast<Millis>(kQuietMs)
+               && own.End() <= (own.at < deadline ? deadline : deadline + static_cast<Millis>(kQuietMs));
     }
 
     // The answer of an earlier line that the session cannot count where it comes, and why: a message of
@@ -804,61 +960,48 @@ private:
         if (healthy_ || !m) return "";
         if (piece.rest) {
             if (!session_.lostHeads.count(piece.message)) return "";
-            Counted(kRestOfCut);
-            return "the rest of a cut message whose first part a read that timed out took";
+            return Because(kRestOfCut, "the rest of a cut message whose first part a read that timed out took");
         }
+        // This instrument's identity line, alone or with the numbers of a recovery's answer, is told from
+        // an answer (README "On the wire"): the driver's read never takes one, whoever's it is.
+        if (OursAlone(*m) || OurSyncLine(*m)) return "";
         if (m->line < 0) {
-            // An identity line is told from an answer: the driver's read never takes one. Nor one right
-            // behind a recovery's answer, within the settle after it, which the settle drops.
-            if (m->identity || m->at < own.readAt || InSettle(*m, own.readAt)) return "";
+            // An identity line is told from an answer: the driver's read never takes one. Nor one that came
+            // before the query went out (the drop before it takes what has arrived), nor one right behind a
+            // recovery's answer, within the settle after it, which the settle drops.
+            if (m->identity || CameBefore(*m, own) || InSettle(*m, own.readAt)) return "";
             // Nor one that came behind the query's own answer, which the read takes first, unless that
             // answer names the maker and model a reopen took from a line the earlier session left: the
             // read drops it as the identity sent on its own.
-            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at
+            if (own.message >= 0 && own.message < piece.message
                 && !(OursAlone(instrument_.messages[static_cast<size_t>(own.message)]) && MakerAndModel(known_) != MakerAndModel(instrument_.identity)))
                 return "";
-            Counted(kDriverOwnLine);
-            return "a line of its own, come while the query waited";
-        }
-        // A message the session cannot count: the second or a later message of an answer to a recovery's
-        // line from an instrument that sends each answer on a line of its own (the README's case: the
-        // session counts one message a line), come after the query went out.
-        if (m->part > 0 && IsRecoveryLine(static_cast<size_t>(m->line)) && m->at > own.readAt) {
-            if (own.message >= 0 && instrument_.messages[static_cast<size_t>(own.message)].at < m->at) return "";
-            Counted(kExtraMessage);
-            return "a later message of a recovery's answer sent a line an answer, come while the query waited";
+            return Because(kDriverOwnLine, "a line of its own, come while the query waited");
         }
         if (staleLine_ >= 0 && m->line <= staleLine_) {
-            Counted(kStale);
-            return "an earlier session's answer after a reopen that took a line it left";
+            return Because(kStale, "an earlier session's answer after a reopen that took a line it left");
         }
         const sim::Line& line = LineAt(m->line);
         if (m->line < LineOf(&own)) {
             if (price_.count(m->line)) {
-                Counted(kPrice);
-                return "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended";
+                return Because(kPrice, "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended");
             }
             if (displaced_.count(m->line) && line.writer == Writer::Driver) {
-                Counted(kDriverBehind);
-                return "the answer of a query whose read took a wrong message";
+                return Because(kDriverBehind, "the answer of a query whose read took a wrong message");
             }
             Tally cause = kDisplacedBehind;
-            if (const char* why = LateInTurn(m->line, &cause)) {
-                Counted(cause);
-                return why;
-            }
+            if (const char* why = LateInTurn(m->line, &cause)) return Because(cause, why);
         }
         // Another instrument's answer to a caller's line that asked the identity, made nobody's by this
         // query: a reply like any where no identity answer is owed first, as where a sync answer still
         // counted (its line cut in the settle, its rest dropped as a rest) stands ahead of it.
-        if (line.writer == Writer::Caller && line.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && m->at > own.readAt) {
-            Counted(kForeignCallerAnswer);
-            return "another instrument's answer to a caller's identity query, a reply like any at the query";
+        if (line.writer == Writer::Caller && line.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && !CameBefore(*m, own)) {
+            return Because(kForeignCallerAnswer, "another instrument's answer to a caller's identity query, a reply like any at the query");
         }
         // The drop before this query counted a message nobody owed as the answer of a caller's unread
         // line: a line of its own that came between the caller's unread answers (the README's case), or
         // the late answer of a line whose read took a wrong message. The caller's answer comes later.
-        if (line.writer == Writer::Caller && m->at > own.readAt && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
+        if (line.writer == Writer::Caller && !CameBefore(*m, own) && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
             // Its identity sent on its own counts only where one of those lines asked the identity.
             bool identityOwed = false;
             for (size_t i = callFirstLine_; i-- > 0 && !identityOwed;) {
@@ -888,15 +1031,13 @@ private:
                 else if (!unread.identityFirst && i > static_cast<size_t>(m->line)) later += static_cast<long>(unread.answers.size());
             }
             if (later < nobodys + (nobodys > 0 ? passing : 0)) {
-                Counted(kOwnLineAmongCallers);
-                return "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query";
+                return Because(kOwnLineAmongCallers, "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query");
             }
         }
         // The caller's read took a message by a cause in the place of its line's answer, counting that
         // answer come: later than the drop before this query, it is taken for the query's.
-        if (line.writer == Writer::Caller && displaced_.count(m->line) && m->at > own.readAt) {
-            Counted(kCallerAnswerAtQuery);
-            return "the answer of a caller's line whose read took a wrong message, come after the query went out";
+        if (line.writer == Writer::Caller && displaced_.count(m->line) && !CameBefore(*m, own)) {
+            return Because(kCallerAnswerAtQuery, "the answer of a caller's line whose read took a wrong message, come after the query went out");
         }
         return "";
     }
@@ -936,6 +1077,7 @@ private:
         session_.initializing = true;
         const size_t firstLine = instrument_.lines.size();
         const size_t firstEvent = session_.events.size();
+        context_.reporter.clear();
         const HRESULT hr = session_.QueryIdentity(answer, other);
         session_.initializing = false;
         reopening_ = false;
@@ -945,6 +1087,7 @@ private:
         uncounted_.clear();
         outOfStepExpected_ = false;
         closed_ = FAILED(hr);
+        CheckFailureText(hr);
         // A new session knows nothing of how the instrument answers, and read nothing of what came.
         guess_ = Guess::Joins;
         atOnceDue_ = false;
@@ -1088,7 +1231,10 @@ private:
 
     void Pause()
     {
-        const Millis until = clock_.now + static_cast<Millis>(rng_.Between(0, 3 * p_.timeout));
+        Millis until = clock_.now + static_cast<Millis>(rng_.Between(0, 3 * p_.timeout));
+        // While it talks on, the next call's drop now and then reaches its wait-out (one I/O timeout) as a
+        // line ends, and listens on to its allowance.
+        if (clock_.now < talkUntil_ && quirkRng_.Chance(0.5)) until = TalkLineEndAfter(clock_.now + static_cast<Millis>(p_.timeout)) - static_cast<Millis>(p_.timeout);
         Trace(clock_.now, "pause until " + std::to_string(until - kStart));
         // Lines of its own come only between calls while nothing is owed: one while a query waits, or
         // between a caller's unread answers, could not be told from an answer.
@@ -1106,7 +1252,29 @@ private:
             }
             clock_.now = std::max(until, clock_.now + static_cast<Millis>(5 * count + 1));
         }
+        if (faulting_ && q_.talks > 0 && clock_.now > talkUntil_ && quirkRng_.Chance(q_.talks)) KeepTalking();
         clock_.now = std::max(clock_.now, until);
+    }
+
+    // The instrument keeps talking longer than a drop listens (one I/O timeout, then 10 s more): each line
+    // cut in two, the next right behind its rest, so that a message is always arriving.
+    void KeepTalking()
+    {
+        Faulted();
+        ++findings_.quirks[kTalks];
+        talkGap_ = quirkRng_.Between(5, 60);
+        talkFrom_ = clock_.now + 1;
+        talkUntil_ = clock_.now + static_cast<Millis>(2 * p_.timeout + kReadmeKeepsTalkingMs + quirkRng_.Between(0, 3 * p_.timeout));
+        Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every " + std::to_string(talkGap_) + " ms");
+        for (Millis at = talkFrom_; at < talkUntil_; at += static_cast<Millis>(talkGap_))
+            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", static_cast<size_t>(quirkRng_.Between(1, 3)), talkGap_);
+    }
+    // The first time from `at` on that a line it talks ends (as it went on the link, unless answers came
+    // between).
+    Millis TalkLineEndAfter(Millis at) const
+    {
+        const Millis gap = static_cast<Millis>(talkGap_);
+        return at <= talkFrom_ + gap ? talkFrom_ + gap : talkFrom_ + gap * ((at - talkFrom_ + gap - 1) / gap);
     }
 
     // The instrument's identity from now: for a while another instrument's standing in for it (back to its
@@ -1199,6 +1367,8 @@ private:
         inCall_ = true;
         faultedInCall_ = false;
         cleanAtStart_ = clean_;
+        // An instrument talking on is a fault for every call it talks through.
+        if (clock_.now <= talkUntil_ + static_cast<Millis>(2 * kQuietMs)) Faulted();
     }
 
     // The value a query of the driver's returned, to check once the call has ended.
@@ -1321,7 +1491,8 @@ private:
         const Millis start = clock_.now;
         CStrA value;
         HRESULT hr = S_OK;
-        long bound = 5 * p_.timeout;
+        // The drop's wait-out, one attempt and the settle behind it, the query's own exchange.
+        long bound = 5 * p_.timeout + kQuietMs;
         const bool exact = form != 3 && form != 4;
         if (!exact) {
             Trace(clock_.now, "driver Queryf \"" + header + "\" %ld");
@@ -1331,7 +1502,7 @@ private:
         } else if (form == 5) {
             Trace(clock_.now, "driver WriteQueryNoPoll \"" + header + "\", ReadString");
             hr = session_.WriteQueryNoPoll(CStrA(header), kKeepTimeout);
-            Bound("[recovery]", "WriteQueryNoPoll", start, 4 * p_.timeout);
+            Bound("[recovery]", "WriteQueryNoPoll", start, 4 * p_.timeout + kQuietMs);
             const Millis read = clock_.now;
             if (SUCCEEDED(hr)) hr = session_.ReadString(value, kKeepTimeout);
             bound = static_cast<long>(read - start) + p_.timeout;
@@ -1362,6 +1533,9 @@ private:
     bool OurSync(const Message& m, long numbers) const { return Ours(m) && Joined(m) && m.numbers == numbers; }
     // Its identity line alone, as the README tells one (shaped like an identity, no ";").
     bool OursAlone(const Message& m) const { return Ours(m) && m.text.find(';') == std::string::npos && !Joined(m); }
+    // A sync line of this instrument's whose numbers the session counts as the README has them: a line it
+    // tells from any answer but a recovery's (or a caller's line of that shape).
+    bool OurSyncLine(const Message& m) const { return Ours(m) && Joined(m) && m.numbers >= 2 && !Uncertain(m); }
     // Its identity line without the numbers a recovery asks: alone, or with one number.
     bool OursWithoutNumbers(const Message& m) const { return OursAlone(m) || OurSync(m, 1); }
     // Its numbers joined by "," past other fields than the identity Initialize read has: the session counts
@@ -1582,19 +1756,58 @@ private:
         const std::vector<Read> read = ReadIn(a, false);
         return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers); });
     }
-    // Whether the attempt read this instrument's identity line alone after its "*IDN?".
+    // Whether an identity line without the numbers that an attempt read is one it may take for its own
+    // answer (a recovery is in step only at an answer of its own): an answer of its own lines; or a line
+    // the session cannot count where it comes (README, the identity price: "its identity line sent on its
+    // own ends a recovery early"): sent on its own, the rest of a message read by its text, an earlier
+    // session's answer, or an answer whose place such a line or another wrong message took. Never a late
+    // answer to an earlier "*IDN?" the session counts owed.
+    bool MayEnd(const Attempt& a, const Read& r) const
+    {
+        if (r.rest || r.m->line < 0 || r.m->line < static_cast<long>(sessionFirstLine_)) return true;
+        return r.m->line == a.head || r.m->line == a.identityLine || Uncounted(r.m->line);
+    }
+    // Whether the attempt read this instrument's identity line alone after its "*IDN?", one it may take for
+    // its own answer.
     bool IdentityAloneAfterQuery(const Attempt& a) const
     {
         if (!a.askedIdentity) return false;
         const std::vector<Read> read = ReadIn(a, true);
-        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Alone(*this); });
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Alone(*this) && MayEnd(a, r); });
     }
-    // This instrument's identity lines without the numbers the attempt read after its "*IDN?".
+    // Whether its own identity answer came whole after its "*IDN?" (that query's, or its sync query's
+    // without the numbers), with no identity answer the session may count owed ahead of it: then it is in
+    // step at its deadline.
+    bool OwnIdentityAnswered(const Attempt& a) const
+    {
+        if (!a.askedIdentity) return false;
+        const std::vector<Read> read = ReadIn(a, true);
+        const bool own = std::any_of(read.begin(), read.end(), [&](const Read& r) {
+            return !r.rest && r.Alone(*this) && (r.m->line == a.identityLine || r.m->line == a.head);
+        });
+        return own && !IdentityOwedAhead(a);
+    }
+    // Whether an answer that begins with an identity (of a line that asked it first) may still be counted
+    // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
+    // not read whole by the attempt's end, or read as the rest of a message.
+    bool IdentityOwedAhead(const Attempt& a) const
+    {
+        const size_t end = std::min(a.end, eventsSeen_);
+        for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
+            const sim::Line& line = LineAt(i);
+            if (!line.identityFirst || Uncounted(i)) continue;
+            if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
+            if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
+        }
+        return false;
+    }
+    // This instrument's identity lines without the numbers the attempt read after its "*IDN?", those it
+    // may take for its own answer.
     long WithoutNumbersIn(const Attempt& a) const
     {
         if (!a.askedIdentity) return 0;
         const std::vector<Read> read = ReadIn(a, true);
-        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this); }));
+        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this) && MayEnd(a, r); }));
     }
     // Whether the attempt read a line whose numbers the session may count otherwise than the README's
     // figure has them (see Uncertain).
@@ -1609,15 +1822,7 @@ private:
     {
         if (!a.askedIdentity || a.head < 0) return false;
         const Millis deadline = AttemptDeadline(a.head);
-        return a.nextAt >= deadline && a.nextAt <= DeadlineEnd(deadline);
-    }
-    // When an attempt that ends at `deadline` ends: then, or once a message a read had begun by then ends.
-    Millis DeadlineEnd(Millis deadline) const
-    {
-        Millis end = deadline;
-        for (const Message& m : instrument_.messages)
-            if (m.at <= deadline && m.End() > deadline && m.takenAt <= deadline) end = std::max(end, m.End());
-        return end;
+        return a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
     }
 
     // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
@@ -1648,6 +1853,7 @@ private:
         lastInStepEvent_ = eventsSeen_;
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
+        if (sync && !EndedAtDeadline(a)) lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
         if (UncertainIn(a)) guess_ = Guess::Either;
         // At its deadline with a sync line of its shape read, that line was an earlier one's, or its own
         // whose quiet ran out then: the wire cannot tell.
@@ -1660,7 +1866,7 @@ private:
         // or a late answer to an earlier "*IDN?"); ended at its own, everything before had come.
         const std::vector<Read> read = ReadIn(a, false);
         if (std::none_of(read.begin(), read.end(), [&](const Read& r) {
-                return r.WithoutNumbers(*this) && (r.rest || (r.m->line != a.head && r.m->line != a.identityLine));
+                return r.WithoutNumbers(*this) && MayEnd(a, r) && (r.rest || (r.m->line != a.head && r.m->line != a.identityLine));
             }))
             return;
         // Its own answers too, when still to come: the identity lines were others', and its own come
@@ -1704,12 +1910,12 @@ private:
     {
         static const char* const kForms[] = {"C#?", "*IDN?", "*idn?", ":*IDN?", "*IDN?;C#?", "C#?;*IDN?", "*IDN?;*IDN?",
                                              "C#?;C#?", "DISP \"a?b\"", "DATA #15*IDN?", "DATA #0?*IDN?", "*CLS;C#?", "*IDN?;*OPC?"};
-        // An instrument that skips a query it does not know, or sends each answer on a line of its own,
-        // answers some lines in fewer or more messages than one: the session counts one a line, and a
-        // caller who writes such lines to it gets shifted answers (the README's case). Its caller writes
-        // lines it answers in one message.
+        // An instrument that skips a query it does not know, sends each answer on a line of its own, or
+        // answers no line of several queries or only its first queries, answers some lines in fewer or
+        // more messages than one: the session counts one a line, and a caller who writes such lines to it
+        // gets shifted answers (the README's case). Its caller writes lines it answers in one message.
         const bool oneMessageLines = instrument_.form == sim::AnswerForm::NoServiceEnable || instrument_.form == sim::AnswerForm::NoEnables
-                                     || instrument_.form == sim::AnswerForm::LinePerAnswer;
+                                     || instrument_.form == sim::AnswerForm::LinePerAnswer || instrument_.severalUnanswered || instrument_.answersAtMost > 0;
         std::string bytes;
         for (long n = rng_.Between(1, 3); n > 0; --n) {
             std::string line;
@@ -1742,18 +1948,19 @@ private:
 
     // Why a caller's read for its answer `target` took the message `piece` and not that answer, when a
     // cause in the README explains it; empty when none does. `count`: a value the read returned.
-    std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count, bool oldestAsksIdentity = true)
+    // `oldestShape`: the queries after "*IDN?" of the caller's oldest line, when it asked the identity first.
+    std::string CallerExcuse(const CallerAnswer& target, Piece piece, bool count, bool oldestAsksIdentity = true, long oldestShape = -1)
     {
         const Message* m = MessageOf(piece);
         if (healthyInStep_ || !m) return "";
-        auto counted = [&](Tally counter, const char* cause) {
-            if (count) Counted(counter);
-            return std::string(cause);
-        };
+        auto counted = [&](Tally counter, const char* cause) { return count ? Because(counter, cause) : Cited(counter, cause); };
         if (piece.rest) {
             if (!session_.lostHeads.count(piece.message)) return "";
             return counted(kRestOfCut, "the rest of a cut message whose first part a read that timed out took");
         }
+        // A sync line of this instrument's is told from any answer but that of a line of its shape (README
+        // "On the wire"): a read whose oldest line asked no such thing drops it, whoever's it is.
+        if (count && OurSyncLine(*m) && m->numbers != oldestShape) return "";
         if (m->line < 0) {
             if (m->at <= callerSince_) return "";
             return counted(kCallerOwnLine, "a line of its own, come while the caller's lines waited");
@@ -1791,6 +1998,7 @@ private:
     {
         if (callerLines_.empty()) return;
         Trace(clock_.now, "caller reads");
+        context_.reporter.clear();
         const Millis start = clock_.now;
         session_.besidePiece = session_.besideLast = Piece();
         const size_t firstEvent = session_.events.size();
@@ -1878,7 +2086,7 @@ private:
             aheadOf_.reset();
             return;
         }
-        const std::string cause = CallerExcuse(target, piece, true, first.identityFirst);
+        const std::string cause = CallerExcuse(target, piece, true, first.identityFirst, first.identityFirst ? first.queries - 1 : -1);
         if (cause.empty()) return Fail("[caller-read]", "the caller's read of \"" + line.text + "\" returned \"" + Printable(got) + "\": " + Describe(piece) + ", not its answer");
         Excused(cause, piece);
         // A read that took a later answer than its own leaves the read after it the one after its own.
@@ -2071,8 +2279,10 @@ private:
             const size_t to = answer && Ended(answerId) ? endEvents_[static_cast<size_t>(answerId)] : session_.events.size();
             for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
-                if (!event.IsWrite() && event.judged && event.message != answerId)
-                    w.withoutNumbers += Read{&instrument_.messages[static_cast<size_t>(event.message)], event.rest}.WithoutNumbers(*this) ? 1 : 0;
+                if (!event.IsWrite() && event.judged && event.message != answerId) {
+                    const Read r{&instrument_.messages[static_cast<size_t>(event.message)], event.rest};
+                    w.withoutNumbers += r.WithoutNumbers(*this) && MayEnd(a, r) ? 1 : 0;
+                }
             }
         }
         const long k = a.numbers;
@@ -2093,8 +2303,56 @@ private:
         return w;
     }
 
-    // When the settle after sync line `answer` ends: the link quiet for kQuietMs, each message that
-    // begins within it read to its end, all by `deadline`. kNever: a message still arriving at the deadline.
+    // [settle] When the settle behind the line that ended an attempt ends (README "On the wire": "then what
+    // follows until the link is quiet for 50 ms"; the bound, 50 ms past three I/O timeouts): from `start`
+    // (that line's arrival, or the deadline), the piece `from` on, the last message having ended at `last`,
+    // a message that begins before the link has been quiet kQuietMs behind the last (and no later than
+    // kQuietMs past the deadline) is read to its end: by the deadline when the wait for it began before,
+    // else by that quiet's end. kNever: one still arriving then (the call fails, the instrument still
+    // sending).
+    Millis SettleAfter(size_t from, Millis last, Millis start, Millis deadline) const
+    {
+        const auto& pieces = instrument_.pieces;
+        const Millis end = deadline + static_cast<Millis>(kQuietMs);
+        Millis now = start;
+        for (size_t i = from;; ++i) {
+            const Millis quietEnd = std::min(last + static_cast<Millis>(kQuietMs), end);
+            if (quietEnd <= now) return now;
+            if (i >= pieces.size() || pieces[i].at > quietEnd) return quietEnd;
+            const Millis restBy = now < deadline ? deadline : end;
+            while (i < pieces.size() && !pieces[i].ends) ++i;
+            if (i >= pieces.size() || pieces[i].at > restBy) return kNever;
+            now = last = std::max(now, pieces[i].at);
+        }
+    }
+    // The piece after the one that ends message `id` (its rest, when cut).
+    size_t PieceAfter(long id) const
+    {
+        const auto& pieces = instrument_.pieces;
+        size_t i = 0;
+        while (i < pieces.size() && !(pieces[i].piece.message == id && pieces[i].ends)) ++i;
+        return i + 1;
+    }
+    // When the settle behind an attempt that ended at its deadline ends: from the last message it read
+    // (or its query, none read).
+    Millis SettleAfterDeadline(const Attempt& a, Millis deadline) const
+    {
+        Millis last = LineAt(a.head).readAt;
+        long lastMessage = -1;
+        for (size_t e = a.event; e < std::min(a.end, session_.events.size()); ++e)
+            if (!session_.events[e].IsWrite() && session_.events[e].at <= deadline) {
+                last = session_.events[e].at;
+                lastMessage = session_.events[e].message;
+            }
+        size_t from = lastMessage >= 0 ? PieceAfter(lastMessage) : 0;
+        if (lastMessage < 0)
+            while (from < instrument_.pieces.size() && instrument_.pieces[from].at < LineAt(a.head).readAt) ++from;
+        return SettleAfter(from, last, deadline, deadline);
+    }
+
+    // [foreign-sync] When the look behind another instrument's line `answer` in a recovery's place ends:
+    // the link quiet for kQuietMs, each message that begins within it read to its end, all by `deadline`.
+    // kNever: a message still arriving at the deadline.
     Millis SettleEnd(const Message& answer, Millis deadline) const
     {
         const long id = static_cast<long>(&answer - instrument_.messages.data());
@@ -2205,6 +2463,8 @@ private:
             const sim::Line* next = a.next >= 0 ? &LineAt(a.next) : nullptr;
             const std::string what = "the recovery \"" + head.text + "\"" + (a.askedIdentity ? " (and \"*IDN?\")" : "") + " at "
                                      + std::to_string(head.readAt - kStart) + " ms";
+            CheckAskedAtOnce(a, what);
+            if (!findings_.failure.empty()) return;
             if (MakerAndModel(head.answer) != MakerAndModel(known_)) {
                 // Another instrument answers: only a line of the one Initialize took could end the attempt
                 // in step, and none came.
@@ -2257,7 +2517,8 @@ private:
             // Its own sync line passed for an earlier one of its shape, an identity alone after its "*IDN?"
             // ended it at the deadline.
             if (!alone && w.samePending && EndedAtDeadline(a)) continue;
-            const Millis quiet = SettleEnd(*answer, deadline);
+            const long answerId = static_cast<long>(answer - instrument_.messages.data());
+            const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
             if (!next) {
                 // A write that failed may have stopped the query itself.
@@ -2274,6 +2535,25 @@ private:
         }
     }
 
+    // [ask-identity] [identity-alone] "*IDN?" right behind the sync query exactly where its cause is on the
+    // wire (README "On the wire": "Where the identity comes without the numbers, or an attempt before heard
+    // none, the recovery sends "*IDN?" too"; "the next sends "*IDN?" right behind its query"): an attempt
+    // since the session was last in step failed without asking it (nor naming another instrument, nor
+    // losing a write), or the last recovery in step ended at the identity alone. Where the wire cannot tell
+    // how that one ended, either.
+    void CheckAskedAtOnce(const Attempt& a, const std::string& what)
+    {
+        if (session_.events[a.event].failed) return;
+        const bool due = a.atOnceDue || a.guess == Guess::Alone;
+        if (due && !a.atOnce)
+            return Fail(a.atOnceDue ? "[ask-identity]" : "[identity-alone]",
+                        what + " did not ask \"*IDN?\" right behind its query, though " + (a.atOnceDue ? "an attempt before failed without asking it"
+                                                                                                          : "the last recovery in step ended at the identity alone"));
+        if (a.atOnce && !due && a.guess == Guess::Joins)
+            return Fail("[ask-identity]", what + " asked \"*IDN?\" right behind its query with no cause on the wire: the last recovery in step ended at its "
+                        "sync line, and no attempt since failed without asking it");
+    }
+
     // [at-deadline] A recovery that asked "*IDN?" too, with no sync line of its own come (and, where the last
     // recovery ended at the identity alone, fewer than two identity lines without the numbers): in step at
     // its deadline exactly (no settle: the deadline has passed) when this instrument's identity alone came
@@ -2281,22 +2561,25 @@ private:
     void CheckEndAtDeadline(const Attempt& a, const std::string& what, Millis deadline, const sim::Line* next)
     {
         const bool identityAlone = IdentityAloneAfterQuery(a);
-        const bool due = identityAlone && !CutIn(a);
+        const bool due = OwnIdentityAnswered(a) && !CutIn(a);
         if (next) {
             if (!identityAlone)
                 return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
-                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\"");
-            if (!due) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
-            if (next->readAt < deadline || next->readAt > DeadlineEnd(deadline))
+                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\" it could take for its own answer (an "
+                            "earlier \"*IDN?\"'s still owed is none)");
+            if (CutIn(a)) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
+            const Millis settled = SettleAfterDeadline(a, deadline);
+            if (settled != kNever && (next->readAt + 1 < settled || next->readAt > settled + 1))
                 return Fail("[at-deadline]", what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
-                            + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms, no sync line of its own come");
+                            + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms once the link was quiet (" + std::to_string(settled - kStart)
+                            + " ms), no sync line of its own come");
             Counted(kEndedAtDeadline);
             return;
         }
         // Failed for what it heard: another instrument's line names it, a write that failed ends it early.
         if (due && !a.inStep && !WriteFailedIn(a) && Detail().find("with another identity") == std::string::npos)
-            Fail("[at-deadline]", what + " failed, though this instrument's identity alone came after its \"*IDN?\", no sync line of its own, and nothing was "
-                 "arriving at its deadline:" + Detail());
+            Fail("[at-deadline]", what + " failed, though its own identity answer came after its \"*IDN?\" with none owed ahead, no sync line of its own, "
+                 "and nothing was arriving at its deadline:" + Detail());
     }
 
     // Whether a read of the attempt's gave up on a message part way (one still arriving at its deadline).
@@ -2332,7 +2615,7 @@ private:
     void Bound(const char* rule, const char* what, Millis start, long bound, bool polled = true)
     {
         const Millis took = clock_.now - start;
-        Millis allowed = static_cast<Millis>(bound) + 10 + (polled && p_.poll ? static_cast<Millis>(5 * p_.timeout + 10) : 0);
+        Millis allowed = static_cast<Millis>(bound) + 10 + (polled && p_.poll ? static_cast<Millis>(5 * p_.timeout + kQuietMs + 10) : 0);
         // A message the instrument cut keeps the drop listening for its rest, up to 10 s more.
         if (instrument_.CutBetween(start, clock_.now)) allowed += static_cast<Millis>(kReadmeKeepsTalkingMs);
         if (took > allowed) Fail(rule, std::string(what) + " took " + std::to_string(took) + " ms, past its bound of " + std::to_string(bound) + " ms");
@@ -2341,10 +2624,22 @@ private:
     // `caused`: a failure the README gives the caller's own line as the cause of.
     void Count(HRESULT hr, bool caused = false)
     {
+        CheckFailureText(hr);
         ++findings_.calls;
         if (!healthy_) return;
         ++healthyCalls_;
         if (FAILED(hr) && healthyCalls_ > 1 && !caused) Fail("[recovery]", "call " + std::to_string(healthyCalls_) + " after the instrument behaves again failed");
+    }
+
+    // A failure a call returns is a row of the README's table of messages; the device's own timeout, and a
+    // write the link refused, pass through as the device gave them.
+    void CheckFailureText(HRESULT hr)
+    {
+        if (SUCCEEDED(hr) || hr == kDeviceTimeout || hr == E_FAIL) return;
+        const std::string detail = context_.reporter.reports.empty() ? std::string() : context_.reporter.last().detail;
+        for (const ReadmeMessage& row : kReadmeMessages)
+            if (static_cast<unsigned long>(hr) == row.hr && MatchesReadme(row.text, detail)) return Counted(kFailureTexts);
+        Fail("(README table)", "a call failed with " + Hex(hr) + " '" + detail + "', no row of the README's table of messages");
     }
 
     static std::string Hex(HRESULT hr)
@@ -2364,6 +2659,11 @@ private:
     uint64_t seed_;
     Rng rng_;
     Personality p_;
+    Quirks q_;
+    Rng quirkRng_{seed_ ^ 0x9E6C63D0676A9A99ull};  // the quirks' own draws, apart from the schedule's
+    Millis talkUntil_ = 0;                         // it keeps talking until then
+    Millis talkFrom_ = 0;                          // from then, a line every talkGap_ ms
+    long talkGap_ = 1;
     VirtualClock clock_;
     ModelInstrument instrument_;
     FakeSession context_;
@@ -2438,6 +2738,7 @@ private:
     size_t sessionFirstLine_ = 0;      // the first line of the session Initialize last opened
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
+    long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its shape
     size_t lastInStepEvent_ = 0;         // and the event at which it did
     // The messages the reads returned as values (a rest's by its message, rest).
     std::set<std::pair<long, bool>> values_;
@@ -2511,7 +2812,10 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
     }
     std::printf("%llu schedules, %ld calls; wrong values by their cause (the README's cases), and checks that met their case:\n",
                 static_cast<unsigned long long>(count), sum.calls);
-    for (const TallyRow& row : kTallyRows) std::printf("  %-96s %-28s %ld\n", row.what, row.rules, sum.counts[row.count]);
+    for (const TallyRow& row : kTallyRows) {
+        std::printf("  %-96s %-28s %ld\n", row.what, row.rules, sum.counts[row.count]);
+        if (row.readme) std::printf("      README: \"%s\"\n", row.readme);
+    }
     std::printf("  %-40s %9s %10s %12s %14s %12s %14s\n", "answer form", "schedules", "recoveries", "*IDN? too", "*IDN? at once",
                 "after one", "ended by it");
     for (size_t form = 0; form < kForms; ++form) {
@@ -2519,6 +2823,7 @@ TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
         std::printf("  %-40s %9ld %10ld %12ld %14ld %12ld %14ld\n", sim::FormName(static_cast<sim::AnswerForm>(form)), by[kSchedulesOfForm],
                     by[kRecoveriesOfForm], by[kAskedIdentityToo], by[kAskedIdentityAtOnce], by[kAfterIdentityAlone], by[kEndedByIdentity]);
     }
+    for (size_t i = 0; i < kQuirkCounts; ++i) std::printf("  %-96s %ld\n", kQuirkRows[i], sum.quirks[i]);
     EXPECT_EQ(failed, 0) << headlines << first;
 }
 
