@@ -15,8 +15,8 @@
 // followed by "*ESE?" units) and, apart, the other lines asking the identity (a recovery's "*IDN?"
 // alone, the caller's, Initialize's); the faults served and armed; a verdict. A line under the row
 // names the call nearest its bound and what else the scenario counts.
-// The bound of a driver's call is one attempt to get back in step (3 I/O timeouts) and its own
-// exchange: 4 I/O timeouts. Where the caller's direct answers may be owed (a query the caller wrote
+// The bound of a driver's call is one attempt to get back in step (3 I/O timeouts, and 50 ms for what
+// comes right behind its line) and its own exchange: 4 I/O timeouts and 50 ms. Where the caller's direct answers may be owed (a query the caller wrote
 // and has not read back, or whose read gave up: goals c, h3, h4, i), the drop before the driver's
 // next query waits them out first, and that call's bound is 5 I/O timeouts. A caller's direct write or
 // read is bound by one I/O timeout; Initialize by its identity query's 2 timeouts at the default
@@ -53,6 +53,7 @@
 //   [p] an instrument that joins the numbers, taken for one that answers its identity alone (a lost
 //       reply, then the next two sync answers lost), then a lost reply and another, or its identity
 //       line on its own (as at a power cycle) while a reply is late; the same figures;
+//   [q] the faults a test engineer found from outside (q1-q3), at IOTimeout 300 and 1000 ms;
 //   [h1] the recovery's answers late; [h2] an identity line during the recovery; [h3] a caller's unread
 //       "*IDN?"; [h4] a direct read while the recovery's answer is late; [h5] a changed identity text;
 //       [h6] the recovery's answer begun just before its deadline; [h7] a reply late by 1.2 to 10
@@ -694,6 +695,7 @@ public:
     int After(int atLeast = 0, DWORD apartMs = 0, size_t first = 0)
     {
         int n = 0, inARow = 0, from = 0, firstBehaving = 0;
+        const double begun = Now();
         while (n < kMaxCallsAfter && (inARow < 4 || n < atLeast)) {
             if (apartMs) Sleep(apartMs);
             const double start = Now();
@@ -707,6 +709,7 @@ public:
             if (!firstBehaving && start >= behavesAt_) firstBehaving = n;
             inARow = a.verdict == 1 ? inARow + 1 : 0;
             if (inARow == 1) from = n;
+            if (a.verdict == 1 && firstRightMs_ < 0) firstRightMs_ = Now() - begun;
         }
         if (inARow < 4) {
             ++f_.neverRight;
@@ -724,6 +727,8 @@ public:
     // The first call after's time in ms, and its verdict (1 right, 0 failed, -1 another's answer).
     double FirstMs() const { return firstMs_; }
     int FirstVerdict() const { return firstVerdict_; }
+    // From the first call after's start to the end of the first right call, in ms (-1: none was right).
+    double FirstRightMs() const { return firstRightMs_; }
 
     // The caller's direct write, and a direct read that should return `expected`. Every line the
     // caller writes with a query counts as owed until a read gets an answer.
@@ -795,7 +800,7 @@ private:
     // its drop or its recovery settles them).
     double DriverBound()
     {
-        const double bound = static_cast<double>((callerOwed_ > 0 ? kCallerOwedBoundTimeouts : kQueryBoundTimeouts) * r_.TimeoutMs());
+        const double bound = static_cast<double>((callerOwed_ > 0 ? kCallerOwedBoundTimeouts : kQueryBoundTimeouts) * r_.TimeoutMs() + kQuietMs);
         callerOwed_ = 0;
         f_.queryBound = std::max(f_.queryBound, bound);
         return bound;
@@ -810,6 +815,7 @@ private:
     std::string firstError_;
     double firstMs_ = 0;
     int firstVerdict_ = 1;
+    double firstRightMs_ = -1;
 };
 
 // ---- the results of every link and face ----
@@ -1563,6 +1569,101 @@ void TakenForIdentityAlone(Rig& r, Results& out)
     }
 }
 
+// Goal q: the three faults a test engineer found from outside, at the I/O timeouts 300 and 1000 ms, 5
+// runs each, each run on a session of its own (testsupport/reply_scenarios.h has them as tests):
+//   q1 an instrument that sends each answer on a line of its own, learned (a lost reply and its
+//      recovery first, not counted); a lost reply; the next recovery's answers six I/O timeouts late,
+//      together with the one after's a few ms either side of that one's deadline;
+//   q2 one that joins the numbers; a lost reply; the recovery's answer nine I/O timeouts late, two
+//      attempts failing; the caller's "MEAS:SCAL:FREQ?" written and not read, its answer half an I/O
+//      timeout behind; the third attempt's sync answer lost;
+//   q3 one that joins the numbers; the temperature's reply 1.5 I/O timeouts late and "<identity>;0;0"
+//      sent on its own 50 ms after the next call's recovery query (the README's case: the call whose
+//      recovery it ends takes the late reply, which the row counts as wrong).
+// Per row: wrong values with success (goal 0 for q1 and q2), calls after the fault that failed, the
+// first right call's time after the fault, the recovery's lines on the wire, right again within 2 calls
+// once the instrument behaves, every call within its bound.
+void FoundFromOutside(Rig& r, Results& out)
+{
+    const char* const kCases[] = {"q1: two recoveries' answers on lines of their own together at the second's deadline",
+                                  "q2: an earlier attempt's \"*IDN?\" answer at a recovery's deadline, a caller's answer behind it",
+                                  "q3: a line of the recovery's shape on its own while a reply is late (the README's case)"};
+    const zk::sim::AnswerForm kForms[] = {zk::sim::AnswerForm::LinePerAnswer, zk::sim::AnswerForm::Semicolon, zk::sim::AnswerForm::Semicolon};
+    for (long timeout : {300L, 1000L}) {
+        for (int c = 0; c < 3; ++c) {
+            const zk::test::InstrumentForm& form = zk::test::FormOf(kForms[c]);
+            const std::string sync = zk::test::RecoveryLines(form).front();
+            Figures f = Results::Begin(r, "q", Format("%s, IOTimeout %ld ms (5 sessions)", kCases[c], timeout), Expect{.rightBy = 2});
+            std::vector<double> firstRight;
+            std::vector<std::pair<std::string, int>> wires;
+            for (int session = 0; session < 5; ++session) {
+                Rig rig(r.GetLink(), r.GetFace());
+                rig.Source().SetAnswerForm(form.form);
+                if (!Started(rig, f, out)) return;
+                if (!rig.SetTimeout(timeout)) {
+                    f.misses.push_back("the I/O timeout cannot be set");
+                    break;
+                }
+                if (c == 0) {
+                    Figures learning = Results::Begin(rig, "q", "learning");
+                    Run learn(rig, learning);
+                    learn.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                    (void)learn.Hit(Member::Temperature);
+                    (void)learn.After();
+                    if (learning.wrong || learning.neverRight) f.misses.push_back("LEARNING THE INSTRUMENT WENT WRONG");
+                }
+                Run one(rig, f);
+                const unsigned t = static_cast<unsigned>(timeout);
+                double behaves = 0;
+                if (c == 0) {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 6 * t - 15});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 0});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 40});
+                    (void)one.Hit(Member::Temperature);
+                    behaves = Now() + 6.0 * t + 100;
+                } else if (c == 1) {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::Lost});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 9 * t - 30});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 0});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Late, .ms = 0});
+                    one.Arm("*IDN?", Fault{.kind = FaultKind::Lost});
+                    one.Arm("MEAS:SCAL:FREQ?", Fault{.kind = FaultKind::Late, .ms = t / 2});
+                    (void)one.Hit(Member::Temperature);
+                    behaves = Now() + 10.0 * t + 100;
+                    for (int attempt = 0; attempt < 2; ++attempt) (void)one.Hit(Member::ChassisCount);  // their answers late
+                    (void)one.Write("MEAS:SCAL:FREQ?\n");
+                } else {
+                    one.Arm("SYST:TEMP?", Fault{.kind = FaultKind::LineWhileLate, .text = std::string(kIdentity) + ";0;0", .ms = t * 3 / 2,
+                                                .restMs = t + 50});
+                    (void)one.Hit(Member::Temperature);
+                    behaves = Now() + 1.5 * t + 100;
+                }
+                one.BehavesFrom(behaves);
+                // The SCPI version first: it takes any message for its value.
+                (void)one.After(0, 0, static_cast<size_t>(std::find(std::begin(kRound), std::end(kRound), Member::ScpiVersion) - std::begin(kRound)));
+                if (one.FirstRightMs() >= 0) firstRight.push_back(one.FirstRightMs());
+                const std::vector<std::string> wire = rig.Source().Transcript();
+                std::string lines;
+                for (const std::string& line : wire) lines += (lines.empty() ? "" : " | ") + line;
+                auto known = std::find_if(wires.begin(), wires.end(), [&](const auto& w) { return w.first == lines; });
+                if (known == wires.end()) wires.push_back({lines, 1});
+                else ++known->second;
+            }
+            f.notes.push_back(Format("calls after the fault that failed %d, with another's answer %d; the first right call after the fault %s",
+                                     f.failed, f.wrong, Spread(firstRight).c_str()));
+            for (const auto& [lines, runs] : wires) f.notes.push_back(Format("the wire (%d of 5): %s", runs, lines.c_str()));
+            if (c == 2) {
+                // The README's case: its wrong values are reported, not missed.
+                f.notes.push_back(Format("the README's cost: %d wrong values in 5 runs", f.wrong));
+                f.wrong = 0;
+                f.firstWrong.clear();
+            }
+            out.Add(std::move(f));
+        }
+    }
+}
+
 // Goal h1: garbage, then the recovery's answer 3.5 s late (its attempt gives up) and the next
 // attempt's late too. The first answer brings the next attempt back in step; the second, which the
 // instrument sends before it reads on, holds up that call's own query past its read's time (1.6 s),
@@ -1906,6 +2007,10 @@ const Goal kGoals[] = {
                          "its identity line on its own while a reply is late (goal: only the faulted calls fail, 0 wrong, every call "
                          "within its bound, the recovery's lines as the rules have them; the first right call's time)",
      .run = TakenForIdentityAlone},
+    {.id = "q", .title = "The faults found from outside at the I/O timeouts 300 and 1000 ms (goal: 0 wrong for q1 and q2, q3 the "
+                         "README's cost; right again within 2 calls once the instrument behaves, every call within its bound; the "
+                         "first right call's time, the wire)",
+     .run = FoundFromOutside},
     {.id = "h1", .title = "The recovery's answers late (goal: 0 wrong, at most 2 failed calls, right again by call 3)",
      .run = RecoveryAnswersLate},
     {.id = "h2", .title = "An identity line during the recovery (goal: 0 wrong, right again within 2 calls)",
@@ -1975,8 +2080,8 @@ int main(int argc, char** argv)
             if (chosen.Over(link) && chosen.Through(face) && (link == Link::Socket || serial))
                 rigs.emplace_back(RunRig, link, face, std::cref(chosen), std::ref(results));
     for (std::thread& t : rigs) t.join();
-    std::printf("Reply sync: IOTimeout %ld ms unless a row says otherwise; a driver's call is bound by %ld timeouts (%ld to get "
-                "back in step, its own exchange), %ld where the caller's direct answers may be owed (the drop's wait-out "
+    std::printf("Reply sync: IOTimeout %ld ms unless a row says otherwise; a driver's call is bound by %ld timeouts and 50 ms (%ld "
+                "and 50 ms to get back in step, its own exchange), %ld where the caller's direct answers may be owed (the drop's wait-out "
                 "first), a direct write or read by one, Initialize by %.0f ms (its identity query at the default %ld ms) more "
                 "than a healthy one. Columns: wrong answers (direct reads too), failed calls after the fault, the most in one "
                 "run, the call by which answers were right again / the goal, the slowest call after the fault in ms and the "
