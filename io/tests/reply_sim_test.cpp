@@ -177,19 +177,29 @@ std::string RecoveryText(long numbers)
 // that may be there or not.
 bool MatchesReadme(std::string_view pattern, std::string_view text)
 {
-    if (pattern.empty()) return text.empty();
-    if (pattern[0] == '<') {
-        const std::string_view rest = pattern.substr(pattern.find('>') + 1);
-        for (size_t skip = 0; skip <= text.size(); ++skip)
-            if (MatchesReadme(rest, text.substr(skip))) return true;
-        return false;
+    if (const size_t open = pattern.find('['); open != std::string_view::npos) {
+        const size_t close = pattern.find(']', open);
+        const std::string before(pattern.substr(0, open)), inside(pattern.substr(open + 1, close - open - 1)), after(pattern.substr(close + 1));
+        return MatchesReadme(before + inside + after, text) || MatchesReadme(before + after, text);
     }
-    if (pattern[0] == '[') {
-        const size_t close = pattern.find(']');
-        const std::string_view rest = pattern.substr(close + 1);
-        return MatchesReadme(std::string(pattern.substr(1, close - 1)) + std::string(rest), text) || MatchesReadme(rest, text);
+    // A glob: each "<...>" any text; back to the last one on a mismatch.
+    size_t p = 0, t = 0, star = std::string_view::npos, from = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '<') {
+            star = p = pattern.find('>', p) + 1;
+            from = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star;
+            t = ++from;
+        } else {
+            return false;
+        }
     }
-    return !text.empty() && pattern[0] == text[0] && MatchesReadme(pattern.substr(1), text.substr(1));
+    while (p < pattern.size() && pattern[p] == '<') p = pattern.find('>', p) + 1;
+    return p == pattern.size();
 }
 
 std::string Printable(const std::string& s)
@@ -676,6 +686,7 @@ struct Quirks {
     long answersAtMost = 0;  // it answers at most this many of a line's queries (0: all)
     double talks = 0;        // chance a pause starts it talking on past the drop's allowance
     double syncOwn = 0;      // chance a recovery's line brings a line of the recovery's shape on its own
+    bool fastTalk = false;   // it talks a line a millisecond as the caller writes its first query
 };
 
 Quirks DrawQuirks(uint64_t seed)
@@ -688,6 +699,8 @@ Quirks DrawQuirks(uint64_t seed)
     else if (rng.Chance(0.04)) q.answersAtMost = rng.Between(1, 3);
     if (rng.Chance(0.04)) q.talks = 0.2 + rng.Unit() * 0.4;
     if (rng.Chance(0.08)) q.syncOwn = 0.1 + rng.Unit() * 0.4;
+    // Rare: such a schedule reads ten thousand lines.
+    q.fastTalk = rng.Chance(0.0008);
     return q;
 }
 
@@ -716,7 +729,7 @@ public:
         findings_.quirks[kStallingSchedules] += q_.stall > 0 ? 1 : 0;
         findings_.quirks[kSeveralUnansweredSchedules] += q_.several ? 1 : 0;
         findings_.quirks[kFewerAnswersSchedules] += q_.answersAtMost > 0 ? 1 : 0;
-        findings_.quirks[kTalkingSchedules] += q_.talks > 0 ? 1 : 0;
+        findings_.quirks[kTalkingSchedules] += q_.talks > 0 || q_.fastTalk ? 1 : 0;
         findings_.quirks[kSyncOwnSchedules] += q_.syncOwn > 0 ? 1 : 0;
     }
 
@@ -726,6 +739,7 @@ public:
     {
         Trace(clock_.now, std::string("the instrument answers a line of several queries: ") + sim::FormName(instrument_.form));
         Open();
+        if (q_.fastTalk && !closed_) FastTalk();
         const long faultSteps = rng_.Between(8, 30);
         for (long i = 0; i < faultSteps && findings_.failure.empty(); ++i) FaultStep();
         if (findings_.failure.empty()) Healthy();
@@ -1153,10 +1167,8 @@ private:
     // When the first piece of the next message after `piece`'s message arrived on the link; kNever: none yet.
     Millis NextPieceAfter(Piece piece) const
     {
-        const auto& pieces = instrument_.pieces;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (pieces[i].piece.message == piece.message && pieces[i].ends) return i + 1 < pieces.size() ? pieces[i + 1].at : kNever;
-        return kNever;
+        const size_t next = PieceAfter(piece.message);
+        return next < instrument_.pieces.size() ? instrument_.pieces[next].at : kNever;
     }
 
     void ScheduleIdentityLines()
@@ -1272,8 +1284,27 @@ private:
         talkUntil_ = clock_.now + static_cast<Millis>(2 * p_.timeout + kReadmeKeepsTalkingMs + quirkRng_.Between(0, 3 * p_.timeout));
         Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every " + std::to_string(talkGap_) + " ms");
         for (Millis at = talkFrom_; at < talkUntil_; at += static_cast<Millis>(talkGap_))
-            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", static_cast<size_t>(quirkRng_.Between(1, 3)), talkGap_);
+            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", static_cast<size_t>(quirkRng_.Between(1, 2)), talkGap_);
     }
+    // The caller writes its first query as the instrument talks a line a millisecond, each cut in two:
+    // faster than the drop before the caller's line reads (each of its reads waits at most a millisecond
+    // for a message's rest), so that it listens to its allowance (one I/O timeout, 10 s more); then reads.
+    void FastTalk()
+    {
+        Faulted();
+        ++findings_.quirks[kTalks];
+        talkGap_ = 1;
+        talkFrom_ = clock_.now + 1;
+        talkUntil_ = talkFrom_ + static_cast<Millis>(p_.timeout + kReadmeKeepsTalkingMs + 2 * kQuietMs);
+        Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every ms");
+        for (Millis at = talkFrom_; at < talkUntil_; ++at)
+            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", 1, 1);
+        clock_.now += 5;
+        const long caller = nextTag_++;
+        (void)CallerWriteBytes("C" + std::to_string(caller) + "?\n");
+        CallerRead();
+    }
+
     // The first time from `at` on that a line it talks ends (as it went on the link, unless answers came
     // between).
     Millis TalkLineEndAfter(Millis at) const
@@ -1963,8 +1994,9 @@ private:
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
         callerOpenText_ = bytes.rfind('\n') == std::string::npos ? callerOpenText_ + bytes : bytes.substr(bytes.rfind('\n') + 1);
         Trace(clock_.now, "  -> " + Hex(hr));
-        // The drop before it takes what has arrived and waits for nothing.
-        Bound("[caller-write]", "a direct write", start, 0, false);
+        // The drop before it takes what has arrived and waits for nothing; an instrument that never pauses
+        // it listens to for one I/O timeout and 10 s more (README).
+        Bound("[caller-write]", "a direct write", start, instrument_.CutBetween(start, clock_.now) ? p_.timeout : 0, false);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
         if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
@@ -2398,13 +2430,7 @@ private:
         }
     }
     // The piece after the one that ends message `id` (its rest, when cut).
-    size_t PieceAfter(long id) const
-    {
-        const auto& pieces = instrument_.pieces;
-        size_t i = 0;
-        while (i < pieces.size() && !(pieces[i].piece.message == id && pieces[i].ends)) ++i;
-        return i + 1;
-    }
+    size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
     // (or its query, none read).
     Millis SettleAfterDeadline(const Attempt& a, Millis deadline) const
@@ -2427,9 +2453,7 @@ private:
     // kNever: a message still arriving at the deadline.
     Millis SettleEnd(const Message& answer, Millis deadline) const
     {
-        const long id = static_cast<long>(&answer - instrument_.messages.data());
-        size_t i = 0;
-        while (i < instrument_.pieces.size() && !(instrument_.pieces[i].piece.message == id && instrument_.pieces[i].ends)) ++i;
+        size_t i = answer.lastPiece;
         Millis end = answer.End();
         for (++i; end < deadline; ++i) {
             const Millis quiet = std::min<Millis>(kQuietMs, deadline - end);
