@@ -84,14 +84,6 @@ void ForEachSplit(std::string_view line, char separator, Part&& part)
     (void)part(line.substr(start));
 }
 
-// Calls unit(text) for each response unit of a line, split at ";" outside quoted text; stops at the
-// first unit for which it returns false.
-template <typename Unit>
-void ForEachUnit(std::string_view line, Unit&& unit)
-{
-    ForEachSplit(line, ';', unit);
-}
-
 } // namespace
 
 bool IsIdentityShaped(std::string_view line) noexcept { return Split(line).shaped; }
@@ -108,7 +100,7 @@ long NumbersAfterIdentity(std::string_view line) noexcept
     line = WithoutLineEnds(line);
     long units = 0;
     bool numbers = true;
-    ForEachUnit(line, [&](std::string_view unit) {
+    ForEachSplit(line, ';', [&](std::string_view unit) {
         numbers = units == 0 ? Split(unit).shaped : IsNumber(Trimmed(unit));
         ++units;
         return numbers;
@@ -144,7 +136,7 @@ long NumbersJoinedToIdentity(std::string_view line, std::string_view identity) n
 std::string_view FirstUnit(std::string_view line) noexcept
 {
     std::string_view first;
-    ForEachUnit(WithoutLineEnds(line), [&](std::string_view unit) {
+    ForEachSplit(WithoutLineEnds(line), ';', [&](std::string_view unit) {
         first = unit;
         return false;
     });
@@ -154,7 +146,7 @@ std::string_view FirstUnit(std::string_view line) noexcept
 bool HasUnitSeparator(std::string_view message) noexcept
 {
     long units = 0;
-    ForEachUnit(message, [&](std::string_view) { return ++units < 2; });
+    ForEachSplit(message, ';', [&](std::string_view) { return ++units < 2; });
     return units > 1;
 }
 

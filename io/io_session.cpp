@@ -272,7 +272,7 @@ HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt*
     }
     if (*found == DeviceMessage::Cut) {
         replies_->RestOwed();  // [rest-first]
-        if (attempt) attempt->Cut();
+        if (attempt) attempt->Cut(message.view());
     } else if (*found == DeviceMessage::Whole) {
         const ReplyState::Sight sight = replies_->See(message.view());
         if (attempt) attempt->Saw(sight, message.view());
@@ -439,7 +439,7 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
             choice.Saw(text.view(), NowMs());
         } else if (found == DeviceMessage::Cut) {
             replies_->RestOwed();
-            choice.Cut();
+            choice.Cut(text.view());
         } else {
             choice.Quiet(NowMs());
         }
@@ -452,12 +452,8 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
         ::SetErrorInfo(0, nullptr);  // the quiet that ended the wait is no failure
         return S_OK;
     case IdentityChoice::Outcome::KeptTalking: {
-        CStrA detail("The instrument went on sending after \"*IDN?\" (the last line ");
-        detail += choice.LastCut() ? CStrA("cut off") : QuotedLine(choice.Other().view());
-        if (!choice.Refuted().empty()) {
-            detail += "; an identity among them, ";
-            detail += QuotedLine(choice.Refuted().view());
-        }
+        CStrA detail = CStrA("The instrument went on sending after \"*IDN?\" (the last line ") + QuotedLine(choice.Other().view()).view();
+        if (!choice.Refuted().empty()) detail += CStrA("; an identity among them, ") + QuotedLine(choice.Refuted().view()).view();
         char quiet[96];
         std::snprintf(quiet, sizeof quiet, "), the link never quiet for %ld ms: which line answered cannot be told.", kInitializeQuietMs);
         detail += quiet;

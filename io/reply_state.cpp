@@ -32,10 +32,7 @@ bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && n
 
 // Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
 // another instrument's may bring any count, past the bits of the set.
-bool HasShape(unsigned shapes, long numbers) noexcept
-{
-    return numbers >= 0 && numbers <= kMaxSyncNumbers && ((shapes >> numbers) & 1u) != 0;
-}
+bool HasShape(unsigned shapes, long numbers) noexcept { return numbers >= 0 && numbers <= kMaxSyncNumbers && ((shapes >> numbers) & 1u) != 0; }
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -219,10 +216,7 @@ void ReplyState::Answers::PassIdentities() noexcept
 
 // A sync line of `numbers` answers a recovery's query of as many, or a caller's line that asked the
 // identity first among as many more queries, when their answers are numbers.
-bool ReplyState::Answers::TakesSync(const Run& run, long numbers) noexcept
-{
-    return run.kind != AnswerKind::Ordinary && run.more == numbers;
-}
+bool ReplyState::Answers::TakesSync(const Run& run, long numbers) noexcept { return run.kind != AnswerKind::Ordinary && run.more == numbers; }
 
 bool ReplyState::Answers::ExpectsSync(long numbers) const noexcept
 {
@@ -258,15 +252,23 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     return PassTo([&](const Run& run) { return TakesSync(run, numbers); }, notePassed);
 }
 
-// An identity line alone answers a "*IDN?" of the driver's, a caller's or a recovery's.
-bool ReplyState::Answers::AnswersIdentityAlone(const Run& run) noexcept { return run.kind != AnswerKind::Ordinary && run.more == 0; }
+// An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a
+// caller's, a recovery's), a caller's line that asked it first among no more queries than those fields
+// (answers joined by ","), and, from an instrument taken to answer a sync query so (`sync`), a sync query.
+bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, bool sync) noexcept
+{
+    return run.kind != AnswerKind::Ordinary && (run.more == 0 || (run.kind == AnswerKind::Identity ? run.more <= fields : sync));
+}
 
-bool ReplyState::Answers::IdentityQueryAnswered(bool notePassed) noexcept { return PassTo(AnswersIdentityAlone, notePassed); }
+bool ReplyState::Answers::IdentityQueryAnswered(long fields, bool sync, bool notePassed) noexcept
+{
+    return PassTo([&](const Run& run) { return AnswersIdentity(run, fields, sync); }, notePassed);
+}
 
-long ReplyState::Answers::IdentityQueriesOwed() const noexcept
+long ReplyState::Answers::IdentityQueriesOwed(long fields, bool sync) const noexcept
 {
     long owed = 0;
-    for (const Run& run : runs_) owed += AnswersIdentityAlone(run) ? run.count : 0;
+    for (const Run& run : runs_) owed += AnswersIdentity(run, fields, sync) ? run.count : 0;
     return owed;
 }
 
@@ -290,17 +292,21 @@ bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noe
     return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed);
 }
 
-void ReplyState::Answers::DropOrdinary() noexcept
+void ReplyState::Answers::Drop(bool ordinary) noexcept
 {
     std::deque<Run> kept;
-    for (const Run& run : runs_)
-        if (run.kind != AnswerKind::Ordinary) {
-            if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) kept.back().count += run.count;
-            else kept.push_back(run);
+    for (const Run& run : runs_) {
+        if ((run.kind == AnswerKind::Ordinary) == ordinary) {
+            if (!ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;  // a line may have passed it
+        } else if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
+            kept.back().count += run.count;
+        } else {
+            kept.push_back(run);
         }
+    }
     runs_.swap(kept);
-    size_ -= ordinary_;
-    ordinary_ = 0;
+    size_ = ordinary ? size_ - ordinary_ : ordinary_;
+    if (ordinary) ordinary_ = 0;
 }
 
 long ReplyState::Answers::FreeSyncShape() const noexcept
@@ -384,14 +390,14 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
-        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed() == 1) ++identityLines_;  // [identity-alone]
+        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, identityEnds_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too) ahead of
         // the recovery's own; taken for it, it may still be the recovery's answer without the numbers
         // ([ask-identity]).
-        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed() > (IdentityQueryOwed() ? 1 : 0)) {
-            (void)queue_.IdentityQueryAnswered(true);
+        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, identityEnds_) > OwnIdentityAnswers()) {
+            tookAhead_ = queue_.IdentityQueryAnswered(j.fields, identityEnds_, true);
         } else if (j.units == 0 && IdentityQueryOwed()) {
             return IdentityAfterQuery();
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
@@ -411,7 +417,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (identityEnds_ && ++identityLines_ >= 2 && queue_.IdentityQueryAnswered(recovering_)) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && identityEnds_ && queue_.IdentityQueryAnswered(0, false, recovering_)) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
     // makes it the answer.
     return Sight::IdentityAnswer;
@@ -482,10 +488,7 @@ void ReplyState::MessageEnded() noexcept
 
 // The message being read was owed until a read ended it: its rest is that answer. One nobody counted
 // (a block's data read on past a terminator byte) is owed first; the read that goes on ends it.
-void ReplyState::MessageCut()
-{
-    if (queue_.Ordinary() == 0) queue_.PushFront(AnswerKind::Ordinary);
-}
+void ReplyState::MessageCut() { if (queue_.Ordinary() == 0) queue_.PushFront(AnswerKind::Ordinary); }
 
 void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }  // [out-of-step]
 
@@ -541,10 +544,7 @@ void ReplyState::QueryComing()
 
 void ReplyState::RestOwed() noexcept { ++restsOwed_; }
 
-void ReplyState::DropEnded() noexcept
-{
-    if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true;
-}
+void ReplyState::DropEnded() noexcept { if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true; }
 
 void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
 
@@ -581,10 +581,7 @@ void ReplyState::GiveUpOldestCallerLine()
     outOfStep_ = true;
 }
 
-void ReplyState::DirectWrite(std::string_view bytes)
-{
-    scan_.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); });
-}
+void ReplyState::DirectWrite(std::string_view bytes) { scan_.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); }); }
 
 void ReplyState::DirectWriteFailed(std::string_view bytes)
 {
@@ -727,6 +724,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     identityLines_ = 0;
+    tookAhead_ = false;
     inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -743,11 +741,13 @@ void ReplyState::IdentityQuerySent()
 void ReplyState::AttemptFailed() noexcept
 {
     if (!HasShape(recoveryShapes_, 0)) askIdentityNext_ = true;
+    // [own-answer] Each identity line it heard went to an answer owed ahead: they may have been its own.
+    if (tookAhead_ && identityLines_ == 0) queue_.Drop(false);
 }
 
 void ReplyState::EndedAtIdentity() noexcept
 {
-    (void)queue_.IdentityQueryAnswered(true);
+    (void)queue_.IdentityQueryAnswered(0, false, true);
     inStepBy_ = 0;
     BackInStep();
 }
@@ -764,7 +764,7 @@ void ReplyState::BackInStep() noexcept
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
     restsOwed_ = 0;
-    queue_.DropOrdinary();
+    queue_.Drop(true);
     // The recovery's own answer came after every answer of the lines before it: none passed comes now.
     queue_.ForgetPassed();
     ClearCallerLines();
@@ -787,10 +787,7 @@ void ReplyState::Forget() noexcept
     identity_.Clear();
 }
 
-size_t ReplyState::JudgedBytes() const noexcept
-{
-    return std::max(kMaxIdentityBytes, identity_.size() + kMaxIdentityBytes);
-}
+size_t ReplyState::JudgedBytes() const noexcept { return std::max(kMaxIdentityBytes, identity_.size() + kMaxIdentityBytes); }
 
 // ---- one attempt to get back in step ------------------------------------------------------------
 
@@ -822,10 +819,7 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     if (sight == Sight::IdentityAnswer) identityAnswered_ = true;
 }
 
-void ResyncAttempt::AskIdentity() noexcept
-{
-    if (!identityAsked_) identityAsked_ = identityDue_ = true;
-}
+void ResyncAttempt::AskIdentity() noexcept { if (!identityAsked_) identityAsked_ = identityDue_ = true; }
 
 bool ResyncAttempt::IdentityQueryDue() noexcept
 {
@@ -834,18 +828,16 @@ bool ResyncAttempt::IdentityQueryDue() noexcept
     return due;
 }
 
-void ResyncAttempt::Cut() noexcept
+void ResyncAttempt::Cut(std::string_view part) noexcept
 {
     if (outcome_ != Outcome::Reading) return;
     ++messages_;
+    if (last_.empty()) last_ = CStrA(part);  // nothing whole came: what came of it
     cut_ = true;
     Finish();
 }
 
-void ResyncAttempt::Quiet(Millis now) noexcept
-{
-    if (outcome_ == Outcome::Reading && (lookingBehind_ || now >= deadline_)) Finish();
-}
+void ResyncAttempt::Quiet(Millis now) noexcept { if (outcome_ == Outcome::Reading && (lookingBehind_ || now >= deadline_)) Finish(); }
 
 void ResyncAttempt::Finish() noexcept
 {
@@ -878,7 +870,11 @@ void IdentityChoice::Saw(std::string_view message, Millis now)
     if (outcome_ != Outcome::Reading) return;
     lastAt_ = now;
     const std::string_view text = WithoutLineEnds(message);
-    if (lookedPast_) {  // the instrument went on sending behind its last line
+    // The instrument went on sending behind its last line past the deadline, or past the quiet after
+    // it: which line answered cannot be told, however long it talks.
+    if (lookedPast_ || now > deadline_ + static_cast<Millis>(kInitializeQuietMs)) {
+        if (!answer_.empty()) refuted_ = answer_;
+        answer_.Clear();
         other_ = CStrA(text);
         outcome_ = Outcome::KeptTalking;
         return;
@@ -896,12 +892,12 @@ void IdentityChoice::Saw(std::string_view message, Millis now)
     answer_.Clear();
 }
 
-void IdentityChoice::Cut() noexcept
+void IdentityChoice::Cut(std::string_view part)
 {
     if (outcome_ != Outcome::Reading) return;
     if (!answer_.empty()) refuted_ = answer_;
     answer_.Clear();
-    lastCut_ = true;
+    other_ = CStrA(part);
     outcome_ = Outcome::KeptTalking;
 }
 

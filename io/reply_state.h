@@ -28,12 +28,12 @@
 //               answers before it; with none owed it answers nothing.
 // [sync-pass]   A sync line answers the first answer owed of its shape, passing everything before it; with
 //               none of its shape owed it answers nothing.
-// [identity-first] An identity line alone answers only an identity answer owed first (in a recovery that
-//               asked "*IDN?", the first owed ahead of that query's, passing what is before it);
+// [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
+//               first owed ahead of the recovery's own, passing what is before it: [own-answer]);
 //               elsewhere it may have come on its own and answers nothing. One with answers after it
 //               answers as a sync line does.
-// [errs-high]   A lost answer stays owed until a later one passes it. The count errs low only by a
-//               message whose first part a read that timed out took (VISA-COM hands back none of it).
+// [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
+//               message whose first part a read that timed out took.
 // [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
 //               drops it first, whatever it looks like.
 // [new-link]    A new link, or none, carries nothing owed and nothing learned.
@@ -58,7 +58,7 @@
 // [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
 //               counted owed, and the session is out of step.
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
-//               given up at the recovery's line (it may have been the line's answer) and its read fails.
+//               given up at the recovery's line and its read fails.
 // [nobody's]    The driver's next query makes the caller's lines nobody's: their answers join the
 //               answers owed, behind the driver's.
 // [caller-write] A caller's bytes go out as written, at once; before the caller's first query since the
@@ -78,8 +78,10 @@
 //               owed. With no identity known, only the drop is made.
 // [own-answer]  A recovery is in step only at an answer of its own: its sync line, after everything
 //               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
-//               identity line alone with no identity answer (an earlier "*IDN?"'s, a caller's) owed
-//               ahead of that query's.
+//               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s, a
+//               caller's; where the last recovery ended at the identity alone, an earlier sync query's).
+//               An attempt whose identity lines all went to those counts every identity and sync
+//               answer owed answered (its own may have been among them).
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -89,7 +91,7 @@
 //               of the next query's.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
 //               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
-//               answer; the instrument's own among those ends the attempt).
+//               answer).
 // [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
 //               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
 //               right behind its query after an attempt that failed hearing no identity of the
@@ -98,16 +100,15 @@
 //               its own ([own-answer]) after its "*IDN?" was that query's answer.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
-//               its sync line shows the instrument joins them again. The price: two identity lines the
-//               instrument sends on its own before that recovery's answer end it, and answers still to
-//               come from before it answer later queries. One that answers no line of several queries
-//               sends one: each recovery ends at the deadline.
+//               its sync line shows the instrument joins them again. Two identity lines the instrument
+//               sends on its own can end it (README). One that answers no line of several queries sends
+//               one: each recovery ends at the deadline.
 //
 // Initialize:
 // [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within
 //               one I/O timeout. A new connection: its first such line. A link that may carry an earlier
 //               session's lines (a serial port): the last such line before the link is quiet for
-//               kInitializeQuietMs; one never quiet behind its lines fails Initialize.
+//               kInitializeQuietMs; one never quiet behind its lines by then fails Initialize.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
@@ -349,11 +350,12 @@ private:
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
-        // [own-answer] An identity line alone answered a "*IDN?" (the driver's, a caller's, a recovery's):
-        // the first such answer owed goes and everything before it. False when none is owed.
-        bool IdentityQueryAnswered(bool notePassed) noexcept;
-        // [own-answer] The "*IDN?" answers owed; in a recovery that asked it, its own is the last.
-        [[nodiscard]] long IdentityQueriesOwed() const noexcept;
+        // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
+        // answer owed that it answers goes and everything before it. False when none is owed.
+        bool IdentityQueryAnswered(long fields, bool sync, bool notePassed) noexcept;
+        // [own-answer] The answers owed that such a line answers; in a recovery that asked "*IDN?", its own
+        // is the last.
+        [[nodiscard]] long IdentityQueriesOwed(long fields, bool sync) const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
@@ -367,8 +369,9 @@ private:
         bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
-        // [recovery] Every ordinary answer goes; the identity and sync answers stay, in order.
-        void DropOrdinary() noexcept;
+        // [recovery] Every ordinary answer goes, the identity and sync answers staying in order; or
+        // [own-answer] every identity and sync answer goes, their shapes noted as passed.
+        void Drop(bool ordinary) noexcept;
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] The session is back in step: no answer passed before can still come.
@@ -382,7 +385,7 @@ private:
             long count;
         };
         static bool TakesSync(const Run& run, long numbers) noexcept;
-        static bool AnswersIdentityAlone(const Run& run) noexcept;
+        static bool AnswersIdentity(const Run& run, long fields, bool sync) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it (passed); false when
         // none does.
         template <typename Takes>
@@ -411,6 +414,9 @@ private:
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
     // A recovery's "*IDN?" awaits its answer.
     [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
+    // [own-answer] Of the answers an identity line may answer, the recovery's own: its "*IDN?"'s, and its
+    // sync query's where the last recovery ended at the identity alone.
+    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? (identityEnds_ ? 2 : 1) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // awaits its answer.
     Sight IdentityAfterQuery();
@@ -446,6 +452,7 @@ private:
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
+    bool tookAhead_ = false;         // [own-answer] one went to an answer owed ahead of the recovery's own
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;
@@ -483,15 +490,15 @@ public:
     // [ask-identity] Whether "*IDN?" goes out now (true once, after Sight::WithoutNumbers or AskIdentity).
     [[nodiscard]] bool IdentityQueryDue() noexcept;
     [[nodiscard]] bool AskedIdentity() const noexcept { return identityAsked_; }
-    // A message began and did not end by the deadline.
-    void Cut() noexcept;
+    // A message began and did not end by the deadline: `part` came of it.
+    void Cut(std::string_view part) noexcept;
     // A wait ran out with nothing begun.
     void Quiet(Millis now) noexcept;
 
     [[nodiscard]] Outcome State() const noexcept { return outcome_; }
     // The other instrument's identity line of a Foreign outcome.
     [[nodiscard]] const CStrA& ForeignLine() const noexcept { return foreign_; }
-    // What came: how many messages (a cut one included), and the last whole one.
+    // What came: how many messages (a cut one included), and the last whole one (none: what came of the cut one).
     [[nodiscard]] long Messages() const noexcept { return messages_; }
     [[nodiscard]] const CStrA& LastMessage() const noexcept { return last_; }
     // A message was still arriving when the deadline came.
@@ -533,20 +540,19 @@ public:
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
     // A whole message came.
     void Saw(std::string_view message, Millis now);
-    // A message began and did not end in its time: its rest is owed (the session tells ReplyState).
-    void Cut() noexcept;
+    // A message began and did not end in its time, `part` of it come: its rest is owed (the session
+    // tells ReplyState).
+    void Cut(std::string_view part);
     // A wait ran out with nothing begun.
     void Quiet(Millis now) noexcept;
 
     [[nodiscard]] Outcome State() const noexcept { return outcome_; }
     // The identity taken, without its line ends.
     [[nodiscard]] const CStrA& Answer() const noexcept { return answer_; }
-    // The last line that came and was no identity (empty: none).
+    // The last line that came and was no identity, or what came of one cut (empty: none).
     [[nodiscard]] const CStrA& Other() const noexcept { return other_; }
     // An identity a line after it showed was not the answer (empty: none).
     [[nodiscard]] const CStrA& Refuted() const noexcept { return refuted_; }
-    // KeptTalking: the last message was cut, not whole.
-    [[nodiscard]] bool LastCut() const noexcept { return lastCut_; }
 
 private:
     bool fresh_;
@@ -554,7 +560,6 @@ private:
     Millis candidateAt_ = 0;  // when the candidate identity came
     Millis lastAt_ = 0;       // when the last whole line came
     bool lookedPast_ = false; // past the deadline, the one look behind the last line was made
-    bool lastCut_ = false;
     CStrA answer_;            // the candidate identity, until a line after it refutes it
     CStrA other_;
     CStrA refuted_;

@@ -10,9 +10,10 @@ namespace {
 using Outcome = IdentityChoice::Outcome;
 constexpr long T = 1000;  // the I/O timeout
 
-// What the link brought, at a time after "*IDN?" went out.
+// What the link brought, at a time after "*IDN?" went out. Behind: a line that began as the last one
+// ended (so that it began within any wait), ending then.
 struct Event {
-    enum What { Line, Cut, Quiet } what;
+    enum What { Line, Behind, Cut, Quiet } what;
     long at;
     const char* text = "";
 };
@@ -58,6 +59,12 @@ TEST(IdentityChoice, WhichLineAnswersTheIdentityQuery)
         {"a last line past the deadline, then quiet", false,
          {{Event::Line, T - 10, "@@ 2\n"}, {Event::Quiet, T}, {Event::Quiet, T - 10 + kReadmeQuietMs}}, Outcome::NoAnswer, "", "@@ 2", ""},
         {"a message cut", false, {{Event::Line, 5, "ZK,1,SN7\n"}, {Event::Cut, T}}, Outcome::KeptTalking, "", "", "ZK,1,SN7"},
+        // Found by the reply simulation: lines back to back, each beginning as the last ends, so that no
+        // wait ever ran out. Past the quiet after the deadline the choice no longer reads on.
+        {"lines back to back past the deadline and the quiet after it", false,
+         {{Event::Line, T - 20, "@@ 1\n"}, {Event::Behind, T, "ZK,1,SN7\n"}, {Event::Behind, T + 20, "@@ 2\n"}, {Event::Behind, T + 40, "ZK,1,SN7\n"},
+          {Event::Behind, T + kReadmeQuietMs + 10, "@@ 3\n"}},
+         Outcome::KeptTalking, "", "@@ 3", "ZK,1,SN7"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,11 +78,13 @@ TEST(IdentityChoice, WhichLineAnswersTheIdentityQuery)
                 // The wait the choice asked for ran out exactly then.
                 EXPECT_EQ(static_cast<long>(at - now), choice.WaitMs(now)) << "a quiet at " << e.at;
                 choice.Quiet(at);
-            } else if (e.what == Event::Line) {
-                EXPECT_LE(static_cast<long>(at - now), choice.WaitMs(now)) << "a line at " << e.at << " came within the wait";
+            } else if (e.what != Event::Cut) {
+                if (e.what == Event::Line) {
+                    EXPECT_LE(static_cast<long>(at - now), choice.WaitMs(now)) << "a line at " << e.at << " came within the wait";
+                }
                 choice.Saw(e.text, at);
             } else {
-                choice.Cut();
+                choice.Cut(e.text);
             }
             now = at;
         }

@@ -703,14 +703,14 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {kSync, "N?\n", "A?\n", kSync, kIdentityAlone, "N?\n"}},
         // Each answer on a line of its own, learned, then a lost reply: the first attempt's answers come
-        // late, 10 ms before the second attempt's deadline, its own 20 ms after them, past the deadline.
-        // The first attempt's sync query's identity line takes its "*IDN?"'s place, the second's ends the
-        // recovery at the deadline, and what follows it at once is dropped past the deadline too.
+        // late, together with the second's, 10 ms either side of the second attempt's deadline. The first
+        // attempt's lines go to its answers, the second's sync query's identity line ends the recovery at
+        // the deadline, and what follows it at once is dropped past the deadline too.
         {"[own-answer] [settle] [identity-alone] two attempts' answers on lines of their own, together at the deadline", timedOutQuery,
          {{{kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000},
           {{{"", kDeviceTimeout}}, kDeviceTimeout},
           {{}, kResyncFailed},
-          {{Later(3 * 2000 - 10), kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, Later(20), kIdentityLine, {"0\n", S_OK},
+          {{Later(3 * 2000 - 10), kIdentityLine, {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kIdentityLine, Later(20), {"0\n", S_OK},
             {"0\n", S_OK}, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}},
            S_OK, 3 * 2000 + kReadmeQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, kSync3, kIdentityAlone, "N?\n"}},
@@ -733,6 +733,34 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{Later(10), kSyncLine, kSyncLine3, kIdentityLine}, kUnexpected},
           {{{"50.0\n", S_OK}, kIdentityLine, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "MEAS:FREQ?\n", "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+        // An instrument that answers only "*IDN?" alone, three attempts unanswered: the first it answers
+        // again has its one line go to an earlier attempt's answer and fails, and counts every identity
+        // answer answered; the next ends at its own at the deadline.
+        {"[own-answer] an instrument that answers only \"*IDN?\" alone, its answers lost three attempts long", timedOutQuery,
+         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kIdentityLine}, kUnexpected},
+          {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
+          kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "N?\n"}},
+        // The same on one that answers its identity alone, learned: two attempts' answers come late, with a
+        // caller's query unread behind them, the third attempt's lost. The four identity lines go to the
+        // two earlier attempts' answers; the caller's answer and the third attempt's come before the
+        // fourth's own.
+        {"[own-answer] [identity-alone] an instrument that answers its identity alone: earlier attempts' answers late, a caller's query unread",
+         [&](SessionRig& r) {
+             timedOutQuery(r);
+             r.device().Script({kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}});
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), S_OK);
+             r.device().Script({{"", kDeviceTimeout}});
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kDeviceTimeout);
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             r.session.DirectWrite("MEAS:FREQ?\n");
+         },
+         {{{Later(10), kIdentityLine, kIdentityLine, kIdentityLine, kIdentityLine}, kUnexpected},
+          {{{"50.0\n", S_OK}, kIdentityLine, kIdentityLine, kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, kSync3, kIdentityAlone, "MEAS:FREQ?\n",
+          "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
         {"[identity] the sync line with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,

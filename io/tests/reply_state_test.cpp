@@ -484,17 +484,32 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, a caller's identity answer owed ahead",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
          int(Sight::InStep), 0, 0},
-        {"[own-answer] [identity-alone] beside the buffers: the identity line after the one an earlier recovery's \"*IDN?\" took is the recovery's first",
+        // Where the last recovery ended at the identity alone, an earlier recovery's sync query is taken to
+        // be answered by an identity line too: its two lines go to its two answers.
+        {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's sync query's identity line",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3)}, Reader::Beside, "ZK,1\n",
+         int(Sight::Passed), 1, 3},
+        {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's \"*IDN?\"'s identity line",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
-         int(Sight::IdentityAnswer), 1, 2},
-        {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, an earlier recovery's answers owed ahead",
+         int(Sight::Passed), 1, 2},
+        {"[own-answer] [identity-alone] beside the buffers: the identity line after an earlier recovery's two is the recovery's first",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, Reader::Beside,
-         "ZK,1\n", int(Sight::InStep), 0, 0},
-        // Each answer on a line of its own: the earlier recovery's four lines, then the recovery's own sync
-        // query's identity line, its second of its own, ends it (what follows it at once is settled).
-        {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's answers on lines of their own, then the recovery's own",
-         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n")},
+         "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, an earlier recovery's answers owed ahead",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Each answer on a line of its own: the earlier recovery's five lines, then the recovery's own; its
+        // second identity line ends it.
+        {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's answers on lines of their own, then the recovery's own",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
+          Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // An instrument that answers its identity alone: two attempts heard nothing, a caller's line was
+        // made nobody's, the third attempt's answers lost; the earlier attempts' four lines come.
+        {"[own-answer] [identity-alone] beside the buffers: the last of two earlier recoveries' identity lines, a caller's answer owed behind them",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
+          Seen("ZK,1\n"), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 2},
         // Two attempts heard nothing (the second asked "*IDN?" too), a caller's line was made nobody's, and
         // the third's answer was lost: the two attempts' sync lines and the second's "*IDN?" answer come.
         {"[own-answer] [identity-first] beside the buffers: an earlier attempt's \"*IDN?\" answer ahead of the recovery's, a caller's answer owed behind it",
@@ -779,6 +794,19 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, QuerySent, SyncSent, AttemptFailed, SyncOf(3)}, "ZK,1;0;0;0\n", Sight::InStep, {BackInStep}, false, false, 0, 0},
         {"[new-link] a new link forgets how the last recovery ended", {Known, AnswersTheIdentityAlone, Forget, Known}, "", Sight::Passed, {},
          false, false, 0, 0},
+        // An attempt whose identity lines all went to answers owed ahead (lost ones, perhaps, and its own
+        // lines among them): were they kept owed, an instrument that answers no line of several queries
+        // would have each later attempt's one line take the one before's answer, for good.
+        {"[own-answer] an attempt whose identity lines all went to answers owed ahead counts every identity answer answered",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n")}, "ZK,1\n", Sight::Passed,
+         {AttemptFailed}, true, true, 0, 0},
+        {"[own-answer] the identity line of the attempt after it is its own",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), AttemptFailed,
+          SyncAndIdentityOf(2)},
+         "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
+        {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
+         Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
     };
     for (const Row& row : rows) {
         ReplyState state;
@@ -919,7 +947,7 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
             case Glimpse::ForeignReply: attempt.Saw(Sight::ForeignReply, "ACME,9\n"); break;
             case Glimpse::ForeignSync: attempt.Saw(Sight::ForeignSync, "ACME,9;0;0\n"); break;
             case Glimpse::Quiet: attempt.Quiet(now); break;
-            case Glimpse::Cut: attempt.Cut(); break;
+            case Glimpse::Cut: attempt.Cut("ZK"); break;
             }
         }
         EXPECT_EQ(int(attempt.State()), int(row.outcome));
