@@ -1662,7 +1662,7 @@ private:
         const Tally cause = before ? kShapePriceBehind : kPriceBehind;
         for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
             const sim::Line& line = instrument_.lines[i];
-            if (!line.asks || Uncounted(static_cast<long>(i)) || !(line.lost || StillToCome(i))) continue;
+            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost || StillToCome(i))) continue;
             if (!fits(line)) {
                 if (before) uncounted_.emplace(static_cast<long>(i), cause);
                 continue;
@@ -1873,7 +1873,7 @@ private:
         const size_t end = std::min(a.end, eventsSeen_);
         for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
-            if (!line.identityFirst || Uncounted(i)) continue;
+            if (!line.identityFirst || initLines_.count(static_cast<size_t>(i)) || Uncounted(i)) continue;
             if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
             if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
         }
