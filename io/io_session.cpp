@@ -354,7 +354,7 @@ HRESULT CIoSession::Resync()
     }
     if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity) replies_->EndedAtIdentity();  // [at-deadline]
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
-    else return ResyncFailed(attempt, query, NowMs());
+    else return ResyncFailed(attempt, query, attempt.ElapsedMs(lastMessage) <= timeout);
     if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
                         attempt.ElapsedMs(NowMs()));
@@ -374,10 +374,10 @@ HRESULT CIoSession::WriteRecoveryLine(const CStrA& line)
     return wrote;
 }
 
-HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, Millis now)
+HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, bool heardAtOnce)
 {
     char waited[32];
-    std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(now));
+    std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(NowMs()));
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
         replies_->ForeignNamed();
@@ -389,7 +389,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     case ResyncAttempt::Outcome::NoIdentity: {
-        replies_->AttemptFailed();
+        replies_->AttemptFailed(heardAtOnce);
         // What came, and that the answer did not.
         char count[48];
         std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
@@ -403,8 +403,8 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     default:
-        replies_->AttemptFailed();
-        DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(now));
+        replies_->AttemptFailed(heardAtOnce);
+        DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }
 }

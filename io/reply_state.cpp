@@ -254,21 +254,22 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 
 // An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a
 // caller's, a recovery's), a caller's line that asked it first among no more queries than those fields
-// (answers joined by ","), and, from an instrument taken to answer a sync query so (`sync`), a sync query.
-bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, bool sync) noexcept
+// (answers joined by ","), and the sync query of a recovery that asked "*IDN?" right behind it (shapes
+// `asked`), from an instrument that does not join the numbers.
+bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept
 {
-    return run.kind != AnswerKind::Ordinary && (run.more == 0 || (run.kind == AnswerKind::Identity ? run.more <= fields : sync));
+    return run.kind != AnswerKind::Ordinary && (run.more == 0 || (run.kind == AnswerKind::Identity ? run.more <= fields : HasShape(asked, run.more)));
 }
 
-bool ReplyState::Answers::IdentityQueryAnswered(long fields, bool sync, bool notePassed) noexcept
+bool ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
 {
-    return PassTo([&](const Run& run) { return AnswersIdentity(run, fields, sync); }, notePassed);
+    return PassTo([&](const Run& run) { return AnswersIdentity(run, fields, asked); }, notePassed);
 }
 
-long ReplyState::Answers::IdentityQueriesOwed(long fields, bool sync) const noexcept
+long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const noexcept
 {
     long owed = 0;
-    for (const Run& run : runs_) owed += AnswersIdentity(run, fields, sync) ? run.count : 0;
+    for (const Run& run : runs_) owed += AnswersIdentity(run, fields, asked) ? run.count : 0;
     return owed;
 }
 
@@ -390,14 +391,14 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
-        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, identityEnds_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
+        if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too) ahead of
         // the recovery's own; taken for it, it may still be the recovery's answer without the numbers
         // ([ask-identity]).
-        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, identityEnds_) > OwnIdentityAnswers()) {
-            tookAhead_ = queue_.IdentityQueryAnswered(j.fields, identityEnds_, true);
+        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
+            takenAhead_ += queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true) ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed()) {
             return IdentityAfterQuery();
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
@@ -409,6 +410,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     case Judged::Kind::Ordinary:
         break;
     }
+    if (recovering_) ++ordinaryHeard_;
     queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
@@ -417,7 +419,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && queue_.IdentityQueryAnswered(0, false, recovering_)) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && identityEnds_ && queue_.IdentityQueryAnswered(0, 0, recovering_)) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
     // makes it the answer.
     return Sight::IdentityAnswer;
@@ -723,8 +725,9 @@ void ReplyState::SyncSent(long numbers)
 {
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
+    askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = 0;
-    tookAhead_ = false;
+    takenAhead_ = ordinaryHeard_ = 0;
     inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -735,19 +738,23 @@ void ReplyState::SyncSent(long numbers)
 void ReplyState::IdentityQuerySent()
 {
     recoveryShapes_ |= 1u;
+    if (AsksIdentityAtOnce()) askedAtOnce_ |= 1u << syncShape_;  // [own-answer]
     queue_.PushBack(AnswerKind::Sync, 0);
 }
 
-void ReplyState::AttemptFailed() noexcept
+void ReplyState::AttemptFailed(bool heardAtOnce) noexcept
 {
     if (!HasShape(recoveryShapes_, 0)) askIdentityNext_ = true;
-    // [own-answer] Each identity line it heard went to an answer owed ahead: they may have been its own.
-    if (tookAhead_ && identityLines_ == 0) queue_.Drop(false);
+    // [own-answer] Its number lines too are its own (each answer on a line of its own), or none: more,
+    // other or later lines are earlier answers coming late.
+    if (heardAtOnce && takenAhead_ > 0 && takenAhead_ <= OwnIdentityAnswers() && identityLines_ == 0
+        && (ordinaryHeard_ == 0 || ordinaryHeard_ == syncShape_))
+        queue_.Drop(false);
 }
 
 void ReplyState::EndedAtIdentity() noexcept
 {
-    (void)queue_.IdentityQueryAnswered(0, false, true);
+    (void)queue_.IdentityQueryAnswered(0, 0, true);
     inStepBy_ = 0;
     BackInStep();
 }
@@ -781,7 +788,7 @@ void ReplyState::Forget() noexcept
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;
     foreignKept_ = foreignSyncKept_ = -1;
     syncShape_ = 0;
-    recoveryShapes_ = 0;
+    recoveryShapes_ = askedAtOnce_ = 0;
     inStepBy_ = -1;
     scan_ = ProgramScan();
     identity_.Clear();

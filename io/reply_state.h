@@ -78,17 +78,16 @@
 //               owed. With no identity known, only the drop is made.
 // [own-answer]  A recovery is in step only at an answer of its own: its sync line, after everything
 //               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
-//               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s, a
-//               caller's; where the last recovery ended at the identity alone, an earlier sync query's).
-//               An attempt whose identity lines all went to those counts every identity and sync
-//               answer owed answered (its own may have been among them).
+//               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
+//               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout no more than
+//               its own answers bring, its identity lines all taken by those, counts every identity and
+//               sync answer owed answered (its own may be among them).
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
 //               comes latest (the attempt may fail, never take a wrong line).
-// [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
-//               kSettleQuietMs, up to kSettleQuietMs past the deadline: lines sent with it answer nothing
-//               of the next query's.
+// [settle]      What follows the line that ended a recovery (sent with it) is dropped until the link is
+//               quiet for kSettleQuietMs, up to kSettleQuietMs past the deadline.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
 //               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
 //               answer).
@@ -288,8 +287,9 @@ public:
     // [at-deadline] The attempt's deadline came with no sync line, an identity line alone after its
     // "*IDN?": that line was its answer.
     void EndedAtIdentity() noexcept;
-    // [ask-identity] An attempt failed, no identity of the instrument's among what came.
-    void AttemptFailed() noexcept;
+    // [ask-identity] [own-answer] An attempt failed, no answer of its own among what came; heardAtOnce:
+    // what came, came within one I/O timeout of its query.
+    void AttemptFailed(bool heardAtOnce) noexcept;
     // [ask-identity] Whether the attempt asks "*IDN?" too, right behind its sync query.
     [[nodiscard]] bool AsksIdentityAtOnce() const noexcept { return identityEnds_ || askIdentityNext_; }
     // [recovery] The recovery's line came with nothing ordinary owed.
@@ -352,10 +352,9 @@ private:
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
         // answer owed that it answers goes and everything before it. False when none is owed.
-        bool IdentityQueryAnswered(long fields, bool sync, bool notePassed) noexcept;
-        // [own-answer] The answers owed that such a line answers; in a recovery that asked "*IDN?", its own
-        // is the last.
-        [[nodiscard]] long IdentityQueriesOwed(long fields, bool sync) const noexcept;
+        bool IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;
+        // [own-answer] The answers owed such a line may be (in a recovery that asked "*IDN?", its own last).
+        [[nodiscard]] long IdentityQueriesOwed(long fields, unsigned asked) const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
@@ -385,9 +384,8 @@ private:
             long count;
         };
         static bool TakesSync(const Run& run, long numbers) noexcept;
-        static bool AnswersIdentity(const Run& run, long fields, bool sync) noexcept;
-        // The first answer owed that `takes` accepts goes and everything before it (passed); false when
-        // none does.
+        static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
+        // The first answer owed that `takes` accepts goes and everything before it; false when none does.
         template <typename Takes>
         bool PassTo(Takes takes, bool notePassed) noexcept;
         void PopFront() noexcept;
@@ -414,9 +412,9 @@ private:
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
     // A recovery's "*IDN?" awaits its answer.
     [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
-    // [own-answer] Of the answers an identity line may answer, the recovery's own: its "*IDN?"'s, and its
-    // sync query's where the last recovery ended at the identity alone.
-    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? (identityEnds_ ? 2 : 1) : 0; }
+    // [own-answer] Of the answers an identity line may be, the recovery's own: its "*IDN?"'s once asked,
+    // and its sync query's where it asked "*IDN?" right behind it.
+    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // awaits its answer.
     Sight IdentityAfterQuery();
@@ -446,13 +444,15 @@ private:
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
+    unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
     long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
     long foreignSyncKept_ = -1;      // [foreign-sync] and of its sync answer, passed by a line in its "*IDN?"'s place
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
-    bool tookAhead_ = false;         // [own-answer] one went to an answer owed ahead of the recovery's own
+    long takenAhead_ = 0;            // [own-answer] those that went to answers owed ahead of the recovery's own
+    long ordinaryHeard_ = 0;         // [own-answer] the ordinary messages the attempt heard
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;

@@ -740,7 +740,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kIdentityLine}, kUnexpected},
           {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
-          kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "N?\n"}},
+          kIdentityAlone, kSync3, kIdentityAlone, "N?\n"}},
         // The same on one that answers its identity alone, learned: two attempts' answers come late, with a
         // caller's query unread behind them, the third attempt's lost. The four identity lines go to the
         // two earlier attempts' answers; the caller's answer and the third attempt's come before the

@@ -750,7 +750,8 @@ std::string EndsAt(bool identityEnds)
 }
 
 const Event EndedAtDeadline{"the deadline came, an identity line alone after \"*IDN?\"", [](ReplyState& s) { s.EndedAtIdentity(); }};
-const Event AttemptFailed{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }};
+const Event AttemptFailed{"the attempt failed, what came having come at once", [](ReplyState& s) { s.AttemptFailed(true); }};
+const Event AttemptFailedLate{"the attempt failed, what came having come late", [](ReplyState& s) { s.AttemptFailed(false); }};
 
 // What a recovery's answer teaches the next: whether it asks "*IDN?" right behind its query, and whether
 // an identity line alone ends it. Each row: events, a message judged beside the buffers (none: "") and
@@ -800,6 +801,9 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[own-answer] an attempt whose identity lines all went to answers owed ahead counts every identity answer answered",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n")}, "ZK,1\n", Sight::Passed,
          {AttemptFailed}, true, true, 0, 0},
+        {"[own-answer] an attempt whose identity lines all went to answers owed ahead, but came late, keeps them owed",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n")}, "ZK,1\n", Sight::Passed,
+         {AttemptFailedLate}, true, true, 0, 2},
         {"[own-answer] the identity line of the attempt after it is its own",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), AttemptFailed,
           SyncAndIdentityOf(2)},
