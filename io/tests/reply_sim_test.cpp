@@ -1689,7 +1689,11 @@ private:
         if (e.judged && recovering_) {
             const Read r{&m, e.rest};
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
-                if (r.Alone(*this)) TakePlaceOfFirst([&](const sim::Line& l) { return l.identityOnly; });
+                // (A recovery's query this instrument answers without the numbers is an identity answer too.)
+                if (r.Alone(*this))
+                    TakePlaceOfFirst([&](const sim::Line& l) {
+                        return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
+                    });
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
             }
@@ -1867,15 +1871,21 @@ private:
     }
     // Whether an answer that begins with an identity (of a line that asked it first) may still be counted
     // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
-    // not read whole by the attempt's end, or read as the rest of a message.
+    // not read whole by the attempt's end, read as the rest of a message, or one whose place another took.
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
         for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
-            if (!line.identityFirst || initLines_.count(static_cast<size_t>(i)) || Uncounted(i)) continue;
+            if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
+            // One whose place a line the session could not count took: which answer the session counts
+            // owed from there on cannot be told.
+            if (Uncounted(i)) return true;
             if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
             if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
+            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came.
+            const Message& first = instrument_.messages[static_cast<size_t>(line.message)];
+            if (line.writer == Writer::Driver && first.numbers < RecoveryNumbersOf(line.text)) return true;
         }
         return false;
     }
