@@ -18,18 +18,19 @@ inline constexpr long kReadmeKeepsTalkingMs = 10000;
 
 // The sentences of the README that name a wrong value's case, as they stand there (markdown's "**"
 // and line breaks aside).
-inline constexpr const char* kReadmeOwnLines = "Lines the instrument sends on its own while a query waits are taken for the reply";
+inline constexpr const char* kReadmeOwnLines = "Lines the instrument sends on its own while a query or a recovery waits are taken for the reply";
 inline constexpr const char* kReadmeTimedOutRead =
-    "A direct read that timed out puts the next reads out of step with the caller's lines: a late answer goes, with success, to the "
-    "next read (the next too, if the caller writes again at once); later answers it dropped or cut are lost.";
+    "A direct read that timed out, or a driver call that failed, puts the next reads out of step with the caller's lines: a late "
+    "answer that comes after the caller's next write goes, with success, to the next read, each read after taking the line before's "
+    "answer; answers the timed-out read dropped or cut are lost.";
 inline constexpr const char* kReadmeReopen =
     "Reopening a serial port while the instrument still answers the session before: Initialize can take a line that session left.";
 inline constexpr const char* kReadmeInitialize =
     "Initialize takes a line shaped like one (two fields or more, no \";\"), on a socket the first, on a serial port the last before "
     "the link is quiet for 50 ms.";
 inline constexpr const char* kReadmePrice =
-    "The identity price, for any instrument: its identity line sent on its own ends a recovery early, and an answer owed from "
-    "before answers a later call";
+    "The identity price: a recovery ended at its deadline takes what is owed ahead for lost, and its identity lines for its own: an "
+    "answer later than its deadline, or an identity line sent on its own (two before the next recovery's answer), answers a later call.";
 inline constexpr const char* kReadmeOtherKinds =
     "One that skips a query it does not know, or sends each answer on a line of its own, answers a direct line of several queries "
     "in more or fewer messages than one: later reads take wrong messages.";

@@ -14,6 +14,7 @@
 #include "output/tests/socket_instrument.h"
 #include "testsupport/answer_forms.h"
 #include "testsupport/recovery_query.h"
+#include "testsupport/reply_scenarios.h"
 #include "contracts/message_ids.h"
 #include "base/textconv.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
@@ -55,13 +56,6 @@ enum class Link { Socket, Serial };
 const Link kLinks[] = {Link::Socket, Link::Serial};
 const char* Name(Link link) { return link == Link::Socket ? "Socket" : "Serial"; }
 void PrintTo(Link link, std::ostream* os) { *os << Name(link); }
-
-// The name of a case of a link and a row of a table.
-template <typename Row, size_t N>
-std::string CaseName(const testing::TestParamInfo<std::tuple<Link, size_t>>& info, const Row (&rows)[N])
-{
-    return std::string(Name(std::get<0>(info.param))) + "_" + rows[std::get<1>(info.param)].name;
-}
 
 struct Reading {
     HRESULT hr;
@@ -768,159 +762,12 @@ TEST_P(ReplySync, ABlockLeftOpenHoldsTheDriverBackUntilItIsWhole)
               (std::vector<std::string>{"DIAG:DATA #3200abc" + std::string(197, 'x'), "SYST:CHAS?"}));
 }
 
-// A caller's direct write is never held back: after the caller's query that drew no answer (a header
-// the instrument does not know) and whose read timed out, and after a direct read of a healthy answer
-// that begins with the instrument's maker and model, the next line written reaches the instrument long
-// before an I/O timeout could have passed (such writes once waited a whole one; the timeout is set to
-// 5 s for the write, so that either shows beyond doubt), and its answer is the caller's next read.
-TEST_P(ReplySync, ADirectWriteIsNeverHeldBack)
-{
-    constexpr long kLongTimeoutMs = 5000;
-    const struct {
-        const char* name;
-        std::function<void(Rig&, IZelkorACPwrSystem*)> before;
-    } rows[] = {
-        {"after a query that drew no answer, its read timed out",
-         [](Rig&, IZelkorACPwrSystem* system) {
-             UniqueBstr query(SysAllocString(L"SYST:BOGUS?\n"));
-             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
-             UniqueBstr reply;
-             EXPECT_EQ(system->ReadString(reply.put()), static_cast<HRESULT>(0x80040015));  // VISA-COM's timeout
-             (void)TakeErrorDescription();
-         }},
-        {"after a direct read of a line that begins with the maker and model",
-         [](Rig& rig, IZelkorACPwrSystem* system) {
-             const std::string text = "Zelkor,3501eY,TEXT 7";
-             rig.instrument.Source().ArmFault("SYST:VERS?", {.kind = FaultKind::Replace, .text = text});
-             UniqueBstr query(SysAllocString(L"SYST:VERS?\n"));
-             ASSERT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
-             UniqueBstr reply;
-             EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
-             EXPECT_EQ(AFromBstr(reply.get()).c_str(), text + "\n");
-         }},
-    };
-    Rig rig(GetParam());
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    ComPtr<IZelkorACPwrSystem> system = As<IZelkorACPwrSystem>(d, IID_IZelkorACPwrSystem);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.before(rig, system.get());
-        ASSERT_EQ(system->put_IOTimeout(kLongTimeoutMs), S_OK);
-        std::vector<std::string> lines = rig.instrument.Source().Transcript();
-        const ULONGLONG start = GetTickCount64();
-        UniqueBstr query(SysAllocString(L"SYST:CHAS?\n"));
-        EXPECT_EQ(system->WriteString(query.get()), S_OK) << TakeErrorDescription();
-        EXPECT_TRUE(rig.instrument.Source().WaitForLines(lines.size() + 1, kLongTimeoutMs * 2));
-        const ULONGLONG took = GetTickCount64() - start;
-        EXPECT_LT(took, static_cast<ULONGLONG>(kLongTimeoutMs)) << "the line reached the instrument " << took << " ms after the write began";
-        lines.push_back("SYST:CHAS?");
-        EXPECT_EQ(rig.instrument.Source().Transcript(), lines) << "the write sent nothing before the caller's line";
-        UniqueBstr reply;
-        EXPECT_EQ(system->ReadString(reply.put()), S_OK) << TakeErrorDescription();
-        EXPECT_EQ(AFromBstr(reply.get()), "7\n");
-        ASSERT_EQ(system->put_IOTimeout(kTimeoutMs), S_OK);
-        EXPECT_TRUE(AnswersInStep(d));
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Links, ReplySync, testing::ValuesIn(kLinks),
                          [](const testing::TestParamInfo<Link>& info) { return std::string(Name(info.param)); });
 
 // ---- instruments that answer the recovery's query in other forms ---------------------------------
 
-// The kinds read at once (a sample block's call waits its settling pause) and their own answers, as a
-// round gives them after a round (the measurements read the output the phase member selected).
-struct OwnAnswers {
-    std::vector<const Kind*> kinds;
-    std::vector<std::string> values;
-};
-
-OwnAnswers ReadOwnAnswers(IUnknown* d)
-{
-    OwnAnswers own;
-    for (const Kind& kind : Kinds())
-        if (!kind.pauseMs) own.kinds.push_back(&kind);
-    own.values.resize(own.kinds.size());
-    for (int round = 0; round < 2; ++round)
-        for (size_t n = 0; n < own.kinds.size(); ++n) {
-            const Reading r = own.kinds[n]->read(d);
-            EXPECT_EQ(r.hr, S_OK) << own.kinds[n]->name << ": " << TakeErrorDescription();
-            own.values[n] = r.value;
-        }
-    return own;
-}
-
-// The calls after a faulted call: the text (which takes any message for its value, so that an answer
-// owed to another query shows), the chassis count, then every kind twice over. Up to `mayFail` of them
-// may fail before the second round; every call of the second round is right, and no call succeeds with
-// another's answer.
-testing::AssertionResult CallsAfterAreRight(IUnknown* d, const OwnAnswers& own, int mayFail)
-{
-    std::string faults;
-    int failed = 0;
-    const auto check = [&](int call, bool lastRound, const char* name, const Reading& r, const std::string& expected) {
-        if (FAILED(r.hr)) {
-            const std::string why = TakeErrorDescription();
-            if (++failed > mayFail || lastRound) faults += "\n  call " + std::to_string(call) + " (" + name + ") failed: " + why;
-        } else if (r.value != expected) {
-            faults += "\n  call " + std::to_string(call) + " (" + name + ") answered " + r.value + ", its own " + expected;
-        }
-    };
-    const auto text = std::find_if(own.kinds.begin(), own.kinds.end(), [](const Kind* kind) { return kind->text; });
-    if (text == own.kinds.end()) return testing::AssertionFailure() << "no kind takes any message for its value";
-    int call = 0;
-    check(call++, false, (*text)->name, (*text)->read(d), own.values[static_cast<size_t>(text - own.kinds.begin())]);
-    check(call++, false, "chassis count", ChassisCount(d), "7");
-    for (int round = 0; round < 2; ++round)
-        for (size_t n = 0; n < own.kinds.size(); ++n) check(call++, round == 1, own.kinds[n]->name, own.kinds[n]->read(d), own.values[n]);
-    if (faults.empty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << failed << " of the calls after the fault failed, " << mayFail << " may:" << faults;
-}
-
-// A lost reply (the temperature's), then the calls after it: the faulted call fails, the next is right
-// and the first whose query follows the recovery's `lines` on the wire, and the calls after it are
-// right (up to `mayFail` of them failing first).
-void ExpectALostReplyRecoveredBy(Rig& rig, const OwnAnswers& own, const std::vector<std::string>& lines, int mayFail)
-{
-    IUnknown* d = rig.driver.get();
-    const Kind& faulted = Kinds().front();
-    const size_t served = rig.instrument.Source().FaultsServed();
-    rig.instrument.Source().ArmFault(faulted.query, {.kind = FaultKind::Lost});
-    rig.instrument.Source().ClearTranscript();
-    EXPECT_TRUE(FAILED(faulted.read(d).hr));
-    (void)TakeErrorDescription();
-    EXPECT_TRUE(AnswersInStep(d));
-    std::vector<std::string> wire{faulted.query};
-    wire.insert(wire.end(), lines.begin(), lines.end());
-    wire.push_back("SYST:CHAS?");
-    EXPECT_EQ(rig.instrument.Source().Transcript(), wire);
-    EXPECT_EQ(rig.instrument.Source().FaultsServed(), served + 1);
-    EXPECT_TRUE(CallsAfterAreRight(d, own, mayFail));
-}
-
-class ReplySyncForms : public testing::TestWithParam<std::tuple<Link, size_t>> {};
-
-// One lost reply, and then another, on each instrument: the faulted call fails, the next call is right
-// and is the first whose query follows the recovery's lines as the rules have them, and every later
-// call has its own answer.
-TEST_P(ReplySyncForms, ALostReplyFailsItsCallAlone)
-{
-    const auto [link, index] = GetParam();
-    const InstrumentForm& form = kInstrumentForms[index];
-    Rig rig(link);
-    ASSERT_TRUE(rig.driver);
-    rig.instrument.Source().SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(rig.driver.get());
-    ASSERT_FALSE(testing::Test::HasFailure());
-    for (bool first : {true, false}) {
-        SCOPED_TRACE(first ? "the session's first lost reply" : "a second lost reply");
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, ReplySyncForms, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kInstrumentForms))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kInstrumentForms); });
+// The shared scenarios (testsupport/reply_scenarios.h) run on this program's road: ComRoad, below.
 
 // The first recovery on an instrument whose identity comes without the numbers asks "*IDN?" once that
 // identity has come; with that answer lost, the recovery fails at its deadline saying what came and that
@@ -962,158 +809,6 @@ TEST_P(ReplySync, ARecoveryThatAskedTheIdentityTooSaysNeitherWasAnswered)
         EXPECT_TRUE(AnswersInStep(d));
     }
 }
-
-class ReplySyncFormChanges : public testing::TestWithParam<std::tuple<Link, size_t>> {};
-
-// The instrument changes how it answers once the session has learned it (a lost reply and its
-// recovery), then loses a reply, and another. Each faulted call fails, the next call is right, at most
-// one more fails (none with these forms), and none takes another's answer. A recovery right after the
-// change sends "*IDN?" right behind its sync query where the instrument answered with its identity
-// alone before, asks it when the identity alone comes where it joined the numbers before; the next
-// sends the sync query alone once the instrument joins them.
-TEST_P(ReplySyncFormChanges, ALostReplyAfterTheChange)
-{
-    const auto [link, index] = GetParam();
-    const FormChange& change = kFormChanges[index];
-    const InstrumentForm& from = FormOf(change.from);
-    const InstrumentForm& to = FormOf(change.to);
-    Rig rig(link);
-    ASSERT_TRUE(rig.driver);
-    rig.instrument.Source().SetAnswerForm(from.form);
-    const OwnAnswers own = ReadOwnAnswers(rig.driver.get());
-    ASSERT_FALSE(testing::Test::HasFailure());
-    {
-        SCOPED_TRACE(std::string("the session learns an instrument with ") + from.what);
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(from), 1);
-    }
-    rig.instrument.Source().SetAnswerForm(to.form);
-    {
-        SCOPED_TRACE(std::string("the first lost reply after the change to ") + to.what);
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(to, !from.joins), 1);
-    }
-    {
-        SCOPED_TRACE(std::string("the second lost reply after the change to ") + to.what);
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(to, !to.joins), 1);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, ReplySyncFormChanges, testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kFormChanges))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kFormChanges); });
-
-// A line shaped like a recovery's answer ("<identity>;0;0"), sent on its own by an instrument that
-// answers the recovery with its identity alone, once the session has learned it: while the session is
-// in step before a lost reply, after the lost reply's call failed (the next recovery reads it after its
-// sync query went out, in the place of its answer), and during a recovery, right behind the identity
-// that answers its sync query. At most the faulted call and one more fail, no call succeeds with
-// another's answer, and the calls after are right; so are those after the next lost reply, whose
-// recovery asks "*IDN?" too, whatever the line made the session take the instrument for.
-class ReplySyncUnaskedSyncLine : public testing::TestWithParam<std::tuple<Link, size_t>> {};
-
-TEST_P(ReplySyncUnaskedSyncLine, IsNoAnswerOfTheCalls)
-{
-    const auto [link, index] = GetParam();
-    const SyncShapedCase& row = kSyncShapedCases[index];
-    const InstrumentForm& form = FormOf(sim::AnswerForm::NoEnables);
-    const std::string line = std::string(kIdentity) + ";0;0";
-    Rig rig(link);
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    sim::SimSource& source = rig.instrument.Source();
-    source.SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(d);
-    ASSERT_FALSE(testing::Test::HasFailure());
-    {
-        SCOPED_TRACE("the session learns the instrument");
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 0);
-    }
-    const Kind& faulted = Kinds().front();
-    const size_t served = source.FaultsServed();
-    if (row.when == SyncShapedLine::InStep) {
-        source.SendUnasked(line);
-        EXPECT_TRUE(rig.instrument.WaitDelivered());
-    }
-    source.ArmFault(faulted.query, {.kind = FaultKind::Lost});
-    // The first message asking the identity after the lost reply is the recovery's sync query.
-    if (row.when == SyncShapedLine::DuringARecovery) source.ArmFault("*IDN?", {.kind = FaultKind::LaterLine, .text = line});
-    EXPECT_TRUE(FAILED(faulted.read(d).hr));
-    (void)TakeErrorDescription();
-    if (row.when == SyncShapedLine::OutOfStep) {
-        source.SendUnasked(line);
-        EXPECT_TRUE(rig.instrument.WaitDelivered());
-    }
-    EXPECT_TRUE(CallsAfterAreRight(d, own, 1));
-    EXPECT_EQ(source.FaultsServed(), served + (row.when == SyncShapedLine::DuringARecovery ? 2u : 1u));
-    rig.Settle();
-    SCOPED_TRACE("the next lost reply");
-    ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, ReplySyncUnaskedSyncLine,
-                         testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kSyncShapedCases))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kSyncShapedCases); });
-
-// An instrument that joins the numbers, taken for one that answers with its identity alone: a lost
-// reply, then the answers to the next two recoveries' sync queries lost, the second recovery ending at
-// the answer to the "*IDN?" it asked right behind (its first heard nothing). Then, on one session each:
-// a lost reply, whose recovery asks "*IDN?" right behind its sync query and ends at the sync line, the
-// next recovery sending the sync query alone; and the instrument's identity line sent on its own (as at
-// a power cycle) while the temperature's reply is late, the line at 1.2 I/O timeouts, the reply at 1.5,
-// both during the next call's recovery: the line ends nothing, no call succeeds with another's answer.
-class ReplySyncTakenForIdentityAlone : public testing::TestWithParam<std::tuple<Link, size_t>> {};
-
-TEST_P(ReplySyncTakenForIdentityAlone, CallsKeepTheirAnswers)
-{
-    const auto [link, index] = GetParam();
-    const TakenAloneCase& row = kTakenAloneCases[index];
-    const InstrumentForm& form = FormOf(row.form);
-    Rig rig(link);
-    ASSERT_TRUE(rig.driver);
-    IUnknown* d = rig.driver.get();
-    sim::SimSource& source = rig.instrument.Source();
-    source.SetAnswerForm(form.form);
-    const OwnAnswers own = ReadOwnAnswers(d);
-    ASSERT_FALSE(testing::Test::HasFailure());
-    const Kind& faulted = Kinds().front();
-    source.ArmFault(faulted.query, {.kind = FaultKind::Lost});
-    source.ArmFault("*IDN?", {.kind = FaultKind::Lost, .times = 2});
-    source.ClearTranscript();
-    EXPECT_TRUE(FAILED(faulted.read(d).hr));
-    (void)TakeErrorDescription();
-    EXPECT_TRUE(FAILED(ChassisCount(d).hr));  // its recovery heard nothing
-    (void)TakeErrorDescription();
-    EXPECT_TRUE(AnswersInStep(d));
-    // The second sync query asks one number more: the first one's answer may still come.
-    EXPECT_EQ(source.Transcript(),
-              (std::vector<std::string>{faulted.query, kRecovery, std::string(kRecovery) + ";*ESE?", "*IDN?", "SYST:CHAS?"}));
-    EXPECT_EQ(source.FaultsServed(), 3u);
-    if (row.then == AfterTakenAlone::ALostReply) {
-        {
-            SCOPED_TRACE("the first lost reply after");
-            ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form, true), 1);
-        }
-        SCOPED_TRACE("the second lost reply after");
-        ExpectALostReplyRecoveredBy(rig, own, RecoveryLines(form), 1);
-        return;
-    }
-    SCOPED_TRACE("an identity line on its own while a reply is late");
-    source.ArmFault(faulted.query,
-                    {.kind = FaultKind::LineWhileLate, .text = kIdentity, .ms = kTimeoutMs * 3 / 2, .restMs = kTimeoutMs * 6 / 5});
-    source.ClearTranscript();
-    EXPECT_TRUE(FAILED(faulted.read(d).hr));
-    (void)TakeErrorDescription();
-    EXPECT_TRUE(CallsAfterAreRight(d, own, 1));
-    EXPECT_EQ(source.FaultsServed(), 4u);
-    // The call after recovers by the lines the rules have, then sends its query.
-    std::vector<std::string> wire{faulted.query};
-    for (const std::string& line : RecoveryLines(form, true)) wire.push_back(line);
-    wire.push_back("SYST:VERS?");
-    const std::vector<std::string> sent = source.Transcript();
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(std::min(sent.size(), wire.size()))), wire);
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, ReplySyncTakenForIdentityAlone,
-                         testing::Combine(testing::ValuesIn(kLinks), testing::Range<size_t>(0, std::size(kTakenAloneCases))),
-                         [](const testing::TestParamInfo<std::tuple<Link, size_t>>& info) { return CaseName(info, kTakenAloneCases); });
 
 // ---- what a test engineer met, with instruments misbehaving in combination -----------------------
 
@@ -1381,5 +1076,66 @@ TEST(ReplySyncSerialPort, ALateReplyOfTheSessionBeforeIsNoIdentity)
     EXPECT_TRUE(AnswersInStep(next.get()));
 }
 
+// ---- the shared scenarios' road: COM -------------------------------------------------------------
+
+// The driver object through its interfaces, on a source of its own (testsupport/reply_scenarios.h).
+class ComRoad final : public reply_scenarios::Road {
+public:
+    std::string Open(reply_scenarios::Link link) override
+    {
+        if (link == reply_scenarios::Link::Serial && !instrument_.UseSerialLink()) return "no serial link: " + instrument_.LinkError();
+        if (!instrument_.Available()) return "the simulated source is not available: " + TakeErrorDescription();
+        instrument_.Source().SetIdentity(reply_scenarios::kIdentity);
+        instrument_.Source().SetSetting("SYST:CHAS", "7");
+        driver_ = instrument_.StartWithOptions(reply_scenarios::kOptions);
+        if (!driver_) return "Initialize failed: " + TakeErrorDescription();
+        if (!SetTimeout(reply_scenarios::kTimeoutMs)) return "the I/O timeout: " + TakeErrorDescription();
+        // The phases' levels differ from every other answer, so that an answer given to the wrong call shows.
+        const struct { const wchar_t* name; double level; } phases[] = {{L"OUTP1", 111.0}, {L"OUTP2", 122.0}, {L"OUTP3", 133.0}};
+        for (const auto& phase : phases)
+            if (Phase(driver_.get(), phase.name)->put_VoltageLevel(phase.level) != S_OK) return "a phase's level: " + TakeErrorDescription();
+        return {};
+    }
+    sim::SimSource& Source() override { return instrument_.Source(); }
+    bool WaitDelivered() override { return instrument_.WaitDelivered(); }
+    reply_scenarios::Reading Temperature() override { return Of(Kinds()[0].read(driver_.get())); }
+    reply_scenarios::Reading ScpiVersion() override { return Of(Kinds()[3].read(driver_.get())); }
+    reply_scenarios::Reading ChassisCount() override { return Of(module_reply_sync::ChassisCount(driver_.get())); }
+    // The SCPI version, the chassis count, then every kind read at once (a sample block's call waits its
+    // settling pause).
+    std::vector<reply_scenarios::Call> Calls() override
+    {
+        std::vector<reply_scenarios::Call> calls{{"SCPI version", [this] { return ScpiVersion(); }}, {"chassis count", [this] { return ChassisCount(); }}};
+        for (const Kind& kind : Kinds())
+            if (!kind.pauseMs && !kind.text) calls.push_back({kind.name, [this, &kind] { return Of(kind.read(driver_.get())); }});
+        return calls;
+    }
+    long Write(const std::string& bytes) override
+    {
+        const UniqueBstr text(BstrFromA(bytes));
+        return System()->WriteString(text.get());
+    }
+    reply_scenarios::Reading Read() override
+    {
+        UniqueBstr reply;
+        const HRESULT hr = System()->ReadString(reply.put());
+        return {hr, AFromBstr(reply.get()).c_str()};
+    }
+    bool SetTimeout(long ms) override { return System()->put_IOTimeout(ms) == S_OK; }
+    std::string TakeError() override { return TakeErrorDescription(); }
+    long ReadTimeoutStatus() const override { return static_cast<long>(0x80040015); }  // VISA-COM's, as the device gave it
+
+private:
+    static reply_scenarios::Reading Of(const Reading& r) { return {r.hr, r.value}; }
+    ComPtr<IZelkorACPwrSystem> System() { return As<IZelkorACPwrSystem>(driver_.get(), IID_IZelkorACPwrSystem); }
+    SocketInstrument instrument_;
+    ComPtr<IUnknown> driver_;
+};
+
 } // namespace
 } // namespace zk::test::module_reply_sync
+
+std::unique_ptr<zk::test::reply_scenarios::Road> zk::test::reply_scenarios::NewRoad()
+{
+    return std::make_unique<module_reply_sync::ComRoad>();
+}
