@@ -565,18 +565,17 @@ struct TallyRow {
     const char* readme;  // a wrong value's: the README sentence that names its case (readme_figures.h)
 };
 // A wrong value's row without a README sentence.
-constexpr const char* kNoReadmeSentence = "NO README SENTENCE YET";
-constexpr const char* kReadmeShapeOnItsOwn = kNoReadmeSentence;  // issue 71's case 3: the rules helper's sentence to come
+constexpr const char* kNoReadmeSentence = nullptr;
 constexpr TallyRow kTallyRows[] = {
     {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query", kReadmeOwnLines},
     {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read", kReadmeOwnLines},
     {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize", kReadmeInitialize},
     {kStale, "[new-link]", "b. an earlier session's answer after a reopen", kReadmeReopen},
     {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)", kReadmeReopen},
-    {kRestOfCut, "[errs-high]", "c. the rest of a cut message", kNoReadmeSentence},
-    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines", kNoReadmeSentence},
+    {kRestOfCut, "[errs-high]", "c. the rest of a cut message", kReadmeOwnLines},
+    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines", kReadmeTimedOutRead},
     {kPrice, "[identity-alone]", "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended", kReadmePrice},
-    {kShapePrice, "[sync] [own-line]", "an answer owed before a recovery that a line of its shape sent on its own ended", kReadmeShapeOnItsOwn},
+    {kShapePrice, "[sync] [own-line]", "an answer owed before a recovery that a line of its shape sent on its own ended", kReadmeOwnLines},
     {kLateGivenUp, "[give-up]", "the late answer of a caller's line whose read found nothing", kReadmeTimedOutRead},
     {kCallerBehind, "[caller-read]", "a caller an answer behind", kReadmeTimedOutRead},
     {kCallerAhead, "[caller-read]", "a caller an answer ahead", kReadmeTimedOutRead},
@@ -585,11 +584,11 @@ constexpr TallyRow kTallyRows[] = {
     {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop", kReadmeOwnLines},
     {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer", kReadmeOwnLines},
     {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer", kReadmeReopen},
-    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kNoReadmeSentence},
+    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kReadmeOwnLines},
     {kForeignBehind, "[pass] [foreign]", "an answer one place late, behind a recovery's answer another instrument's took the place of", kNoReadmeSentence},
     {kPriceBehind, "[pass] [identity-alone]", "an answer one place late, behind one a recovery's identity alone left to come", kReadmePrice},
-    {kShapePriceBehind, "[pass] [sync]", "an answer one place late, behind one a line of a recovery's shape on its own left to come", kReadmeShapeOnItsOwn},
-    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query", kNoReadmeSentence},
+    {kShapePriceBehind, "[pass] [sync]", "an answer one place late, behind one a line of a recovery's shape on its own left to come", kReadmeOwnLines},
+    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query", kReadmeUnreadAnswers},
     {kOutOfStepAtOnce, "[out-of-step] [recovery]", "checked: back in step at once after a failed exchange", nullptr},
     {kRecoveriesTimed, "[settle]", "checked: a recovery ended at its own answer, the query out as the link was quiet", nullptr},
     {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument", nullptr},
@@ -1954,6 +1953,9 @@ private:
         else guess_ = sync ? Guess::Either : Guess::Alone;
         if (sync && !EndedAtDeadline(a)) return PayShapePrice(a);
         ++ByForm(kEndedByIdentity);
+        // The identity price (README): ended at its deadline, it took what is owed ahead for lost; those
+        // answers, and its own still to come, come uncounted.
+        if (EndedAtDeadline(a)) return PayPrice(a);
         // The price (README): only where an identity line not its own answer came in it (sent on its own,
         // or a late answer to an earlier "*IDN?"); ended at its own, everything before had come.
         const std::vector<Read> read = ReadIn(a, false);
@@ -1963,6 +1965,10 @@ private:
             return;
         // Its own answers too, when still to come: the identity lines were others', and its own come
         // uncounted.
+        PayPrice(a);
+    }
+    void PayPrice(const Attempt& a)
+    {
         const long identity = a.askedIdentity ? a.identityLine : a.head;
         for (long i = 0; i <= identity; ++i)
             if (StillToCome(static_cast<size_t>(i))) price_.emplace(i, kPrice);
@@ -1984,7 +1990,7 @@ private:
     // Why a price's answer reached a later read.
     static const char* PriceCause(Tally price)
     {
-        return price == kPrice ? "an answer owed before a recovery's \"*IDN?\", which an identity line it could not count ended"
+        return price == kPrice ? "an answer owed before a recovery that ended at its deadline, or at an identity line it could not count"
                                : "an answer owed before a recovery that a line of its shape sent on its own ended";
     }
 
