@@ -78,6 +78,7 @@ struct Message {
     long behind = -1;         // a line of its own sent right behind this message
     long ahead = -1;          // for such a line, the message it came right behind
     long linesRead = 0;       // the lines the instrument had read when it went on the link
+    size_t lastPiece = 0;     // where in the link's pieces its last piece (the one with its line end) is
     size_t cutAt = 0;         // the bytes of its first piece, when cut
     Millis takenAt = kNever;      // when a read took its first byte
     Millis restTakenAt = kNever;  // when a read took the first byte of its rest
@@ -343,9 +344,11 @@ private:
             m.restAt = linkFree_;
             m.cutAt = out.cutAt;
             Put(linkFree_, out.bytes.substr(out.cutAt), {id, true}, true);
+            m.lastPiece = pieces.size() - 1;
             Trace(start, "sends " + what + " cut after " + std::to_string(out.cutAt) + " bytes, the rest " + std::to_string(out.gapMs) + " ms later");
         } else {
             Put(start, out.bytes, {id, false}, true);
+            m.lastPiece = pieces.size() - 1;
             linkFree_ = start;
             Trace(start, "sends " + what);
         }

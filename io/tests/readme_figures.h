@@ -18,11 +18,18 @@ inline constexpr long kReadmeKeepsTalkingMs = 10000;
 
 // The sentences of the README that name a wrong value's case, as they stand there (markdown's "**"
 // and line breaks aside).
-inline constexpr const char* kReadmeOwnLines = "Lines the instrument sends on its own while a query or a recovery waits are taken for the reply";
+inline constexpr const char* kReadmeOwnLines =
+    "Lines the instrument sends on its own while a query or a recovery waits are taken for the reply (its identity line only by a "
+    "direct read, nothing behind it for 50 ms; one of the recovery's shape, <identity>;0;0, ends the recovery, whose call takes a late "
+    "reply), as is a reply's rest after its read timed out: each later call or read takes the answer the one before was owed, until "
+    "one does not fit or came before the next began.";
 inline constexpr const char* kReadmeTimedOutRead =
     "A direct read that timed out, or a driver call that failed, puts the next reads out of step with the caller's lines: a late "
     "answer that comes after the caller's next write goes, with success, to the next read, each read after taking the line before's "
     "answer; answers the timed-out read dropped or cut are lost.";
+inline constexpr const char* kReadmeUnreadAnswers =
+    "Direct answers left unread (never read, an erroneous query's): the driver's next call waits up to one I/O timeout for them, or "
+    "gets back in step; another instrument's answer to a \"*IDN?\" can answer it.";
 inline constexpr const char* kReadmeReopen =
     "Reopening a serial port while the instrument still answers the session before: Initialize can take a line that session left.";
 inline constexpr const char* kReadmeInitialize =

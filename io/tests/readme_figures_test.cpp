@@ -38,7 +38,7 @@ TEST(ReadmeFigures, EverySentenceAnExcuseCitesIsInTheReadme)
 {
     const std::string readme = ReadmeText();
     ASSERT_FALSE(readme.empty()) << "cannot read " << ZK_README;
-    for (const char* sentence : {kReadmeOwnLines, kReadmeTimedOutRead, kReadmeReopen, kReadmeInitialize, kReadmePrice, kReadmeOtherKinds})
+    for (const char* sentence : {kReadmeOwnLines, kReadmeTimedOutRead, kReadmeUnreadAnswers, kReadmeReopen, kReadmeInitialize, kReadmePrice, kReadmeOtherKinds})
         EXPECT_NE(readme.find(sentence), std::string::npos) << "not in the README: \"" << sentence << "\"";
 }
 

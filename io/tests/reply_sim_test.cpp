@@ -177,19 +177,29 @@ std::string RecoveryText(long numbers)
 // that may be there or not.
 bool MatchesReadme(std::string_view pattern, std::string_view text)
 {
-    if (pattern.empty()) return text.empty();
-    if (pattern[0] == '<') {
-        const std::string_view rest = pattern.substr(pattern.find('>') + 1);
-        for (size_t skip = 0; skip <= text.size(); ++skip)
-            if (MatchesReadme(rest, text.substr(skip))) return true;
-        return false;
+    if (const size_t open = pattern.find('['); open != std::string_view::npos) {
+        const size_t close = pattern.find(']', open);
+        const std::string before(pattern.substr(0, open)), inside(pattern.substr(open + 1, close - open - 1)), after(pattern.substr(close + 1));
+        return MatchesReadme(before + inside + after, text) || MatchesReadme(before + after, text);
     }
-    if (pattern[0] == '[') {
-        const size_t close = pattern.find(']');
-        const std::string_view rest = pattern.substr(close + 1);
-        return MatchesReadme(std::string(pattern.substr(1, close - 1)) + std::string(rest), text) || MatchesReadme(rest, text);
+    // A glob: each "<...>" any text; back to the last one on a mismatch.
+    size_t p = 0, t = 0, star = std::string_view::npos, from = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '<') {
+            star = p = pattern.find('>', p) + 1;
+            from = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star;
+            t = ++from;
+        } else {
+            return false;
+        }
     }
-    return !text.empty() && pattern[0] == text[0] && MatchesReadme(pattern.substr(1), text.substr(1));
+    while (p < pattern.size() && pattern[p] == '<') p = pattern.find('>', p) + 1;
+    return p == pattern.size();
 }
 
 std::string Printable(const std::string& s)
@@ -523,6 +533,7 @@ enum Tally : size_t {
     kRestOfCut,             // c: the rest of a cut message whose first part a read that timed out took
     kLateReply,             // d: at a caller's read, an answer later than the drop before the caller's lines
     kPrice,                 // an answer owed before a recovery's "*IDN?", which an identity line not its answer ended
+    kShapePrice,            // an answer owed before a recovery that a line of its shape sent on its own ended
     kLateGivenUp,           // at a caller's read, the late answer of a line whose read found nothing in time
     kCallerBehind,          // at a caller's read, the answer of an earlier line of the caller's whose read took a wrong message
     kCallerAhead,           // at a caller's read, a later line's answer, a read having dropped its own or failed on later ones
@@ -534,6 +545,7 @@ enum Tally : size_t {
     kRestBehind,            // ... behind the rest of a cut message nobody counted
     kForeignBehind,         // ... behind a recovery's own answer whose place another instrument's line took
     kPriceBehind,           // ... behind an answer a recovery's identity alone left to come
+    kShapePriceBehind,      // ... behind an answer a line of a recovery's shape on its own left to come
     kForeignCallerAnswer,   // at a query, another instrument's answer to a caller's identity query
     kOutOfStepAtOnce,       // checked: after a failed exchange, the next query got back in step at once
     kRecoveriesTimed,       // checked: a recovery whose own answer came whole let the query go as the link was quiet
@@ -553,16 +565,17 @@ struct TallyRow {
     const char* readme;  // a wrong value's: the README sentence that names its case (readme_figures.h)
 };
 // A wrong value's row without a README sentence.
-constexpr const char* kNoReadmeSentence = "NO README SENTENCE YET";
+constexpr const char* kNoReadmeSentence = nullptr;
 constexpr TallyRow kTallyRows[] = {
     {kDriverOwnLine, "[own-line]", "a. a line of its own taken by a query", kReadmeOwnLines},
     {kCallerOwnLine, "[own-line]", "a. a line of its own taken by a caller's read", kReadmeOwnLines},
     {kInitOwnLine, "[own-line] [initialize]", "a. its identity on its own taken by Initialize", kReadmeInitialize},
     {kStale, "[new-link]", "b. an earlier session's answer after a reopen", kReadmeReopen},
     {kStaleInits, "[initialize]", "   (Initialize took a line an earlier session left)", kReadmeReopen},
-    {kRestOfCut, "[errs-high]", "c. the rest of a cut message", kNoReadmeSentence},
-    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines", kNoReadmeSentence},
+    {kRestOfCut, "[errs-high]", "c. the rest of a cut message", kReadmeOwnLines},
+    {kLateReply, "[caller-write]", "d. an answer later than the drop before the caller's lines", kReadmeTimedOutRead},
     {kPrice, "[identity-alone]", "an answer owed before a recovery's \"*IDN?\" that an identity line not its answer ended", kReadmePrice},
+    {kShapePrice, "[sync] [own-line]", "an answer owed before a recovery that a line of its shape sent on its own ended", kReadmeOwnLines},
     {kLateGivenUp, "[give-up]", "the late answer of a caller's line whose read found nothing", kReadmeTimedOutRead},
     {kCallerBehind, "[caller-read]", "a caller an answer behind", kReadmeTimedOutRead},
     {kCallerAhead, "[caller-read]", "a caller an answer ahead", kReadmeTimedOutRead},
@@ -571,10 +584,11 @@ constexpr TallyRow kTallyRows[] = {
     {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop", kReadmeOwnLines},
     {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer", kReadmeOwnLines},
     {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer", kReadmeReopen},
-    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kNoReadmeSentence},
+    {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kReadmeOwnLines},
     {kForeignBehind, "[pass] [foreign]", "an answer one place late, behind a recovery's answer another instrument's took the place of", kNoReadmeSentence},
     {kPriceBehind, "[pass] [identity-alone]", "an answer one place late, behind one a recovery's identity alone left to come", kReadmePrice},
-    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query", kNoReadmeSentence},
+    {kShapePriceBehind, "[pass] [sync]", "an answer one place late, behind one a line of a recovery's shape on its own left to come", kReadmeOwnLines},
+    {kForeignCallerAnswer, "[foreign] [nobody's]", "another instrument's answer to a caller's identity query, at a query", kReadmeUnreadAnswers},
     {kOutOfStepAtOnce, "[out-of-step] [recovery]", "checked: back in step at once after a failed exchange", nullptr},
     {kRecoveriesTimed, "[settle]", "checked: a recovery ended at its own answer, the query out as the link was quiet", nullptr},
     {kForeignNamed, "[foreign-sync]", "checked: a call failed naming another instrument", nullptr},
@@ -671,6 +685,7 @@ struct Quirks {
     long answersAtMost = 0;  // it answers at most this many of a line's queries (0: all)
     double talks = 0;        // chance a pause starts it talking on past the drop's allowance
     double syncOwn = 0;      // chance a recovery's line brings a line of the recovery's shape on its own
+    bool fastTalk = false;   // it talks a line a millisecond as the caller writes its first query
 };
 
 Quirks DrawQuirks(uint64_t seed)
@@ -683,6 +698,8 @@ Quirks DrawQuirks(uint64_t seed)
     else if (rng.Chance(0.04)) q.answersAtMost = rng.Between(1, 3);
     if (rng.Chance(0.04)) q.talks = 0.2 + rng.Unit() * 0.4;
     if (rng.Chance(0.08)) q.syncOwn = 0.1 + rng.Unit() * 0.4;
+    // Rare: such a schedule reads ten thousand lines.
+    q.fastTalk = rng.Chance(0.0008);
     return q;
 }
 
@@ -711,7 +728,7 @@ public:
         findings_.quirks[kStallingSchedules] += q_.stall > 0 ? 1 : 0;
         findings_.quirks[kSeveralUnansweredSchedules] += q_.several ? 1 : 0;
         findings_.quirks[kFewerAnswersSchedules] += q_.answersAtMost > 0 ? 1 : 0;
-        findings_.quirks[kTalkingSchedules] += q_.talks > 0 ? 1 : 0;
+        findings_.quirks[kTalkingSchedules] += q_.talks > 0 || q_.fastTalk ? 1 : 0;
         findings_.quirks[kSyncOwnSchedules] += q_.syncOwn > 0 ? 1 : 0;
     }
 
@@ -721,6 +738,7 @@ public:
     {
         Trace(clock_.now, std::string("the instrument answers a line of several queries: ") + sim::FormName(instrument_.form));
         Open();
+        if (q_.fastTalk && !closed_) FastTalk();
         const long faultSteps = rng_.Between(8, 30);
         for (long i = 0; i < faultSteps && findings_.failure.empty(); ++i) FaultStep();
         if (findings_.failure.empty()) Healthy();
@@ -948,6 +966,7 @@ private:
         case kRestBehind: return "an answer one place late, behind the rest of a cut message nobody counted";
         case kForeignBehind: return "an answer one place late, behind a recovery's own answer whose place another instrument's line took";
         case kPriceBehind: return "an answer one place late, behind one that a recovery's identity alone left to come";
+        case kShapePriceBehind: return "an answer one place late, behind one that a line of a recovery's shape on its own left to come";
         default: return "an answer one place late, behind the answer of a line whose read took a wrong message";
         }
     }
@@ -983,9 +1002,7 @@ private:
         }
         const sim::Line& line = LineAt(m->line);
         if (m->line < LineOf(&own)) {
-            if (price_.count(m->line)) {
-                return Because(kPrice, "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended");
-            }
+            if (price_.count(m->line)) return Because(price_.at(m->line), PriceCause(price_.at(m->line)));
             if (displaced_.count(m->line) && line.writer == Writer::Driver) {
                 return Because(kDriverBehind, "the answer of a query whose read took a wrong message");
             }
@@ -1091,6 +1108,7 @@ private:
         // A new session knows nothing of how the instrument answers, and read nothing of what came.
         guess_ = Guess::Joins;
         atOnceDue_ = false;
+        recovering_ = false;
         clean_ = false;
         sessionFirstLine_ = firstLine;
         eventsSeen_ = session_.events.size();
@@ -1148,10 +1166,8 @@ private:
     // When the first piece of the next message after `piece`'s message arrived on the link; kNever: none yet.
     Millis NextPieceAfter(Piece piece) const
     {
-        const auto& pieces = instrument_.pieces;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (pieces[i].piece.message == piece.message && pieces[i].ends) return i + 1 < pieces.size() ? pieces[i + 1].at : kNever;
-        return kNever;
+        const size_t next = PieceAfter(piece.message);
+        return next < instrument_.pieces.size() ? instrument_.pieces[next].at : kNever;
     }
 
     void ScheduleIdentityLines()
@@ -1267,8 +1283,27 @@ private:
         talkUntil_ = clock_.now + static_cast<Millis>(2 * p_.timeout + kReadmeKeepsTalkingMs + quirkRng_.Between(0, 3 * p_.timeout));
         Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every " + std::to_string(talkGap_) + " ms");
         for (Millis at = talkFrom_; at < talkUntil_; at += static_cast<Millis>(talkGap_))
-            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", static_cast<size_t>(quirkRng_.Between(1, 3)), talkGap_);
+            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", static_cast<size_t>(quirkRng_.Between(1, 2)), talkGap_);
     }
+    // The caller writes its first query as the instrument talks a line a millisecond, each cut in two:
+    // faster than the drop before the caller's line reads (each of its reads waits at most a millisecond
+    // for a message's rest), so that it listens to its allowance (one I/O timeout, 10 s more); then reads.
+    void FastTalk()
+    {
+        Faulted();
+        ++findings_.quirks[kTalks];
+        talkGap_ = 1;
+        talkFrom_ = clock_.now + 1;
+        talkUntil_ = talkFrom_ + static_cast<Millis>(p_.timeout + kReadmeKeepsTalkingMs + 2 * kQuietMs);
+        Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every ms");
+        for (Millis at = talkFrom_; at < talkUntil_; ++at)
+            instrument_.SendOnItsOwn("U" + std::to_string(nextTag_++), at, "a line of its own, talking on", 1, 1);
+        clock_.now += 5;
+        const long caller = nextTag_++;
+        (void)CallerWriteBytes("C" + std::to_string(caller) + "?\n");
+        CallerRead();
+    }
+
     // The first time from `at` on that a line it talks ends (as it went on the link, unless answers came
     // between).
     Millis TalkLineEndAfter(Millis at) const
@@ -1617,6 +1652,25 @@ private:
         return std::any_of(line.parts.begin(), line.parts.end(), [&](long id) { return !Ended(id); });
     }
 
+    // The answer a line the session could not count took the place of: the first line since the session
+    // began whose answer `fits` and may still come (lost: never), and with `before`, every line before it
+    // too, now come uncounted.
+    template <typename Fits>
+    void TakePlaceOfFirst(Fits fits, bool before = false)
+    {
+        const Tally cause = before ? kShapePriceBehind : kPriceBehind;
+        for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
+            const sim::Line& line = instrument_.lines[i];
+            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost || StillToCome(i))) continue;
+            if (!fits(line)) {
+                if (before) uncounted_.emplace(static_cast<long>(i), cause);
+                continue;
+            }
+            uncounted_.emplace(static_cast<long>(i), cause);
+            return;
+        }
+    }
+
     void SessionRead(const SimSession::IoEvent& e)
     {
         const Message& m = instrument_.messages[static_cast<size_t>(e.message)];
@@ -1626,6 +1680,23 @@ private:
         }
         if (endEvents_[static_cast<size_t>(e.message)] == kNoEvent) endEvents_[static_cast<size_t>(e.message)] = eventsSeen_;
         if (e.judged) judged_[static_cast<size_t>(e.message)] = true;
+        // [own-line] The identity price (README): a line the session cannot count where it comes (sent on its
+        // own, a rest read by its text, an answer whose place another took), read while a recovery is under
+        // way, takes the place of the first answer still to come that it fits: an identity line alone that of
+        // the first "*IDN?"'s, a sync line that of the first of its shape (and every answer before it). Each
+        // of those then comes uncounted in its turn.
+        if (e.judged && recovering_) {
+            const Read r{&m, e.rest};
+            if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
+                // (A recovery's query this instrument answers without the numbers is an identity answer too.)
+                if (r.Alone(*this))
+                    TakePlaceOfFirst([&](const sim::Line& l) {
+                        return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
+                    });
+                else if (r.Sync(*this, m.numbers))
+                    TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
+            }
+        }
         // An identity line of other fields than the one Initialize took can teach the session its text.
         if (e.judged && !e.rest && m.identity && Ours(m) && FieldsOf(m.named) != FieldsOf(known_)) otherFields_ = true;
         // A read's value: the read counts it as its own answer, and its own answer is the one displaced.
@@ -1643,7 +1714,7 @@ private:
             // Another instrument's line of a recovery's shape, taken for that recovery's own answer.
             cause = kForeignBehind;
         } else if (price_.count(m.line)) {
-            cause = kPriceBehind;
+            cause = price_.at(m.line) == kPrice ? kPriceBehind : kShapePriceBehind;
         } else if (displaced_.count(m.line)) {
             cause = kDisplacedBehind;
         } else if (const auto u = uncounted_.find(m.line); u != uncounted_.end()) {
@@ -1671,6 +1742,7 @@ private:
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
             attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_});
+            recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
             if (line >= 0) recoveryHead_[line] = line;
@@ -1775,6 +1847,15 @@ private:
         const std::vector<Read> read = ReadIn(a, true);
         return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Alone(*this) && MayEnd(a, r); });
     }
+    // The identity lines alone the attempt read after its "*IDN?", for a failure to name.
+    std::string IdentitiesAfterQuery(const Attempt& a) const
+    {
+        std::string names;
+        for (const Read& r : ReadIn(a, true))
+            if (r.Alone(*this))
+                names += (names.empty() ? "" : "; ") + Describe({static_cast<long>(r.m - instrument_.messages.data()), r.rest});
+        return names.empty() ? "none" : names;
+    }
     // Whether its own identity answer came whole after its "*IDN?" (that query's, or its sync query's
     // without the numbers), with no identity answer the session may count owed ahead of it: then it is in
     // step at its deadline.
@@ -1789,25 +1870,32 @@ private:
     }
     // Whether an answer that begins with an identity (of a line that asked it first) may still be counted
     // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
-    // not read whole by the attempt's end, or read as the rest of a message.
+    // not read whole by the attempt's end, read as the rest of a message, or one whose place another took.
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
         for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
-            if (!line.identityFirst || Uncounted(i)) continue;
+            if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
+            // One whose place a line the session could not count took: which answer the session counts
+            // owed from there on cannot be told.
+            if (Uncounted(i)) return true;
             if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
             if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
+            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came.
+            const Message& first = instrument_.messages[static_cast<size_t>(line.message)];
+            if (line.writer == Writer::Driver && first.numbers < RecoveryNumbersOf(line.text)) return true;
         }
         return false;
     }
-    // This instrument's identity lines without the numbers the attempt read after its "*IDN?", those it
-    // may take for its own answer.
+    // This instrument's identity lines without the numbers the attempt read after its "*IDN?" (an earlier
+    // one's among them: the session may count one in another's place, an instrument's sync answer without
+    // the numbers being an identity answer owed too).
     long WithoutNumbersIn(const Attempt& a) const
     {
         if (!a.askedIdentity) return 0;
         const std::vector<Read> read = ReadIn(a, true);
-        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this) && MayEnd(a, r); }));
+        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this); }));
     }
     // Whether the attempt read a line whose numbers the session may count otherwise than the README's
     // figure has them (see Uncertain).
@@ -1849,19 +1937,25 @@ private:
     {
         Over(a);
         a.inStep = true;
+        recovering_ = false;
         lastInStep_ = std::max(lastInStep_, a.head);
         lastInStepEvent_ = eventsSeen_;
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
         if (sync && !EndedAtDeadline(a)) lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
-        if (UncertainIn(a)) guess_ = Guess::Either;
+        // In step with no query behind it (the settle met a message still arriving at the deadline), at no
+        // sync line of its own: the wire cannot tell at which line.
+        if (UncertainIn(a) || (a.next < 0 && !sync)) guess_ = Guess::Either;
         // At its deadline with a sync line of its shape read, that line was an earlier one's, or its own
         // whose quiet ran out then: the wire cannot tell.
         else if (EndedAtDeadline(a)) guess_ = sync ? Guess::Either : Guess::Alone;
         else if (!a.Alone() || !a.askedIdentity) guess_ = sync ? Guess::Joins : guess_;
         else guess_ = sync ? Guess::Either : Guess::Alone;
-        if (sync && !EndedAtDeadline(a)) return;
+        if (sync && !EndedAtDeadline(a)) return PayShapePrice(a);
         ++ByForm(kEndedByIdentity);
+        // The identity price (README): ended at its deadline, it took what is owed ahead for lost; those
+        // answers, and its own still to come, come uncounted.
+        if (EndedAtDeadline(a)) return PayPrice(a);
         // The price (README): only where an identity line not its own answer came in it (sent on its own,
         // or a late answer to an earlier "*IDN?"); ended at its own, everything before had come.
         const std::vector<Read> read = ReadIn(a, false);
@@ -1871,9 +1965,33 @@ private:
             return;
         // Its own answers too, when still to come: the identity lines were others', and its own come
         // uncounted.
+        PayPrice(a);
+    }
+    void PayPrice(const Attempt& a)
+    {
         const long identity = a.askedIdentity ? a.identityLine : a.head;
         for (long i = 0; i <= identity; ++i)
-            if (StillToCome(static_cast<size_t>(i))) price_.insert(i);
+            if (StillToCome(static_cast<size_t>(i))) price_.emplace(i, kPrice);
+    }
+
+    // A recovery that ended at a sync line of its shape: its own, after everything before it; or one the
+    // session could not count (sent on its own, or an answer whose place another took), its own answers and
+    // those before them then still to come (README: the case of such a line on its own).
+    void PayShapePrice(const Attempt& a)
+    {
+        const std::vector<Read> read = ReadIn(a, false);
+        if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers) && r.m->line == a.head; })) return;
+        if (std::none_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers) && MayEnd(a, r); })) return;
+        const long last = std::max(a.head, a.identityLine);
+        for (long i = 0; i <= last; ++i)
+            if (StillToCome(static_cast<size_t>(i))) price_.emplace(i, kShapePrice);
+    }
+
+    // Why a price's answer reached a later read.
+    static const char* PriceCause(Tally price)
+    {
+        return price == kPrice ? "an answer owed before a recovery that ended at its deadline, or at an identity line it could not count"
+                               : "an answer owed before a recovery that a line of its shape sent on its own ended";
     }
 
     // ---- the caller's ----
@@ -1892,8 +2010,9 @@ private:
         callerOpen_ = bytes.empty() ? callerOpen_ : bytes.back() != '\n';
         callerOpenText_ = bytes.rfind('\n') == std::string::npos ? callerOpenText_ + bytes : bytes.substr(bytes.rfind('\n') + 1);
         Trace(clock_.now, "  -> " + Hex(hr));
-        // The drop before it takes what has arrived and waits for nothing.
-        Bound("[caller-write]", "a direct write", start, 0, false);
+        // The drop before it takes what has arrived and waits for nothing; an instrument that never pauses
+        // it listens to for one I/O timeout and 10 s more (README).
+        Bound("[caller-write]", "a direct write", start, instrument_.CutBetween(start, clock_.now) ? p_.timeout : 0, false);
         TakeCallerLines(false);
         // The write that asked the caller's first query dropped what the driver left before it.
         if (first && !callerLines_.empty() && dropped) StartCallerLines(clock_.now);
@@ -1966,8 +2085,7 @@ private:
             return counted(kCallerOwnLine, "a line of its own, come while the caller's lines waited");
         }
         if (staleLine_ >= 0 && m->line <= staleLine_) return counted(kStale, "an earlier session's answer after a reopen that took a line it left");
-        if (m->line < target.line && price_.count(m->line))
-            return counted(kPrice, "an answer owed before a recovery's \"*IDN?\", which an identity line not its answer ended");
+        if (m->line < target.line && price_.count(m->line)) return counted(price_.at(m->line), PriceCause(price_.at(m->line)));
         Tally cause = kDisplacedBehind;
         if (m->line < target.line && !displaced_.count(m->line))
             if (const char* why = LateInTurn(m->line, &cause)) return counted(cause, why);
@@ -2236,6 +2354,8 @@ private:
         bool samePending = false;  // an earlier line of the same shape whose answer is still owed
         bool shapeShared = false;  // the same, with an ordinary answer after it
         long withoutNumbers = 0;   // this instrument's identity lines without the numbers read before the answer
+        bool uncountedSync = false;   // a sync line of its shape the session cannot count (sent on its own, or an answer
+                                      // whose place another took): it may end the attempt first
         bool foreignAlone = false;    // once it asked "*IDN?", another instrument's identity alone that the session could
                                       // take for its answer: a line of its own, or an answer it no longer counts
         std::vector<std::string> foreign;  // the identities of other instruments that came
@@ -2257,6 +2377,8 @@ private:
             if (!m.identity && !ours) continue;
             if (!ours) w.foreign.push_back(FirstUnitOf(m.text));
             if (m.line >= 0 && m.numbers > 0) (ours ? w.ownSync : w.foreignSync) = true;
+            if (OurSync(m, a.numbers) && m.line != a.head && (m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)))
+                w.uncountedSync = true;
             if (a.askedIdentity && OursAlone(m)) w.ownSync = true;
         }
         // A line shaped like another instrument's identity alone (a catalog, an error text) is taken for the
@@ -2279,10 +2401,8 @@ private:
             const size_t to = answer && Ended(answerId) ? endEvents_[static_cast<size_t>(answerId)] : session_.events.size();
             for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
-                if (!event.IsWrite() && event.judged && event.message != answerId) {
-                    const Read r{&instrument_.messages[static_cast<size_t>(event.message)], event.rest};
-                    w.withoutNumbers += r.WithoutNumbers(*this) && MayEnd(a, r) ? 1 : 0;
-                }
+                if (!event.IsWrite() && event.judged && event.message != answerId)
+                    w.withoutNumbers += Read{&instrument_.messages[static_cast<size_t>(event.message)], event.rest}.WithoutNumbers(*this) ? 1 : 0;
             }
         }
         const long k = a.numbers;
@@ -2326,13 +2446,7 @@ private:
         }
     }
     // The piece after the one that ends message `id` (its rest, when cut).
-    size_t PieceAfter(long id) const
-    {
-        const auto& pieces = instrument_.pieces;
-        size_t i = 0;
-        while (i < pieces.size() && !(pieces[i].piece.message == id && pieces[i].ends)) ++i;
-        return i + 1;
-    }
+    size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
     // (or its query, none read).
     Millis SettleAfterDeadline(const Attempt& a, Millis deadline) const
@@ -2355,9 +2469,7 @@ private:
     // kNever: a message still arriving at the deadline.
     Millis SettleEnd(const Message& answer, Millis deadline) const
     {
-        const long id = static_cast<long>(&answer - instrument_.messages.data());
-        size_t i = 0;
-        while (i < instrument_.pieces.size() && !(instrument_.pieces[i].piece.message == id && instrument_.pieces[i].ends)) ++i;
+        size_t i = answer.lastPiece;
         Millis end = answer.End();
         for (++i; end < deadline; ++i) {
             const Millis quiet = std::min<Millis>(kQuietMs, deadline - end);
@@ -2465,7 +2577,7 @@ private:
                                      + std::to_string(head.readAt - kStart) + " ms";
             CheckAskedAtOnce(a, what);
             if (!findings_.failure.empty()) return;
-            if (MakerAndModel(head.answer) != MakerAndModel(known_)) {
+            if (!head.answers.empty() && MakerAndModel(head.answer) != MakerAndModel(known_)) {
                 // Another instrument answers: only a line of the one Initialize took could end the attempt
                 // in step, and none came.
                 const Message* answer = FirstAnswer(a.head, deadline);
@@ -2502,15 +2614,22 @@ private:
             // identity line without the numbers does too.
             const bool alone = a.Alone();
             if (UncertainIn(a)) continue;
+            CheckOwnAnswerEnded(a, what, deadline, next);
+            if (!findings_.failure.empty()) return;
             if (a.askedIdentity && !SawOwnSync(a) && (!alone || WithoutNumbersIn(a) < 2)) {
                 CheckEndAtDeadline(a, what, deadline, next);
                 if (!findings_.failure.empty()) return;
                 continue;
             }
+            CheckSyncEnded(a, what, deadline, next);
+            if (!findings_.failure.empty()) return;
             const Message* answer = OwnEnd(a, deadline, alone);
             if (!answer) continue;
             const Window w = LookAt(a, answer, deadline);
-            if (w.foreignSync || w.shapeShared || w.lostHead || w.foreignAlone) continue;
+            if (w.foreignSync || w.shapeShared || w.lostHead || w.foreignAlone || w.uncountedSync) continue;
+            // Ended by identity lines, with an earlier identity answer the session may count owed ahead: its
+            // own may pay for that one, the attempt ending at its deadline or failing ([own-answer]).
+            if (alone && !OurSync(*answer, a.numbers) && IdentityOwedAhead(a)) continue;
             // Where identity lines end it, those before its own answer may have ended it first: its sync line
             // behind two of them, its "*IDN?"'s behind other than the one its sync query drew.
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
@@ -2521,8 +2640,9 @@ private:
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
             if (!next) {
-                // A write that failed may have stopped the query itself.
-                if (session_.writesFailed != writesFailedAtStart_) continue;
+                // A write that failed may have stopped the query itself; an earlier answer of its shape the
+                // session counts owed takes its own for that one ([own-answer]: the attempt fails).
+                if (session_.writesFailed != writesFailedAtStart_ || w.samePending) continue;
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
@@ -2533,6 +2653,48 @@ private:
                             + std::to_string(next->readAt - kStart) + " ms");
             Counted(kRecoveriesTimed);
         }
+    }
+
+    // [own-answer] A recovery that asked "*IDN?" too and had no sync line of its own ends in step only at an
+    // identity line it could take for its own answer: before its deadline ([identity-alone], the second
+    // such), one behind which the link went quiet as its query went out (of lines that came together, any);
+    // at its deadline, any that came after its "*IDN?" (CheckEndAtDeadline).
+    void CheckOwnAnswerEnded(const Attempt& a, const std::string& what, Millis deadline, const sim::Line* next)
+    {
+        if (!next || !a.askedIdentity || SawOwnSync(a) || next->readAt >= deadline) return;
+        std::string counted;  // a line it may have ended at, which the session counts owed to an earlier query
+        for (const Read& r : ReadIn(a, true)) {
+            if (!r.WithoutNumbers(*this)) continue;
+            const long id = static_cast<long>(r.m - instrument_.messages.data());
+            const Millis end = r.rest ? r.m->restAt : r.m->at;
+            const Millis settled = SettleAfter(PieceAfter(id), end, end, deadline);
+            if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
+            if (MayEnd(a, r)) return;
+            if (counted.empty()) counted = Describe({id, r.rest});
+        }
+        if (!counted.empty())
+            Fail("[own-answer]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart) + " ms behind " + counted
+                 + ", an earlier query's identity answer the session counts owed, not an answer of its own");
+    }
+
+    // [own-answer] A recovery that ended in step at a sync line of its shape ended at its own, or at one the
+    // session could not count (sent on its own, or an answer whose place another took): never at an earlier
+    // attempt's of that shape it counts owed ahead of its own (a shape taken again, every one being owed).
+    void CheckSyncEnded(const Attempt& a, const std::string& what, Millis deadline, const sim::Line* next)
+    {
+        if (!next) return;
+        std::string counted;
+        for (const Read& r : ReadIn(a, false)) {
+            if (!r.Sync(*this, a.numbers)) continue;
+            const long id = static_cast<long>(r.m - instrument_.messages.data());
+            const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
+            if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
+            if (r.m->line == a.head || MayEnd(a, r)) return;
+            if (counted.empty()) counted = Describe({id, false});
+        }
+        if (!counted.empty())
+            Fail("[own-answer]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart) + " ms behind " + counted
+                 + ", an earlier attempt's answer of its shape the session counts owed, not its own");
     }
 
     // [ask-identity] [identity-alone] "*IDN?" right behind the sync query exactly where its cause is on the
@@ -2564,9 +2726,9 @@ private:
         const bool due = OwnIdentityAnswered(a) && !CutIn(a);
         if (next) {
             if (!identityAlone)
-                return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
-                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\" it could take for its own answer (an "
-                            "earlier \"*IDN?\"'s still owed is none)");
+                return Fail("[own-answer]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
+                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\" it could take for its own answer: "
+                            + IdentitiesAfterQuery(a));
             if (CutIn(a)) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
             const Millis settled = SettleAfterDeadline(a, deadline);
             if (settled != kNever && (next->readAt + 1 < settled || next->readAt > settled + 1))
@@ -2739,6 +2901,7 @@ private:
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
     long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its shape
+    bool recovering_ = false;            // a recovery went out, and none has ended in step since
     size_t lastInStepEvent_ = 0;         // and the event at which it did
     // The messages the reads returned as values (a rest's by its message, rest).
     std::set<std::pair<long, bool>> values_;
@@ -2746,7 +2909,7 @@ private:
     // may reach a later query, until the session is back in step with nothing owed.
     std::set<long> displaced_;
     // The answers owed before a recovery's "*IDN?" still to come when an identity line ended it.
-    std::set<long> price_;
+    std::map<long, Tally> price_;  // and which price: kPrice or kShapePrice
     // The answers still to come when a message the session could not count where it came took the place
     // of the answer owed first: each may come one place late, and why.
     std::map<long, Tally> uncounted_;
