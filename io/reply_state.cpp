@@ -390,6 +390,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
+        // [own-answer] Unless it ends the recovery, a sync line shows earlier answers coming late.
+        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
         if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
