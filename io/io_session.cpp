@@ -352,9 +352,11 @@ HRESULT CIoSession::Resync()
         if (found == DeviceMessage::None) attempt.Quiet(NowMs());
         else lastMessage = NowMs();
     }
-    if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity) replies_->EndedAtIdentity();  // [at-deadline]
+    const bool ownHeard = attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
+                          && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout);  // [own-answer]
+    if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity || ownHeard) replies_->EndedAtIdentity();  // [at-deadline]
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
-    else return ResyncFailed(attempt, query, attempt.ElapsedMs(lastMessage) <= timeout);
+    else return ResyncFailed(attempt, query);
     if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
                         attempt.ElapsedMs(NowMs()));
@@ -374,7 +376,7 @@ HRESULT CIoSession::WriteRecoveryLine(const CStrA& line)
     return wrote;
 }
 
-HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, bool heardAtOnce)
+HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& query)
 {
     char waited[32];
     std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(NowMs()));
@@ -389,7 +391,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     case ResyncAttempt::Outcome::NoIdentity: {
-        replies_->AttemptFailed(heardAtOnce);
+        replies_->AttemptFailed();
         // What came, and that the answer did not.
         char count[48];
         std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
@@ -403,7 +405,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     default:
-        replies_->AttemptFailed(heardAtOnce);
+        replies_->AttemptFailed();
         DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }

@@ -291,8 +291,7 @@ private:
     // next message of ours to start with the write terminator alone.
     [[nodiscard]] HRESULT WriteRecoveryLine(const CStrA& line);
     // The failure of an attempt that did not find the answer, saying what came.
-    // heardAtOnce: what came, came within one I/O timeout of the query.
-    [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query, bool heardAtOnce);
+    [[nodiscard]] HRESULT ResyncFailed(const ResyncAttempt& attempt, const CStrA& query);
     // [settle] After the line that ended the recovery: drops what arrives until the link is quiet for
     // kSettleQuietMs behind the last message, up to kSettleQuietMs past the deadline. False when a
     // message was still arriving at the deadline (the quiet's end, for one begun past it): its rest is

@@ -744,19 +744,14 @@ void ReplyState::IdentityQuerySent()
     queue_.PushBack(AnswerKind::Sync, 0);
 }
 
-void ReplyState::AttemptFailed(bool heardAtOnce) noexcept
+bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
-    if (!HasShape(recoveryShapes_, 0)) askIdentityNext_ = true;
-    // [own-answer] Its number lines too are its own (each answer on a line of its own), or none: more,
-    // other or later lines are earlier answers coming late.
-    if (heardAtOnce && takenAhead_ > 0 && takenAhead_ <= OwnIdentityAnswers() && identityLines_ == 0
-        && (ordinaryHeard_ == 0 || ordinaryHeard_ == syncShape_))
-        queue_.Drop(false);
+    return heardAtOnce && takenAhead_ > 0 && takenAhead_ <= OwnIdentityAnswers() && identityLines_ == 0 && (ordinaryHeard_ == 0 || ordinaryHeard_ == syncShape_);
 }
 
 void ReplyState::EndedAtIdentity() noexcept
 {
-    (void)queue_.IdentityQueryAnswered(0, 0, true);
+    queue_.Drop(false);
     inStepBy_ = 0;
     BackInStep();
 }

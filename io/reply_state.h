@@ -79,9 +79,9 @@
 // [own-answer]  A recovery is in step only at an answer of its own: its sync line, after everything
 //               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
 //               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
-//               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout no more than
-//               its own answers bring, its identity lines all taken by those, counts every identity and
-//               sync answer owed answered (its own may be among them).
+//               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
+//               timeout no more than its own answers bring, its identity lines all taken by those, takes
+//               them for its own at its deadline (answers counted owed may be lost).
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -284,12 +284,15 @@ public:
     void SyncSent(long numbers);
     // [ask-identity] The recovery's "*IDN?" is about to go out, in the same attempt.
     void IdentityQuerySent();
-    // [at-deadline] The attempt's deadline came with no sync line, an identity line alone after its
-    // "*IDN?": that line was its answer.
+    // [at-deadline] [own-answer] The attempt's deadline came with no sync line, an identity line alone after
+    // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer.
     void EndedAtIdentity() noexcept;
-    // [ask-identity] [own-answer] An attempt failed, no answer of its own among what came; heardAtOnce:
-    // what came, came within one I/O timeout of its query.
-    void AttemptFailed(bool heardAtOnce) noexcept;
+    // [ask-identity] An attempt failed, no answer of its own among what came.
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; }
+    // [own-answer] The deadline came with no answer of the attempt's own: whether what came (within one
+    // I/O timeout of its query: heardAtOnce) is no more than its own answers (each answer on a line of its
+    // own: its numbers too), all taken for earlier ones': it then ends at them (EndedAtIdentity).
+    [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
     // [ask-identity] Whether the attempt asks "*IDN?" too, right behind its sync query.
     [[nodiscard]] bool AsksIdentityAtOnce() const noexcept { return identityEnds_ || askIdentityNext_; }
     // [recovery] The recovery's line came with nothing ordinary owed.

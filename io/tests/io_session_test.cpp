@@ -734,13 +734,12 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
           {{{"50.0\n", S_OK}, kIdentityLine, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "MEAS:FREQ?\n", "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
         // An instrument that answers only "*IDN?" alone, three attempts unanswered: the first it answers
-        // again has its one line go to an earlier attempt's answer and fails, and counts every identity
-        // answer answered; the next ends at its own at the deadline.
+        // again has its one line go to an earlier attempt's answer, no more than its own answers: it ends
+        // at it at the deadline.
         {"[own-answer] an instrument that answers only \"*IDN?\" alone, its answers lost three attempts long", timedOutQuery,
-         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kIdentityLine}, kUnexpected},
-          {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
-          kIdentityAlone, kSync3, kIdentityAlone, "N?\n"}},
+          kIdentityAlone, "N?\n"}},
         // The same on one that answers its identity alone, learned: two attempts' answers come late, with a
         // caller's query unread behind them, the third attempt's lost. The four identity lines go to the
         // two earlier attempts' answers; the caller's answer and the third attempt's come before the

@@ -750,8 +750,14 @@ std::string EndsAt(bool identityEnds)
 }
 
 const Event EndedAtDeadline{"the deadline came, an identity line alone after \"*IDN?\"", [](ReplyState& s) { s.EndedAtIdentity(); }};
-const Event AttemptFailed{"the attempt failed, what came having come at once", [](ReplyState& s) { s.AttemptFailed(true); }};
-const Event AttemptFailedLate{"the attempt failed, what came having come late", [](ReplyState& s) { s.AttemptFailed(false); }};
+// The deadline came with no answer of the attempt's own, as the session ends it ([own-answer]).
+void AttemptDeadline(ReplyState& s, bool heardAtOnce)
+{
+    if (s.HeardOnlyItsOwn(heardAtOnce)) s.EndedAtIdentity();
+    else s.AttemptFailed();
+}
+const Event AttemptFailed{"the deadline came, what came having come at once", [](ReplyState& s) { AttemptDeadline(s, true); }};
+const Event AttemptFailedLate{"the deadline came, what came having come late", [](ReplyState& s) { AttemptDeadline(s, false); }};
 
 // What a recovery's answer teaches the next: whether it asks "*IDN?" right behind its query, and whether
 // an identity line alone ends it. Each row: events, a message judged beside the buffers (none: "") and
@@ -798,13 +804,13 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         // An attempt whose identity lines all went to answers owed ahead (lost ones, perhaps, and its own
         // lines among them): were they kept owed, an instrument that answers no line of several queries
         // would have each later attempt's one line take the one before's answer, for good.
-        {"[own-answer] an attempt whose identity lines all went to answers owed ahead counts every identity answer answered",
+        {"[own-answer] an attempt whose identity lines, no more than its own, all went to answers owed ahead ends at them",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n")}, "ZK,1\n", Sight::Passed,
          {AttemptFailed}, true, true, 0, 0},
         {"[own-answer] an attempt whose identity lines all went to answers owed ahead, but came late, keeps them owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n")}, "ZK,1\n", Sight::Passed,
          {AttemptFailedLate}, true, true, 0, 2},
-        {"[own-answer] the identity line of the attempt after it is its own",
+        {"[own-answer] the identity line of the recovery after it is its own",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), AttemptFailed,
           SyncAndIdentityOf(2)},
          "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
