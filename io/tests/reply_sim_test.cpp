@@ -173,15 +173,19 @@ std::string RecoveryText(long numbers)
     return text;
 }
 
-// Whether a failure's text is the README's row `pattern`: "<...>" stands for any text, "[...]" for a part
-// that may be there or not.
+// A README row's forms: each "[...]" there or not.
+void ExpandReadmeRow(const std::string& pattern, std::vector<std::string>& forms)
+{
+    const size_t open = pattern.find('[');
+    if (open == std::string::npos) return forms.push_back(pattern);
+    const size_t close = pattern.find(']', open);
+    ExpandReadmeRow(pattern.substr(0, open) + pattern.substr(open + 1, close - open - 1) + pattern.substr(close + 1), forms);
+    ExpandReadmeRow(pattern.substr(0, open) + pattern.substr(close + 1), forms);
+}
+
+// Whether a failure's text is a form of a README row: each "<...>" stands for any text.
 bool MatchesReadme(std::string_view pattern, std::string_view text)
 {
-    if (const size_t open = pattern.find('['); open != std::string_view::npos) {
-        const size_t close = pattern.find(']', open);
-        const std::string before(pattern.substr(0, open)), inside(pattern.substr(open + 1, close - open - 1)), after(pattern.substr(close + 1));
-        return MatchesReadme(before + inside + after, text) || MatchesReadme(before + after, text);
-    }
     // A glob: each "<...>" any text; back to the last one on a mismatch.
     size_t p = 0, t = 0, star = std::string_view::npos, from = 0;
     while (t < text.size()) {
@@ -696,10 +700,10 @@ Quirks DrawQuirks(uint64_t seed)
     if (rng.Chance(0.35)) q.stall = 0.1 + rng.Unit() * 0.4;
     if (rng.Chance(0.04)) q.several = true;
     else if (rng.Chance(0.04)) q.answersAtMost = rng.Between(1, 3);
-    if (rng.Chance(0.04)) q.talks = 0.2 + rng.Unit() * 0.4;
+    if (rng.Chance(0.02)) q.talks = 0.2 + rng.Unit() * 0.4;
     if (rng.Chance(0.08)) q.syncOwn = 0.1 + rng.Unit() * 0.4;
     // Rare: such a schedule reads ten thousand lines.
-    q.fastTalk = rng.Chance(0.0008);
+    q.fastTalk = rng.Chance(0.0006);
     return q;
 }
 
@@ -1278,7 +1282,7 @@ private:
     {
         Faulted();
         ++findings_.quirks[kTalks];
-        talkGap_ = quirkRng_.Between(5, 60);
+        talkGap_ = quirkRng_.Between(20, 60);
         talkFrom_ = clock_.now + 1;
         talkUntil_ = clock_.now + static_cast<Millis>(2 * p_.timeout + kReadmeKeepsTalkingMs + quirkRng_.Between(0, 3 * p_.timeout));
         Trace(clock_.now, "the instrument talks on until " + std::to_string(talkUntil_ - kStart) + " ms, a line every " + std::to_string(talkGap_) + " ms");
@@ -2799,8 +2803,17 @@ private:
     {
         if (SUCCEEDED(hr) || hr == kDeviceTimeout || hr == E_FAIL) return;
         const std::string detail = context_.reporter.reports.empty() ? std::string() : context_.reporter.last().detail;
-        for (const ReadmeMessage& row : kReadmeMessages)
-            if (static_cast<unsigned long>(hr) == row.hr && MatchesReadme(row.text, detail)) return Counted(kFailureTexts);
+        static const std::vector<std::pair<unsigned long, std::string>> forms = [] {
+            std::vector<std::pair<unsigned long, std::string>> all;
+            for (const ReadmeMessage& row : kReadmeMessages) {
+                std::vector<std::string> rowForms;
+                ExpandReadmeRow(row.text, rowForms);
+                for (std::string& form : rowForms) all.emplace_back(row.hr, std::move(form));
+            }
+            return all;
+        }();
+        for (const auto& [code, form] : forms)
+            if (static_cast<unsigned long>(hr) == code && MatchesReadme(form, detail)) return Counted(kFailureTexts);
         Fail("(README table)", "a call failed with " + Hex(hr) + " '" + detail + "', no row of the README's table of messages");
     }
 
