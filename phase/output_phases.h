@@ -14,6 +14,7 @@ inline const MemberRow QueryFrequencyRangeCapabilities = ZK_ROW(IIviACPwrOutputP
     .params = {In("Range"), Out("MinFrequency"), Out("MaxFrequency")});
 // Every group starts the same acquisition.
 inline const MemberRow InitiateMeasurement = ZK_ROW(IIviACPwrOutputPhases, InitiateMeasurement, .params = {In("Group")});
+// The arguments are checked before anything is sent, also while simulating.
 inline const MemberRow RampFrequency = ZK_ROW(IIviACPwrOutputPhases, RampFrequency,
     .params = {In("StartFrequency"), In("EndFrequency"), In("Duration")});
 inline const MemberRow AbortFrequencyRamp = ZK_ROW(IIviACPwrOutputPhases, AbortFrequencyRamp);

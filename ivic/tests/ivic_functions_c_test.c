@@ -373,6 +373,10 @@ static void Selectors(ViSession vi)
 #undef LEVELS
 #undef ONE_LEVEL
 
+static ViStatus RampVoltageOverTheLeastDuration(ViSession vi) { return ZelkorACPwr_RampVoltage(vi, "OUTP1", 4.94e-324, 1.0, 4.94e-324); }
+static ViStatus RampVoltageOverTooWideASpan(ViSession vi) { return ZelkorACPwr_RampVoltage(vi, "OUTP1", -1e308, 1e308, 1.0); }
+static ViStatus RampFrequencyOverTheLeastDuration(ViSession vi) { return ZelkorACPwr_RampFrequency(vi, 50.0, 60.0, 4.94e-324); }
+
 /* An external-sync offset other than 0 cannot be applied: the function fails with the offset
  * properties' status and text, naming Configure, and leaves the synchronization as it was. */
 static void ExternalSyncOffset(ViSession vi)
@@ -395,6 +399,34 @@ static void ExternalSyncOffset(ViSession vi)
     CHECK(enabled == VI_FALSE, "enabled %u after the refused offsets", enabled);
 }
 
+/* A ramp whose slew point is no number is refused naming the function's own member, the argument to
+ * change and its value, simulating as on an instrument, where nothing is sent. */
+static void RampsThatOverflow(ViSession vi)
+{
+#define SLEW(value, member, end, start) \
+    "ZelkorACPwr: Invalid value '" value "' for method '" member "', parameter 'Duration'.\r\nThe ramp's slew rate, (" end \
+    " - " start ") / Duration, is not a finite number."
+    static const struct { const char* what; ViStatus (*call)(ViSession vi); const char* description; } rows[] = {
+        {"voltage over the least duration", RampVoltageOverTheLeastDuration,
+         SLEW("4.94065645841247e-324", "RampVoltage", "EndVoltage", "StartVoltage")},
+        {"voltage over a span wider than a number", RampVoltageOverTooWideASpan,
+         "ZelkorACPwr: Invalid value '1e+308' for method 'RampVoltage', parameter 'EndVoltage'.\r\n"
+         "The ramp's span, EndVoltage - StartVoltage, is not a finite number."},
+        {"frequency over the least duration", RampFrequencyOverTheLeastDuration,
+         SLEW("4.94065645841247e-324", "RampFrequency", "EndFrequency", "StartFrequency")},
+    };
+#undef SLEW
+    char description[256];
+    ViStatus code;
+    size_t i;
+    for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        ZelkorACPwr_ClearError(vi);
+        CHECK(rows[i].call(vi) == IVI_ERROR_INVALID_VALUE, "%s: not refused", rows[i].what);
+        SessionError(vi, &code, description, sizeof description);
+        CHECK(strcmp(description, rows[i].description) == 0, "%s: described \"%s\"", rows[i].what, description);
+    }
+}
+
 int main(void)
 {
     ViSession vi = 0;
@@ -404,6 +436,7 @@ int main(void)
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) RunRow(vi, &kRows[i]);
     Selectors(vi);
     ExternalSyncOffset(vi);
+    RampsThatOverflow(vi);
     /* A closed session refuses every function alike. */
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {

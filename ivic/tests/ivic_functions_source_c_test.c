@@ -2,8 +2,8 @@
  * source (simsource.exe --wire FILE) writes every line it receives to a file, and each row compares
  * the lines one call sent with what it should send. A fan-out goes phase by phase in the selector's
  * order and stops at the first phase that fails; a selector naming an unknown phase, a range given to
- * a single-phase function, a null pointer (input or result) or a negative count send nothing;
- * strings, lists and bytes come back under the buffer rules; the
+ * a single-phase function, a null pointer (input or result), a negative count or a ramp whose slew
+ * point is no number send nothing; strings, lists and bytes come back under the buffer rules; the
  * over-voltage switch turned on from off is on at the new limit; external synchronization turned off
  * with an offset given sends the disabling alone; a viWrite that stops inside a block's data holds the
  * next function back until the block is whole.
@@ -187,6 +187,8 @@ static ViStatus WriteOfNoBuffer(void)
     ViInt64 count = -1;
     return Described(ZelkorACPwr_viWrite(vi, VI_NULL, 5, &count));
 }
+/* The least duration makes the slew point an infinity. */
+static ViStatus RampWhoseSlewIsNoNumber(void) { return Described(ZelkorACPwr_RampVoltage(vi, "OUTP1", 4.94e-324, 1.0, 4.94e-324)); }
 static ViStatus VoltageListNegativeSize(void)
 {
     ViReal64 values[2];
@@ -339,6 +341,10 @@ static const Row kRows[] = {
     {"no text for a string attribute", NoTestConditions, IVI_ERROR_NULL_POINTER, "Parameter AttributeValue is VI_NULL.", ""},
     {"viRead into no buffer", ReadIntoNoBuffer, IVI_ERROR_NULL_POINTER, "Parameter Buffer is VI_NULL.", ""},
     {"viWrite of no buffer", WriteOfNoBuffer, IVI_ERROR_NULL_POINTER, "Parameter Buffer is VI_NULL.", ""},
+    /* A value the driver derives that is no number: refused naming what the caller gave, nothing sent. */
+    {"a ramp whose slew is no number", RampWhoseSlewIsNoNumber, IVI_ERROR_INVALID_VALUE,
+     "ZelkorACPwr: Invalid value '4.94065645841247e-324' for method 'RampVoltage', parameter 'Duration'.\r\n"
+     "The ramp's slew rate, (EndVoltage - StartVoltage) / Duration, is not a finite number.", ""},
     {"list of negative size", VoltageListNegativeSize, IVI_ERROR_INVALID_VALUE, NULL, ""},
     {"negative count sends nothing", VoltageListNegative, IVI_ERROR_INVALID_VALUE, NULL, ""},
     {"count 0: an empty list", VoltageListEmpty, 0, NULL, "SOUR:LIST:VOLT |"},
