@@ -8,8 +8,8 @@
 // cleared, the trace record (none for a call refused before it), the refusal of a caller's input that
 // no instrument takes, in argument order (a null text, an input array that is null or not a vector of
 // its element type, a number that is not finite, in the array or alone: message 22 or 8 naming the
-// member and the parameter; a row's `anyNumber` and `anyPointer` inputs go to its hook), then the simulation step
-// (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
+// member and the parameter; a row's `anyNumber` and `anyPointer` inputs go to its hook), then the
+// simulation step (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
 // driver member, or the command step (the row's template, or its model family's, formatted with the inputs
 // and pushed with the response format on the node's stacks) and the hook. Last, a call that ends with
 // the unexpected-response message tells the I/O session, which may be a reply behind (a hook may find
@@ -199,9 +199,9 @@ struct MemberRow {
     // Text and array inputs (by name, an array's without its star) that the own hook judges itself,
     // null included: where a null text has a meaning of its own (Initialize's option string) or is not
     // used, or the input goes to a layer whose refusals name it (direct I/O, which no simulated session
-    // does). The
-    // frame refuses every other null text, and every input array that is null, not a one-dimensional
-    // zero-based vector of its element type, or holds a null text or a number that is not finite.
+    // does). The frame refuses every other null text, and every input array that is null, not a
+    // one-dimensional zero-based vector of its element type, or holds a null text or a number that is
+    // not finite.
     std::initializer_list<const char*> anyPointer{};
 };
 
