@@ -1,5 +1,7 @@
 #include "core/frame.h"
 #include "ZelkorACPwr/classes.h"
+#include "format/engine_util.h"
+#include "format/io_interfaces.h"
 #include "format/read_only_text.h"
 #include <algorithm>
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace zk::frame_detail {
 
@@ -117,10 +120,12 @@ namespace {
 // At most this many parameters per member, as many as one trace record keeps.
 constexpr size_t kMaxArgs = CMethodTrace::kMaxRecords;
 
-// The name and direction of one argument.
+// The name and direction of one argument, and an input array's element type.
 struct ParamView {
     const char* name = "";
     Dir dir = Dir::In;
+    VARTYPE element = VT_EMPTY;
+    const char* ReportName() const noexcept { return Param{name, dir}.ReportName(); }
 };
 
 // Each argument's name and direction from the row: a method's parameter list, else a property's one
@@ -133,7 +138,7 @@ bool Describe(const MemberRow& row, const MemberCall& call, ParamView* out)
     if (row.params.size() != 0) {
         if (row.params.size() != n) return false;
         size_t i = 0;
-        for (const Param& p : row.params) out[i++] = {p.name, p.dir};
+        for (const Param& p : row.params) out[i++] = {p.name, p.dir, p.element};
     } else {
         if (n > 1) return false;
         if (n == 1) out[0] = {row.param, call.args[0].pointer ? Dir::Out : Dir::In};
@@ -309,9 +314,9 @@ bool NotFiniteInput(const ParamView& param, const ArgRef& arg) noexcept
     return arg.type == ArgType::Double && !arg.pointer && param.dir == Dir::In && !std::isfinite(Load<double>(arg.p));
 }
 
-bool LeftToHook(const MemberRow& row, const char* name)
+bool Listed(std::initializer_list<const char*> names, const char* name)
 {
-    for (const char* n : row.anyNumber)
+    for (const char* n : names)
         if (std::strcmp(n, name) == 0) return true;
     return false;
 }
@@ -321,14 +326,49 @@ bool LeftToHook(const MemberRow& row, const char* name)
     return driver.Reporter().ReportInvalidDouble(row.call.memberName, param.name, Load<double>(arg.p), CStrA("%.15g"), CStrA());
 }
 
-// A caller's NaN or infinity among the inputs by value, in argument order: the invalid-value message
-// naming the first, before any simulation step or command. No instrument reads "nan" as a number, and
-// a simulated session refuses what a real one refuses.
-HRESULT CheckFiniteInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+// The elements of an input array the shape check passed: texts present, numbers finite.
+HRESULT CheckElements(CDriver& driver, const ParamView& param, SAFEARRAY* array)
 {
-    for (size_t i = 0; i < call.count; ++i)
-        if (NotFiniteInput(params[i], call.args[i]) && !LeftToHook(row, params[i].name))
-            return ReportNotFinite(driver, row, params[i], call.args[i]);
+    if (param.element != VT_R8 && param.element != VT_BSTR) return S_OK;
+    long count = 0;
+    RETURN_IF_FAILED(fmt::CheckVector(array, param.element, count));
+    fmt::SafeArrayData data;
+    RETURN_IF_FAILED(data.Lock(array));
+    for (long i = 0; i < count; ++i) {
+        if (param.element == VT_BSTR && !data.As<const BSTR>()[i]) {
+            CStrA detail("Element ");
+            detail += std::to_string(i);
+            detail += " is NULL.";
+            return driver.Reporter().ReportCurrentNullPointer(param.ReportName(), detail);
+        }
+        const double number = param.element == VT_R8 ? data.As<const double>()[i] : 0.0;
+        if (!std::isfinite(number))
+            return driver.Reporter().ReportCurrentInvalidValue(param.ReportName(), std::isnan(number) ? "NaN" : "Infinity",
+                                                               CStrA("Not a finite number."));
+    }
+    return data.Unlock();
+}
+
+// A caller's input that no instrument takes, in argument order, before any simulation step or
+// command, so that a simulated session refuses what a real one refuses: a null text (message 22), an
+// input array that is null (message 22), not a one-dimensional zero-based vector of its element type
+// (message 8), or holds a null text or a number that is not finite, and a number by value that is
+// not finite (message 8, the value shown: no instrument reads "nan" as a number). Each names the
+// member and the parameter, the first refused.
+HRESULT CheckInputs(CDriver& driver, const MemberRow& row, const MemberCall& call, const ParamView* params)
+{
+    for (size_t i = 0; i < call.count; ++i) {
+        const ParamView& p = params[i];
+        const ArgRef& a = call.args[i];
+        if (p.dir == Dir::In && a.type == ArgType::Bstr && !Load<BSTR>(a.p) && !Listed(row.anyPointer, p.name))
+            return driver.Reporter().ReportNullPointer(row.call.memberName, p.name, CStrA());
+        if (p.dir == Dir::InArray && !Listed(row.anyPointer, p.ReportName())) {
+            SAFEARRAY* array = *static_cast<SAFEARRAY**>(a.target);
+            RETURN_IF_FAILED(ValidateSafeArray(array, p.element, &driver.Reporter(), p.ReportName()));
+            RETURN_IF_FAILED(CheckElements(driver, p, array));
+        }
+        if (NotFiniteInput(p, a) && !Listed(row.anyNumber, p.name)) return ReportNotFinite(driver, row, p, a);
+    }
     return S_OK;
 }
 
@@ -406,11 +446,9 @@ HRESULT Frame::Invoke(CNode& node, const MemberRow& row, const MemberCall& call)
         ParamView params[kMaxArgs];
         if (!Describe(row, call, params)) return E_UNEXPECTED;
         // Step 6: every pointer in argument order, before anything is recorded; then the outputs cleared.
-        for (size_t i = 0; i < call.count; ++i) {
-            const Param p{params[i].name, params[i].dir};
+        for (size_t i = 0; i < call.count; ++i)
             if (call.args[i].pointer && !call.args[i].target)
-                return driver.Reporter().ReportNullPointer(row.call.memberName, p.ReportName(), CStrA());
-        }
+                return driver.Reporter().ReportNullPointer(row.call.memberName, params[i].ReportName(), CStrA());
         for (size_t i = 0; i < call.count; ++i)
             if (params[i].dir == Dir::Out) ClearOut(call.args[i]);
         // Step 7: a method's record always (it may open or close the trace), a property's while traced.
@@ -423,7 +461,7 @@ HRESULT Frame::Invoke(CNode& node, const MemberRow& row, const MemberCall& call)
                 for (size_t i = 0; i < call.count; ++i) records[i] = Record(row, params[i], call.args[i]);
                 trace.emplace(driver.GetTraceWriter(), row.call, &hr, records, static_cast<int>(call.count));
             }
-            hr = CheckFiniteInputs(driver, row, call, params);
+            hr = CheckInputs(driver, row, call, params);
             if (SUCCEEDED(hr)) hr = Work(node, driver, row, call, params);
         }
         return hr;

@@ -5,9 +5,11 @@
 // call on one driver's tree is serialised), the call context pushed on the driver's stack, the
 // initialized check (message 12), the thread's error object cleared, every pointer argument checked
 // in argument order (message 22 naming the member and the first null parameter) and the out values
-// cleared, the trace record (none for a call refused before it), the refusal of a caller's number
-// that is not finite (message 8; a row's `anyNumber` inputs go to its hook), then the simulation step
-// (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
+// cleared, the trace record (none for a call refused before it), the refusal of a caller's input that
+// no instrument takes, in argument order (a null text, an input array that is null or not a vector of
+// its element type, a number that is not finite, in the array or alone: message 22 or 8 naming the
+// member and the parameter; a row's `anyNumber` and `anyPointer` inputs go to its hook), then the
+// simulation step (cached or built-in read, cached write), the phase selection, and the work: the call forwarded to a
 // driver member, or the command step (the row's template, or its model family's, formatted with the inputs
 // and pushed with the response format on the node's stacks) and the hook. Last, a call that ends with
 // the unexpected-response message tells the I/O session, which may be a reply behind (a hook may find
@@ -35,10 +37,11 @@
 //     STDMETHODIMP SystemImpl::GetModulesPresent(long Address, short* val)
 //     { return Frame::Member(node_, rows::GetModulesPresent, Address, val); }
 //
-//   A method with an input array passed by reference: InArray names it as traced ("*Values"); the
-//   frame refuses a null pointer and never reads through one. Its own hook does the work:
+//   A method with an input array passed by reference: InArray names it as traced ("*Values") with
+//   its element type; the frame refuses a null pointer and never reads through one, and refuses an
+//   array that is not a vector of that type before the hook, simulating too. Its own hook does the work:
 //     inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
-//         .params = {In("Name"), InArray("*Values")});
+//         .params = {In("Name"), InArray("*Values", VT_R8)});
 //     STDMETHODIMP OutputWaveformArbitraryImpl::Create(BSTR Name, SAFEARRAY** Values)
 //     { return Frame::Member(node_, rows::Create, &OutputWaveformArbitraryCreateHook, Name, Values); }
 //
@@ -126,17 +129,19 @@ enum class Dir : uint8_t {
 struct Param {
     const char* name;  // as declared; an InArray name is traced as written ("*Values")
     Dir dir;
-    // The name in a null-pointer report: an InArray's without its star.
+    VARTYPE element = VT_EMPTY;  // an InArray's element type, as the type library declares it
+    // The name in a report: an InArray's without its star.
     const char* ReportName() const noexcept { return dir == Dir::InArray && name[0] == '*' ? name + 1 : name; }
 };
 consteval Param In(const char* name) { return {name, Dir::In}; }
 consteval Param Out(const char* name) { return {name, Dir::Out}; }
 consteval Param InOut(const char* name) { return {name, Dir::InOut}; }
 // The array that the pointer refers to goes in; the name is the traced one, with its star.
-consteval Param InArray(const char* name)
+consteval Param InArray(const char* name, VARTYPE element)
 {
     if (!name || name[0] != '*') throw "an input array is traced as *Name";
-    return {name, Dir::InArray};
+    if (element == VT_EMPTY) throw "an input array names its element type";
+    return {name, Dir::InArray, element};
 }
 
 // Which phase a phase member selects on the instrument before its work.
@@ -191,6 +196,13 @@ struct MemberRow {
     // refuses every other input that is not finite; a simulated write refuses a listed one as well,
     // as its cache would hand it back.
     std::initializer_list<const char*> anyNumber{};
+    // Text and array inputs (by name, an array's without its star) that the own hook judges itself,
+    // null included: where a null text has a meaning of its own (Initialize's option string) or is not
+    // used, or the input goes to a layer whose refusals name it (direct I/O, which no simulated session
+    // does). The frame refuses every other null text, and every input array that is null, not a
+    // one-dimensional zero-based vector of its element type, or holds a null text or a number that is
+    // not finite.
+    std::initializer_list<const char*> anyPointer{};
 };
 
 // A row whose value is secret (`.param = kWithheldVal`, the calibration password): its trace record

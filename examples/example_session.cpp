@@ -6,8 +6,9 @@
 // configuration store), the driver is initialized on that instrument with the identification query
 // and, only with --reset, a reset; the session prints what Initialize was given and the settings in
 // effect after it, the instrument's identity, sets the AC voltage level to 120 V and the frequency to
-// 60 Hz (the output state is not touched), reads both back, shows the expected refusal of a null
-// pointer and closes. Before each step that talks to the instrument it prints the commands the step
+// 60 Hz (the output state is not touched), reads both back, sets the same level on output phase OUTP2
+// through the IVI AC power class interfaces (the outputs are then left uncoupled), reads it back and
+// measures it, shows the expected refusal of a null pointer and closes. Before each step that talks to the instrument it prints the commands the step
 // sends, so that nothing reaches a real instrument unannounced.
 //
 // Without arguments it starts the simulated AC source on a thread of this program, runs the same
@@ -245,6 +246,27 @@ int SetAndReadBack(IZelkorACPwr* driver, const SessionSpec& spec)
     return 0;
 }
 
+// The same level on one output phase, through the IVI AC power class interfaces on the same object:
+// its phase collection, the phase named "OUTP2", then the phase's members.
+int SetAndReadPhase(IZelkorACPwr* driver, const SessionSpec& spec)
+{
+    Ref<IIviACPwr> acpwr;
+    Ref<IIviACPwrOutputPhases> phases;
+    Ref<IIviACPwrOutputPhase> phase;
+    Text name("OUTP2");
+    double level = 0, measured = 0;
+    CHECK("IIviACPwr", driver->QueryInterface(IID_IIviACPwr, acpwr.out()));
+    CHECK("get_OutputPhases", acpwr->get_OutputPhases(&phases.p));
+    CHECK("get_Item", phases->get_Item(name.b, &phase.p));
+    PrintAboutToSend(spec, "\"INST:COUP NONE\", the selection of OUTP2 (\"INST:SEL OUTP2\" or \"INST:NSEL 2\") before each of\n"
+                           "\"VOLT " + CommandNumber(spec.volts) + "\", \"VOLT?\" and \"FETC:SCAL:VOLT:AC?\" (OUTP2's level, read back and measured)");
+    CHECK("put_VoltageLevel", phase->put_VoltageLevel(spec.volts));
+    CHECK("get_VoltageLevel", phase->get_VoltageLevel(&level));
+    CHECK("FetchMeasurement", phase->FetchMeasurement(IviACPwrMeasurementTypeVoltageRmsLN, &measured));
+    std::printf("  %-20s %g V, measured %g V\n", "OUTP2 level", level, measured);
+    return 0;
+}
+
 // A refusal the session provokes on purpose: it must fail, with the driver's own description.
 int ShowExpectedRefusal(const char* why, const char* call, HRESULT hr)
 {
@@ -290,6 +312,7 @@ int RunSession(const SessionSpec& spec)
     if (int rc = PrintSettings(driver.p)) return rc;
     if (int rc = PrintIdentity(driver.p)) return rc;
     if (int rc = SetAndReadBack(driver.p, spec)) return rc;
+    if (int rc = SetAndReadPhase(driver.p, spec)) return rc;
     if (spec.source) {
         // Every query above was answered, so every command before it has arrived.
         std::printf("  Commands the source received:\n");
@@ -331,9 +354,9 @@ constexpr char kUsage[] =
     "  resource       e.g. \"TCPIP0::10.0.0.5::5025::SOCKET\", \"ASRL1::INSTR\" or a logical name\n"
     "  option string  e.g. \"QueryInstrStatus=true, DriverSetup=Model=1853eY, BaudRate=9600\"\n"
     "  --reset        reset the instrument at Initialize (\"*RST\"); without it the instrument keeps its settings\n"
-    "With a resource: one session on that instrument; it sets 120 V and 60 Hz and prints the commands of each\n"
-    "step before sending them. Without arguments: a session with a simulated source started here, then one in\n"
-    "simulation mode.\n";
+    "With a resource: one session on that instrument; it sets 120 V and 60 Hz, then 120 V on OUTP2 alone, and\n"
+    "prints the commands of each step before sending them. Without arguments: a session with a simulated source\n"
+    "started here, then one in simulation mode.\n";
 
 // What the command line asks for.
 struct Arguments {

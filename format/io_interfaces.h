@@ -84,7 +84,8 @@ protected:
 };
 
 // The shape check of a safe-array argument: one dimension, lower bound 0, the expected element type
-// (VT_NULL accepts any). Failures are reported through the reporter when there is one.
-[[nodiscard]] HRESULT ValidateSafeArray(SAFEARRAY* psa, VARTYPE expected, IErrorReporter* reporter);
+// (VT_NULL accepts any). Failures are reported through the reporter when there is one, naming the
+// running member and the parameter (the I/O layers' own "psa", or a member's parameter).
+[[nodiscard]] HRESULT ValidateSafeArray(SAFEARRAY* psa, VARTYPE expected, IErrorReporter* reporter, const char* parameter = "psa");
 
 } // namespace zk

@@ -95,6 +95,7 @@ struct DriverProperty {
     template <auto Put>
     static ViStatus WriteString(ViSession vi, ViConstString, ViConstString value)
     {
+        if (!value) return NullParameter(vi, "AttributeValue");
         // The text becomes a BSTR only once the interface is there.
         return CallOnDriver<I>(vi, [&](I* target) { return (target->*Put)(IviCStringToBstr(value).get()); });
     }
@@ -127,6 +128,7 @@ struct PhaseProperty {
     template <auto Put>
     static ViStatus WriteString(ViSession vi, ViConstString channelName, ViConstString value)
     {
+        if (!value) return NullParameter(vi, "AttributeValue");
         // A BSTR of its own for each phase, freed after its call.
         return CallOnPhases<I>(vi, channelName, [&](I* phase) { return (phase->*Put)(IviCStringToBstr(value).get()); });
     }

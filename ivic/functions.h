@@ -2,7 +2,8 @@
 //   Export<&Interface::member>(Vi, mode, argument objects...)
 // with one argument object per parameter of the member, made from the C parameters (the generator
 // picks each object's kind from the C types). Export runs the road of ivic/road.h: the VI_NULL tests
-// of the result pointers in parameter order, the count checks, the interface or the selected phases
+// of the pointers in parameter order (inputs and results alike; a string result's buffer may be null,
+// to ask its size), the count checks, the interface or the selected phases
 // (the mode), the member called with each object's COM value, the status, and the results copied
 // back when it is not negative. An argument object that does not fit the member's parameter type
 // does not compile, so a row naming the wrong member or the wrong C types shows in the build.
@@ -35,8 +36,8 @@ inline VARIANT_BOOL ToCom(ViBoolean value) { return ToVariantBool(value); }
 template <typename C, typename Com> C FromCom(Com value) { return static_cast<C>(value); }
 template <> inline ViBoolean FromCom<ViBoolean, VARIANT_BOOL>(VARIANT_BOOL value) { return FromVariantBool(value); }
 
-// An argument object has Get<COM type>() and, when it has them, Null(vi) (its result pointer's
-// VI_NULL test), Count(vi) (its count's check) and Copy(vi) (its result copied back).
+// An argument object has Get<COM type>() and, when it has them, Null(vi) (its pointers' VI_NULL
+// tests), Count(vi) (its count's check) and Copy(vi) (its result copied back).
 
 // A scalar passed in; an enumeration travels as ViInt32, unchanged and unchecked.
 template <typename C>
@@ -52,10 +53,12 @@ struct In {
 };
 
 // Text passed in as a BSTR, made anew at each call of the member (once per phase when fanning out)
-// and freed at the next or at the end.
+// and freed at the next or at the end. Without a name a null text goes in as a null BSTR.
 struct StringIn {
     const char* text;
+    const char* name;
     UniqueBstr bstr{};
+    ViStatus Null(ViSession vi) const { return text || !name ? VI_SUCCESS : NullParameter(vi, name); }
     template <typename Com>
     Com Get()
     {
@@ -107,9 +110,14 @@ struct ArrayResult {
     C* array;
     ViInt32* actualSize;
     const char* sizeName;
+    const char* arrayName;
     const char* actualName;
     UniqueSafeArray value{};
-    ViStatus Null(ViSession vi) const { return actualSize ? VI_SUCCESS : NullParameter(vi, actualName); }
+    ViStatus Null(ViSession vi) const
+    {
+        if (!array) return NullParameter(vi, arrayName);
+        return actualSize ? VI_SUCCESS : NullParameter(vi, actualName);
+    }
     ViStatus Count(ViSession vi) const { return CheckCount(vi, size, sizeName); }
     template <typename Com>
     Com Get()
@@ -126,16 +134,17 @@ struct ArrayResult {
     }
 };
 
-// An input array (count, elements): one SAFEARRAY of count elements, made before the first call
-// (a null element array gives the member a null array).
+// An input array (count, elements): one SAFEARRAY of count elements, made before the first call.
 template <typename C>
 struct ArrayInput {
     ViInt32 count;
     const C* array;
     const char* countName;
+    const char* arrayName;
     UniqueSafeArray value{};
     SAFEARRAY* passed = nullptr;  // what the member's in pointer points at
     bool made = false;
+    ViStatus Null(ViSession vi) const { return array ? VI_SUCCESS : NullParameter(vi, arrayName); }
     ViStatus Count(ViSession vi) const { return CheckCount(vi, count, countName); }
     template <typename Com>
     Com Get()
@@ -156,8 +165,10 @@ struct ByteInput {
     const ViByte* buffer;
     ViInt32 count;
     const char* countName;
+    const char* bufferName;
     UniqueSafeArray value{};
     SAFEARRAY* passed = nullptr;
+    ViStatus Null(ViSession vi) const { return buffer ? VI_SUCCESS : NullParameter(vi, bufferName); }
     ViStatus Count(ViSession vi) const { return CheckCount(vi, count, countName); }
     template <typename Com>
     Com Get()
@@ -176,9 +187,14 @@ struct ByteResult {
     ViByte* buffer;
     ViInt64* returnCount;
     const char* countName;
+    const char* bufferName;
     const char* returnName;
     UniqueSafeArray value{};
-    ViStatus Null(ViSession vi) const { return returnCount ? VI_SUCCESS : NullParameter(vi, returnName); }
+    ViStatus Null(ViSession vi) const
+    {
+        if (!buffer) return NullParameter(vi, bufferName);
+        return returnCount ? VI_SUCCESS : NullParameter(vi, returnName);
+    }
     ViStatus Count(ViSession vi) const { return CheckCount(vi, count, countName); }
     template <typename Com>
     Com Get()

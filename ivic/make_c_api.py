@@ -69,15 +69,18 @@ def read_route(where, name, params, words):
         if not rest or rest[0] != ("ViConstString", "ChannelName"):
             sys.exit(f"{where}: a phase function takes ViConstString ChannelName second")
         rest = rest[1:]
-    args, nulls = adapter_arguments(where, rest)
     named = words[3].split(",") if len(words) == 4 else []
+    args, nulls = adapter_arguments(where, rest, named)
     if named != nulls:
-        sys.exit(f"{where}: the VI_NULL names {named} are not the result pointers {nulls}")
+        sys.exit(f"{where}: the VI_NULL names {named} are not the pointer parameters {nulls}")
     interface, _, member = words[1].partition("::")
     return name, params, MODES[words[0]], interface, member, args
 
 
-def adapter_arguments(where, params):
+def adapter_arguments(where, params, named):
+    """The argument objects, and the pointer parameters they test for VI_NULL in parameter order: every
+    one but a string result's buffer (a null buffer there asks the size the text needs) and an input
+    text the table does not name (the member takes a null text)."""
     args, nulls, i = [], [], 0
     kind = lambda k: params[k][0] if k < len(params) else None
     pname = lambda k: params[k][1]
@@ -87,21 +90,30 @@ def adapter_arguments(where, params):
             args.append(f"StringResult{{{n}, {pname(i + 1)[:-2]}}}")
             i += 2
         elif t == "ViInt32" and kind(i + 1) == "ViByte" and kind(i + 2) == "ViInt64*":
-            args.append(f'ByteResult{{{n}, {pname(i + 1)[:-2]}, {pname(i + 2)}, "{n}", "{pname(i + 2)}"}}')
-            nulls.append(pname(i + 2))
+            buffer = pname(i + 1)[:-2]
+            args.append(f'ByteResult{{{n}, {buffer}, {pname(i + 2)}, "{n}", "{buffer}", "{pname(i + 2)}"}}')
+            nulls += [buffer, pname(i + 2)]
             i += 3
         elif t == "ViInt32" and kind(i + 1) in ELEMENTS and pname(i + 1).endswith("[]") and kind(i + 2) == "ViInt32*":
-            args.append(f'ArrayResult<{kind(i + 1)}>{{{n}, {pname(i + 1)[:-2]}, {pname(i + 2)}, "{n}", "{pname(i + 2)}"}}')
-            nulls.append(pname(i + 2))
+            array = pname(i + 1)[:-2]
+            args.append(f'ArrayResult<{kind(i + 1)}>{{{n}, {array}, {pname(i + 2)}, "{n}", "{array}", "{pname(i + 2)}"}}')
+            nulls += [array, pname(i + 2)]
             i += 3
         elif t == "ViInt32" and kind(i + 1) in ELEMENTS and pname(i + 1).endswith("[]"):
-            args.append(f'ArrayInput<{kind(i + 1)}>{{{n}, {pname(i + 1)[:-2]}, "{n}"}}')
+            array = pname(i + 1)[:-2]
+            args.append(f'ArrayInput<{kind(i + 1)}>{{{n}, {array}, "{n}", "{array}"}}')
+            nulls.append(array)
             i += 2
         elif t == "ViByte" and n.endswith("[]") and kind(i + 1) == "ViInt32":
-            args.append(f'ByteInput{{{n[:-2]}, {pname(i + 1)}, "{pname(i + 1)}"}}')
+            args.append(f'ByteInput{{{n[:-2]}, {pname(i + 1)}, "{pname(i + 1)}", "{n[:-2]}"}}')
+            nulls.append(n[:-2])
             i += 2
+        elif t == "ViConstString" and n in named:
+            args.append(f'StringIn{{{n}, "{n}"}}')
+            nulls.append(n)
+            i += 1
         elif t == "ViConstString":
-            args.append(f"StringIn{{{n}}}")
+            args.append(f"StringIn{{{n}, nullptr}}")
             i += 1
         elif t in SCALARS:
             args.append(f"In<{t}>{{{n}}}")

@@ -1,6 +1,7 @@
 // The road of one exported function, as adapters that each function's body plugs into:
-//   1. its result pointers are checked in parameter order (CheckOutputs), its counts and sizes too
-//      (CheckCount), before anything else;
+//   1. its pointers, inputs and results, are checked in parameter order (CheckOutputs; the generated
+//      functions' argument objects), its counts and sizes too (CheckCount), before anything else, so
+//      a refused call reaches no driver, simulated or not;
 //   2. the interface is fetched: the driver's (CallOnDriver), every selected phase's (CallOnPhases,
 //      fan-out) or the first selected phase's (CallOnFirstPhase);
 //   3. the call converts its inputs, calls the member and returns its HRESULT, which becomes the

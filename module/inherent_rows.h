@@ -11,8 +11,10 @@ namespace zk::rows {
 inline const MemberRow DriverOperation = ZK_ROW(IIviDriver, get_DriverOperation, .checkInitialized = false);
 inline const MemberRow Identity = ZK_ROW(IIviDriver, get_Identity, .checkInitialized = false);
 inline const MemberRow Utility = ZK_ROW(IIviDriver, get_Utility, .checkInitialized = false);
+// A null option string is an empty one; a null resource name is refused by the hook, naming its value 0.
 inline const MemberRow Initialize = ZK_ROW(IIviDriver, Initialize,
-    .params = {In("ResourceName"), In("IdQuery"), In("Reset"), In("OptionString")}, .checkInitialized = false);
+    .params = {In("ResourceName"), In("IdQuery"), In("Reset"), In("OptionString")}, .checkInitialized = false,
+    .anyPointer = {"ResourceName", "OptionString"});
 inline const MemberRow Initialized = ZK_ROW(IIviDriver, get_Initialized, .checkInitialized = false);
 inline const MemberRow Close = ZK_ROW(IIviDriver, Close);
 

@@ -101,9 +101,6 @@ HRESULT QueryStringList(CDriver& driver, const char* keyword, SAFEARRAY** list)
 HRESULT WriteRealList(CDriver& driver, const char* keyword, SAFEARRAY** list)
 {
     if (driver.GetSimulateOption()) return S_OK;
-    // Checked before the format engine sees the array: a number that is not finite would go out as
-    // a word the instrument does not know.
-    RETURN_IF_FAILED(CheckRealArray(driver, *list, "Values"));
     // Points keep every digit a level command keeps ("%0.15lg"); six significant digits would move
     // a list point away from the value the caller set.
     const CStrA format = ListCommand(keyword, " %0.15,$Slg");

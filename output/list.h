@@ -15,21 +15,21 @@
 namespace zk::rows::output_list {
 
 inline const MemberRow GetDwellTimes = ZK_ROW(IZelkorACPwrOutputList, GetDwellTimes, .params = {Out("val")});
-inline const MemberRow SetDwellTimes = ZK_ROW(IZelkorACPwrOutputList, SetDwellTimes, .params = {InArray("*Values")});
-inline const MemberRow SetFrequencyList = ZK_ROW(IZelkorACPwrOutputList, SetFrequencyList, .params = {InArray("*Values")});
+inline const MemberRow SetDwellTimes = ZK_ROW(IZelkorACPwrOutputList, SetDwellTimes, .params = {InArray("*Values", VT_R8)});
+inline const MemberRow SetFrequencyList = ZK_ROW(IZelkorACPwrOutputList, SetFrequencyList, .params = {InArray("*Values", VT_R8)});
 inline const MemberRow GetFrequencyList = ZK_ROW(IZelkorACPwrOutputList, GetFrequencyList, .params = {Out("val")});
 inline const MemberRow GetFrequencySlewList = ZK_ROW(IZelkorACPwrOutputList, GetFrequencySlewList, .params = {Out("val")});
 inline const MemberRow GetPhaseList = ZK_ROW(IZelkorACPwrOutputList, GetPhaseList, .params = {Out("val")});
 inline const MemberRow GetTriggerOutputList = ZK_ROW(IZelkorACPwrOutputList, GetTriggerOutputList, .params = {Out("val")});
 inline const MemberRow GetVoltageList = ZK_ROW(IZelkorACPwrOutputList, GetVoltageList, .params = {Out("val")});
 inline const MemberRow GetVoltageSlewList = ZK_ROW(IZelkorACPwrOutputList, GetVoltageSlewList, .params = {Out("val")});
-inline const MemberRow SetFrequencySlewList = ZK_ROW(IZelkorACPwrOutputList, SetFrequencySlewList, .params = {InArray("*Values")});
-inline const MemberRow SetPhaseList = ZK_ROW(IZelkorACPwrOutputList, SetPhaseList, .params = {InArray("*Values")});
-inline const MemberRow SetTriggerOutputList = ZK_ROW(IZelkorACPwrOutputList, SetTriggerOutputList, .params = {InArray("*Values")});
-inline const MemberRow SetVoltageList = ZK_ROW(IZelkorACPwrOutputList, SetVoltageList, .params = {InArray("*Values")});
-inline const MemberRow SetVoltageSlewList = ZK_ROW(IZelkorACPwrOutputList, SetVoltageSlewList, .params = {InArray("*Values")});
+inline const MemberRow SetFrequencySlewList = ZK_ROW(IZelkorACPwrOutputList, SetFrequencySlewList, .params = {InArray("*Values", VT_R8)});
+inline const MemberRow SetPhaseList = ZK_ROW(IZelkorACPwrOutputList, SetPhaseList, .params = {InArray("*Values", VT_R8)});
+inline const MemberRow SetTriggerOutputList = ZK_ROW(IZelkorACPwrOutputList, SetTriggerOutputList, .params = {InArray("*Values", VT_BOOL)});
+inline const MemberRow SetVoltageList = ZK_ROW(IZelkorACPwrOutputList, SetVoltageList, .params = {InArray("*Values", VT_R8)});
+inline const MemberRow SetVoltageSlewList = ZK_ROW(IZelkorACPwrOutputList, SetVoltageSlewList, .params = {InArray("*Values", VT_R8)});
 inline const MemberRow GetShapeList = ZK_ROW(IZelkorACPwrOutputList, GetShapeList, .params = {Out("val")});
-inline const MemberRow SetShapeList = ZK_ROW(IZelkorACPwrOutputList, SetShapeList, .params = {InArray("*Values")});
+inline const MemberRow SetShapeList = ZK_ROW(IZelkorACPwrOutputList, SetShapeList, .params = {InArray("*Values", VT_BSTR)});
 inline const MemberRow GetCount = ZK_ROW(IZelkorACPwrOutputList, get_Count, .sim = Sim::CachedRead, .command = "LIST:COUN?", .response = "%@3d",
     .hook = Hook::QueryCommand, .simDefault = Word(1));
 inline const MemberRow PutCount = ZK_ROW(IZelkorACPwrOutputList, put_Count, .sim = Sim::CachedWrite, .command = "LIST:COUN %d",

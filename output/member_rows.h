@@ -20,9 +20,9 @@ using zk::Word;
 
 namespace zk {
 
-// Whether a caller's name may go into a command unquoted: S_OK, E_INVALIDARG for a null BSTR (as
-// the write engine refuses it), else the invalid-value message naming the running member and the
-// parameter. Checked only on the way to the instrument: simulating, names are stored as given.
+// Whether a caller's name may go into a command unquoted: S_OK, else the invalid-value message naming
+// the running member and the parameter (the frame has refused a null name). Checked only on the way
+// to the instrument: simulating, names are stored as given.
 [[nodiscard]] HRESULT CheckInstrumentName(CDriver& driver, BSTR name, const char* parameter);
 
 // The send hook of a setter whose value is such a name: the name checked, then the command
@@ -31,9 +31,5 @@ namespace zk {
 // control character in the name with a bare E_INVALIDARG instead of the invalid-value message.
 [[nodiscard]] HRESULT SendNameCommand(CDriver& driver, const char* format, BSTR name);
 
-// A caller's array of numbers for a command: E_INVALIDARG unless it is present, one-dimensional,
-// zero-based and of VT_R8 (the write engine's own rule, checked here before anything is sent);
-// the invalid-value message for an element that is not a finite number, which no instrument reads.
-[[nodiscard]] HRESULT CheckRealArray(CDriver& driver, SAFEARRAY* values, const char* parameter);
 
 } // namespace zk

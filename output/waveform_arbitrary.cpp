@@ -10,7 +10,6 @@ HRESULT OutputWaveformArbitraryCreateHook(const HookCall& call, BSTR Name, SAFEA
     CDriver& driver = call.driver;
     if (driver.GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(CheckInstrumentName(driver, Name, "Name"));
-    RETURN_IF_FAILED(CheckRealArray(driver, *Values, "Values"));
     RETURN_IF_FAILED(driver.Io().Printf("TRAC:DEF %$Bs", Name));
     return driver.Io().Printf("TRAC:DATA %$Bs,%1.2,$Slf", Name, *Values);
 }

@@ -11,7 +11,7 @@
 
 namespace zk::rows::output_waveform_arbitrary {
 
-inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create, .params = {In("Name"), InArray("*Values")});
+inline const MemberRow Create = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create, .params = {In("Name"), InArray("*Values", VT_R8)});
 inline const MemberRow Delete = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Delete, .params = {In("Name")});
 inline const MemberRow DeleteAll = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, DeleteAll);
 inline const MemberRow GetCatalog = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, GetCatalog, .params = {Out("val")});

@@ -54,18 +54,18 @@ bool Holds(const std::vector<CStrA>& names, const CStrA& name)
     return false;
 }
 
-// The samples of usable data: a one-dimensional, zero-based array of at least one finite double.
-HRESULT Samples(SAFEARRAY* array, std::vector<double>& samples)
+// The samples of the caller's data, which the frame has found a vector of finite doubles; a waveform
+// needs one at least.
+HRESULT Samples(const HookCall& call, SAFEARRAY* array, std::vector<double>& samples)
 {
     long count = 0;
-    if (!array || FAILED(fmt::CheckVector(array, VT_R8, count)) || count < 1) return E_INVALIDARG;
+    RETURN_IF_FAILED(fmt::CheckVector(array, VT_R8, count));
+    if (count < 1) return Reporter(call).ReportCurrentInvalidValue("WaveformData", "<Unknown Value>", CStrA("The array holds no data point."));
     fmt::SafeArrayData data;
     RETURN_IF_FAILED(data.Lock(array));
     const double* values = data.As<const double>();
     samples.assign(values, values + count);
-    for (double s : samples)
-        if (!std::isfinite(s)) return E_INVALIDARG;
-    return S_OK;
+    return data.Unlock();
 }
 
 } // namespace
@@ -123,6 +123,8 @@ HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARR
         detail += "' is not a waveform name the instrument takes.";
         return Reporter(call).ReportInvalidWaveformName(detail);
     }
+    std::vector<double> samples;
+    RETURN_IF_FAILED(Samples(call, *WaveformData, samples));
     if (call.node.GetSimulateOption()) return S_OK;
     std::vector<CStrA> names;
     RETURN_IF_FAILED(StoredCatalog(call, names));
@@ -130,8 +132,6 @@ HRESULT IviArbWaveformWriteHook(const HookCall& call, BSTR WaveformName, SAFEARR
     long places = 0;
     RETURN_IF_FAILED(call.AskDriver(&IIviACPwrArbWaveform::get_NumWaveformsMax, &places));
     if (static_cast<long long>(names.size()) >= places) return Reporter(call).ReportWaveformMemoryFull(CStrA());
-    std::vector<double> samples;
-    RETURN_IF_FAILED(Samples(*WaveformData, samples));
     if (HasDcOffset(samples)) return Reporter(call).ReportWaveformHasDcOffset(CStrA());
     return call.AskDriver(&IZelkorACPwrOutputWaveformArbitrary::Create, WaveformName, WaveformData);
 }

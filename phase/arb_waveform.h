@@ -13,8 +13,9 @@ namespace zk::rows::ivi_arb_waveform {
 
 inline const MemberRow Clear = ZK_ROW(IIviACPwrArbWaveform, Clear, .params = {In("WaveformName")});
 inline const MemberRow QueryCatalog = ZK_ROW(IIviACPwrArbWaveform, QueryCatalog, .params = {In("CatalogType"), Out("Catalog")});
-// A name the instrument cannot take is refused before anything is sent, also while simulating.
-inline const MemberRow Write = ZK_ROW(IIviACPwrArbWaveform, Write, .params = {In("WaveformName"), InArray("*WaveformData")});
+// A name the instrument cannot take, and data without a point, are refused before anything is sent,
+// also while simulating.
+inline const MemberRow Write = ZK_ROW(IIviACPwrArbWaveform, Write, .params = {In("WaveformName"), InArray("*WaveformData", VT_R8)});
 inline const MemberRow GetNumWaveformsMax = ZK_ROW(IIviACPwrArbWaveform, get_NumWaveformsMax, .sim = Sim::BuiltinRead, .simDefault = Word(53));
 inline const MemberRow GetNumOptimalDataPoints = ZK_ROW(IIviACPwrArbWaveform, get_NumOptimalDataPoints, .sim = Sim::BuiltinRead,
     .simDefault = Word(1024));

@@ -11,6 +11,13 @@ namespace {
 constexpr double kMilliohmsPerOhm = 1000.0;
 constexpr double kMicrohenriesPerHenry = 1000000.0;
 
+struct Unit {
+    double factor;     // the instrument's units in one of the class's
+    const char* name;  // the instrument's unit, in a refusal
+};
+constexpr Unit kMilliohms{kMilliohmsPerOhm, "milliohms"};
+constexpr Unit kMicrohenries{kMicrohenriesPerHenry, "microhenries"};
+
 // First match wins. The family row is the e/eY Series only; of the ZQ Series only these models.
 constexpr ImpedanceRow kImpedanceTable[] = {
     {"e/eY Series", true, 0.0, 1000.0, 0.0, 1000.0},
@@ -44,13 +51,26 @@ HRESULT GetScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrO
     return S_OK;
 }
 
-HRESULT PutScaled(const HookCall& call, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*put)(double), double factor, double val)
+// The value in the instrument's unit goes into its command: a number it would not read, as given or
+// once scaled, is refused before anything is sent, naming the caller's member, parameter and value.
+HRESULT CheckScaled(const HookCall& call, const char* method, const char* parameter, double val, const Unit& unit)
+{
+    if (std::isfinite(val * unit.factor)) return S_OK;
+    CStrA detail;
+    if (std::isfinite(val)) {
+        detail = "In ";
+        detail += unit.name;
+        detail += " it is not a finite number.";
+    }
+    return call.driver.Reporter().ReportInvalidDouble(method, parameter, val, CStrA("%.15g"), detail);
+}
+
+HRESULT PutScaled(const HookCall& call, const char* method, HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputImpedance::*put)(double),
+                  const Unit& unit, double val)
 {
     if (!FindImpedanceRow(call.node)) return val == 0.0 ? S_OK : ModelNotSupported(call);  // -0.0 too
-    // The value goes into the instrument's command: a number it would not read is refused first.
-    if (!std::isfinite(val))
-        return call.driver.Reporter().ReportCurrentInvalidDouble("val", val, CStrA("%.15g"), CStrA());
-    return AskSelectedImpedance(call, put, val * factor);
+    RETURN_IF_FAILED(CheckScaled(call, method, "val", val, unit));
+    return AskSelectedImpedance(call, put, val * unit.factor);
 }
 
 } // namespace
@@ -64,6 +84,11 @@ const ImpedanceRow* FindImpedanceRow(CNode& node)
 
 HRESULT IviImpedanceConfigureHook(const HookCall& call, VARIANT_BOOL Enabled, double ResistiveValue, double InductiveValue)
 {
+    // Both values before the first member sends anything.
+    if (FindImpedanceRow(call.node)) {
+        RETURN_IF_FAILED(CheckScaled(call, "Configure", "ResistiveValue", ResistiveValue, kMilliohms));
+        RETURN_IF_FAILED(CheckScaled(call, "Configure", "InductiveValue", InductiveValue, kMicrohenries));
+    }
     ComPtr<IIviACPwrImpedance> impedance;
     RETURN_IF_FAILED(call.node.QueryInterface(IID_IIviACPwrImpedance, impedance.put_void()));
     RETURN_IF_FAILED(impedance->put_Enabled(Enabled));
@@ -90,7 +115,7 @@ HRESULT IviImpedanceGetInductiveHook(const HookCall& call, double* val)
 
 HRESULT IviImpedancePutInductiveHook(const HookCall& call, double val)
 {
-    return PutScaled(call, &IZelkorACPwrOutputImpedance::put_Inductive, kMicrohenriesPerHenry, val);
+    return PutScaled(call, "put_Inductive", &IZelkorACPwrOutputImpedance::put_Inductive, kMicrohenries, val);
 }
 
 HRESULT IviImpedanceGetEnabledHook(const HookCall& call, VARIANT_BOOL* val)
@@ -112,7 +137,7 @@ HRESULT IviImpedanceGetResistiveHook(const HookCall& call, double* val)
 
 HRESULT IviImpedancePutResistiveHook(const HookCall& call, double val)
 {
-    return PutScaled(call, &IZelkorACPwrOutputImpedance::put_Resistive, kMilliohmsPerOhm, val);
+    return PutScaled(call, "put_Resistive", &IZelkorACPwrOutputImpedance::put_Resistive, kMilliohms, val);
 }
 
 } // namespace zk

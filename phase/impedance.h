@@ -10,7 +10,8 @@
 namespace zk::rows::ivi_impedance {
 
 // Enabled, resistance, inductance through this phase's own members, each with its own selection;
-// those judge the numbers.
+// on a model with an impedance both numbers are judged in the instrument's units first, so that a
+// refusal names Configure and sends nothing.
 inline const MemberRow Configure = ZK_ROW(IIviACPwrImpedance, Configure,
     .params = {In("Enabled"), In("ResistiveValue"), In("InductiveValue")}, .anyNumber = {"ResistiveValue", "InductiveValue"});
 // From the table, also while simulating.

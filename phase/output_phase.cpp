@@ -76,8 +76,9 @@ HRESULT IviOutputPhaseGetWaveformHook(const HookCall& call, BSTR* val)
 
 HRESULT IviOutputPhasePutWaveformHook(const HookCall& call, BSTR val)
 {
-    // The instrument's names are upper case; its sine is "SINUSOID". The shape member checks the name.
-    std::wstring name = val ? std::wstring(val, SysStringLen(val)) : std::wstring();
+    // The instrument's names are upper case; its sine is "SINUSOID". The shape member checks the name
+    // (the frame has refused a null one).
+    std::wstring name(val, SysStringLen(val));
     if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
     if (name == L"SINE") name = L"SINUSOID";
     UniqueBstr shape(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));

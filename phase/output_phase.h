@@ -21,8 +21,10 @@
 
 namespace zk::rows::ivi_phase {
 
+// The ranges are the same for every waveform: the name is not used, a null one as good as any.
 inline const MemberRow QueryVoltageRangeCapabilities = ZK_ROW(IIviACPwrOutputPhase, QueryVoltageRangeCapabilities,
-    .params = {In("Range"), In("WaveformName"), Out("MinVoltage"), Out("MaxVoltage")}, .phase = PhaseSelect::Phase);
+    .params = {In("Range"), In("WaveformName"), Out("MinVoltage"), Out("MaxVoltage")}, .phase = PhaseSelect::Phase,
+    .anyPointer = {"WaveformName"});
 inline const MemberRow RampCurrent = ZK_ROW(IIviACPwrOutputPhase, RampCurrent,
     .params = {In("StartCurrent"), In("EndCurrent"), In("Duration")});
 // Tests simulation itself and selects the phase only once the type is known to the table. The array

@@ -14,10 +14,13 @@ inline const MemberRow QueryFrequencyRangeCapabilities = ZK_ROW(IIviACPwrOutputP
     .params = {In("Range"), Out("MinFrequency"), Out("MaxFrequency")});
 // Every group starts the same acquisition.
 inline const MemberRow InitiateMeasurement = ZK_ROW(IIviACPwrOutputPhases, InitiateMeasurement, .params = {In("Group")});
+// The arguments are checked before anything is sent, also while simulating.
 inline const MemberRow RampFrequency = ZK_ROW(IIviACPwrOutputPhases, RampFrequency,
     .params = {In("StartFrequency"), In("EndFrequency"), In("Duration")});
 inline const MemberRow AbortFrequencyRamp = ZK_ROW(IIviACPwrOutputPhases, AbortFrequencyRamp);
-inline const MemberRow GetItem = ZK_ROW(IIviACPwrOutputPhases, get_Item, .params = {In("Name"), Out("val")});
+// A null name is no phase's: the refusal names the phases there are.
+inline const MemberRow GetItem = ZK_ROW(IIviACPwrOutputPhases, get_Item, .params = {In("Name"), Out("val")},
+    .anyPointer = {"Name"});
 inline const MemberRow GetName = ZK_ROW(IIviACPwrOutputPhases, get_Name, .params = {In("Index"), Out("val")});
 inline const MemberRow GetNumPhases = ZK_ROW(IIviACPwrOutputPhases, get_NumPhases, .sim = Sim::BuiltinRead, .simDefault = Word(3));
 inline const MemberRow GetNumFrequencyRanges = ZK_ROW(IIviACPwrOutputPhases, get_NumFrequencyRanges);

@@ -29,12 +29,29 @@ HRESULT NewPoints(const double (&points)[2], UniqueSafeArray& array)
     return S_OK;
 }
 
-// The refusals before anything is sent: a duration that is not positive (the frame has refused
-// every value that is not finite).
-HRESULT CheckDuration(const HookCall& call, const char* member, double duration)
+// A ramp's arguments as the caller named them: the member, then the start, end and duration.
+struct RampNames {
+    const char* member;
+    const char* start;
+    const char* end;
+};
+
+// The refusals before anything is sent, also while simulating (the frame has refused every value that
+// is not finite): a duration that is not positive, and arguments whose slew point is no number, as
+// a span wider than a double holds or a duration too short for the span gives. Each names the
+// caller's member and the argument to change, with its value.
+HRESULT CheckRamp(const HookCall& call, const RampNames& names, double start, double end, double duration, const RampLists& lists)
 {
-    if (duration > 0.0) return S_OK;
-    return call.node.ReportInvalidDoubleValue(member, "Duration", duration);
+    if (!(duration > 0.0)) return call.node.ReportInvalidDoubleValue(names.member, "Duration", duration);
+    if (std::isfinite(lists.slew[1])) return S_OK;
+    const bool span = !std::isfinite(end - start);
+    CStrA detail(span ? "The ramp's span, " : "The ramp's slew rate, (");
+    detail += names.end;
+    detail += " - ";
+    detail += names.start;
+    detail += span ? ", is not a finite number." : ") / Duration, is not a finite number.";
+    return call.driver.Reporter().ReportInvalidDouble(names.member, span ? names.end : "Duration", span ? end : duration,
+                                                      CStrA("%.15g"), detail);
 }
 
 using SetList = HRESULT (STDMETHODCALLTYPE IZelkorACPwrOutputList::*)(SAFEARRAY**);
@@ -71,9 +88,9 @@ RampLists MakeRampLists(double start, double end, double duration)
 
 HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage, double EndVoltage, double Duration)
 {
-    RETURN_IF_FAILED(CheckDuration(call, "RampVoltage", Duration));
-    if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartVoltage, EndVoltage, Duration);
+    RETURN_IF_FAILED(CheckRamp(call, {"RampVoltage", "StartVoltage", "EndVoltage"}, StartVoltage, EndVoltage, Duration, lists));
+    if (call.node.GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(call.node.SelectOwnPhase(false));
     RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_Mode, ZelkorACPwrOutputVoltageModeList));
     RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputVoltage::put_SlewMode, ZelkorACPwrOutputVoltageModeList));
@@ -84,9 +101,10 @@ HRESULT IviOutputPhaseRampVoltageHook(const HookCall& call, double StartVoltage,
 
 HRESULT IviOutputPhasesRampFrequencyHook(const HookCall& call, double StartFrequency, double EndFrequency, double Duration)
 {
-    RETURN_IF_FAILED(CheckDuration(call, "RampFrequency", Duration));
-    if (call.node.GetSimulateOption()) return S_OK;
     const RampLists lists = MakeRampLists(StartFrequency, EndFrequency, Duration);
+    RETURN_IF_FAILED(CheckRamp(call, {"RampFrequency", "StartFrequency", "EndFrequency"}, StartFrequency, EndFrequency, Duration,
+                               lists));
+    if (call.node.GetSimulateOption()) return S_OK;
     RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::put_Mode, ZelkorACPwrOuputFrequencyModeList));
     RETURN_IF_FAILED(call.AskDriver(&IZelkorACPwrOutputFrequency::put_SlewMode, ZelkorACPwrOutputFrequencySlewModeList));
     RETURN_IF_FAILED(SendList(call, &IZelkorACPwrOutputList::SetFrequencyList, lists.level));

@@ -339,16 +339,22 @@ bool SimSource::Start(uint16_t port)
     return true;
 }
 
-void SimSource::Stop()
+void SimSource::Stop(LinkEnd end)
 {
     if (!running_.exchange(false)) return;
     if (acceptThread_.joinable()) acceptThread_.join();
     closesocket(static_cast<SOCKET>(listener_));
     {
         // Closing the sockets ends the serving threads' receives (shutting them down does not,
-        // under wine). The threads touch their socket only to receive and send.
+        // under wine). The threads touch their socket only to receive and send. A close that lingers
+        // for nothing is an abortive one: the link is reset.
         std::lock_guard guard(mutex_);
-        for (auto& client : clients_) closesocket(client->socket);
+        const linger abortive{.l_onoff = 1, .l_linger = 0};
+        for (auto& client : clients_) {
+            if (end == LinkEnd::Reset)
+                setsockopt(client->socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+            closesocket(client->socket);
+        }
     }
     for (auto& t : clientThreads_)
         if (t.joinable()) t.join();

@@ -66,7 +66,12 @@ public:
 
     // Listens on 127.0.0.1 and serves on a thread of its own; port 0: a port the system picks.
     [[nodiscard]] bool Start(uint16_t port = 0);
-    void Stop();
+    // How Stop ends the links it serves: closed in order (the peer reads their end), or reset, as an
+    // instrument switched off or restarted mid-session leaves them (the peer's next write fails with
+    // "connection reset").
+    enum class LinkEnd { Close, Reset };
+    // Stops serving; Start on the same port serves again, the instrument back with its settings.
+    void Stop(LinkEnd end = LinkEnd::Close);
     uint16_t Port() const { return port_; }
     std::string Resource() const;  // "TCPIP0::127.0.0.1::<port>::SOCKET"
 

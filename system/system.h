@@ -27,8 +27,11 @@ inline const MemberRow PowerOnReset = ZK_ROW(IZelkorACPwrSystem, PowerOnReset);
 inline const MemberRow WaitForOperationComplete = ZK_ROW(IZelkorACPwrSystem, WaitForOperationComplete, .params = {In("Timeout")});
 inline const MemberRow ReadBytes = ZK_ROW(IZelkorACPwrSystem, ReadBytes, .params = {Out("val")});
 inline const MemberRow ReadString = ZK_ROW(IZelkorACPwrSystem, ReadString, .params = {Out("val")});
-inline const MemberRow WriteBytes = ZK_ROW(IZelkorACPwrSystem, WriteBytes, .params = {InArray("*Buffer"), Out("val")});
-inline const MemberRow WriteString = ZK_ROW(IZelkorACPwrSystem, WriteString, .params = {In("Data")});
+// Direct I/O: the caller's bytes and text go to the VISA-COM layer, whose refusals name them; while
+// simulating the hooks refuse every direct call first.
+inline const MemberRow WriteBytes = ZK_ROW(IZelkorACPwrSystem, WriteBytes, .params = {InArray("*Buffer", VT_UI1), Out("val")},
+    .anyPointer = {"Buffer"});
+inline const MemberRow WriteString = ZK_ROW(IZelkorACPwrSystem, WriteString, .params = {In("Data")}, .anyPointer = {"Data"});
 inline const MemberRow GetModulesPresent = ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")},
     .command = "SYST:CMOD? %d", .response = "%hd", .hook = Hook::QueryCommandWithInput, .int16 = true);
 inline const MemberRow GetAllModulesPresent = ZK_ROW(IZelkorACPwrSystem, GetAllModulesPresent, .params = {Out("val")},

@@ -50,7 +50,8 @@ public:
         ResourceAddress address;
         switch (ParseResourceName(name.view(), &address)) {
         case ParseResult::Invalid:
-            return Fail(kErrorInvRsrcName, IID_IResourceManager, "\"%.200s\" is not a valid resource name.", name.c_str());
+            return Fail(kErrorInvRsrcName, IID_IResourceManager,
+                        "\"%.200s\" is not a valid resource name: this layer opens TCPIP0::host::port::SOCKET and ASRLn::INSTR.", name.c_str());
         case ParseResult::Unsupported:
             return Fail(kErrorRsrcNotFound, IID_IResourceManager,
                         "This VISA-COM layer opens only TCPIP SOCKET and ASRL INSTR resources, not \"%.200s\".", name.c_str());

@@ -71,6 +71,9 @@ ParseResult ParseResourceName(std::string_view name, ResourceAddress* out)
             *out = std::move(a);
             return ParseResult::Ok;
         }
+        // A socket written with a field missing or too many ("host:port" for "host::port") is no
+        // name of another kind.
+        if (EqualsNoCase(f.back(), "SOCKET")) return ParseResult::Invalid;
         // VXI-11 and HiSLIP instruments, TCPIP interfaces: names VISA knows, kinds this layer lacks.
         return f.size() >= 2 && f.size() <= 4 && IsHostText(f[1]) ? ParseResult::Unsupported : ParseResult::Invalid;
     }

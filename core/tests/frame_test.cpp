@@ -262,7 +262,12 @@ TEST_F(FrameTest, FailuresAndExceptionsLeaveTheStacksAsTheyWere)
         {"hook failure", E_ABORT, [&] { return Frame::Member(*driver, kOuter, &AbortHook, 1L); }},
         {"exception with an HRESULT", E_INVALIDARG, [&] { return Frame::Member(*driver, kOuter, &ThrowHrHook, 1L); }},
         {"allocation failure", E_OUTOFMEMORY, [&] { return Frame::Member(*driver, kOuter, &ThrowBadAllocHook, 1L); }},
-        {"formatting failure skips the hook", E_INVALIDARG,
+        {"formatting failure skips the hook", MessageHResult(MSG_INVALID_VALUE),
+         [&] {
+             UniqueBstr twoLines(SysAllocString(L"a\nb"));
+             return Frame::Member(*driver, kNameOwn, &AbortNameHook, twoLines.get());
+         }},
+        {"a null text is refused before the template and the hook", MessageHResult(MSG_NULL_POINTER),
          [&] { return Frame::Member(*driver, kNameOwn, &AbortNameHook, static_cast<BSTR>(nullptr)); }},
         {"a query while simulating without a simulation step reaches the missing session", MessageHResult(MSG_NOT_INITIALIZED),
          [&] { long v; return Frame::Member(*driver, kCondition, &v); }},

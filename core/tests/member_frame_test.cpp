@@ -14,9 +14,12 @@
 #include "ZelkorACPwr/IZelkorACPwrInstrument.h"
 #include "ZelkorACPwr/IZelkorACPwrMeasurement.h"
 #include "ZelkorACPwr/IZelkorACPwrOutput.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputWaveformArbitrary.h"
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include <gtest/gtest.h>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ namespace {
 
 // A method with a parameter of every direction; its hook notes what it was given.
 const MemberRow kEveryDirection = ZK_ROW(IZelkorACPwrSystem, WriteBytes,
-    .params = {In("Address"), Out("First"), InOut("Second"), InArray("*Values")});
+    .params = {In("Address"), Out("First"), InOut("Second"), InArray("*Values", VT_R8)});
 
 struct Seen {
     int calls = 0;
@@ -349,6 +352,78 @@ TEST_F(MemberFrame, SimulatedPhaseRowsKeepTheirValuesPerPhaseAndSendNothing)
     EXPECT_EQ(instrument->get_ActivePhase(&active), S_OK);
     EXPECT_EQ(active, ZelkorACPwrOutputPhase2);
     EXPECT_EQ(state->sent, std::vector<std::string>{});
+}
+
+// A text and an input array that go in, checked by the frame; the same left to the hook.
+const MemberRow kNamedPoints = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create, .params = {In("Name"), InArray("*Values", VT_R8)},
+    .command = "DEF %$Bs");
+const MemberRow kNamedPointsToTheHook = ZK_ROW(IZelkorACPwrOutputWaveformArbitrary, Create,
+    .params = {In("Name"), InArray("*Values", VT_R8)}, .anyPointer = {"Name", "Values"});
+int namedPointsRuns = 0;
+HRESULT NamedPointsHook(const HookCall&, BSTR, SAFEARRAY**)
+{
+    ++namedPointsRuns;
+    return S_OK;
+}
+
+// What no instrument takes is refused in argument order before the template and the hook, with the
+// report naming the member and the parameter, simulating or not: a null text, an array that is null,
+// not one-dimensional, not zero-based or of another element type, an element that is not finite. A
+// row's `anyPointer` inputs reach the hook as they are.
+void ExpectInputRefusals(CDriver& driver, RecordingState& state, const std::function<std::string()>& takeError)
+{
+    UniqueBstr name(SysAllocString(L"W1"));
+    SAFEARRAYBOUND fromFive{.cElements = 1, .lLbound = 5};
+    SAFEARRAYBOUND square[2] = {{.cElements = 1, .lLbound = 0}, {.cElements = 1, .lLbound = 0}};
+    UniqueSafeArray good = Doubles({1.0, 2.0});
+    UniqueSafeArray floats(SafeArrayCreateVector(VT_R4, 0, 1));
+    UniqueSafeArray fiveBased(SafeArrayCreate(VT_R8, 1, &fromFive));
+    UniqueSafeArray twoDimensions(SafeArrayCreate(VT_R8, 2, square));
+    UniqueSafeArray infinite = Doubles({1.0, -std::numeric_limits<double>::infinity()});
+    const std::string shape = "ZelkorACPwr: Invalid value '<Unknown Value>' for method 'Create', parameter 'Values'.\r\n";
+    struct Case {
+        const char* what;
+        BSTR name;
+        SAFEARRAY* values;
+        HRESULT hr;
+        std::string description;
+    } const cases[] = {
+        {"null text", nullptr, good.get(), MessageHResult(MSG_NULL_POINTER), "ZelkorACPwr: Null pointer passed for method 'Create', parameter 'Name'."},
+        {"null text before a null array", nullptr, nullptr, MessageHResult(MSG_NULL_POINTER),
+         "ZelkorACPwr: Null pointer passed for method 'Create', parameter 'Name'."},
+        {"null array", name.get(), nullptr, MessageHResult(MSG_NULL_POINTER),
+         "ZelkorACPwr: Null pointer passed for method 'Create', parameter 'Values'.\r\nSAFEARRAY is NULL."},
+        {"floats", name.get(), floats.get(), MessageHResult(MSG_INVALID_VALUE), shape + "SAFEARRAY was not of the expected type."},
+        {"lower bound 5", name.get(), fiveBased.get(), MessageHResult(MSG_INVALID_VALUE), shape + "SAFEARRAY is not zero-based."},
+        {"two dimensions", name.get(), twoDimensions.get(), MessageHResult(MSG_INVALID_VALUE), shape + "SAFEARRAY is not one-dimensional."},
+        {"an infinity", name.get(), infinite.get(), MessageHResult(MSG_INVALID_VALUE),
+         "ZelkorACPwr: Invalid value 'Infinity' for method 'Create', parameter 'Values'.\r\nNot a finite number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        namedPointsRuns = 0;
+        SAFEARRAY* values = c.values;
+        EXPECT_EQ(Frame::Member(driver, kNamedPoints, &NamedPointsHook, c.name, &values), c.hr);
+        EXPECT_EQ(takeError(), c.description);
+        EXPECT_EQ(namedPointsRuns, 0) << "the hook never runs";
+        EXPECT_EQ(Frame::Member(driver, kNamedPointsToTheHook, &NamedPointsHook, c.name, &values), S_OK) << takeError();
+        EXPECT_EQ(namedPointsRuns, 1) << "left to the hook";
+    }
+    SAFEARRAY* values = good.get();
+    EXPECT_EQ(Frame::Member(driver, kNamedPoints, &NamedPointsHook, name.get(), &values), S_OK) << takeError();
+    EXPECT_EQ(state.sent, std::vector<std::string>{}) << "the hook sends nothing, nor does any refusal";
+}
+
+TEST_F(MemberFrame, InputsNoInstrumentTakesAreRefusedBeforeTheHook)
+{
+    Init();
+    ExpectInputRefusals(*driver, *state, [this] { return TakeError(); });
+}
+
+TEST_F(MemberFrame, InputsNoInstrumentTakesAreRefusedWhileSimulatingToo)
+{
+    Init("", "951e", true);
+    ExpectInputRefusals(*driver, *state, [this] { return TakeError(); });
 }
 
 } // namespace

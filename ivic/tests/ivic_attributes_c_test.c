@@ -531,12 +531,17 @@ static void ValuesPassUnchanged(void)
         CHECK(strcmp(back, kRows[i].back) == 0, "%lu set \"%s\": read \"%s\", expected \"%s\"", (unsigned long)kRows[i].id,
               kRows[i].set, back, kRows[i].back);
     }
-    /* A null string goes in as a null BSTR: the empty text. */
-    CHECK_STATUS(ZelkorACPwr_SetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, VI_NULL), VI_SUCCESS);
+    /* A null string is no text: refused as any null pointer is, simulating too, the text kept. */
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, "kept"), VI_SUCCESS);
+    CHECK_STATUS(ZelkorACPwr_SetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, VI_NULL), IVI_ERROR_NULL_POINTER);
     {
         char back[64] = "untouched";
+        ViStatus code = 0;
+        CHECK_STATUS(ZelkorACPwr_GetError(vi, &code, sizeof back, back), VI_SUCCESS);
+        CHECK(code == IVI_ERROR_NULL_POINTER, "the error recorded: 0x%08lX", (unsigned long)code);
+        CHECK_TEXT(back, "Parameter AttributeValue is VI_NULL.");
         CHECK_STATUS(ZelkorACPwr_GetAttributeViString(vi, NULL, ZELKORACPWR_ATTR_DISPLAY_TEXT, sizeof back, back), VI_SUCCESS);
-        CHECK_TEXT(back, "");
+        CHECK_TEXT(back, "kept");
     }
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
 }

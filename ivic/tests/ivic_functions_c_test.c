@@ -1,6 +1,6 @@
 /* Every instrument function of the C interface in simulation, one row each: the status, the results
- * it stores, and the VI_NULL refusals naming each result pointer (every one null: the first named)
- * with the caller's variables untouched. The rows are the published function list, written out
+ * it stores, and the VI_NULL refusals naming each pointer, input or result (every one null: the first
+ * named) with the caller's variables untouched; a string result's buffer may be null (its size asked). The rows are the published function list, written out
  * here on their own rather than read from the table the library is generated from, so a function
  * missing from the library fails to link and one routed to the wrong member shows in its row. An
  * external-sync offset other than 0 is refused with its status and text. */
@@ -10,7 +10,7 @@
 
 #define SIMULATE "Simulate=true, DriverSetup=Model=1853eY"
 
-/* Which result pointer a call passes null: 0 none, k the k-th, -1 every one. */
+/* Which pointer a call passes null: 0 none, k the k-th, -1 every one. */
 static int g_null;
 #define P(k, p) ((g_null == (k) || g_null < 0) ? NULL : (p))
 
@@ -160,20 +160,20 @@ static const char* Changed(void)
     X(MIL704TransientSetVoltageHigh, (vi), 0, "", "")                                                        \
     X(MIL704TransientSetVoltageLow, (vi), 0, "", "")                                                         \
     X(CalibrateExternalInput, (vi, 115.0), NEEDS_INSTRUMENT, "", "")                                                        \
-    X(ClearArbWaveform, (vi, "WAVE1"), 0, "", "")  \
+    X(ClearArbWaveform, (vi, P(1, "WAVE1")), 0, "WaveformName", "")  \
     X(ConfigureExternalSync, (vi, VI_TRUE, 0.0), 0, "", "") \
     X(ConfigureFrequency, (vi, 400.0), 0, "", "")                                                            \
     X(ConfigureFrequencyRange, (vi, 500.0), 0, "", "")                                                       \
-    X(CreateArbitraryWaveform, (vi, "WAVE1", 3, values), 0, "", "")                                          \
-    X(DeleteArbitraryWaveform, (vi, "WAVE1"), 0, "", "")                                                     \
-    X(WriteArbWaveform, (vi, "WAVE1", 3, values), 0, "", "") \
+    X(CreateArbitraryWaveform, (vi, P(1, "WAVE1"), 3, P(2, values)), 0, "Name Values", "")                                          \
+    X(DeleteArbitraryWaveform, (vi, P(1, "WAVE1")), 0, "Name", "")                                                     \
+    X(WriteArbWaveform, (vi, P(1, "WAVE1"), 3, P(2, values)), 0, "WaveformName WaveformData", "") \
     X(InitiateMeasurement, (vi, 1), 0, "", "")                                                               \
     X(RampFrequency, (vi, 50.0, 60.0, 1.0), 0, "", "") \
     X(RecallState, (vi, 3), 0, "", "")                                                                       \
     X(SaveState, (vi, 3), 0, "", "")                                                                         \
     X(WaitForOperationComplete, (vi, 1000), 0, "", "")                                                       \
-    X(SetCurrentCalibrationDate, (vi, "2026-12-15"), NEEDS_INSTRUMENT, "", "")                                              \
-    X(SetNextCalibrationDate, (vi, "2027-12-15"), NEEDS_INSTRUMENT, "", "")                                                 \
+    X(SetCurrentCalibrationDate, (vi, P(1, "2026-12-15")), NEEDS_INSTRUMENT, "Date", "")                                              \
+    X(SetNextCalibrationDate, (vi, P(1, "2027-12-15")), NEEDS_INSTRUMENT, "Date", "")                                                 \
     X(MS704AbnormalStartFrequencyTest, (vi, 1), 0, "", "")                                                   \
     X(MS704AbnormalStartLimitTest, (vi, 1), 0, "", "")                                                       \
     X(MS704AbnormalStartVoltageTest, (vi, 1), 0, "", "")                                                     \
@@ -182,34 +182,34 @@ static const char* Changed(void)
     X(MS704SteadyStateStartFrequencyTest, (vi, 1), 0, "", "")                                                \
     X(MS704SteadyStateStartLimitTest, (vi, 1), 0, "", "")                                                    \
     X(MS704SteadyStateStartVoltageTest, (vi, 1), 0, "", "")                                                  \
-    X(SetDwellTimes, (vi, 3, values), 0, "", "")                                                             \
-    X(SetFrequencyList, (vi, 3, values), 0, "", "")                                                          \
-    X(SetFrequencySlewList, (vi, 3, values), 0, "", "")                                                      \
-    X(SetPhaseList, (vi, 3, values), 0, "", "")                                                              \
-    X(SetVoltageList, (vi, 3, values), 0, "", "")                                                            \
-    X(SetVoltageSlewList, (vi, 3, values), 0, "", "")                                                        \
-    X(SetTriggerOutputList, (vi, 3, flags), 0, "", "")                                                       \
+    X(SetDwellTimes, (vi, 3, P(1, values)), 0, "Values", "")                                                             \
+    X(SetFrequencyList, (vi, 3, P(1, values)), 0, "Values", "")                                                          \
+    X(SetFrequencySlewList, (vi, 3, P(1, values)), 0, "Values", "")                                                      \
+    X(SetPhaseList, (vi, 3, P(1, values)), 0, "Values", "")                                                              \
+    X(SetVoltageList, (vi, 3, P(1, values)), 0, "Values", "")                                                            \
+    X(SetVoltageSlewList, (vi, 3, P(1, values)), 0, "Values", "")                                                        \
+    X(SetTriggerOutputList, (vi, 3, P(1, flags)), 0, "Values", "")                                                       \
     X(Fetch, (vi, 1, P(1, &d[0])), 0, "Val", "d0=0.1")                                                         \
     X(Measure, (vi, 1, 1000, P(1, &d[0])), 0, "Val", "d0=0.1")                                                 \
     X(FetchHarmonic, (vi, 0, 3, P(1, &d[0])), 0, "Val", "d0=0.1")                                              \
     X(MeasureHarmonic, (vi, 0, 3, 1000, P(1, &d[0])), 0, "Val", "d0=0.1")                                      \
-    X(FetchArray, (vi, 0, 8, fa, P(1, &n)), 0, "ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                                       \
-    X(MeasureArray, (vi, 0, 1000, 8, fa, P(1, &n)), 0, "ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                               \
+    X(FetchArray, (vi, 0, 8, P(1, fa), P(2, &n)), 0, "Val ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                                       \
+    X(MeasureArray, (vi, 0, 1000, 8, P(1, fa), P(2, &n)), 0, "Val ValActualSize", "n=5 fa0=0.1 fa1=0.2 fa2=0.3 fa3=0.4 fa4=0.5")                               \
     X(GetAccumulatedTime, (vi, P(1, &l[0]), P(2, &l[1]), P(3, &l[2])), 0, "Hours Minutes Seconds", "l0=0 l1=0 l2=0")       \
     X(GetWHMTotalTime, (vi, P(1, &d[0]), P(2, &d[1]), P(3, &d[2]), P(4, &d[3])), 0,                          \
       "Hours Minutes Seconds Milliseconds", "d0=0 d1=0 d2=0 d3=0")                                                              \
     X(GetModulesPresent, (vi, 1, P(1, &s)), NEEDS_INSTRUMENT, "Val", "")                                                    \
     X(GetModulesStatus, (vi, 1, P(1, &s)), NEEDS_INSTRUMENT, "Val", "")                                                     \
-    X(GetAllModulesPresent, (vi, 8, sa, P(1, &n)), NEEDS_INSTRUMENT, "ValActualSize", "")                                   \
-    X(GetAllModulesStatus, (vi, 8, sa, P(1, &n)), NEEDS_INSTRUMENT, "ValActualSize", "")                                    \
-    X(GetDwellTimes, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                          \
-    X(GetFrequencyList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                       \
-    X(GetFrequencySlewList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                   \
-    X(GetPhaseList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                           \
-    X(GetVoltageList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                         \
-    X(GetVoltageSlewList, (vi, 8, da, P(1, &n)), 0, "ValActualSize", "n=0")                                     \
-    X(GetTriggerOutputList, (vi, 8, ba, P(1, &n)), 0, "ValActualSize", "n=0")                                   \
-    X(GetVoltageRanges, (vi, 8, da, P(1, &n)), 0, "RangesActualSize", "n=2 da0=150 da1=300")                                    \
+    X(GetAllModulesPresent, (vi, 8, P(1, sa), P(2, &n)), NEEDS_INSTRUMENT, "Val ValActualSize", "")                                   \
+    X(GetAllModulesStatus, (vi, 8, P(1, sa), P(2, &n)), NEEDS_INSTRUMENT, "Val ValActualSize", "")                                    \
+    X(GetDwellTimes, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                          \
+    X(GetFrequencyList, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                       \
+    X(GetFrequencySlewList, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                   \
+    X(GetPhaseList, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                           \
+    X(GetVoltageList, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                         \
+    X(GetVoltageSlewList, (vi, 8, P(1, da), P(2, &n)), 0, "Val ValActualSize", "n=0")                                     \
+    X(GetTriggerOutputList, (vi, 8, P(1, ba), P(2, &n)), 0, "Val ValActualSize", "n=0")                                   \
+    X(GetVoltageRanges, (vi, 8, P(1, da), P(2, &n)), 0, "Ranges RangesActualSize", "n=2 da0=150 da1=300")                                    \
     X(GetNextCoercionRecord, (vi, sizeof text, text), 0, "", "text=\"\"")                                    \
     X(GetNextInterchangeWarning, (vi, sizeof text, text), NOT_SUPPORTED, "", "")                             \
     X(GetOutputPhaseName, (vi, 2, sizeof text, text), 0, "", "text=\"OUTP2\"")                               \
@@ -217,14 +217,14 @@ static const char* Changed(void)
     X(QueryExternalSyncLocked, (vi, P(1, &b)), 0, "Locked", "b=0") \
     X(QueryFrequencyRampBusy, (vi, P(1, &b)), 0, "Busy", "b=0") \
     X(QueryFrequencyRangeCapabilities, (vi, 0, P(1, &d[0]), P(2, &d[1])), 0, "MinFrequency MaxFrequency", "d0=16 d1=819.05") \
-    X(viRead, (vi, sizeof bytes, bytes, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                     \
-    X(viWrite, (vi, command, 5, P(1, &q)), NO_DIRECT_IO, "ReturnCount", "")                                             \
+    X(viRead, (vi, sizeof bytes, P(1, bytes), P(2, &q)), NO_DIRECT_IO, "Buffer ReturnCount", "")                                     \
+    X(viWrite, (vi, P(1, command), 5, P(2, &q)), NO_DIRECT_IO, "Buffer ReturnCount", "")                                             \
     X(ConfigureCurrentLimit, (vi, "OUTP1-OUTP3", 10.0), 0, "", "")                                           \
     X(ConfigureOutputEnabled, (vi, "OUTP1-OUTP3", VI_TRUE), 0, "", "")                                       \
     X(ConfigurePhaseAngle, (vi, "OUTP2", 120.0), 0, "", "")                                                  \
     X(ConfigureVoltageLevel, (vi, "OUTP1-OUTP3", 115.0), 0, "", "")                                          \
     X(ConfigureVoltageRange, (vi, "OUTP1", 150.0), 0, "", "")                                                \
-    X(ConfigureWaveform, (vi, "OUTP1-OUTP3", "SINE"), 0, "", "")                                             \
+    X(ConfigureWaveform, (vi, "OUTP1-OUTP3", P(1, "SINE")), 0, "Waveform", "")                                             \
     X(RampCurrent, (vi, "OUTP1", 1.0, 2.0, 1.0), NOT_SUPPORTED, "", "") \
     X(RampVoltage, (vi, "OUTP1", 100.0, 120.0, 1.0), 0, "", "") \
     X(ConfigureCurrentProtection, (vi, "OUTP1-OUTP3", VI_TRUE, 5.0, 0.5), 0, "", "")                         \
@@ -233,7 +233,7 @@ static const char* Changed(void)
     X(ConfigureDCRange, (vi, "OUTP1", 0.0, 100.0), 0, "", "") \
     X(ConfigureOutputImpedance, (vi, "OUTP1", VI_TRUE, 0.1, 0.0001), 0, "", "") \
     X(FetchMeasurement, (vi, "OUTP2", 0, P(1, &d[0])), 0, "Measurement", "d0=0.1") \
-    X(FetchMeasurementArray, (vi, "OUTP2", 4, 8, da, P(1, &n)), 0x100, "MeasurementActualSize", "n=8 da0=0.001 da1=0.002 da2=0.003 da3=0.004 da4=0.005 da5=0.006 da6=0.007 da7=0.008") \
+    X(FetchMeasurementArray, (vi, "OUTP2", 4, 8, P(1, da), P(2, &n)), 0x100, "Measurement MeasurementActualSize", "n=8 da0=0.001 da1=0.002 da2=0.003 da3=0.004 da4=0.005 da5=0.006 da6=0.007 da7=0.008") \
     X(QueryCurrentRampBusy, (vi, "OUTP1", P(1, &b)), 0, "Busy", "b=0") \
     X(QueryVoltageRampBusy, (vi, "OUTP1", P(1, &b)), 0, "Busy", "b=0") \
     X(QueryVoltageRangeCapabilities, (vi, "OUTP3", 1, "SINE", P(1, &d[0]), P(2, &d[1])), 0, "MinVoltage MaxVoltage", "d0=0 d1=150") \
@@ -251,7 +251,7 @@ typedef struct {
     const char* name;
     ViStatus (*call)(ViSession vi);
     ViStatus status;
-    const char* nulls;   /* the result pointers tested, in order, blank-separated */
+    const char* nulls;   /* the pointers tested, in order, blank-separated */
     const char* results; /* what a successful call stored */
 } Row;
 
@@ -281,8 +281,8 @@ static void RunRow(ViSession vi, const Row* row)
           description, (unsigned long)row->status);
     if (status >= 0) CHECK(strcmp(Changed(), row->results) == 0, "%s stored \"%s\", expected \"%s\"", row->name, Changed(), row->results);
 
-    /* Each result pointer null on its own, then all of them: the text names that one, then the
-     * first, and nothing is stored. */
+    /* Each pointer null on its own, then all of them: the text names that one, then the first, and
+     * nothing is stored. */
     strcpy(names, row->nulls);
     for (name = strtok(names, " "); name; name = strtok(NULL, " ")) {
         g_null = ++k;
@@ -373,6 +373,10 @@ static void Selectors(ViSession vi)
 #undef LEVELS
 #undef ONE_LEVEL
 
+static ViStatus RampVoltageOverTheLeastDuration(ViSession vi) { return ZelkorACPwr_RampVoltage(vi, "OUTP1", 4.94e-324, 1.0, 4.94e-324); }
+static ViStatus RampVoltageOverTooWideASpan(ViSession vi) { return ZelkorACPwr_RampVoltage(vi, "OUTP1", -1e308, 1e308, 1.0); }
+static ViStatus RampFrequencyOverTheLeastDuration(ViSession vi) { return ZelkorACPwr_RampFrequency(vi, 50.0, 60.0, 4.94e-324); }
+
 /* An external-sync offset other than 0 cannot be applied: the function fails with the offset
  * properties' status and text, naming Configure, and leaves the synchronization as it was. */
 static void ExternalSyncOffset(ViSession vi)
@@ -395,6 +399,34 @@ static void ExternalSyncOffset(ViSession vi)
     CHECK(enabled == VI_FALSE, "enabled %u after the refused offsets", enabled);
 }
 
+/* A ramp whose slew point is no number is refused naming the function's own member, the argument to
+ * change and its value, simulating as on an instrument, where nothing is sent. */
+static void RampsThatOverflow(ViSession vi)
+{
+#define SLEW(value, member, end, start) \
+    "ZelkorACPwr: Invalid value '" value "' for method '" member "', parameter 'Duration'.\r\nThe ramp's slew rate, (" end \
+    " - " start ") / Duration, is not a finite number."
+    static const struct { const char* what; ViStatus (*call)(ViSession vi); const char* description; } rows[] = {
+        {"voltage over the least duration", RampVoltageOverTheLeastDuration,
+         SLEW("4.94065645841247e-324", "RampVoltage", "EndVoltage", "StartVoltage")},
+        {"voltage over a span wider than a number", RampVoltageOverTooWideASpan,
+         "ZelkorACPwr: Invalid value '1e+308' for method 'RampVoltage', parameter 'EndVoltage'.\r\n"
+         "The ramp's span, EndVoltage - StartVoltage, is not a finite number."},
+        {"frequency over the least duration", RampFrequencyOverTheLeastDuration,
+         SLEW("4.94065645841247e-324", "RampFrequency", "EndFrequency", "StartFrequency")},
+    };
+#undef SLEW
+    char description[256];
+    ViStatus code;
+    size_t i;
+    for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        ZelkorACPwr_ClearError(vi);
+        CHECK(rows[i].call(vi) == IVI_ERROR_INVALID_VALUE, "%s: not refused", rows[i].what);
+        SessionError(vi, &code, description, sizeof description);
+        CHECK(strcmp(description, rows[i].description) == 0, "%s: described \"%s\"", rows[i].what, description);
+    }
+}
+
 int main(void)
 {
     ViSession vi = 0;
@@ -404,6 +436,7 @@ int main(void)
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) RunRow(vi, &kRows[i]);
     Selectors(vi);
     ExternalSyncOffset(vi);
+    RampsThatOverflow(vi);
     /* A closed session refuses every function alike. */
     CHECK_STATUS(ZelkorACPwr_close(vi), VI_SUCCESS);
     for (i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {

@@ -2,10 +2,11 @@
  * source (simsource.exe --wire FILE) writes every line it receives to a file, and each row compares
  * the lines one call sent with what it should send. A fan-out goes phase by phase in the selector's
  * order and stops at the first phase that fails; a selector naming an unknown phase, a range given to
- * a single-phase function, a null result pointer or a negative count send nothing; strings, lists and
- * bytes come back under the buffer rules; the over-voltage switch turned on from off is on at the new
- * limit; external synchronization turned off with an offset given sends the disabling alone; a viWrite
- * that stops inside a block's data holds the next function back until the block is whole.
+ * a single-phase function, a null pointer (input or result), a negative count or a ramp whose slew
+ * point is no number send nothing; strings, lists and bytes come back under the buffer rules; the
+ * over-voltage switch turned on from off is on at the new limit; external synchronization turned off
+ * with an offset given sends the disabling alone; a viWrite that stops inside a block's data holds the
+ * next function back until the block is whole.
  * Usage: ivic_functions_source_c_test <simsource.exe> */
 #include <windows.h>
 #include <stdlib.h>
@@ -68,6 +69,14 @@ static ViStatus RangeToSingle(void)
 {
     ViReal64 min = -1, max = -1;
     return ZelkorACPwr_QueryVoltageRangeCapabilities(vi, "OUTP1-OUTP2", 0, "SINE", &min, &max);
+}
+/* The ranges are the same for every waveform: the name, not used, may be VI_NULL. */
+static ViStatus RangesOfNoWaveform(void)
+{
+    ViReal64 min = -1, max = -1;
+    const ViStatus status = ZelkorACPwr_QueryVoltageRangeCapabilities(vi, "OUTP1", 2, VI_NULL, &min, &max);
+    snprintf(g_result, sizeof g_result, "%g %g", min, max);
+    return status;
 }
 static ViStatus MeasurementOfThree(void)
 {
@@ -137,13 +146,49 @@ static ViStatus VoltageListCut(void)
     snprintf(g_result, sizeof g_result, "%g %g %g actual %ld", values[0], values[1], values[2], (long)actual);
     return status;
 }
+/* A refused call's status, its description as the result. */
+static ViStatus Described(ViStatus status)
+{
+    ViStatus code = 0;
+    char description[sizeof g_result];
+    description[0] = '\0';
+    ZelkorACPwr_GetError(vi, &code, sizeof description, description);
+    snprintf(g_result, sizeof g_result, "%s", description);
+    return status;
+}
 static ViStatus VoltageListNullArray(void)
 {
     ViInt32 actual = -1;
-    const ViStatus status = ZelkorACPwr_GetVoltageList(vi, 2, VI_NULL, &actual);
-    snprintf(g_result, sizeof g_result, "actual %ld", (long)actual);
+    const ViStatus status = Described(ZelkorACPwr_GetVoltageList(vi, 2, VI_NULL, &actual));
+    if (actual != -1) strcat(g_result, " (the actual size stored)");
     return status;
 }
+static ViStatus VoltageListOfNoArray(void) { return Described(ZelkorACPwr_SetVoltageList(vi, 2, VI_NULL)); }
+static ViStatus SwitchListOfNoArray(void) { return Described(ZelkorACPwr_SetTriggerOutputList(vi, 2, VI_NULL)); }
+static ViStatus WaveformWithoutAName(void)
+{
+    static const ViReal64 points[] = {1, -1};
+    return Described(ZelkorACPwr_CreateArbitraryWaveform(vi, VI_NULL, 2, (ViReal64*)points));
+}
+static ViStatus WaveformOfNoData(void) { return Described(ZelkorACPwr_WriteArbWaveform(vi, "W7", 2, VI_NULL)); }
+static ViStatus NoCalibrationDate(void) { return Described(ZelkorACPwr_SetNextCalibrationDate(vi, VI_NULL)); }
+static ViStatus NoWaveformForAPhase(void) { return Described(ZelkorACPwr_ConfigureWaveform(vi, "OUTP1", VI_NULL)); }
+static ViStatus NoTestConditions(void)
+{
+    return Described(ZelkorACPwr_SetAttributeViString(vi, "", ZELKORACPWR_ATTR_MS704_TEST_CONDITIONS, VI_NULL));
+}
+static ViStatus ReadIntoNoBuffer(void)
+{
+    ViInt64 count = -1;
+    return Described(ZelkorACPwr_viRead(vi, 8, VI_NULL, &count));
+}
+static ViStatus WriteOfNoBuffer(void)
+{
+    ViInt64 count = -1;
+    return Described(ZelkorACPwr_viWrite(vi, VI_NULL, 5, &count));
+}
+/* The least duration makes the slew point an infinity. */
+static ViStatus RampWhoseSlewIsNoNumber(void) { return Described(ZelkorACPwr_RampVoltage(vi, "OUTP1", 4.94e-324, 1.0, 4.94e-324)); }
 static ViStatus VoltageListNegativeSize(void)
 {
     ViReal64 values[2];
@@ -245,8 +290,6 @@ static ViStatus BlockLeftOpen(void)
 /* The statuses of the rows. */
 #define CUT(n) ((ViStatus)(n))
 #define UNKNOWN_PHYSICAL ((ViStatus)0xBFFA0067)
-/* The status of a failure that no status names, here a result array that cannot be copied. */
-#define UNMAPPED ((ViStatus)0x80000000)
 
 typedef struct {
     const char* label;
@@ -270,6 +313,8 @@ static const Row kRows[] = {
      "INST:COUP NONE|INST:SEL OUTP1|FUNC SINUSOID|INST:COUP NONE|INST:SEL OUTP2|FUNC SINUSOID|"},
     {"single phase refuses a range", RangeToSingle, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
     {"single phase refuses a range (measurement)", MeasurementOfThree, IVI_ERROR_BADLY_FORMED_SELECTOR, NULL, ""},
+    {"ranges of no waveform", RangesOfNoWaveform, 0, "0 300",
+     "INST:COUP NONE|INST:SEL OUTP1|MODE?|MODE AC|LIM:VOLT:LOW?|LIM:VOLT:HIGH?|"},
     {"single phase acts on the first name", TrippedFirstOfTwo, 0, "0", "INST:COUP NONE|INST:SEL OUTP2|STAT:QUES:INST:ISUM:COND?|"},
     {"a null result sends nothing", DCMaximumNull, IVI_ERROR_NULL_POINTER, NULL, ""},
     /* Switched on from off: the new limit alone, and on it stays. */
@@ -285,8 +330,21 @@ static const Row kRows[] = {
     {"catalog", Catalog, 0, "\"SINUSOID,CSINUSOID,SQUARE\"", "TRAC:CAT?|"},
     {"list of five", VoltageListOfFive, 0, NULL, "SOUR:LIST:VOLT 100,110,120,130,140|"},
     {"list cut to two", VoltageListCut, CUT(5), "100 110 -1 actual 2", "SOUR:LIST:VOLT:POIN?|SOUR:LIST:VOLT?|"},
-    /* The member has run: its exchange stands, and the copy fails. */
-    {"list into no array", VoltageListNullArray, UNMAPPED, "actual -1", "SOUR:LIST:VOLT:POIN?|SOUR:LIST:VOLT?|"},
+    /* A null pointer, input or result, is refused before the member runs: nothing is sent. */
+    {"list into no array", VoltageListNullArray, IVI_ERROR_NULL_POINTER, "Parameter Val is VI_NULL.", ""},
+    {"list of no array", VoltageListOfNoArray, IVI_ERROR_NULL_POINTER, "Parameter Values is VI_NULL.", ""},
+    {"switch list of no array", SwitchListOfNoArray, IVI_ERROR_NULL_POINTER, "Parameter Values is VI_NULL.", ""},
+    {"a waveform without a name", WaveformWithoutAName, IVI_ERROR_NULL_POINTER, "Parameter Name is VI_NULL.", ""},
+    {"a class waveform of no data", WaveformOfNoData, IVI_ERROR_NULL_POINTER, "Parameter WaveformData is VI_NULL.", ""},
+    {"no calibration date", NoCalibrationDate, IVI_ERROR_NULL_POINTER, "Parameter Date is VI_NULL.", ""},
+    {"no waveform for a phase", NoWaveformForAPhase, IVI_ERROR_NULL_POINTER, "Parameter Waveform is VI_NULL.", ""},
+    {"no text for a string attribute", NoTestConditions, IVI_ERROR_NULL_POINTER, "Parameter AttributeValue is VI_NULL.", ""},
+    {"viRead into no buffer", ReadIntoNoBuffer, IVI_ERROR_NULL_POINTER, "Parameter Buffer is VI_NULL.", ""},
+    {"viWrite of no buffer", WriteOfNoBuffer, IVI_ERROR_NULL_POINTER, "Parameter Buffer is VI_NULL.", ""},
+    /* A value the driver derives that is no number: refused naming what the caller gave, nothing sent. */
+    {"a ramp whose slew is no number", RampWhoseSlewIsNoNumber, IVI_ERROR_INVALID_VALUE,
+     "ZelkorACPwr: Invalid value '4.94065645841247e-324' for method 'RampVoltage', parameter 'Duration'.\r\n"
+     "The ramp's slew rate, (EndVoltage - StartVoltage) / Duration, is not a finite number.", ""},
     {"list of negative size", VoltageListNegativeSize, IVI_ERROR_INVALID_VALUE, NULL, ""},
     {"negative count sends nothing", VoltageListNegative, IVI_ERROR_INVALID_VALUE, NULL, ""},
     {"count 0: an empty list", VoltageListEmpty, 0, NULL, "SOUR:LIST:VOLT |"},

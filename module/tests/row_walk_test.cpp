@@ -15,6 +15,7 @@
 #include "models/enum_vocabulary.h"
 #include "models/model_table.h"
 #include "ZelkorACPwr/IZelkorACPwr.h"
+#include "ZelkorACPwr/IZelkorACPwrOutputList.h"
 #include "ZelkorACPwr/IZelkorACPwrOutputVoltage.h"
 #include "ZelkorACPwr/IZelkorACPwrSystem.h"
 #include "ZelkorACPwr/IZelkorACPwrTriggerAcquisition.h"
@@ -39,6 +40,7 @@ struct ParamShape {
     std::vector<long> enumValues{};
     bool pointer = false;   // the C++ parameter points to the value
     bool in = false, out = false;
+    VARTYPE element = VT_EMPTY;  // an array's element type
 };
 
 struct MemberShape {
@@ -80,7 +82,10 @@ ParamShape ShapeOf(ITypeInfo* info, const TYPEDESC& desc)
     case VT_R8: p.kind = Kind::Double; break;
     case VT_BSTR: p.kind = Kind::Bstr; break;
     case VT_I8: p.kind = Kind::LongLong; break;
-    case VT_SAFEARRAY: p.kind = Kind::Array; break;
+    case VT_SAFEARRAY:
+        p.kind = Kind::Array;
+        p.element = t->lptdesc ? t->lptdesc->vt : static_cast<VARTYPE>(VT_EMPTY);
+        break;
     case VT_UNKNOWN: case VT_DISPATCH: p.kind = Kind::Interface; ++depth; break;
     case VT_USERDEFINED: {
         ComPtr<ITypeInfo> ref;
@@ -452,6 +457,20 @@ std::vector<std::string> CheckRow(const MemberShape& m, const Seen& seen)
             out.push_back("parameter " + std::to_string(i + 1) + " named " + declared.name + ", declared " + expectedName);
         if (declared.dir != dir)
             out.push_back("parameter " + std::string(declared.name) + " is " + DirName(declared.dir) + ", declared " + DirName(dir));
+        if (declared.dir == Dir::InArray && declared.element != p.element)
+            out.push_back("input array " + std::string(declared.name) + " of element type " + std::to_string(declared.element) +
+                          ", declared " + std::to_string(p.element));
+    }
+    // A text or array left to the hook is an input text or an input array of the member.
+    for (const char* name : row.anyPointer) {
+        bool found = false;
+        for (size_t i = 0; i < m.params.size() && i < row.params.size(); ++i) {
+            const Param& declared = row.params.begin()[i];
+            const Dir dir = ExpectedDir(m.params[i]);
+            found = found || (EqualsNoCase(declared.ReportName(), name) &&
+                              ((dir == Dir::In && m.params[i].kind == Kind::Bstr) || dir == Dir::InArray));
+        }
+        if (!found) out.push_back(std::string("the pointer left to the hook, ") + name + ", is no input text or array");
     }
     // A number left to the hook is an input double of the member that no template of the row carries.
     for (const char* name : row.anyNumber) {
@@ -706,6 +725,10 @@ TEST(RowChecks, RowsThatDoNotFitAreFound)
     const ArgRef enumOut{&pd, pd, ArgType::Enum, true};
     const ArgRef shortOut{&ps, &d, ArgType::Short, true};
     const ArgRef longIn{&l, nullptr, ArgType::Long, false};
+    static SAFEARRAY* values = nullptr;
+    static SAFEARRAY** pvalues = &values;
+    ParamShape valuesIn{.name = "Values", .kind = Kind::Array, .pointer = true, .in = true, .element = VT_R8};
+    const ArgRef arrayIn{&pvalues, pvalues, ArgType::Array, true};
     struct Case {
         const char* what;
         MemberShape shape;
@@ -769,6 +792,17 @@ TEST(RowChecks, RowsThatDoNotFitAreFound)
          ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")}, .int16 = true,
                 .anyNumber = {"Address"}),
          {longIn, shortOut}, "the number left to the hook, Address, is no input double"},
+        {"an input array of another element type",
+         MemberShape{.interfaceName = "IZelkorACPwrOutputList", .iid = IID_IZelkorACPwrOutputList, .member = "SetVoltageList",
+                     .params = {valuesIn}},
+         ZK_ROW(IZelkorACPwrOutputList, SetVoltageList, .params = {InArray("*Values", VT_R4)}),
+         {arrayIn}, "input array *Values of element type 4, declared 5"},
+        {"a pointer left to the hook that is no text or array",
+         MemberShape{.interfaceName = "IZelkorACPwrSystem", .iid = IID_IZelkorACPwrSystem, .member = "GetModulesPresent",
+                     .params = {inAddress, outShort}},
+         ZK_ROW(IZelkorACPwrSystem, GetModulesPresent, .params = {In("Address"), Out("val")}, .int16 = true,
+                .anyPointer = {"Address"}),
+         {longIn, shortOut}, "the pointer left to the hook, Address, is no input text or array"},
     };
     for (const Case& c : cases) {
         Seen seen{.row = &c.row, .args = c.args, .ownHook = false, .calls = 1};

@@ -135,7 +135,7 @@ TEST(OutputList, SimulatedListsAreEmpty)
     ComPtr<L> list = ListOf(driver.get());
     for (const ListMember* m : kListMembers) {
         SCOPED_TRACE(m->getName);
-        // Even an array the instrument would refuse: the checks guard the wire.
+        // Even names outside the instrument's name syntax: that check guards the wire.
         UniqueSafeArray values = MakeList(m->vt, {.numbers = {1, 2}, .names = {"1 2", "SQUARE"}});
         SAFEARRAY* raw = values.get();
         EXPECT_EQ((list.get()->*m->set)(&raw), S_OK);
@@ -358,54 +358,75 @@ UniqueSafeArray TwoDimensional(VARTYPE vt)
     return array;
 }
 
-// A list the instrument must not get is refused before anything is sent: an array that is missing,
-// of another element type or shape (E_INVALIDARG, no error information), a number that is not
-// finite or a name outside the instrument's name syntax (the invalid-value message).
+// A list the instrument must not get is refused before anything is sent: an array that is missing
+// (the null-pointer message, "SAFEARRAY is NULL."), of another element type or shape (the
+// invalid-value message, saying which), a number that is not finite, a null name (the null-pointer
+// message, naming the element), or a name outside the instrument's name syntax (the invalid-value
+// message). A simulated session refuses each alike but the names outside the syntax, which only the
+// wire needs.
 TEST_F(OutputListOverSocket, RefusedListsSendNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const auto shape = [](const char* member, const char* detail) {
+        return std::string("ZelkorACPwr: Invalid value '<Unknown Value>' for method '") + member +
+               "', parameter 'Values'.\r\n" + detail;
+    };
+    const auto null = [](const char* member, const char* detail) {
+        return std::string("ZelkorACPwr: Null pointer passed for method '") + member + "', parameter 'Values'.\r\n" + detail;
+    };
     struct Case {
         const ListMember* member;
         const char* what;
         UniqueSafeArray values;
         HRESULT hr;
-        const char* description;  // "" for none
+        std::string description;
+        bool simulated;  // refused by a simulated session too
     };
     Case cases[] = {
-        {&kVoltage, "null array", UniqueSafeArray(), E_INVALIDARG, ""},
-        {&kShape, "null array", UniqueSafeArray(), E_INVALIDARG, ""},
-        {&kTriggerOutput, "null array", UniqueSafeArray(), E_INVALIDARG, ""},
-        {&kFrequency, "floats", MakeVector<float>(VT_R4, {50.0f}), E_INVALIDARG, ""},
-        {&kShape, "numbers", MakeVector<double>(VT_R8, {1.0}), E_INVALIDARG, ""},
-        {&kTriggerOutput, "shorts", MakeVector<short>(VT_I2, {1}), E_INVALIDARG, ""},
-        {&kPhase, "lower bound 1", LowerBoundOne(VT_R8), E_INVALIDARG, ""},
-        {&kShape, "lower bound 1", LowerBoundOne(VT_BSTR), E_INVALIDARG, ""},
-        {&kTriggerOutput, "lower bound 1", LowerBoundOne(VT_BOOL), E_INVALIDARG, ""},
-        {&kDwell, "two dimensions", TwoDimensional(VT_R8), E_INVALIDARG, ""},
-        {&kShape, "two dimensions", TwoDimensional(VT_BSTR), E_INVALIDARG, ""},
-        {&kTriggerOutput, "two dimensions", TwoDimensional(VT_BOOL), E_INVALIDARG, ""},
+        {&kVoltage, "null array", UniqueSafeArray(), kNullPointer, null("SetVoltageList", "SAFEARRAY is NULL."), true},
+        {&kShape, "null array", UniqueSafeArray(), kNullPointer, null("SetShapeList", "SAFEARRAY is NULL."), true},
+        {&kTriggerOutput, "null array", UniqueSafeArray(), kNullPointer, null("SetTriggerOutputList", "SAFEARRAY is NULL."), true},
+        {&kFrequency, "floats", MakeVector<float>(VT_R4, {50.0f}), kInvalidValue,
+         shape("SetFrequencyList", "SAFEARRAY was not of the expected type."), true},
+        {&kShape, "numbers", MakeVector<double>(VT_R8, {1.0}), kInvalidValue,
+         shape("SetShapeList", "SAFEARRAY was not of the expected type."), true},
+        {&kTriggerOutput, "shorts", MakeVector<short>(VT_I2, {1}), kInvalidValue,
+         shape("SetTriggerOutputList", "SAFEARRAY was not of the expected type."), true},
+        {&kPhase, "lower bound 1", LowerBoundOne(VT_R8), kInvalidValue, shape("SetPhaseList", "SAFEARRAY is not zero-based."), true},
+        {&kShape, "lower bound 1", LowerBoundOne(VT_BSTR), kInvalidValue, shape("SetShapeList", "SAFEARRAY is not zero-based."), true},
+        {&kTriggerOutput, "lower bound 1", LowerBoundOne(VT_BOOL), kInvalidValue,
+         shape("SetTriggerOutputList", "SAFEARRAY is not zero-based."), true},
+        {&kDwell, "two dimensions", TwoDimensional(VT_R8), kInvalidValue, shape("SetDwellTimes", "SAFEARRAY is not one-dimensional."), true},
+        {&kShape, "two dimensions", TwoDimensional(VT_BSTR), kInvalidValue, shape("SetShapeList", "SAFEARRAY is not one-dimensional."), true},
+        {&kTriggerOutput, "two dimensions", TwoDimensional(VT_BOOL), kInvalidValue,
+         shape("SetTriggerOutputList", "SAFEARRAY is not one-dimensional."), true},
         {&kVoltage, "NaN", MakeVector<double>(VT_R8, {120.0, nan}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'NaN' for method 'SetVoltageList', parameter 'Values'.\r\nNot a finite number."},
+         "ZelkorACPwr: Invalid value 'NaN' for method 'SetVoltageList', parameter 'Values'.\r\nNot a finite number.", true},
         {&kVoltageSlew, "infinity", MakeVector<double>(VT_R8, {-inf}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'Infinity' for method 'SetVoltageSlewList', parameter 'Values'.\r\nNot a finite number."},
+         "ZelkorACPwr: Invalid value 'Infinity' for method 'SetVoltageSlewList', parameter 'Values'.\r\nNot a finite number.", true},
         {&kShape, "blank in a name", MakeBstrVector({"SQUARE", "MY WAVE"}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'MY WAVE' for method 'SetShapeList', parameter 'Values'."},
+         "ZelkorACPwr: Invalid value 'MY WAVE' for method 'SetShapeList', parameter 'Values'.", false},
         // A comma would make two points of one name; a semicolon a second command.
         {&kShape, "comma in a name", MakeBstrVector({"A,B"}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'A,B' for method 'SetShapeList', parameter 'Values'."},
+         "ZelkorACPwr: Invalid value 'A,B' for method 'SetShapeList', parameter 'Values'.", false},
         {&kShape, "command in a name", MakeBstrVector({"SQUARE;*RST"}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'SQUARE;*RST' for method 'SetShapeList', parameter 'Values'."},
+         "ZelkorACPwr: Invalid value 'SQUARE;*RST' for method 'SetShapeList', parameter 'Values'.", false},
         {&kShape, "empty name", MakeBstrVector({""}), kInvalidValue,
-         "ZelkorACPwr: Invalid value '' for method 'SetShapeList', parameter 'Values'."},
-        {&kShape, "null name", MakeVector<BSTR>(VT_BSTR, {nullptr}), E_INVALIDARG, ""},
+         "ZelkorACPwr: Invalid value '' for method 'SetShapeList', parameter 'Values'.", false},
+        {&kShape, "null name", MakeVector<BSTR>(VT_BSTR, {nullptr}), kNullPointer, null("SetShapeList", "Element 0 is NULL."), true},
     };
+    ComPtr<IUnknown> simulatedDriver = source.Start(true, "");
+    ASSERT_TRUE(simulatedDriver);
+    ComPtr<L> simulated = ListOf(simulatedDriver.get());
     for (Case& c : cases) {
         SCOPED_TRACE(std::string(c.member->setName) + ": " + c.what);
         SAFEARRAY* raw = c.values.get();
         EXPECT_EQ((list.get()->*c.member->set)(&raw), c.hr);
         EXPECT_EQ(TakeErrorDescription(), c.description);
         EXPECT_EQ(source.TakeSentBeforeMarker(driver.get()), std::vector<std::string>{});
+        EXPECT_EQ((simulated.get()->*c.member->set)(&raw), c.simulated ? c.hr : S_OK) << "simulating";
+        EXPECT_EQ(TakeErrorDescription(), c.simulated ? c.description : "") << "simulating";
     }
 }
 

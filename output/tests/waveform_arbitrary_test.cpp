@@ -57,9 +57,10 @@ TEST(OutputWaveformArbitrary, Simulated)
     ASSERT_TRUE(driver);
     ComPtr<A> arbitrary = ArbitraryOf(driver.get());
     EXPECT_EQ(Catalog(arbitrary.get()), std::vector<std::string>{"UNITTEST"});
-    // The checks guard the wire: simulating they do not apply.
-    EXPECT_EQ(Create(arbitrary.get(), "W1", MakeVector<float>(VT_R4, {1.0f}).get()), S_OK);
-    EXPECT_EQ(Create(arbitrary.get(), "MY WAVE", nullptr), S_OK);
+    // The name syntax guards the wire: simulating it does not apply. What no instrument takes (a null
+    // name, an array that is no vector of finite doubles) is refused as it is there (the table below).
+    EXPECT_EQ(Create(arbitrary.get(), "MY WAVE", MakeVector<double>(VT_R8, {1.0}).get()), S_OK);
+    EXPECT_EQ(Delete(arbitrary.get(), "MY WAVE"), S_OK);
     EXPECT_EQ(Delete(arbitrary.get(), "W1"), S_OK);
     EXPECT_EQ(arbitrary->DeleteAll(), S_OK);
     EXPECT_EQ(Catalog(arbitrary.get()), std::vector<std::string>{"UNITTEST"});
@@ -165,9 +166,10 @@ TEST_F(OutputWaveformArbitraryOverSocket, CatalogReplies)
 }
 
 // What Create and Delete refuse, before anything is sent: a name outside the instrument's name
-// syntax (the invalid-value message), a null name (E_INVALIDARG), an array that is missing or of
-// another shape or type (E_INVALIDARG), or a number that is not finite. So a refused Create leaves
-// no waveform defined without its points.
+// syntax (the invalid-value message), a null name (the null-pointer message), an array that is
+// missing (the same, "SAFEARRAY is NULL.") or of another shape or type (the invalid-value message,
+// saying which), or a number that is not finite. So a refused Create leaves no waveform defined
+// without its points. A simulated session refuses all but the names outside the syntax alike.
 TEST_F(OutputWaveformArbitraryOverSocket, RefusedSendNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -179,31 +181,47 @@ TEST_F(OutputWaveformArbitraryOverSocket, RefusedSendNothing)
         UniqueSafeArray values;
         HRESULT hr;
         const char* description;
+        bool simulated;  // refused by a simulated session too
     };
     Case cases[] = {
         {"blank in the name", "MY WAVE", MakeVector<double>(VT_R8, {1.0}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'MY WAVE' for method 'Create', parameter 'Name'."},
+         "ZelkorACPwr: Invalid value 'MY WAVE' for method 'Create', parameter 'Name'.", false},
         {"command in the name", "W1;*RST", MakeVector<double>(VT_R8, {1.0}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'W1;*RST' for method 'Create', parameter 'Name'."},
+         "ZelkorACPwr: Invalid value 'W1;*RST' for method 'Create', parameter 'Name'.", false},
         {"comma in the name", "W1,5", MakeVector<double>(VT_R8, {1.0}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'W1,5' for method 'Create', parameter 'Name'."},
-        {"null name", nullptr, MakeVector<double>(VT_R8, {1.0}), E_INVALIDARG, ""},
-        {"null array", "W1", UniqueSafeArray(), E_INVALIDARG, ""},
-        {"floats", "W1", MakeVector<float>(VT_R4, {1.0f}), E_INVALIDARG, ""},
-        {"lower bound 1", "W1", UniqueSafeArray(SafeArrayCreate(VT_R8, 1, &fromOne)), E_INVALIDARG, ""},
-        {"two dimensions", "W1", UniqueSafeArray(SafeArrayCreate(VT_R8, 2, square)), E_INVALIDARG, ""},
+         "ZelkorACPwr: Invalid value 'W1,5' for method 'Create', parameter 'Name'.", false},
+        {"null name", nullptr, MakeVector<double>(VT_R8, {1.0}), kNullPointer,
+         "ZelkorACPwr: Null pointer passed for method 'Create', parameter 'Name'.", true},
+        {"null array", "W1", UniqueSafeArray(), kNullPointer,
+         "ZelkorACPwr: Null pointer passed for method 'Create', parameter 'Values'.\r\nSAFEARRAY is NULL.", true},
+        {"floats", "W1", MakeVector<float>(VT_R4, {1.0f}), kInvalidValue,
+         "ZelkorACPwr: Invalid value '<Unknown Value>' for method 'Create', parameter 'Values'.\r\nSAFEARRAY was not of the expected type.",
+         true},
+        {"lower bound 1", "W1", UniqueSafeArray(SafeArrayCreate(VT_R8, 1, &fromOne)), kInvalidValue,
+         "ZelkorACPwr: Invalid value '<Unknown Value>' for method 'Create', parameter 'Values'.\r\nSAFEARRAY is not zero-based.", true},
+        {"two dimensions", "W1", UniqueSafeArray(SafeArrayCreate(VT_R8, 2, square)), kInvalidValue,
+         "ZelkorACPwr: Invalid value '<Unknown Value>' for method 'Create', parameter 'Values'.\r\nSAFEARRAY is not one-dimensional.",
+         true},
         {"NaN", "W1", MakeVector<double>(VT_R8, {0.0, nan}), kInvalidValue,
-         "ZelkorACPwr: Invalid value 'NaN' for method 'Create', parameter 'Values'.\r\nNot a finite number."},
+         "ZelkorACPwr: Invalid value 'NaN' for method 'Create', parameter 'Values'.\r\nNot a finite number.", true},
     };
+    ComPtr<IUnknown> simulatedDriver = source.Start(true, "");
+    ASSERT_TRUE(simulatedDriver);
+    ComPtr<A> simulated = ArbitraryOf(simulatedDriver.get());
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Create(arbitrary.get(), c.name, c.values.get()), c.hr);
         EXPECT_EQ(TakeErrorDescription(), c.description);
         EXPECT_EQ(Sent(), std::vector<std::string>{});
+        EXPECT_EQ(Create(simulated.get(), c.name, c.values.get()), c.simulated ? c.hr : S_OK) << "simulating";
+        EXPECT_EQ(TakeErrorDescription(), c.simulated ? c.description : "") << "simulating";
     }
     EXPECT_EQ(Delete(arbitrary.get(), "SQUARE;TRAC:DEL:ALL"), kInvalidValue);
     EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Invalid value 'SQUARE;TRAC:DEL:ALL' for method 'Delete', parameter 'Name'.");
-    EXPECT_EQ(Delete(arbitrary.get(), nullptr), E_INVALIDARG);
+    for (A* a : {arbitrary.get(), simulated.get()}) {
+        EXPECT_EQ(Delete(a, nullptr), kNullPointer);
+        EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'Delete', parameter 'Name'.");
+    }
     EXPECT_EQ(Sent(), std::vector<std::string>{});
     EXPECT_EQ(Catalog(arbitrary.get()), kFixed);
 }

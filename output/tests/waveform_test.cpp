@@ -142,8 +142,8 @@ TEST(OutputWaveform, ShapeCommandsAndRepliesOverSocket)
 }
 
 // A name goes into its command unquoted: outside the name syntax it is refused with the
-// invalid-value message and nothing is sent; a null BSTR stays E_INVALIDARG without a message.
-// Simulating, each is stored and read back as given.
+// invalid-value message and nothing is sent; simulating, each is stored and read back as given. A
+// null BSTR is no name at all: the null-pointer message, simulating too.
 TEST(OutputWaveform, ShapeNamesOutsideTheNameSyntax)
 {
     const std::string longest(64, 'A');
@@ -156,7 +156,7 @@ TEST(OutputWaveform, ShapeNamesOutsideTheNameSyntax)
         {"SINE WAVE", kInvalidValue}, {"1SINE", kInvalidValue}, {"SQUARE;*RST", kInvalidValue},
         {"A,B", kInvalidValue},       {"\"SQUARE\"", kInvalidValue}, {"SINE\n", kInvalidValue},
         {"", kInvalidValue},          {"W\xE9", kInvalidValue},      {tooLong.c_str(), kInvalidValue},
-        {nullptr, E_INVALIDARG},
+        {nullptr, kNullPointer},
     };
     for (const ShapeProperty& p : {Shape, TriggeredShape}) {
         // The script shows what the driver started last sent.
@@ -170,11 +170,15 @@ TEST(OutputWaveform, ShapeNamesOutsideTheNameSyntax)
             if (c.hr == kInvalidValue) {
                 EXPECT_EQ(description, std::string("ZelkorACPwr: Invalid value '") + c.name + "' for method 'put_" +
                                            p.name + "', parameter 'val'.");
+                EXPECT_EQ(PutShape(simulated.get(), p, c.name), S_OK);
+                EXPECT_EQ(GetShape(simulated.get(), p), c.name);
             } else {
-                EXPECT_EQ(description, "") << "no message of the driver's table";
+                const std::string refusal = std::string("ZelkorACPwr: Null pointer passed for method 'put_") + p.name +
+                                            "', parameter 'val'.";
+                EXPECT_EQ(description, refusal);
+                EXPECT_EQ(PutShape(simulated.get(), p, c.name), kNullPointer);
+                EXPECT_EQ(TakeErrorDescription(), refusal);
             }
-            EXPECT_EQ(PutShape(simulated.get(), p, c.name), S_OK);
-            EXPECT_EQ(GetShape(simulated.get(), p), c.name ? c.name : "<null>");
         }
         EXPECT_EQ(PutShape(driver.get(), p, longest.c_str()), S_OK) << "64 characters are a name";
         EXPECT_EQ(scripted.TakeSent(), std::vector<std::string>{std::string(p.put == &W::put_Shape ? "FUNC " : "FUNC:TRIG ") + longest});

@@ -74,9 +74,9 @@ TEST(ClassArbWaveform, ClearRules)
         EXPECT_EQ(arb->Clear(name.get()), c.hr) << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), c.wire);
     }
-    Replies(instrument, {"SINUSOID", kFiveNames});
-    EXPECT_EQ(arb->Clear(nullptr), MessageHResult(MSG_WAVEFORM_NOT_STORED)) << "a null name is the empty one";
-    EXPECT_EQ(instrument.TakeSent(), (Lines{"FUNC?", "TRAC:CAT?"}));
+    EXPECT_EQ(arb->Clear(nullptr), MessageHResult(MSG_NULL_POINTER)) << "a null name is no name";
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'Clear', parameter 'WaveformName'.");
+    EXPECT_EQ(instrument.TakeSent(), Lines{});
 }
 
 TEST(ClassArbWaveform, QueryCatalogTypes)
@@ -111,8 +111,8 @@ TEST(ClassArbWaveform, QueryCatalogTypes)
     }
 }
 
-// Write's checks in order: the name, stored already, a full memory, the data, the DC offset; a
-// refusal writes nothing.
+// Write's checks in order: the name and the data (what the caller alone decides, before the catalog
+// is read), stored already, a full memory, the DC offset; a refusal writes nothing.
 TEST(ClassArbWaveform, WriteChecks)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -132,9 +132,9 @@ TEST(ClassArbWaveform, WriteChecks)
         {"stored in another case", "wave1", kFiveNames, {1, 1, 1}, 0, MessageHResult(MSG_WAVEFORM_EXISTS), {}},
         {"53 names: full", "W3", CatalogOf(50), {1, -1}, 0, MessageHResult(MSG_WAVEFORM_MEMORY_FULL), {}},
         {"52 names: one place left", "W3", CatalogOf(49), {1, -1}, 0, S_OK, {"TRAC:DEF W3", "TRAC:DATA W3,1.00,-1.00"}},
-        {"no sample", "W3", kFiveNames, {}, 0, E_INVALIDARG, {}},
-        {"lower bound 1", "W3", kFiveNames, {1, -1}, 1, E_INVALIDARG, {}},
-        {"a sample that is not a number", "W3", kFiveNames, {1, nan, -1}, 0, E_INVALIDARG, {}},
+        {"no sample", "W3", "", {}, 0, MessageHResult(MSG_INVALID_VALUE), {}},
+        {"lower bound 1", "W3", "", {1, -1}, 1, MessageHResult(MSG_INVALID_VALUE), {}},
+        {"a sample that is not a number", "W3", "", {1, nan, -1}, 0, MessageHResult(MSG_INVALID_VALUE), {}},
         {"a DC offset", "W3", kFiveNames, {1, -0.9999}, 0, MessageHResult(MSG_WAVEFORM_HAS_DC_OFFSET), {}},
     };
     ComPtr<IUnknown> driver = instrument.Start(false, "3501eY");
@@ -153,10 +153,11 @@ TEST(ClassArbWaveform, WriteChecks)
     }
     SAFEARRAY* none = nullptr;
     UniqueBstr name(BstrFromA("W3"));
-    Replies(instrument, {kFiveNames});
-    EXPECT_EQ(arb->Write(name.get(), &none), E_INVALIDARG) << "a null array is no data";
-    EXPECT_EQ(arb->Write(nullptr, &none), MessageHResult(MSG_INVALID_WAVEFORM_NAME)) << "a null name is the empty one";
-    EXPECT_EQ(instrument.TakeSent(), Lines{"TRAC:CAT?"});
+    EXPECT_EQ(arb->Write(name.get(), &none), MessageHResult(MSG_NULL_POINTER)) << "a null array is no data";
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'Write', parameter 'WaveformData'.\r\nSAFEARRAY is NULL.");
+    EXPECT_EQ(arb->Write(nullptr, &none), MessageHResult(MSG_NULL_POINTER)) << "a null name is no name";
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'Write', parameter 'WaveformName'.");
+    EXPECT_EQ(instrument.TakeSent(), Lines{});
 }
 
 TEST(ClassArbWaveform, Counts)

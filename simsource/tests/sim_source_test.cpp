@@ -511,6 +511,20 @@ TEST_F(SimSourceTest, DropsALiveConnectionAndStillStops)
     EXPECT_LT(GetTickCount64() - start, 2000u);
 }
 
+// An instrument switched off mid-session resets its links: the client's next write fails at once,
+// with no read of its own to wait out; switched on again, it serves on its port as before.
+TEST_F(SimSourceTest, ResetsItsLinksAndServesAgainOnItsPort)
+{
+    EXPECT_EQ(client->Query("*OPC?"), "1");
+    const uint16_t port = source.Port();
+    source.Stop(zk::sim::SimSource::LinkEnd::Reset);
+    EXPECT_EQ(client->SendError("*OPC?\n"), WSAECONNRESET);
+    ASSERT_TRUE(source.Start(port));
+    RawClient again(port);
+    ASSERT_TRUE(again.connected());
+    EXPECT_EQ(again.Query("*IDN?"), "Zelkor,1853eY,SN000001,1.00");
+}
+
 TEST(SimSourceStart, EachSourceGetsItsOwnPort)
 {
     zk::sim::SimSource a, b;

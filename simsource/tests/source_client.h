@@ -38,6 +38,11 @@ public:
         setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
     }
     void Send(const std::string& text) { send(s_, text.data(), static_cast<int>(text.size()), 0); }
+    // The system's error of a send: 0 when the bytes went out.
+    int SendError(const std::string& text)
+    {
+        return send(s_, text.data(), static_cast<int>(text.size()), 0) == SOCKET_ERROR ? WSAGetLastError() : 0;
+    }
     // The response without its "\n"; "<timeout>" or "<closed>" when none came.
     std::string ReadLine()
     {

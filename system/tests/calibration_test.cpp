@@ -131,9 +131,11 @@ TEST(Calibration, SimulatedMethodsWithAndWithoutASimulatedAnswer)
         EXPECT_EQ(TakeErrorDescription(), c.simulated == S_OK ? ""
                                           : "ZelkorACPwr: A connection to the instrument has not been established.");
     }
-    // A null date fails its formatting first, simulating or not.
-    EXPECT_EQ(calibration->SetCurrentCalibrationDate(nullptr), E_INVALIDARG);
-    EXPECT_EQ(calibration->SetNextCalibrationDate(nullptr), E_INVALIDARG);
+    // A null date is refused before anything, simulating or not.
+    EXPECT_EQ(calibration->SetCurrentCalibrationDate(nullptr), kNullPointer);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'SetCurrentCalibrationDate', parameter 'Date'.");
+    EXPECT_EQ(calibration->SetNextCalibrationDate(nullptr), kNullPointer);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'SetNextCalibrationDate', parameter 'Date'.");
     EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{});
 }
 
@@ -146,8 +148,8 @@ TEST(Calibration, MethodCommands)
         EXPECT_EQ(c.call(calibration.get()), S_OK) << c.name << ": " << TakeErrorDescription();
         EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{c.wire}) << c.name;
     }
-    EXPECT_EQ(calibration->SetCurrentCalibrationDate(nullptr), E_INVALIDARG);
-    EXPECT_EQ(TakeErrorDescription(), "");
+    EXPECT_EQ(calibration->SetCurrentCalibrationDate(nullptr), kNullPointer);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'SetCurrentCalibrationDate', parameter 'Date'.");
     EXPECT_EQ(instrument.TakeSent(), std::vector<std::string>{}) << "a null date sends nothing";
     // A date with a line break is refused before anything goes out.
     EXPECT_EQ(WithText(calibration.get(), &I::SetNextCalibrationDate, L"2027\nCAL:SAVE"), kInvalidValue);

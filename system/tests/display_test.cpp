@@ -81,10 +81,11 @@ TEST(Display, SimulatedText)
     EXPECT_EQ(display->put_Text(text.get()), S_OK);
     EXPECT_EQ(display->get_Text(read.put()), S_OK);
     EXPECT_EQ(Text(read.get()), L"Line \"1\"");
-    // A null text is stored while simulating, as any value is, and reads back empty.
-    EXPECT_EQ(display->put_Text(nullptr), S_OK);
+    // A null text is no text, simulating as on an instrument: refused, the text kept.
+    EXPECT_EQ(display->put_Text(nullptr), kNullPointer);
+    EXPECT_EQ(TakeErrorDescription(), "ZelkorACPwr: Null pointer passed for method 'put_Text', parameter 'val'.");
     EXPECT_EQ(display->get_Text(read.put()), S_OK);
-    EXPECT_EQ(SysStringLen(read.get()), 0u);
+    EXPECT_EQ(Text(read.get()), L"Line \"1\"");
     ComPtr<IIviDriverUtility> utility;
     ASSERT_EQ(driver->QueryInterface(IID_IIviDriverUtility, utility.put_void()), S_OK);
     EXPECT_EQ(utility->Reset(), S_OK);
@@ -104,7 +105,7 @@ TEST(Display, TextsThatCannotBeSent)
         HRESULT hr;
         const char* description;
     } const cases[] = {
-        {nullptr, "null", E_INVALIDARG, ""},
+        {nullptr, "null", kNullPointer, "ZelkorACPwr: Null pointer passed for method 'put_Text', parameter 'val'."},
         // A line end would end the command early: the invalid-value message, the line end shown escaped.
         {L"two\nlines", "line feed", kInvalidValue, "ZelkorACPwr: Invalid value 'two\\nlines' for method 'put_Text', parameter 'val'."},
         {L"cr\r", "carriage return", kInvalidValue, "ZelkorACPwr: Invalid value 'cr\\r' for method 'put_Text', parameter 'val'."},

@@ -88,6 +88,8 @@ TEST_F(VisaComTest, OpenRefusesResourcesItCannotReach)
         {"USB0::0x1234::0x5678::SN1::INSTR", visa::kErrorRsrcNotFound, "opens only"},
         {"nonsense", visa::kErrorInvRsrcName, "is not a valid resource name"},
         {"TCPIP0::127.0.0.1::99999::SOCKET", visa::kErrorInvRsrcName, "is not a valid resource name"},
+        {"TCPIP0::127.0.0.1:5025::SOCKET", visa::kErrorInvRsrcName,
+         "\"TCPIP0::127.0.0.1:5025::SOCKET\" is not a valid resource name: this layer opens TCPIP0::host::port::SOCKET and ASRLn::INSTR."},
         {closedPort, visa::kErrorRsrcNotFound, "connection refused"},
         {"ASRL99::INSTR", visa::kErrorRsrcNotFound, "ASRL99::INSTR"},
     };
