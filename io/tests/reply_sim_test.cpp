@@ -560,6 +560,7 @@ enum Tally : size_t {
     kEndedAtDeadline,       // checked: a recovery that asked "*IDN?" too, no sync line come, ended at its deadline
     kNoRecoveryWhenClean,   // checked: a call after exchanges that all went right sent no recovery
     kFailureTexts,          // checked: a failure's text is a row of the README's table of messages
+    kEndedAtOthers,         // a recovery ended at its deadline on identity lines that were not its own
     kTallies
 };
 struct TallyRow {
@@ -602,6 +603,7 @@ constexpr TallyRow kTallyRows[] = {
     {kEndedAtDeadline, "[at-deadline]", "checked: a recovery without its sync line ended at its deadline, its identity alone come", nullptr},
     {kNoRecoveryWhenClean, "[out-of-step]", "checked: no recovery after exchanges that all went right", nullptr},
     {kFailureTexts, "(README table)", "checked: a failure's text is a row of the README's table of messages", nullptr},
+    {kEndedAtOthers, "[own-answer] [at-deadline]", "a recovery ended at its deadline on identity lines not its own (the identity price)", nullptr},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -2729,10 +2731,12 @@ private:
         const bool identityAlone = IdentityAloneAfterQuery(a);
         const bool due = OwnIdentityAnswered(a) && !CutIn(a);
         if (next) {
-            if (!identityAlone)
+            // An identity line alone it read may be an earlier answer or one sent on its own: the wire
+            // cannot tell it from its own, and the README prices what that costs (kReadmePrice).
+            if (!identityAlone && !HeardIdentityAlone(a))
                 return Fail("[own-answer]", what + " ended in step with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
-                            + " ms, with no sync line of its own and no identity alone after its \"*IDN?\" it could take for its own answer: "
-                            + IdentitiesAfterQuery(a));
+                            + " ms, with no sync line of its own and no identity line alone read");
+            if (!identityAlone) Counted(kEndedAtOthers);
             if (CutIn(a)) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
             const Millis settled = SettleAfterDeadline(a, deadline);
             if (settled != kNever && (next->readAt + 1 < settled || next->readAt > settled + 1))
@@ -2746,6 +2750,13 @@ private:
         if (due && !a.inStep && !WriteFailedIn(a) && Detail().find("with another identity") == std::string::npos)
             Fail("[at-deadline]", what + " failed, though its own identity answer came after its \"*IDN?\" with none owed ahead, no sync line of its own, "
                  "and nothing was arriving at its deadline:" + Detail());
+    }
+
+    // Whether the attempt read an identity line alone of this instrument's.
+    bool HeardIdentityAlone(const Attempt& a) const
+    {
+        const std::vector<Read> read = ReadIn(a, false);
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Alone(*this); });
     }
 
     // Whether a read of the attempt's gave up on a message part way (one still arriving at its deadline).
