@@ -210,8 +210,8 @@ void ReplyState::Answers::OrdinaryCame() noexcept
 void ReplyState::Answers::PassIdentities() noexcept
 {
     // An ordinary message may be a line the instrument sent on its own, counted in an answer's place:
-    // what it passes may still come.
-    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) PopRun(true);
+    // what it passes may still come, an identity line alone too ([own-answer]).
+    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) passedIdentity_ = true, PopRun(true);
 }
 
 // A sync line of `numbers` answers a recovery's query of as many, or a caller's line that asked the
@@ -348,13 +348,13 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     return latestFirst > 0 ? latestFirst : kMinSyncNumbers;
 }
 
-void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; }
+void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0, passedIdentity_ = false; }
 
 void ReplyState::Answers::Clear() noexcept
 {
     runs_.clear();
     size_ = ordinary_ = 0;
-    passedShapes_ = 0;
+    passedShapes_ = 0, passedIdentity_ = false;
 }
 
 // ---- judging a message ---------------------------------------------------------------------------
@@ -421,7 +421,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && queue_.IdentityQueryAnswered(0, 0, recovering_)) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_)) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
     // makes it the answer.
     return Sight::IdentityAnswer;

@@ -353,6 +353,7 @@ private:
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
+        [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
         // answer owed that it answers goes and everything before it. False when none is owed.
         bool IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;
@@ -398,6 +399,7 @@ private:
         long size_ = 0;
         long ordinary_ = 0;
         unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
+        bool passedIdentity_ = false;  // an answer that begins with an identity passed: it may still come
     };
     // [caller-read] A caller's line that awaits its answer.
     struct CallerLine {
