@@ -561,6 +561,7 @@ enum Tally : size_t {
     kNoRecoveryWhenClean,   // checked: a call after exchanges that all went right sent no recovery
     kFailureTexts,          // checked: a failure's text is a row of the README's table of messages
     kEndedAtOthers,         // a recovery ended at its deadline on identity lines that were not its own
+    kForeignOwnLine,        // a recovery's answers whose place a line on its own shaped like another identity took
     kTallies
 };
 struct TallyRow {
@@ -604,6 +605,7 @@ constexpr TallyRow kTallyRows[] = {
     {kNoRecoveryWhenClean, "[out-of-step]", "checked: no recovery after exchanges that all went right", nullptr},
     {kFailureTexts, "(README table)", "checked: a failure's text is a row of the README's table of messages", nullptr},
     {kEndedAtOthers, "[own-answer] [at-deadline]", "a recovery ended at its deadline on identity lines not its own (the identity price)", nullptr},
+    {kForeignOwnLine, "[own-line] [foreign-sync]", "a recovery's answer whose place a line of its own like another identity took", kReadmeOwnLines},
 };
 static_assert(std::size(kTallyRows) == kTallies, "every count has its row");
 
@@ -2781,7 +2783,14 @@ private:
         auto names = [&](const std::string& unit) { return cut ? unit.compare(0, name.size() - 3, name, 0, name.size() - 3) == 0 : unit == name; };
         for (size_t id = 0; id < instrument_.messages.size(); ++id) {
             const Message& m = instrument_.messages[id];
-            if (names(FirstUnitOf(m.text))) return;
+            if (names(FirstUnitOf(m.text))) {
+                // A line sent on its own, shaped like another identity, in the place of the recovery's answers
+                // (README: lines sent on their own are taken for the reply): those come uncounted.
+                if (m.line < 0 && !attempts_.empty())
+                    for (long own : {attempts_.back().head, attempts_.back().identityLine})
+                        if (own >= 0 && StillToCome(static_cast<size_t>(own))) uncounted_.emplace(own, kForeignOwnLine);
+                return;
+            }
             if (session_.lostHeads.count(static_cast<long>(id)) && names(FirstUnitOf(m.text.substr(m.cutAt)))) return;
         }
         Fail("[foreign-sync]", "a call failed naming '" + name + "' as another identity, which no instrument sent");
