@@ -348,14 +348,9 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     return latestFirst > 0 ? latestFirst : kMinSyncNumbers;
 }
 
-void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0, passedIdentity_ = false; }
+void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; passedIdentity_ = false; }
 
-void ReplyState::Answers::Clear() noexcept
-{
-    runs_.clear();
-    size_ = ordinary_ = 0;
-    passedShapes_ = 0, passedIdentity_ = false;
-}
+void ReplyState::Answers::Clear() noexcept { runs_.clear(); size_ = ordinary_ = 0; ForgetPassed(); }
 
 // ---- judging a message ---------------------------------------------------------------------------
 
