@@ -263,7 +263,11 @@ bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned 
 
 bool ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
 {
-    return PassTo([&](const Run& run) { return AnswersIdentity(run, fields, asked); }, notePassed);
+    const auto takes = [&](const Run& run) { return AnswersIdentity(run, fields, asked); };
+    // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come.
+    const auto run = std::find_if(runs_.begin(), runs_.end(), takes);
+    if (notePassed && run != runs_.end() && run->kind == AnswerKind::Sync && IsSyncShape(run->more)) passedShapes_ |= 1u << run->more;
+    return PassTo(takes, notePassed);
 }
 
 long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const noexcept

@@ -743,7 +743,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // The same on one that answers its identity alone, learned: two attempts' answers come late, with a
         // caller's query unread behind them, the third attempt's lost. The four identity lines go to the
         // two earlier attempts' answers; the caller's answer and the third attempt's come before the
-        // fourth's own.
+        // fourth's own, which asks a shape none of them had: their lines of numbers may still come.
         {"[own-answer] [identity-alone] an instrument that answers its identity alone: earlier attempts' answers late, a caller's query unread",
          [&](SessionRig& r) {
              timedOutQuery(r);
@@ -759,7 +759,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{Later(10), kIdentityLine, kIdentityLine, kIdentityLine, kIdentityLine}, kUnexpected},
           {{{"50.0\n", S_OK}, kIdentityLine, kIdentityLine, kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, "N?\n", "N?\n", kSync, kIdentityAlone, kSync3, kIdentityAlone, "MEAS:FREQ?\n",
-          "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+          "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "N?\n"}},
         {"[identity] the sync line with new text", replyThatDoesNotFit,
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,

@@ -2698,6 +2698,9 @@ private:
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
             if (r.m->line == a.head || MayEnd(a, r)) return;
+            // An answer with other numbers than its line asked (an instrument answering fewer queries of a
+            // line) has, as the session counts it, that line's shape, not this one's.
+            if (r.m->line >= 0 && LineAt(r.m->line).queries - 1 != r.m->numbers) return;
             if (counted.empty()) counted = Describe({id, false});
         }
         if (!counted.empty())
