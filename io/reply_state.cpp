@@ -390,8 +390,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        // [own-answer] Unless it ends the recovery, a sync line shows earlier answers coming late.
-        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += kMaxSyncNumbers + 1;
+        // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
+        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
         if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
@@ -746,7 +746,7 @@ void ReplyState::IdentityQuerySent()
 
 bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
-    return heardAtOnce && takenAhead_ > 0 && takenAhead_ <= OwnIdentityAnswers() && identityLines_ == 0 && (ordinaryHeard_ == 0 || ordinaryHeard_ == syncShape_);
+    return heardAtOnce && takenAhead_ > 0 && identityLines_ == 0 && ordinaryHeard_ <= syncShape_ && queue_.Ordinary() == 0;
 }
 
 void ReplyState::EndedAtIdentity() noexcept
