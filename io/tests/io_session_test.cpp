@@ -788,6 +788,11 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[foreign-sync] another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
+        // An identity alone of another's in the place of the recovery's "*IDN?", the instrument's own right
+        // behind: a late answer (a catalog, an error text), the attempt ends at its deadline.
+        {"[foreign-sync] [at-deadline] another identity in the place of \"*IDN?\", the instrument's own right behind", replyThatDoesNotFit,
+         {{{kIdentityLine, {"ACME,9,SN1\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"[foreign-sync] another instrument's identity after a query that timed out, every attempt", timedOutQuery,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
