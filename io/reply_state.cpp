@@ -389,8 +389,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        // [own-answer] Unless it ends the recovery, a sync line shows earlier answers coming late.
-        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += kMaxSyncNumbers + 1;
+        // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
+        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
         if (j.numbers < kMinSyncNumbers && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
@@ -745,7 +745,7 @@ void ReplyState::IdentityQuerySent()
 
 bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
-    return heardAtOnce && takenAhead_ > 0 && takenAhead_ <= OwnIdentityAnswers() && identityLines_ == 0 && (ordinaryHeard_ == 0 || ordinaryHeard_ == syncShape_);
+    return heardAtOnce && takenAhead_ > 0 && identityLines_ == 0 && ordinaryHeard_ <= syncShape_ && queue_.Ordinary() == 0;
 }
 
 void ReplyState::EndedAtIdentity() noexcept
@@ -816,8 +816,9 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     if (sight == Sight::ForeignSync || sight == Sight::ForeignReply) foreign_ = CStrA(message);
     // In the sync line's place another instrument answers now, unless a message follows right behind:
     // then the line was its late answer to an earlier line of this shape, and the instrument's own
-    // answer may be among those that follow.
-    if (sight == Sight::ForeignSync) lookingBehind_ = true;
+    // answer may be among those that follow (its identity alone after its "*IDN?" is: [at-deadline]).
+    if (sight == Sight::IdentityAnswer && lookingBehind_) foreign_.Clear();
+    lookingBehind_ = sight == Sight::ForeignSync || (lookingBehind_ && sight != Sight::IdentityAnswer);
     if (sight == Sight::WithoutNumbers) AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
     if (sight == Sight::IdentityAnswer) identityAnswered_ = true;
 }

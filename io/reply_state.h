@@ -80,8 +80,8 @@
 //               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
 //               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
 //               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
-//               timeout no more than its own answers bring, its identity lines all taken by those, takes
-//               them for its own at its deadline (answers counted owed may be lost).
+//               timeout identity lines that answers counted owed all take (those may be lost), no more
+//               numbers than it asked (fewer joined too) and nothing ordinary owed, ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -289,9 +289,8 @@ public:
     void EndedAtIdentity() noexcept;
     // [ask-identity] An attempt failed, no answer of its own among what came.
     void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; }
-    // [own-answer] The deadline came with no answer of the attempt's own: whether what came (within one
-    // I/O timeout of its query: heardAtOnce) is no more than its own answers (each answer on a line of its
-    // own: its numbers too), all taken for earlier ones': it then ends at them (EndedAtIdentity).
+    // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
+    // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
     // [ask-identity] Whether the attempt asks "*IDN?" too, right behind its sync query.
     [[nodiscard]] bool AsksIdentityAtOnce() const noexcept { return identityEnds_ || askIdentityNext_; }
@@ -457,7 +456,7 @@ private:
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0;            // [own-answer] those that went to answers owed ahead of the recovery's own
-    long ordinaryHeard_ = 0;         // [own-answer] the ordinary messages the attempt heard
+    long ordinaryHeard_ = 0;         // [own-answer] the numbers the attempt heard: ordinary messages, sync lines
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;

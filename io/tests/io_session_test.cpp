@@ -740,6 +740,22 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
           kIdentityAlone, "N?\n"}},
+        // The same on instruments that answer only the first queries of a line: two numbers joined, or one
+        // on a line of its own, whatever the recovery asked; more numbers than it asked are not its own.
+        {"[own-answer] an instrument that answers only the first three queries of a line, its answers lost three attempts long",
+         timedOutQuery,
+         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
+          kIdentityAlone, "N?\n"}},
+        {"[own-answer] an instrument that answers only the first two queries of a line, each on a line of its own", timedOutQuery,
+         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed},
+          {{kIdentityLine, {"0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
+          kIdentityAlone, "N?\n"}},
+        {"[own-answer] more numbers than the recovery asked are an earlier answer's", timedOutQuery,
+         {{{}, kResyncFailed}, {{}, kResyncFailed}, {{}, kResyncFailed}, {{kSyncLine, {"0\n", S_OK}, kIdentityLine, kQuiet}, kUnexpected}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n",
+          kIdentityAlone}},
         // The same on one that answers its identity alone, learned: two attempts' answers come late, with a
         // caller's query unread behind them, the third attempt's lost. The four identity lines go to the
         // two earlier attempts' answers; the caller's answer and the third attempt's come before the
@@ -772,6 +788,11 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[foreign-sync] another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, {"17\n", S_OK}, {"ZK,2;0;0;0\n", S_OK}, kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, "N?\n"}},
+        // An identity alone of another's in the place of the recovery's "*IDN?", the instrument's own right
+        // behind: a late answer (a catalog, an error text), the attempt ends at its deadline.
+        {"[foreign-sync] [at-deadline] another identity in the place of \"*IDN?\", the instrument's own right behind", replyThatDoesNotFit,
+         {{{kIdentityLine, {"ACME,9,SN1\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", kSync, kIdentityAlone, "N?\n"}},
         {"[foreign-sync] another instrument's identity after a query that timed out, every attempt", timedOutQuery,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
