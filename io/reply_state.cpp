@@ -177,9 +177,10 @@ void ReplyState::Answers::PushFront(AnswerKind kind)
 
 void ReplyState::Answers::PopLastSync(long numbers) noexcept
 {
-    if (runs_.empty() || runs_.back().kind != AnswerKind::Sync || runs_.back().more != numbers) return;
+    const auto run = std::find_if(runs_.rbegin(), runs_.rend(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == numbers; });
+    if (run == runs_.rend()) return;
     --size_;
-    if (--runs_.back().count == 0) runs_.pop_back();
+    if (--run->count == 0) runs_.erase(std::next(run).base());
 }
 
 void ReplyState::Answers::PopFront() noexcept
@@ -339,9 +340,8 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     }
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
         if (!taken[numbers]) return numbers;
-    // Every shape taken: one owed only behind every ordinary answer owed, whichever of its answers its
-    // line is, leaves nothing ordinary owed and ends the recovery. Never a shape passed: its answer may
-    // still come ahead of the ordinary ones.
+    // Every shape taken: one owed only behind every ordinary answer owed, whose lines pass them all (its
+    // own then ends it: [own-answer]). Never a shape passed: its answer may come ahead of them.
     for (size_t i = behind; i < runs_.size(); ++i) {
         const long more = runs_[i].more;
         if (IsSyncShape(more) && !aheadOfOrdinary[more] && !HasShape(passedShapes_, more)) return more;
@@ -438,10 +438,10 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.
-        foreignSyncKept_ = ownSyncOwed && !queue_.ExpectsSync(syncShape_) ? syncShape_ : -1;
-        if (foreignSyncKept_ >= 0) queue_.PushBack(AnswerKind::Sync, foreignSyncKept_);
+        const bool syncKept = ownSyncOwed && !queue_.ExpectsSync(syncShape_);
+        if (syncKept) queue_.PushBack(AnswerKind::Sync, syncShape_);
         queue_.PushBack(AnswerKind::Sync, shape);
-        foreignKept_ = shape;
+        foreignKept_ |= (1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
@@ -463,7 +463,8 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     // then match a later line of it.
     if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
-    return Sight::InStep;
+    // [own-answer] An earlier answer of its shape left owed, it was that one's unless that was lost: HeardOnlyItsOwn.
+    return numbers > 0 && queue_.ExpectsSync(numbers) ? Sight::Passed : Sight::InStep;
 }
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
@@ -732,7 +733,7 @@ void ReplyState::SyncSent(long numbers)
     inStepBy_ = -1;
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
-    foreignKept_ = foreignSyncKept_ = -1;
+    foreignKept_ = 0;
     recovering_ = true;
 }
 
@@ -745,21 +746,22 @@ void ReplyState::IdentityQuerySent()
 
 bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
-    return heardAtOnce && takenAhead_ > 0 && identityLines_ == 0 && ordinaryHeard_ <= syncShape_ && queue_.Ordinary() == 0;
+    const long sync = inStepBy_ > 0 ? kMaxSyncNumbers + 1 : 0;  // its sync line, taken for an earlier one's
+    return heardAtOnce && (takenAhead_ > 0 || sync > 0) && identityLines_ == 0 && queue_.Ordinary() == 0 && ordinaryHeard_ <= (sync ? sync : syncShape_);
 }
 
 void ReplyState::EndedAtIdentity() noexcept
 {
     queue_.Drop(false);
-    inStepBy_ = 0;
+    inStepBy_ = std::max(inStepBy_, 0L);  // its sync line, if that is what it took
     BackInStep();
 }
 
 void ReplyState::ForeignNamed() noexcept
 {
-    if (foreignKept_ >= 0) queue_.PopLastSync(foreignKept_);
-    if (foreignSyncKept_ >= 0) queue_.PopLastSync(foreignSyncKept_);
-    foreignKept_ = foreignSyncKept_ = -1;
+    for (long numbers = 0; numbers <= kMaxSyncNumbers; ++numbers)
+        if (HasShape(foreignKept_, numbers)) queue_.PopLastSync(numbers);
+    foreignKept_ = 0;
 }
 
 void ReplyState::BackInStep() noexcept
@@ -772,7 +774,6 @@ void ReplyState::BackInStep() noexcept
     queue_.ForgetPassed();
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = recovering_ = askIdentityNext_ = false;
-    foreignKept_ = foreignSyncKept_ = -1;
 }
 
 // [new-link]
@@ -782,9 +783,8 @@ void ReplyState::Forget() noexcept
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;
-    foreignKept_ = foreignSyncKept_ = -1;
     syncShape_ = 0;
-    recoveryShapes_ = askedAtOnce_ = 0;
+    recoveryShapes_ = askedAtOnce_ = foreignKept_ = 0;
     inStepBy_ = -1;
     scan_ = ProgramScan();
     identity_.Clear();

@@ -80,8 +80,8 @@
 //               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
 //               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
 //               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
-//               timeout identity lines that answers counted owed all take (those may be lost), no more
-//               numbers than it asked (fewer joined too) and nothing ordinary owed, ends at its deadline.
+//               timeout only lines that answers counted owed take (those may be lost), no more numbers
+//               than it asked (fewer joined too), nothing ordinary owed, ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -340,7 +340,7 @@ private:
     public:
         void PushBack(AnswerKind kind, long more = 0, long count = 1);
         void PushFront(AnswerKind kind);
-        // [foreign-sync] The last answer owed goes when it is a sync answer of `numbers`.
+        // [foreign-sync] The last sync answer owed of `numbers` goes.
         void PopLastSync(long numbers) noexcept;
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
@@ -450,8 +450,7 @@ private:
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
     unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
-    long foreignKept_ = -1;          // [foreign-sync] the shape of the recovery's answer kept owed
-    long foreignSyncKept_ = -1;      // [foreign-sync] and of its sync answer, passed by a line in its "*IDN?"'s place
+    unsigned foreignKept_ = 0;       // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers

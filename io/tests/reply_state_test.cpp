@@ -162,6 +162,10 @@ TEST(ReplyState, EventsAndTheirState)
         // Another instrument's line in the recovery's place is its answer once the attempt names it: no
         // answer of that shape stays owed to take the shape from the next attempt.
         {"[foreign-sync] another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), ForeignNamed}, {0, 0, false, false, false}},
+        // Its identity alone behind, in the place of the "*IDN?" asked too: both kept answers go, none
+        // left owed to take a shape from every attempt after.
+        {"[foreign-sync] another instrument's sync line and identity, named",
+         {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), Seen("ACME,1\n"), ForeignNamed}, {0, 0, false, false, false}},
         {"[foreign-sync] another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
         {"[identity-first] an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
         {"[identity-first] an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
@@ -419,8 +423,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[rest-first] a direct read drops the rest of an answer it gave up on",
          {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
         {"[recovery] beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
-        {"[recovery] [sync-pass] beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
-         "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
+        // Its shape shared, the line is the earlier one's unless that one was lost: its own still owed, the
+        // deadline tells ([own-answer]); once this ended it, a value could come from the earlier query.
+        {"[recovery] [own-answer] beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] [recovery] beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
@@ -429,10 +435,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // leave the ordinary one to come, and the query after it would take it. The attempt fails.
         {"[shape] [recovery] beside the buffers: a reused shape's line, an answer of that shape owed ahead of an ordinary one",
          EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 1, 9},
-        // The next attempt asks shape 3 again, now owed only behind the ordinary answer: its line ends it.
+        // The next attempt asks shape 3 again, now owed only behind the ordinary answer: a line of it passes
+        // the ordinary answer, and the attempt's own, still owed, ends it ([own-answer]; it once ended it
+        // at the earlier one's).
         {"[shape] beside the buffers: the line of a shape owed only behind the ordinary answers",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n"), SyncOf(3)}), Reader::Beside, "ZK,1;0;0;0\n",
-         int(Sight::InStep), 0, 2},
+         int(Sight::Passed), 0, 2},
         {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
         // Taken for the caller's identity answer, it may still be the recovery's answer from an instrument
@@ -683,7 +691,8 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     // each attempt's own line would pass one sync answer owed and leave the lost ordinary one behind the
     // rest: attempt after attempt would fail. The shape whose first answer owed
     // comes latest passes them all: the attempt after it finds its shape owed only behind the ordinary
-    // answer, and its line is in step.
+    // answer. Its line leaves the lost one of its shape owed ([own-answer]): heard alone within one I/O
+    // timeout, it ends the attempt at its deadline, in step.
     ReplyState lost;
     lost.SetIdentity("ZK,1");
     for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) lost.SyncSent(n);
@@ -698,7 +707,11 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Passed);
     const long second = lost.SyncNumbers();
     lost.SyncSent(second);
-    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::InStep);
+    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::Passed);
+    EXPECT_TRUE(lost.HeardOnlyItsOwn(true));
+    lost.EndedAtIdentity();
+    EXPECT_FALSE(lost.OutOfStep());
+    EXPECT_FALSE(lost.AsksIdentityAtOnce());  // it ended at its sync line
     // [shape] Every shape but one passed right behind a recovery's line, back in step: the next
     // attempt's line is its own, not the earlier answer of that shape still counted.
     ReplyState passed;
