@@ -280,9 +280,9 @@ long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const
 
 bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
 {
-    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another
-    // instrument's answers it only in the attempt, which names it ([foreign-sync]). The answers joined by
-    // "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
+    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another instrument's
+    // in the attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined
+    // by "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
     // itself).
     const auto answers = [&](const Run& run) {
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
@@ -618,6 +618,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         if (sight == Sight::ForeignSync) ForeignNamed();
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
+    if (j.kind == Judged::Kind::Foreign && j.units == 0 && (!ordinaryLine || queue_.RecoveryExpects(0)) && queue_.IdentityCame(0, true, j.fields)) return Verdict::Skip;  // [foreign]
     if (callerLines_.front().asks == Asks::Reply && (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync))
         return DirectIdentityForALaterLine(j);
     if (!AnswersOldestLine(j, message)) {

@@ -407,6 +407,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, Direct("A?\n")}, Reader::Direct, "ACME,9;0\n", int(Verdict::Take), 0, 0},
         {"[caller-ordinary] [foreign] a direct read passes another instrument's sync line a recovery awaits",
          {Known, SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;0;0\n", int(Verdict::Skip), 1, 1},
+        // Another instrument's identity alone where the recovery's "*IDN?" answer is owed first is that answer
+        // (the instrument changed its model), for any line of the caller's; where a line made nobody's asked
+        // the identity first, for a line that asked it too.
+        {"[caller-ordinary] [foreign] a direct read passes another identity a recovery's \"*IDN?\" awaits",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        {"[caller-read] [foreign] a direct identity read passes another identity a recovery's \"*IDN?\" awaits",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        {"[caller-read] [foreign] a direct identity read passes another identity a line made nobody's awaits",
+         {Known, Direct("*IDN?\n"), QueryComing, Direct("*IDN?\n")}, Reader::Direct, "ACME,9\n", int(Verdict::Skip), 0, 0},
         {"[driver-read] [foreign] a driver's read passes another identity owed to a caller's identity query",
          {Known, Direct("*IDN?\n"), QueryComing, QuerySent},
          Reader::Driver, "ACME,9\n", int(Verdict::Skip), 1, 0},
