@@ -2674,7 +2674,7 @@ private:
         for (const Read& r : ReadIn(a, true)) {
             if (!r.WithoutNumbers(*this)) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
-            const Millis end = r.rest ? r.m->restAt : r.m->at;
+            const Millis end = r.m->End();
             const Millis settled = SettleAfter(PieceAfter(id), end, end, deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
             if (MayEnd(a, r)) return;
