@@ -1661,15 +1661,16 @@ private:
     }
 
     // The answer a line the session could not count took the place of: the first line since the session
-    // began whose answer `fits` and may still come (lost: never), and with `before`, every line before it
-    // too, now come uncounted.
+    // began whose answer `fits` and may still come (lost: never, and only after the last recovery in step,
+    // which passed every answer owed of its lines and those before), and with `before`, every line before
+    // it too, now come uncounted.
     template <typename Fits>
     void TakePlaceOfFirst(Fits fits, bool before = false)
     {
         const Tally cause = before ? kShapePriceBehind : kPriceBehind;
         for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
             const sim::Line& line = instrument_.lines[i];
-            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost || StillToCome(i))) continue;
+            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ : StillToCome(i))) continue;
             if (!fits(line)) {
                 if (before) uncounted_.emplace(static_cast<long>(i), cause);
                 continue;
@@ -1947,6 +1948,7 @@ private:
         a.inStep = true;
         recovering_ = false;
         lastInStep_ = std::max(lastInStep_, a.head);
+        countedFrom_ = std::max(countedFrom_, static_cast<size_t>(std::max(a.head, a.identityLine)) + 1);
         lastInStepEvent_ = eventsSeen_;
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
@@ -2674,7 +2676,7 @@ private:
         for (const Read& r : ReadIn(a, true)) {
             if (!r.WithoutNumbers(*this)) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
-            const Millis end = r.rest ? r.m->restAt : r.m->at;
+            const Millis end = r.m->End();
             const Millis settled = SettleAfter(PieceAfter(id), end, end, deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
             if (MayEnd(a, r)) return;
@@ -2936,6 +2938,7 @@ private:
     size_t sessionFirstLine_ = 0;      // the first line of the session Initialize last opened
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
+    size_t countedFrom_ = 0;             // the first line after that recovery's
     long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its shape
     bool recovering_ = false;            // a recovery went out, and none has ended in step since
     size_t lastInStepEvent_ = 0;         // and the event at which it did
