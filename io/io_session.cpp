@@ -354,10 +354,12 @@ HRESULT CIoSession::Resync()
     }
     const bool ownHeard = attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
                           && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout);  // [own-answer]
-    if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity || ownHeard) replies_->EndedAtIdentity();  // [at-deadline]
+    const bool atIdentity = attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity || ownHeard;
+    if (atIdentity) replies_->EndedAtIdentity();  // [at-deadline]
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query);
     if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
+        if (atIdentity) replies_->DropFailed();  // [settle] its own numbers may be what is still arriving
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
                         attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout(

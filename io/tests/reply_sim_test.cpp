@@ -1951,9 +1951,9 @@ private:
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
         if (sync && !EndedAtDeadline(a)) lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
-        // In step with no query behind it (the settle met a message still arriving at the deadline), at no
-        // sync line of its own: the wire cannot tell at which line.
-        if (UncertainIn(a) || (a.next < 0 && !sync)) guess_ = Guess::Either;
+        // In step with no query behind it (the settle met a message still arriving at the deadline): the wire
+        // cannot tell at which line, its own sync line among those still arriving or not.
+        if (UncertainIn(a) || a.next < 0) guess_ = Guess::Either;
         // At its deadline with a sync line of its shape read, that line was an earlier one's, or its own
         // whose quiet ran out then: the wire cannot tell.
         else if (EndedAtDeadline(a)) guess_ = sync ? Guess::Either : Guess::Alone;
