@@ -2641,9 +2641,10 @@ private:
             // Where identity lines end it, those before its own answer may have ended it first: its sync line
             // behind two of them, its "*IDN?"'s behind other than the one its sync query drew.
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
-            // Its own sync line passed for an earlier one of its shape (or for one the session keeps counted,
-            // its write failed or its line cut), an identity alone after its "*IDN?" ended it at the deadline.
-            if (!alone && (w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
+            // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
+            // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
+            // identity alone after its "*IDN?" ended it at the deadline.
+            if ((w.samePending || (!alone && phantomAtStart_)) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
