@@ -352,12 +352,14 @@ HRESULT CIoSession::Resync()
         if (found == DeviceMessage::None) attempt.Quiet(NowMs());
         else lastMessage = NowMs();
     }
-    const bool ownHeard = attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
-                          && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout);  // [own-answer]
-    if (attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity || ownHeard) replies_->EndedAtIdentity();  // [at-deadline]
+    const bool atIdentity = attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity  // [at-deadline]
+                            || (attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
+                                && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout));  // [own-answer]
+    if (atIdentity) replies_->EndedAtIdentity();
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query);
     if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
+        if (atIdentity) replies_->DropFailed();  // [settle] its own numbers may be what is still arriving
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
                         attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout(
@@ -437,14 +439,10 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
         RETURN_IF_FAILED(ReadDeviceMessage(choice.WaitMs(NowMs()), 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &status));
-        if (found == DeviceMessage::Whole) {
-            choice.Saw(text.view(), NowMs());
-        } else if (found == DeviceMessage::Cut) {
-            replies_->RestOwed();
-            choice.Cut(text.view());
-        } else {
-            choice.Quiet(NowMs());
-        }
+        if (found == DeviceMessage::Cut) replies_->RestOwed();
+        if (found == DeviceMessage::Whole) choice.Saw(text.view(), NowMs());
+        else if (found == DeviceMessage::Cut) choice.Cut(text.view());
+        else choice.Quiet(NowMs());
     }
     other = choice.Other();
     switch (choice.State()) {

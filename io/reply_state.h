@@ -86,8 +86,8 @@
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
 //               comes latest (the attempt may fail, never take a wrong line).
-// [settle]      What follows the line that ended a recovery (sent with it) is dropped until the link is
-//               quiet for kSettleQuietMs, up to kSettleQuietMs past the deadline.
+// [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
+//               kSettleQuietMs, up to that past the deadline; one arriving then behind identity: out of step.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
 //               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
 //               answer).

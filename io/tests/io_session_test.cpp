@@ -718,6 +718,12 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kIdentityLine, Later(3 * 2000 - 20), kIdentityLine, Later(30), {"777\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK,
            3 * 2000 + kReadmeQuietMs}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
+        // A line cut as the time runs out behind such an identity line: it may be the recovery's own
+        // numbers, each on a line of its own, still coming, so the next query gets back in step first.
+        {"[settle] [at-deadline] [rest-first] a line cut in the settle after the identity line", timedOutQuery,
+         {{{kIdentityLine, Later(3 * 2000 - 20), kIdentityLine, Later(30), {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed},
+          {{{"77\n", S_OK}, kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
         // Two attempts heard nothing; the caller's query, unread, answered late; the third attempt's sync
         // answer lost. The first two attempts' sync lines and the second's "*IDN?" answer come together:
         // that identity line is the earlier "*IDN?"'s, so the attempt fails at its deadline, and the next

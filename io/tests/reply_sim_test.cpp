@@ -1953,9 +1953,9 @@ private:
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
         if (sync && !EndedAtDeadline(a)) lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
-        // In step with no query behind it (the settle met a message still arriving at the deadline), at no
-        // sync line of its own: the wire cannot tell at which line.
-        if (UncertainIn(a) || (a.next < 0 && !sync)) guess_ = Guess::Either;
+        // In step with no query behind it (the settle met a message still arriving at the deadline): the wire
+        // cannot tell at which line, its own sync line among those still arriving or not.
+        if (UncertainIn(a) || a.next < 0) guess_ = Guess::Either;
         // At its deadline with a sync line of its shape read, that line was an earlier one's, or its own
         // whose quiet ran out then: the wire cannot tell.
         else if (EndedAtDeadline(a)) guess_ = sync ? Guess::Either : Guess::Alone;
@@ -2643,9 +2643,10 @@ private:
             // Where identity lines end it, those before its own answer may have ended it first: its sync line
             // behind two of them, its "*IDN?"'s behind other than the one its sync query drew.
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
-            // Its own sync line passed for an earlier one of its shape (or for one the session keeps counted,
-            // its write failed or its line cut), an identity alone after its "*IDN?" ended it at the deadline.
-            if (!alone && (w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
+            // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
+            // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
+            // identity alone after its "*IDN?" ended it at the deadline.
+            if ((w.samePending || (!alone && phantomAtStart_)) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
