@@ -435,6 +435,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
+    if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.

@@ -431,6 +431,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?\n"), QueryComing, Direct("C1?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
         {"[rest-first] a direct read drops the rest of an answer it gave up on",
          {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
+        // One that fits the first answer owed by its fields is that answer, not a later identity query's.
+        {"[foreign] beside the buffers: another identity with a field answers the first answer owed",
+         {Known, Direct("*IDN?;A?\n"), Direct("*IDN?\n"), SyncSent, AskedIdentityToo}, Reader::Beside, "ZK,2,SN7,2.0,a\n",
+         int(Sight::ForeignReply), 0, 3},
         {"[recovery] beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
         // Its shape shared, the line is the earlier one's unless that one was lost: its own still owed, the
         // deadline tells ([own-answer]); once this ended it, a value could come from the earlier query.
