@@ -2747,6 +2747,11 @@ private:
             if (!identityAlone) Counted(kEndedAtOthers);
             if (CutIn(a)) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
             const Millis settled = SettleAfterDeadline(a, deadline);
+            // An answer the session could no longer count came in it (README, the identity price: "an answer
+            // later than its deadline ... answers a later call"): in its place, later lines counted as its own.
+            const std::vector<Read> read = ReadIn(a, false);
+            const bool priced = std::any_of(read.begin(), read.end(), [&](const Read& r) { return !r.rest && r.m->line >= 0 && Uncounted(r.m->line); });
+            if (priced && settled != kNever && next->readAt + 1 < settled) return Counted(kEndedAtOthers);
             if (settled != kNever && (next->readAt + 1 < settled || next->readAt > settled + 1))
                 return Fail("[at-deadline]", what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms once the link was quiet (" + std::to_string(settled - kStart)
