@@ -2704,6 +2704,13 @@ private:
             // An answer with other numbers than its line asked (an instrument answering fewer queries of a
             // line) has, as the session counts it, that line's shape, not this one's.
             if (r.m->line >= 0 && LineAt(r.m->line).queries - 1 != r.m->numbers) return;
+            // So has an earlier line of this shape with fewer numbers than its own line asked, read after
+            // this one's line went out: the session counts it this line's answer, and this one nobody's.
+            const auto tookItsPlace = [&](const Message& o) {
+                return o.line >= 0 && o.identity && o.numbers == r.m->numbers && LineAt(o.line).queries - 1 > o.numbers && o.takenAt != kNever
+                       && o.at >= LineAt(r.m->line).readAt && o.at < r.m->at;
+            };
+            if (r.m->line >= 0 && std::any_of(instrument_.messages.begin(), instrument_.messages.end(), tookItsPlace)) return;
             if (counted.empty()) counted = Describe({id, false});
         }
         if (!counted.empty())
