@@ -353,6 +353,7 @@ private:
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
+        [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
         // answer owed that it answers goes and everything before it. False when none is owed.
         bool IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;

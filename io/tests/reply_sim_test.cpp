@@ -2704,6 +2704,13 @@ private:
             // An answer with other numbers than its line asked (an instrument answering fewer queries of a
             // line) has, as the session counts it, that line's shape, not this one's.
             if (r.m->line >= 0 && LineAt(r.m->line).queries - 1 != r.m->numbers) return;
+            // So has an earlier line of this shape with fewer numbers than its own line asked, read after
+            // this one's line went out: the session counts it this line's answer, and this one nobody's.
+            const auto tookItsPlace = [&](const Message& o) {
+                return o.line >= 0 && o.identity && o.numbers == r.m->numbers && LineAt(o.line).queries - 1 > o.numbers && o.takenAt != kNever
+                       && o.at >= LineAt(r.m->line).readAt && o.at < r.m->at;
+            };
+            if (r.m->line >= 0 && std::any_of(instrument_.messages.begin(), instrument_.messages.end(), tookItsPlace)) return;
             if (counted.empty()) counted = Describe({id, false});
         }
         if (!counted.empty())
@@ -2747,6 +2754,11 @@ private:
             if (!identityAlone) Counted(kEndedAtOthers);
             if (CutIn(a)) return Fail("[at-deadline]", what + " ended in step with \"" + next->text + "\" though a message was still arriving at its deadline");
             const Millis settled = SettleAfterDeadline(a, deadline);
+            // An answer the session could no longer count came in it (README, the identity price: "an answer
+            // later than its deadline ... answers a later call"): in its place, later lines counted as its own.
+            const std::vector<Read> read = ReadIn(a, false);
+            const bool priced = std::any_of(read.begin(), read.end(), [&](const Read& r) { return !r.rest && r.m->line >= 0 && Uncounted(r.m->line); });
+            if (priced && settled != kNever && next->readAt + 1 < settled) return Counted(kEndedAtOthers);
             if (settled != kNever && (next->readAt + 1 < settled || next->readAt > settled + 1))
                 return Fail("[at-deadline]", what + " ended in step behind its identity alone with \"" + next->text + "\" at " + std::to_string(next->readAt - kStart)
                             + " ms, not at its deadline " + std::to_string(deadline - kStart) + " ms once the link was quiet (" + std::to_string(settled - kStart)

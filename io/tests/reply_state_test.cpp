@@ -492,6 +492,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[identity-alone] beside the buffers: the identity with fewer numbers, then alone, in the recovery after one that ended at the identity alone",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // An instrument that answers at most three queries of a line: two numbers of the three asked.
+        {"[identity-alone] beside the buffers: the identity with two numbers of three, then alone, in the recovery after one that ended at the identity alone",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(3), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[identity-alone] [recovery] beside the buffers: the sync line answering the recovery after one that ended at the identity alone",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         // Lines of the identity alone cannot be told apart: each answers an identity answer owed ahead of
@@ -516,6 +519,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] beside the buffers: the identity line after an earlier recovery's two is the recovery's first",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, Reader::Beside,
          "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        // The earlier recovery's sync answer, taken by an identity line alone, may still come with its
+        // numbers: a line of that shape is not the recovery's own with fewer numbers than it asked.
+        {"[own-answer] [identity-alone] beside the buffers: a line of an earlier recovery's passed shape, then the recovery's first identity line",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), Seen("ZK,1;0;0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
         {"[own-answer] [identity-alone] [recovery] beside the buffers: the recovery's second identity line of its own, an earlier recovery's answers owed ahead",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
