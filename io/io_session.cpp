@@ -438,7 +438,7 @@ HRESULT CIoSession::QueryIdentity(CStrA& answer, CStrA& other)
     while (choice.State() == IdentityChoice::Outcome::Reading) {
         CStrA text;
         DeviceMessage found = DeviceMessage::None;
-        RETURN_IF_FAILED(ReadDeviceMessage(choice.WaitMs(NowMs()), 0, static_cast<size_t>(kMaxResponseBytes), text, &found, &status));
+        RETURN_IF_FAILED(ReadDeviceMessage(choice.WaitMs(NowMs()), choice.End(), static_cast<size_t>(kMaxResponseBytes), text, &found, &status));
         if (found == DeviceMessage::Cut) replies_->RestOwed();
         if (found == DeviceMessage::Whole) choice.Saw(text.view(), NowMs());
         else if (found == DeviceMessage::Cut) choice.Cut(text.view());

@@ -542,6 +542,7 @@ public:
     IdentityChoice(bool freshLink, long timeoutMs, Millis now) noexcept;
     // How long to wait for the next message to begin.
     [[nodiscard]] long WaitMs(Millis now) const noexcept;
+    [[nodiscard]] Millis End() const noexcept { return deadline_ + kInitializeQuietMs; }  // a message still arriving then is cut
     // A whole message came.
     void Saw(std::string_view message, Millis now);
     // A message began and did not end in its time, `part` of it come: its rest is owed (the session

@@ -1155,6 +1155,23 @@ TEST(IoSessionIdentity, AnInstrumentThatKeepsTalkingAfterItsIdentity)
     EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kReadmeQuietMs));
 }
 
+// [initialize] A line that begins in the quiet after the timeout and is still arriving when that quiet
+// ends is cut there: Initialize fails within its bound rather than waiting for the line's end.
+TEST(IoSessionIdentity, ALineStillArrivingWhenTheQuietEndsIsCut)
+{
+    SessionRig rig;
+    rig.device().Script({{"@@ 0\n", S_OK}});
+    for (int n = 1; n < 67; ++n) rig.device().Script({Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+    rig.device().Script({Later(30), {"@@ 6", kMoreData}, {"", kDeviceTimeout}});
+    CStrA answer, other;
+    const Millis start = rig.session.clock.now;
+    EXPECT_EQ(rig.session.QueryIdentity(answer, other), MessageHResult(MSG_UNEXPECTED_RESPONSE));
+    ASSERT_FALSE(rig.reports().empty());
+    EXPECT_EQ(rig.reports().back().detail.rfind("The instrument went on sending after \"*IDN?\" (the last line '@@ 6'", 0), 0u)
+        << rig.reports().back().detail;
+    EXPECT_EQ(rig.session.clock.now - start, static_cast<Millis>(2000 + kReadmeQuietMs));
+}
+
 // [initialize] A new connection: no quiet wait after the first identity line, and lines behind it are
 // not read.
 TEST(IoSessionIdentity, ANewConnectionTakesTheFirstIdentityLine)
