@@ -608,9 +608,9 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         return Verdict::Skip;
     }
     const Judged j = Judge(message);
-    // [caller-ordinary] Another instrument's line is a recovery's answer, else an ordinary line's.
-    const bool ordinaryLine = !callerLines_.empty() && callerLines_.front().asks == Asks::Reply;
-    const bool foreignSync = j.kind == Judged::Kind::Foreign && ForeignFitsSync(j) && (!ordinaryLine || queue_.RecoveryExpects(j.numbers));
+    // [caller-ordinary] Another instrument's line goes by [foreign] where a recovery's answer is owed.
+    const bool foreignFits = callerLines_.empty() || callerLines_.front().asks != Asks::Reply || queue_.RecoveryOwed();
+    const bool foreignSync = j.kind == Judged::Kind::Foreign && ForeignFitsSync(j) && foreignFits;
     if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (j.kind != Judged::Kind::Foreign || foreignSync))
         return DirectSyncLine(j, message);
     if (callerLines_.empty()) {
@@ -619,12 +619,11 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         if (sight == Sight::ForeignSync) ForeignNamed();
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
-    if (j.kind == Judged::Kind::Foreign && j.units == 0 && (!ordinaryLine || queue_.RecoveryExpects(0)) && queue_.IdentityCame(0, true, j.fields)) return Verdict::Skip;  // [foreign]
+    if (j.kind == Judged::Kind::Foreign && foreignFits && queue_.IdentityCame(j.units, true, j.fields)) return Verdict::Skip;  // [foreign]
     if (callerLines_.front().asks == Asks::Reply && (j.kind == Judged::Kind::Identity || j.kind == Judged::Kind::Sync))
         return DirectIdentityForALaterLine(j);
     if (!AnswersOldestLine(j, message)) {
-        // [caller-read] Someone else's: an identity answer owed ahead, a line the instrument sent on its
-        // own, an ordinary answer of the driver's.
+        // [caller-read] Someone else's: an identity answer owed ahead, a line sent on its own, the driver's.
         (void)See(message);
         return Verdict::Skip;
     }

@@ -51,7 +51,7 @@
 //               an identity answer owed first.
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
 //               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
-//               instrument's line is its answer too, unless a recovery's answer owed fits it.
+//               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).
 // [later-identity] An identity line where the oldest line asked none answers the first later line that
 //               asked it (alone, or first among no more queries than its units): the lines before drew
 //               no answer and are given up.
@@ -361,6 +361,7 @@ private:
         [[nodiscard]] long IdentityQueriesOwed(long fields, unsigned asked) const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
+        [[nodiscard]] bool RecoveryOwed() const noexcept { return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.kind == AnswerKind::Sync; }); }
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
         // `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;

@@ -407,6 +407,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;*OPC?\n"), QueryComing, Direct("A?\n")}, Reader::Direct, "ACME,9;0\n", int(Verdict::Take), 0, 0},
         {"[caller-ordinary] [foreign] a direct read passes another instrument's sync line a recovery awaits",
          {Known, SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;0;0\n", int(Verdict::Skip), 1, 1},
+        // With a recovery's answer owed behind them, the answers of lines made nobody's come first: another
+        // instrument's line that fits one is that answer, with numbers or with a second identity.
+        {"[caller-ordinary] [foreign] a direct read passes another identity with numbers a line made nobody's fits, a recovery owed",
+         {Known, Direct("*IDN?;*OPC?;*OPC?;*OPC?\n"), SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;1;1;1\n", int(Verdict::Skip), 1, 1},
+        {"[caller-ordinary] [foreign] a direct read passes two identities a line made nobody's fits, a recovery owed",
+         {Known, Direct("*IDN?;*IDN?\n"), SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;ACME,9\n", int(Verdict::Skip), 1, 1},
         // Another instrument's identity alone where the recovery's "*IDN?" answer is owed first is that answer
         // (the instrument changed its model), for any line of the caller's; where a line made nobody's asked
         // the identity first, for a line that asked it too.
