@@ -370,7 +370,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
     if (!SameInstrument(identity_.view(), text)) {  // [identity] [foreign]
-        j.kind = Judged::Kind::Foreign;
+        if (!identity_.view().ends_with(FirstUnit(text))) j.kind = Judged::Kind::Foreign;  // else the rest of its own, cut
         return j;
     }
     // [identity] The instrument's new text, unless the answer holds more than the identity: a line of
@@ -749,13 +749,6 @@ bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
     const long sync = inStepBy_ > 0 ? kMaxSyncNumbers + 1 : 0;  // its sync line, taken for an earlier one's
     return heardAtOnce && (takenAhead_ > 0 || sync > 0) && identityLines_ == 0 && queue_.Ordinary() == 0 && ordinaryHeard_ <= (sync ? sync : syncShape_);
-}
-
-void ReplyState::EndedAtIdentity() noexcept
-{
-    queue_.Drop(false);
-    inStepBy_ = std::max(inStepBy_, 0L);  // its sync line, if that is what it took
-    BackInStep();
 }
 
 void ReplyState::ForeignNamed() noexcept

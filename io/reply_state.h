@@ -285,8 +285,8 @@ public:
     // [ask-identity] The recovery's "*IDN?" is about to go out, in the same attempt.
     void IdentityQuerySent();
     // [at-deadline] [own-answer] The attempt's deadline came with no sync line, an identity line alone after
-    // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer.
-    void EndedAtIdentity() noexcept;
+    // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
+    void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
     void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
