@@ -1720,7 +1720,9 @@ private:
         } else if (staleLine_ >= 0 && m.line <= staleLine_) {
             cause = kStaleBehind;
         } else if (m.identity && m.numbers >= 2 && !Ours(m)) {
-            // Another instrument's line of a recovery's shape, taken for that recovery's own answer.
+            // Another instrument's line of a recovery's shape, taken for that recovery's own answer: when it
+            // is an earlier line's, the answers after it come one place late.
+            if (!attempts_.empty() && !attempts_.back().over && attempts_.back().head == m.line) return;
             cause = kForeignBehind;
         } else if (price_.count(m.line)) {
             cause = price_.at(m.line) == kPrice ? kPriceBehind : kShapePriceBehind;
@@ -2097,8 +2099,9 @@ private:
         if (staleLine_ >= 0 && m->line <= staleLine_) return counted(kStale, "an earlier session's answer after a reopen that took a line it left");
         if (m->line < target.line && price_.count(m->line)) return counted(price_.at(m->line), PriceCause(price_.at(m->line)));
         Tally cause = kDisplacedBehind;
+        // (A cause the README names nothing of leaves the others to try.)
         if (m->line < target.line && !displaced_.count(m->line))
-            if (const char* why = LateInTurn(m->line, &cause)) return counted(cause, why);
+            if (const char* why = LateInTurn(m->line, &cause); why && kTallyRows[cause].readme) return counted(cause, why);
         // A read drops an identity answer where an earlier identity answer is counted owed (the README's
         // case), or a read that timed out took later lines' answers: the next read takes the first answer
         // of the caller's no read took, and each read after it the answer after its own, until one does not.
