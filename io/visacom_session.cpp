@@ -361,7 +361,10 @@ try {
     // One byte first: a read that times out hands back nothing of what it took, so only a read
     // that cannot have taken anything may run out here.
     long long read = 0;
-    for (long count = 1; read < kMaxResponseBytes; count = CInstrBuffer::kDiscardChunk) {
+    // Never past the cap: a read that asked for bytes beyond it would wait for them, a message without
+    // end, until its time ran out, and hand back nothing of them.
+    for (long count = 1; read < kMaxResponseBytes;
+         count = static_cast<long>(std::min<long long>(CInstrBuffer::kDiscardChunk, kMaxResponseBytes - read))) {
         UniqueSafeArray chunk;
         const HRESULT hr = message_->Read(count, chunk.put());
         if (IsVisaTimeout(hr)) {

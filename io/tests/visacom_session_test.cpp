@@ -265,6 +265,46 @@ TEST_F(VisaComSessionTest, DirectReadsCollectTheWholeResponse)
     ASSERT_TRUE(source.WaitForReplies(2, 2000));
 }
 
+// A direct read that finds no line end in 64 MiB gives the table's failure once it has read that much,
+// well within its one I/O timeout (a read that asked for bytes past the cap once waited for them until
+// its time ran out, and failed as a timeout): the line end just past the cap, or none at all. The rest
+// of that message answers nothing, and the next read gets its own answer.
+TEST_F(VisaComSessionTest, ADirectReadFindingNoLineEndIn64MiBFailsAsTooLong)
+{
+    constexpr long kTimeoutMs = 20000;
+    const std::string tooLong(static_cast<size_t>(zk::kMaxResponseBytes) + 36, 'x');
+    const struct {
+        const char* name;
+        zk::sim::SimSource::Fault fault;
+    } rows[] = {
+        {"its line end 36 bytes past 64 MiB", {.kind = zk::sim::SimSource::FaultKind::Replace, .text = tooLong}},
+        {"no line end", {.kind = zk::sim::SimSource::FaultKind::LaterLine, .text = tooLong, .keep = tooLong.size(), .restMs = 60000}},
+    };
+    ASSERT_EQ(session.SetTimeout(kTimeoutMs), S_OK);
+    auto* direct = session.GetDirectIo();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        source.ArmFault("SYST:VERS?", row.fault);
+        ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("SYST:VERS?\n")).get()), S_OK);
+        zk::UniqueBstr text;
+        // The one with no line end follows the query's own answer.
+        if (row.fault.kind == zk::sim::SimSource::FaultKind::LaterLine) {
+            ASSERT_EQ(Hex(direct->ReadString(text.put())), Hex(0x00040005));
+            ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("SYST:VERS?\n")).get()), S_OK);
+        }
+        reporter.clear();
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(Hex(direct->ReadString(text.put())), Hex(zk::MessageHResult(zk::MSG_UNEXPECTED_RESPONSE)));
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LT(took, static_cast<ULONGLONG>(kTimeoutMs)) << "the read took " << took << " ms";
+        ASSERT_FALSE(reporter.reports.empty());
+        EXPECT_EQ(reporter.last().detail, "The response is longer than the session accepts.");
+        ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("SYST:VERS?\n")).get()), S_OK);
+        EXPECT_EQ(Hex(direct->ReadString(text.put())), Hex(0x00040005));
+        EXPECT_EQ(SysStringLen(text.get()), 7u) << "the next read got its own answer";
+    }
+}
+
 TEST_F(VisaComSessionTest, RefusalsAreReportedBeforeVisaComIsCalled)
 {
     auto* memory = session.GetMemoryIo();
