@@ -283,10 +283,12 @@ HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt*
 void CIoSession::DropArrived(Millis restDeadline) noexcept
 {
     // An instrument that keeps talking is listened to for a bounded time: what it still sends then is
-    // counted as a message begun.
-    const Millis cap = NowMs() + static_cast<Millis>(OwedReplyWait(*this) + kMaxDropMs);
+    // counted as a message begun, and a message begun within one I/O timeout of the end ends there.
+    const Millis timeout = static_cast<Millis>(OwedReplyWait(*this));
+    const Millis cap = NowMs() + timeout + static_cast<Millis>(kMaxDropMs);
     DeviceMessage found = DeviceMessage::Whole;
-    while (found == DeviceMessage::Whole && SUCCEEDED(ReadAndSee(0, restDeadline, nullptr, &found)))
+    const auto rest = [&] { return restDeadline != 0 ? restDeadline : NowMs() + timeout >= cap ? cap : 0; };
+    while (found == DeviceMessage::Whole && SUCCEEDED(ReadAndSee(0, rest(), nullptr, &found)))
         if (found == DeviceMessage::Whole && NowMs() >= cap) {
             replies_->RestOwed();
             break;

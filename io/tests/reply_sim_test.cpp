@@ -1508,7 +1508,8 @@ private:
         const long reads = session_.besideReads;
         const HRESULT hr = session_.WriteString(CStrA(command), true, kKeepTimeout);
         Trace(clock_.now, "  -> " + Hex(hr) + (FAILED(hr) ? Detail() : ""));
-        Bound("[caller-write]", "a command", start, 0);
+        // Its drop, as a direct write's, listens for the rest of a message cut (README: one I/O timeout).
+        Bound("[caller-write]", "a command", start, instrument_.CutBetween(start, clock_.now) ? p_.timeout : 0);
         const bool first = callerLines_.empty();
         // The status poll after a command whose write went well is a query of the driver's, whether or
         // not its own lines reached the instrument.
@@ -3009,6 +3010,20 @@ TEST(ReplySimulationSeed, DISABLED_OneScheduleFromTheEnvironment)
     const Findings f = schedule.Go();
     if (f.failure.empty()) std::printf("%s\n", schedule.Script().c_str());
     EXPECT_TRUE(f.failure.empty()) << f.failure;
+}
+
+// Schedules past the shards' seeds that failed once, in longer runs by hand: each names what it found.
+TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
+{
+    constexpr uint64_t kFound[] = {
+        51529,  // a command's drop went on past its cap to the end of a message begun before it
+        67950, 72403, 93575,  // a late answer of a failed call's recovery after the caller's next write
+    };
+    for (const uint64_t seed : kFound) {
+        Schedule schedule(seed);
+        const Findings f = schedule.Go();
+        EXPECT_TRUE(f.failure.empty()) << f.failure;
+    }
 }
 
 TEST_P(ReplySimulation, EveryScheduleKeepsEveryAnswerItsOwn)
