@@ -739,6 +739,19 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     lost.EndedAtIdentity();
     EXPECT_FALSE(lost.OutOfStep());
     EXPECT_FALSE(lost.AsksIdentityAtOnce());  // it ended at its sync line
+    // A line of another shape heard too is an earlier answer, late: its own may be late as well, and the
+    // attempt fails with its answers owed.
+    ReplyState late;
+    late.SetIdentity("ZK,1");
+    for (long n = kMinSyncNumbers; n <= kMaxSyncNumbers; ++n) late.SyncSent(n);
+    late.QuerySent(false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const long numbers = late.SyncNumbers();
+        late.SyncSent(numbers);
+        EXPECT_EQ(late.See(ownLine(numbers)), ReplyState::Sight::Passed);
+    }
+    (void)late.See(ownLine(late.SyncNumbers() == kMaxSyncNumbers ? kMinSyncNumbers : kMaxSyncNumbers));
+    EXPECT_FALSE(late.HeardOnlyItsOwn(true));
     // [shape] Every shape but one passed right behind a recovery's line, back in step: the next
     // attempt's line is its own, not the earlier answer of that shape still counted.
     ReplyState passed;
@@ -854,6 +867,10 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), AttemptFailed,
           SyncAndIdentityOf(2)},
          "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
+        // A line of more numbers than it asked is an earlier line's answer, late: its own may still come.
+        {"[own-answer] an attempt that heard more numbers than it asked, behind an identity taken ahead, keeps its answers owed",
+         {Known, IdentityQuerySent, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), SyncSent, Seen("ZK,1\n")}, "ZK,1;0;0;0\n", Sight::Passed,
+         {AttemptFailed}, false, true, 0, 1},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
