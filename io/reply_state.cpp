@@ -302,9 +302,8 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
 {
     std::deque<Run> kept;
     for (const Run& run : runs_) {
-        if ((run.kind == AnswerKind::Ordinary) == ordinary) {
-            if (!ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;  // a line may have passed it
-        } else if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
+        if ((run.kind == AnswerKind::Ordinary) == ordinary) continue;
+        if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
             kept.back().count += run.count;
         } else {
             kept.push_back(run);

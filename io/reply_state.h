@@ -374,7 +374,7 @@ private:
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
         // [recovery] Every ordinary answer goes, the identity and sync answers staying in order; or
-        // [own-answer] every identity and sync answer goes, their shapes noted as passed.
+        // [own-answer] every identity and sync answer goes.
         void Drop(bool ordinary) noexcept;
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
