@@ -419,11 +419,14 @@ bool CIoSession::SettleAfterResync(Millis lastMessage, Millis deadline)
 {
     // [settle] A message that begins within the quiet is read to its end by the deadline (by the quiet's
     // end, past it). One cut: its rest comes as a message of its own, before the next query's answer.
+    // At the end, never quiet, what has arrived by then is read too (a message begun is one arriving);
+    // whole messages still coming past it are an instrument still sending.
     const Millis end = deadline + static_cast<Millis>(kSettleQuietMs);
     DeviceMessage found = DeviceMessage::Whole;
     for (; found == DeviceMessage::Whole; lastMessage = NowMs()) {
+        if (NowMs() >= lastMessage + static_cast<Millis>(kSettleQuietMs)) return true;
+        if (NowMs() > end) return false;
         const long wait = MsUntil(NowMs(), std::min(lastMessage + static_cast<Millis>(kSettleQuietMs), end));
-        if (wait <= 0) return true;
         (void)ReadAndSee(wait, NowMs() < deadline ? deadline : end, nullptr, &found);  // a failed read finds nothing
     }
     return found != DeviceMessage::Cut;

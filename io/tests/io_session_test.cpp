@@ -1005,6 +1005,12 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
          {{"ZK,1,SN7;0;0\n", S_OK}, {"7", kMoreData}, {"", kDeviceTimeout}}, MSG_IO_TIMEOUT,
          "The instrument was still sending when the time to get back in step ran out; this query was not sent.",
          L"The answer to \"*IDN?;*ESE?;*ESE?\" came, and a message behind it was still arriving 6000 ms after it went out"},
+        // Never quiet to the settle's end: a message that began as the last one ended is still arriving.
+        {"[settle] a message begun as the settle ends, the link never quiet", false,
+         {Later(5990), {"ZK,1,SN7;0;0\n", S_OK}, Later(40), {"U1\n", S_OK}, Later(20), {"U2\n", S_OK}, kTogether, {"U", kMoreData},
+          {"", kDeviceTimeout}},
+         MSG_IO_TIMEOUT, "The instrument was still sending when the time to get back in step ran out; this query was not sent.",
+         L"The answer to \"*IDN?;*ESE?;*ESE?\" came, and a message behind it was still arriving 6050 ms after it went out"},
         {"[recovery] [late] a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms (one was still arriving when "

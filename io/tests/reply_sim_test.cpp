@@ -2451,7 +2451,8 @@ private:
         Millis now = start;
         for (size_t i = from;; ++i) {
             const Millis quietEnd = std::min(last + static_cast<Millis>(kQuietMs), end);
-            if (quietEnd <= now) return now;
+            // Never quiet by the end: a message begun by then is one still arriving.
+            if (quietEnd <= now && (last + static_cast<Millis>(kQuietMs) <= now || i >= pieces.size() || pieces[i].at > end)) return now;
             if (i >= pieces.size() || pieces[i].at > quietEnd) return quietEnd;
             const Millis restBy = now < deadline ? deadline : end;
             while (i < pieces.size() && !pieces[i].ends) ++i;

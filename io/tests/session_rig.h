@@ -27,6 +27,10 @@ public:
 // A script entry: the next message begins this many ms later.
 inline constexpr HRESULT kDeviceLater = static_cast<HRESULT>(0x00040099);
 inline DeviceRead Later(long ms) { return {std::to_string(ms), kDeviceLater}; }
+// A script entry: the next message began to arrive with the one before, so that a read that waits for
+// nothing finds it.
+inline constexpr HRESULT kDeviceTogether = static_cast<HRESULT>(0x0004009A);
+inline const DeviceRead kTogether{"", kDeviceTogether};
 
 class TestSession : public CIoSession {
 public:
@@ -114,7 +118,9 @@ public:
             return S_OK;
         };
         // Nothing has arrived and the read waits for nothing: nothing begins.
-        if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return ranOut(firstMs);
+        const bool together = arrived.empty() && !device.reads.empty() && device.reads.front().status == kDeviceTogether;
+        if (together) device.reads.pop_front();
+        else if (arrived.empty() && (firstMs == 0 || device.reads.empty())) return ranOut(firstMs);
         // The rest of a message that has begun to arrive comes from the script.
         auto next = [this]() -> std::deque<DeviceRead>& { return !arrived.empty() ? arrived : device.reads; };
         if (next().front().status == kDeviceLater) {
