@@ -3019,6 +3019,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
     constexpr uint64_t kFound[] = {
         51529,  // a command's drop went on past its cap to the end of a message begun before it
         67950, 72403, 93575,  // a late answer of a failed call's recovery after the caller's next write
+        96881, 112196, 124701, 137674, 143386,  // a line begun as the settle ended went to the query
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
