@@ -19,7 +19,7 @@
 //               identity's own fields): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
 //               answer owed that it fits comes first: there it is that answer, from another instrument.
-//               Every other message is ordinary.
+//               Every other message is ordinary, the cut rest of this instrument's identity too.
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
