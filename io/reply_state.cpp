@@ -808,10 +808,10 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     using Sight = ReplyState::Sight;
     if (sight == Sight::InStep) outcome_ = Outcome::InStep;
     if (sight == Sight::ForeignSync || sight == Sight::ForeignReply) foreign_ = CStrA(message);
-    // In the sync line's place another instrument answers now, unless a message follows right behind:
-    // then the line was its late answer to an earlier line of this shape, and the instrument's own
-    // answer may be among those that follow (its identity alone after its "*IDN?" is: [at-deadline]).
-    if (sight == Sight::IdentityAnswer && lookingBehind_) foreign_.Clear();
+    // Another instrument answers now, unless a message follows its sync line right behind (its late answer
+    // to an earlier line of this shape: the instrument's own may be among those that follow) or the
+    // instrument's identity alone comes after its "*IDN?" ([at-deadline]; the line came before it).
+    if (sight == Sight::IdentityAnswer) foreign_.Clear();
     lookingBehind_ = sight == Sight::ForeignSync || (lookingBehind_ && sight != Sight::IdentityAnswer);
     if (sight == Sight::WithoutNumbers) AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
     if (sight == Sight::IdentityAnswer) identityAnswered_ = true;

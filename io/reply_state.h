@@ -96,7 +96,7 @@
 //               right behind its query after an attempt that failed hearing no identity of the
 //               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer.
+//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
 //               its sync line shows the instrument joins them again. Two identity lines the instrument

@@ -963,6 +963,10 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
         {"[at-deadline] [foreign] the identity alone after its \"*IDN?\", then another instrument",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
+        // Its own answer after another instrument's line shows the instrument answers now (a line sent on its
+        // own before it, shaped like another's identity, took a caller's "*IDN?" answer's place).
+        {"[at-deadline] [foreign] another instrument, then the identity alone after its \"*IDN?\"",
+         {{Glimpse::ForeignReply, 5}, {Glimpse::WithoutNumbers, 6}, {Glimpse::IdentityAnswer, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepAtIdentity, 3},
         {"[recovery] nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"[recovery] ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"[recovery] an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
