@@ -854,6 +854,16 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n"), AttemptFailed,
           SyncAndIdentityOf(2)},
          "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
+        // A recovery ended at its sync line, its "*IDN?"'s answer lost, then the next query's; an attempt hears
+        // nothing. The next one's identity line goes to that "*IDN?" ahead of the lost answer: were the lost
+        // one kept owed, an instrument that answers no line of several queries would fail call after call.
+        {"[own-answer] an ordinary answer a failed attempt waited for in vain holds no later attempt",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
+        {"[own-answer] a caller's answer owed since, still to come, does",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
+          Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, false, true, 2, 3},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
