@@ -187,7 +187,7 @@ void ReplyState::Answers::PopFront() noexcept
 {
     if (runs_.empty()) return;
     --size_;
-    if (runs_.front().kind == AnswerKind::Ordinary) --ordinary_;
+    if (runs_.front().kind == AnswerKind::Ordinary) --ordinary_, waitedOut_ = std::max(waitedOut_ - 1, 0L);
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
@@ -197,7 +197,7 @@ void ReplyState::Answers::PopRun(bool notePassed) noexcept
     const Run& run = runs_.front();
     if (notePassed && run.kind != AnswerKind::Ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;
     size_ -= run.count;
-    if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count;
+    if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count, waitedOut_ = std::max(waitedOut_ - run.count, 0L);
     runs_.pop_front();
 }
 
@@ -311,7 +311,7 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
     }
     runs_.swap(kept);
     size_ = ordinary ? size_ - ordinary_ : ordinary_;
-    if (ordinary) ordinary_ = 0;
+    if (ordinary) ordinary_ = waitedOut_ = 0;
 }
 
 long ReplyState::Answers::FreeSyncShape() const noexcept
@@ -353,7 +353,7 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
 
 void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; passedIdentity_ = false; }
 
-void ReplyState::Answers::Clear() noexcept { runs_.clear(); size_ = ordinary_ = 0; ForgetPassed(); }
+void ReplyState::Answers::Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
 // ---- judging a message ---------------------------------------------------------------------------
 
@@ -747,7 +747,7 @@ void ReplyState::IdentityQuerySent()
 bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 {
     const long sync = inStepBy_ > 0 ? kMaxSyncNumbers + 1 : 0;  // its sync line, taken for an earlier one's
-    return heardAtOnce && (takenAhead_ > 0 || sync > 0) && identityLines_ == 0 && queue_.Ordinary() == 0 && ordinaryHeard_ <= (sync ? sync : syncShape_);
+    return heardAtOnce && (takenAhead_ > 0 || sync > 0) && identityLines_ == 0 && queue_.Ordinary() <= queue_.WaitedOut() && ordinaryHeard_ <= (sync ? sync : syncShape_);
 }
 
 void ReplyState::ForeignNamed() noexcept
@@ -807,10 +807,10 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     using Sight = ReplyState::Sight;
     if (sight == Sight::InStep) outcome_ = Outcome::InStep;
     if (sight == Sight::ForeignSync || sight == Sight::ForeignReply) foreign_ = CStrA(message);
-    // In the sync line's place another instrument answers now, unless a message follows right behind:
-    // then the line was its late answer to an earlier line of this shape, and the instrument's own
-    // answer may be among those that follow (its identity alone after its "*IDN?" is: [at-deadline]).
-    if (sight == Sight::IdentityAnswer && lookingBehind_) foreign_.Clear();
+    // Another instrument answers now, unless a message follows its sync line right behind (its late answer
+    // to an earlier line of this shape: the instrument's own may be among those that follow) or the
+    // instrument's identity alone comes after its "*IDN?" ([at-deadline]; the line came before it).
+    if (sight == Sight::IdentityAnswer) foreign_.Clear();
     lookingBehind_ = sight == Sight::ForeignSync || (lookingBehind_ && sight != Sight::IdentityAnswer);
     if (sight == Sight::WithoutNumbers) AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
     if (sight == Sight::IdentityAnswer) identityAnswered_ = true;

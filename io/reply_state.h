@@ -81,7 +81,8 @@
 //               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
 //               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
 //               timeout only lines that answers counted owed take (those may be lost), no more numbers
-//               than it asked (fewer joined too), nothing ordinary owed, ends at its deadline.
+//               than it asked (fewer joined too), nothing ordinary owed but what a failed attempt waited
+//               for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
 //               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
 //               one owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -96,7 +97,7 @@
 //               right behind its query after an attempt that failed hearing no identity of the
 //               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer.
+//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
 //               its sync line shows the instrument joins them again. Two identity lines the instrument
@@ -288,7 +289,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -343,6 +344,9 @@ private:
         // [foreign-sync] The last sync answer owed of `numbers` goes.
         void PopLastSync(long numbers) noexcept;
         [[nodiscard]] long Ordinary() const noexcept { return ordinary_; }
+        // [own-answer] The ordinary answers owed now were waited for through a whole attempt: the first so many.
+        void OrdinaryWaitedOut() noexcept { waitedOut_ = ordinary_; }
+        [[nodiscard]] long WaitedOut() const noexcept { return waitedOut_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
         // [pass] An ordinary message came.
         void OrdinaryCame() noexcept;
@@ -399,6 +403,7 @@ private:
         std::deque<Run> runs_;
         long size_ = 0;
         long ordinary_ = 0;
+        long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
         unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
         bool passedIdentity_ = false;  // an answer that begins with an identity passed: it may still come
     };

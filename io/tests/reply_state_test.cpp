@@ -871,6 +871,16 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[own-answer] an attempt that heard more numbers than it asked, behind an identity taken ahead, keeps its answers owed",
          {Known, IdentityQuerySent, Direct("*IDN?;*ESE?;*ESE?;*ESE?\n"), SyncSent, Seen("ZK,1\n")}, "ZK,1;0;0;0\n", Sight::Passed,
          {AttemptFailed}, false, true, 0, 1},
+        // A recovery ended at its sync line, its "*IDN?"'s answer lost, then the next query's; an attempt hears
+        // nothing. The next one's identity line goes to that "*IDN?" ahead of the lost answer: were the lost
+        // one kept owed, an instrument that answers no line of several queries would fail call after call.
+        {"[own-answer] an ordinary answer a failed attempt waited for in vain holds no later attempt",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
+        {"[own-answer] a caller's answer owed since, still to come, does",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
+          Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, false, true, 2, 3},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
@@ -980,6 +990,10 @@ TEST(ResyncAttempt, HowAnAttemptEnds)
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::Cut, 3 * T}}, Outcome::NoIdentity, 3},
         {"[at-deadline] [foreign] the identity alone after its \"*IDN?\", then another instrument",
          {{Glimpse::WithoutNumbers, 5}, {Glimpse::IdentityAnswer, 6}, {Glimpse::ForeignReply, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::Foreign, 3},
+        // Its own answer after another instrument's line shows the instrument answers now (a line sent on its
+        // own before it, shaped like another's identity, took a caller's "*IDN?" answer's place).
+        {"[at-deadline] [foreign] another instrument, then the identity alone after its \"*IDN?\"",
+         {{Glimpse::ForeignReply, 5}, {Glimpse::WithoutNumbers, 6}, {Glimpse::IdentityAnswer, 7}, {Glimpse::Quiet, 3 * T}}, Outcome::InStepAtIdentity, 3},
         {"[recovery] nothing came", {{Glimpse::Quiet, 3 * T}}, Outcome::NoAnswer, 0},
         {"[recovery] ordinary messages only", {{Glimpse::Ordinary, 5}, {Glimpse::Ordinary, 6}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 2},
         {"[recovery] an earlier sync line only", {{Glimpse::EarlierSync, 5}, {Glimpse::Quiet, 3 * T}}, Outcome::NoIdentity, 1},
