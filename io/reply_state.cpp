@@ -546,12 +546,6 @@ void ReplyState::QueryComing()
     ClearCallerLines();
 }
 
-void ReplyState::RestOwed() noexcept { ++restsOwed_; }
-
-void ReplyState::DropEnded() noexcept { if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true; }
-
-void ReplyState::DropFailed() noexcept { outOfStep_ = true; }
-
 // ---- the caller's direct I/O --------------------------------------------------------------------
 
 // [order] One answer message a line that asks.

@@ -252,11 +252,11 @@ public:
     // A whole message read beside the buffers, and what it answered.
     [[nodiscard]] Sight See(std::string_view message);
     // [rest-first] A message began beside the buffers and did not end.
-    void RestOwed() noexcept;
+    void RestOwed() noexcept { ++restsOwed_; }
     // [drop] The drop ended: ordinary answers still owed leave the session out of step.
-    void DropEnded() noexcept;
+    void DropEnded() noexcept { if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true; }
     // The drop failed: what waits is unknown.
-    void DropFailed() noexcept;
+    void DropFailed() noexcept { outOfStep_ = true; }
 
     // ---- the caller's direct I/O ----
     // [caller-write] The caller's bytes went out.
