@@ -3020,6 +3020,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         51529,  // a command's drop went on past its cap to the end of a message begun before it
         67950, 72403, 93575,  // a late answer of a failed call's recovery after the caller's next write
         96881, 112196, 124701, 137674, 143386,  // a line begun as the settle ended went to the query
+        68565, 106221, 145913,  // another instrument's line before the recovery's own identity named it
+        95219, 98494, 127544, 143046,  // an answer owed that a failed attempt waited for in vain held the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
