@@ -400,8 +400,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // ([ask-identity]).
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             takenAhead_ += queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true) ? 1 : 0;
-        } else if (j.units == 0 && IdentityQueryOwed()) {
-            return IdentityAfterQuery();
+        } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
+            return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         }

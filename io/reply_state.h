@@ -96,7 +96,7 @@
 //               right behind its query after an attempt that failed hearing no identity of the
 //               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer.
+//               its own ([own-answer]) after its "*IDN?" was that query's answer; behind its sync line, at once.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
 //               its sync line shows the instrument joins them again. Two identity lines the instrument
@@ -422,7 +422,7 @@ private:
     // and its sync query's where it asked "*IDN?" right behind it.
     [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
-    // awaits its answer.
+    // and its sync line await their answers.
     Sight IdentityAfterQuery();
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j);

@@ -487,6 +487,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        // Behind the recovery's sync line (one come late, after its attempt failed), the identity line
+        // alone is its "*IDN?"'s answer at once: left owed, it would take the next recovery's own.
+        {"[at-deadline] [identity-first] beside the buffers: an identity line behind the recovery's sync line answers its \"*IDN?\"",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         {"[at-deadline] [recovery] beside the buffers: the sync line once \"*IDN?\" is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
