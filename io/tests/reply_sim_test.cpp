@@ -1704,6 +1704,11 @@ private:
                     });
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
+                // A line shaped like another instrument's identity alone, that of a caller's "*IDN?" (README:
+                // another instrument's answer to a "*IDN?" can answer it).
+                else if (!r.rest && m.text.find(';') == std::string::npos && m.text.find(',') != std::string::npos
+                         && MakerAndModel(m.text) != MakerAndModel(known_))
+                    TakePlaceOfFirst([&](const sim::Line& l) { return l.identityOnly && l.writer == Writer::Caller; });
             }
         }
         // An identity line of other fields than the one Initialize took can teach the session its text.
