@@ -435,6 +435,9 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
+    // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
+    const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
+    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true)) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;

@@ -18,8 +18,8 @@
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
 //               identity's own fields): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
-//               answer owed that it fits comes first: there it is that answer, from another instrument.
-//               Every other message is ordinary.
+//               answer owed that it fits comes first (alone, in a recovery: as [identity-first] has it):
+//               there it is that answer, from another instrument. Every other message is ordinary.
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes

@@ -558,6 +558,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"),
           Seen("ZK,1\n"), Seen("50.0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // Another instrument's identity alone, ahead of the recovery's own, answers one earlier answer as
+        // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
+        {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3)}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignReply), 0, 3},
         // A reply shaped like another identity (an error text, a catalog) with an ordinary answer owed ahead
         // is that answer, not another instrument's in the place of the recovery's "*IDN?".
         {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",
