@@ -351,10 +351,6 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     return latestFirst > 0 ? latestFirst : kMinSyncNumbers;
 }
 
-void ReplyState::Answers::ForgetPassed() noexcept { passedShapes_ = 0; passedIdentity_ = false; }
-
-void ReplyState::Answers::Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
-
 // ---- judging a message ---------------------------------------------------------------------------
 
 ReplyState::Judged ReplyState::Judge(std::string_view message)
@@ -399,8 +395,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // ([ask-identity]).
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             takenAhead_ += queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true) ? 1 : 0;
-        } else if (j.units == 0 && IdentityQueryOwed()) {
-            return IdentityAfterQuery();
+        } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
+            return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         }
@@ -434,6 +430,9 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
+    // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
+    const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
+    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true)) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;

@@ -18,8 +18,8 @@
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
 //               identity's own fields): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
-//               answer owed that it fits comes first: there it is that answer, from another instrument.
-//               Every other message is ordinary, the cut rest of this instrument's identity too.
+//               answer owed that it fits comes first (alone, in a recovery: as [identity-first] has it):
+//               there it is another instrument's answer. All else is ordinary (a cut identity's rest too).
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
@@ -97,7 +97,8 @@
 //               right behind its query after an attempt that failed hearing no identity of the
 //               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it.
+//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before
+//               it; behind its sync line, at once.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
 //               its sync line shows the instrument joins them again. Two identity lines the instrument
@@ -383,8 +384,8 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] The session is back in step: no answer passed before can still come.
-        void ForgetPassed() noexcept;
-        void Clear() noexcept;
+        void ForgetPassed() noexcept { passedShapes_ = 0; passedIdentity_ = false; }
+        void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:
         struct Run {
@@ -427,7 +428,7 @@ private:
     // and its sync query's where it asked "*IDN?" right behind it.
     [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
-    // awaits its answer.
+    // and its sync line await their answers.
     Sight IdentityAfterQuery();
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j);

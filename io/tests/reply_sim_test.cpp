@@ -1705,6 +1705,11 @@ private:
                     });
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
+                // A line shaped like another instrument's identity alone, that of a caller's "*IDN?" (README:
+                // another instrument's answer to a "*IDN?" can answer it).
+                else if (!r.rest && m.text.find(';') == std::string::npos && m.text.find(',') != std::string::npos
+                         && MakerAndModel(m.text) != MakerAndModel(known_))
+                    TakePlaceOfFirst([&](const sim::Line& l) { return l.identityOnly && l.writer == Writer::Caller; });
             }
         }
         // An identity line of other fields than the one Initialize took can teach the session its text.
@@ -1902,12 +1907,14 @@ private:
     }
     // This instrument's identity lines without the numbers the attempt read after its "*IDN?" (an earlier
     // one's among them: the session may count one in another's place, an instrument's sync answer without
-    // the numbers being an identity answer owed too).
+    // the numbers being an identity answer owed too; its own sync query's with fewer numbers than asked).
     long WithoutNumbersIn(const Attempt& a) const
     {
         if (!a.askedIdentity) return 0;
         const std::vector<Read> read = ReadIn(a, true);
-        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) { return r.WithoutNumbers(*this); }));
+        return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) {
+            return r.WithoutNumbers(*this) || (!r.rest && r.m->line == a.head && Ours(*r.m) && Joined(*r.m) && r.m->numbers < a.numbers);
+        }));
     }
     // Whether the attempt read a line whose numbers the session may count otherwise than the README's
     // figure has them (see Uncertain).
@@ -1955,7 +1962,11 @@ private:
         lastInStepEvent_ = eventsSeen_;
         atOnceDue_ = false;
         const bool sync = SawOwnSync(a);
-        if (sync && !EndedAtDeadline(a)) lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
+        // Ended at a line of its shape sent on its own, its "*IDN?"'s answer come before that line stays
+        // counted owed.
+        const std::vector<Read> all = ReadIn(a, false);
+        if (std::any_of(all.begin(), all.end(), [&](const Read& r) { return r.Sync(*this, a.numbers) && r.m->line == a.head; }) && !EndedAtDeadline(a))
+            lastSyncInStep_ = std::max(lastSyncInStep_, a.head);
         // In step with no query behind it (the settle met a message still arriving at the deadline): the wire
         // cannot tell at which line, its own sync line among those still arriving or not.
         if (UncertainIn(a) || a.next < 0) guess_ = Guess::Either;
@@ -2367,7 +2378,8 @@ private:
         bool lostHead = false;     // the rest of a message whose first part a read that timed out took
         bool samePending = false;  // an earlier line of the same shape whose answer is still owed
         bool shapeShared = false;  // the same, with an ordinary answer after it
-        long withoutNumbers = 0;   // this instrument's identity lines without the numbers read before the answer
+        long withoutNumbers = 0;   // this instrument's identity lines without the numbers read before the answer, that
+                                   // it may take for its own (never an earlier "*IDN?"'s the session counts owed)
         bool uncountedSync = false;   // a sync line of its shape the session cannot count (sent on its own, or an answer
                                       // whose place another took): it may end the attempt first
         bool foreignAlone = false;    // once it asked "*IDN?", another instrument's identity alone that the session could
@@ -2415,14 +2427,18 @@ private:
             const size_t to = answer && Ended(answerId) ? endEvents_[static_cast<size_t>(answerId)] : session_.events.size();
             for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
-                if (!event.IsWrite() && event.judged && event.message != answerId)
-                    w.withoutNumbers += Read{&instrument_.messages[static_cast<size_t>(event.message)], event.rest}.WithoutNumbers(*this) ? 1 : 0;
+                const Read r{event.IsWrite() || !event.judged ? nullptr : &instrument_.messages[static_cast<size_t>(event.message)], event.rest};
+                if (r.m && event.message != answerId) w.withoutNumbers += r.WithoutNumbers(*this) && MayEnd(a, r) ? 1 : 0;
             }
         }
         const long k = a.numbers;
         for (size_t l = 0; l < static_cast<size_t>(a.head) && !w.shapeShared; ++l) {
             const sim::Line& earlier = instrument_.lines[l];
-            if (!earlier.identityFirst || earlier.queries - 1 != k) continue;
+            // So is a line that asked more, answered with k numbers (an instrument answering fewer queries of a
+            // line), still to come.
+            const Message* fewer = earlier.message >= 0 && !earlier.lost ? &instrument_.messages[static_cast<size_t>(earlier.message)] : nullptr;
+            const bool fewerOwed = fewer && earlier.queries - 1 > k && fewer->numbers == k && StillToComeAt(*fewer, head.readAt);
+            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
             // numbers than asked).
@@ -2957,7 +2973,7 @@ private:
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
     size_t countedFrom_ = 0;             // the first line after that recovery's
-    long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its shape
+    long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its own
     bool recovering_ = false;            // a recovery went out, and none has ended in step since
     size_t lastInStepEvent_ = 0;         // and the event at which it did
     // The messages the reads returned as values (a rest's by its message, rest).

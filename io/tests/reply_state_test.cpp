@@ -487,6 +487,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 1, 2},
+        // Behind the recovery's sync line (one come late, after its attempt failed), the identity line
+        // alone is its "*IDN?"'s answer at once: left owed, it would take the next recovery's own.
+        {"[at-deadline] [identity-first] beside the buffers: an identity line behind the recovery's sync line answers its \"*IDN?\"",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         {"[at-deadline] [recovery] beside the buffers: the sync line once \"*IDN?\" is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
@@ -554,6 +558,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"),
           Seen("ZK,1\n"), Seen("50.0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // Another instrument's identity alone, ahead of the recovery's own, answers one earlier answer as
+        // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
+        {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3)}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignReply), 0, 3},
         // A reply shaped like another identity (an error text, a catalog) with an ordinary answer owed ahead
         // is that answer, not another instrument's in the place of the recovery's "*IDN?".
         {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",
