@@ -3038,6 +3038,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         96881, 112196, 124701, 137674, 143386,  // a line begun as the settle ended went to the query
         68565, 106221, 145913,  // another instrument's line before the recovery's own identity named it
         95219, 98494, 127544, 143046,  // an answer owed that a failed attempt waited for in vain held the next
+        144352, 76011,  // an identity alone behind the sync line; another instrument's alone, one answer ahead
+        63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
