@@ -1887,7 +1887,8 @@ private:
     }
     // Whether an answer that begins with an identity (of a line that asked it first) may still be counted
     // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
-    // not read whole by the attempt's end, read as the rest of a message, or one whose place another took.
+    // not read whole by the attempt's end, read as the rest of a message, one whose place another took, or
+    // one whose write failed.
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
@@ -1902,6 +1903,12 @@ private:
             // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came.
             const Message& first = instrument_.messages[static_cast<size_t>(line.message)];
             if (line.writer == Writer::Driver && first.numbers < RecoveryNumbersOf(line.text)) return true;
+        }
+        // A write of the driver's that asked "*IDN?" first and failed before its line went: the session
+        // cannot tell what of a failed write went, and counts its answer owed.
+        for (size_t e = lastInStepEvent_; e < std::min(a.event, session_.events.size()); ++e) {
+            const auto& w = session_.events[e];
+            if (w.IsWrite() && w.writer == Writer::Driver && w.failed && w.lineEnd == w.firstLine && w.bytes.starts_with("*IDN?")) return true;
         }
         return false;
     }
@@ -3040,6 +3047,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         95219, 98494, 127544, 143046,  // an answer owed that a failed attempt waited for in vain held the next
         144352, 76011,  // an identity alone behind the sync line; another instrument's alone, one answer ahead
         63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
+        238717,  // an earlier attempt's "*IDN?" whose write failed, counted owed ahead of the recovery's own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
