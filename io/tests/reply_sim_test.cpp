@@ -1887,14 +1887,18 @@ private:
     }
     // Whether an answer that begins with an identity (of a line that asked it first) may still be counted
     // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
-    // not read whole by the attempt's end, read as the rest of a message, one whose place another took, or
-    // one whose write failed.
+    // not read whole by the attempt's end, read as the rest of a message, one whose place another took, one
+    // whose write failed, or an identity line alone answered behind an ordinary answer lost (the instrument
+    // may send that line on its own).
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
+        bool lostAhead = false;
         for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
+            lostAhead = lostAhead || (line.asks && !line.identityFirst && line.lost);
             if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
+            if (lostAhead && line.identityOnly) return true;
             // One whose place a line the session could not count took: which answer the session counts
             // owed from there on cannot be told.
             if (Uncounted(i)) return true;
@@ -3048,6 +3052,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         144352, 76011,  // an identity alone behind the sync line; another instrument's alone, one answer ahead
         63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
         238717,  // an earlier attempt's "*IDN?" whose write failed, counted owed ahead of the recovery's own
+        244618,  // a caller's "*IDN?" answered behind a lost answer, counted owed ahead of the recovery's own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
