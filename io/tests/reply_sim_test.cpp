@@ -3043,7 +3043,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         144352, 76011,  // an identity alone behind the sync line; another instrument's alone, one answer ahead
         63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
         192644, 183064,  // an identity sent on its own that a query's read took for a caller's "*IDN?" answer
-        151911, 170311, 213802, 179430, 203802,  // a smaller shape taken while a larger one's answer, cut short, was owed
+        151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
