@@ -316,29 +316,29 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
 
 long ReplyState::Answers::FreeSyncShape() const noexcept
 {
-    // Every shape an answer owed may still come in is taken: a line of that shape then answers the one
-    // answer owed that asked it, and the recovery's own answer is never another's. So is the shape of an
-    // answer passed since the session was last in step: a message nobody could count (a line the
-    // instrument sent on its own in a caller's answer's place) may have passed it while it was still
-    // to come.
+    // Every shape an answer owed may still come in is taken, so that the recovery's own answer is never
+    // another's; so is one passed since the session was last in step (a line nobody could count may have
+    // passed it while still to come). The shape goes past every one owed while one is free there: an
+    // instrument that answers fewer queries than a line asks sends an earlier one in a smaller shape.
     bool taken[kMaxSyncNumbers + 1] = {};
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = HasShape(passedShapes_, numbers);
-    bool owed[kMaxSyncNumbers + 1] = {};
-    bool aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // a shape owed with an ordinary answer after it
+    bool owed[kMaxSyncNumbers + 1] = {}, aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // the second: a shape owed with an ordinary answer after it
     size_t behind = 0;                                 // the runs after the last ordinary answer owed
     for (size_t i = 0; i < runs_.size(); ++i)
         if (runs_[i].kind == AnswerKind::Ordinary) behind = i + 1;
     long latestFirst = 0;  // the shape whose first answer owed comes latest
+    long past = kMinSyncNumbers;  // more numbers than any answer owed
     for (size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
         if (run.kind == AnswerKind::Ordinary || !IsSyncShape(run.more)) continue;
-        taken[run.more] = true;
+        taken[run.more] = true, past = std::max(past, run.more + 1);
         if (!owed[run.more]) latestFirst = run.more;
         owed[run.more] = true;
         if (i < behind) aheadOfOrdinary[run.more] = true;
     }
-    for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers)
-        if (!taken[numbers]) return numbers;
+    for (const long from : {past, kMinSyncNumbers})
+        for (long numbers = from; numbers <= kMaxSyncNumbers; ++numbers)
+            if (!taken[numbers]) return numbers;
     // Every shape taken: one owed only behind every ordinary answer owed, whose lines pass them all (its
     // own then ends it: [own-answer]). Never a shape passed: its answer may come ahead of them.
     for (size_t i = behind; i < runs_.size(); ++i) {

@@ -83,9 +83,9 @@
 //               timeout only lines that answers counted owed take (those may be lost), no more numbers
 //               than it asked (fewer joined too), nothing ordinary owed but what a failed attempt waited
 //               for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has and none
-//               passed since the session was last in step. With every shape to kMaxSyncNumbers taken:
-//               one owed only behind every ordinary answer owed, else the one whose first answer owed
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
+//               owed first: fewer numbers may come) nor passed since last in step. All taken: one
+//               owed only behind every ordinary answer owed, else the one whose first answer owed
 //               comes latest (the attempt may fail, never take a wrong line).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
 //               kSettleQuietMs, up to that past the deadline; one arriving then behind identity: out of step.

@@ -597,10 +597,11 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[sync-pass] [shape] the sync line late, after the next query asked again", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
-        // The first attempt's answer alone proves nothing of the second's: the second waits for its own.
+        // The first attempt's answer alone proves nothing of the second's: the second waits for its own,
+        // and the third asks more numbers than the second, whose answer may come with fewer.
         {"[recovery] [shape] the sync line late, the next attempt's lost", replyThatDoesNotFit,
-         {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+         {{{}, kResyncFailed}, {{kSyncLine}, kUnexpected}, {{{"ZK,1;0;0;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "N?\n"}},
         // The first attempt's line comes in the next query's read.
         {"[driver-read] a sync line nobody owes, in the next query's read", replyThatDoesNotFit,
          {{{}, kResyncFailed}, {{kSyncLine3, kQuiet, kSyncLine, {"42\n", S_OK}}, S_OK}},
@@ -737,8 +738,9 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
              r.session.DirectWrite("MEAS:FREQ?\n");
          },
          {{{Later(10), kSyncLine, kSyncLine3, kIdentityLine}, kUnexpected},
-          {{{"50.0\n", S_OK}, kIdentityLine, kSyncLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync3, kIdentityAlone, "MEAS:FREQ?\n", "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+          {{{"50.0\n", S_OK}, kIdentityLine, {"ZK,1;0;0;0;0;0\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "MEAS:FREQ?\n", "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone,
+          "*IDN?;*ESE?;*ESE?;*ESE?;*ESE?;*ESE?\n", kIdentityAlone, "N?\n"}},
         // An instrument that answers only "*IDN?" alone, three attempts unanswered: the first it answers
         // again has its one line go to an earlier attempt's answer, no more than its own answers: it ends
         // at it at the deadline.

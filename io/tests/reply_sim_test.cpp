@@ -1664,11 +1664,11 @@ private:
     // The answer a line the session could not count took the place of: the first line since the session
     // began whose answer `fits` and may still come (lost: never, and only after the last recovery in step,
     // which passed every answer owed of its lines and those before), and with `before`, every line before
-    // it too, now come uncounted.
+    // it too, now come uncounted (outside a recovery, `price` false: a line taken for the reply).
     template <typename Fits>
-    void TakePlaceOfFirst(Fits fits, bool before = false)
+    void TakePlaceOfFirst(Fits fits, bool before = false, bool price = true)
     {
-        const Tally cause = before ? kShapePriceBehind : kPriceBehind;
+        const Tally cause = !price ? kDisplacedBehind : before ? kShapePriceBehind : kPriceBehind;
         for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
             const sim::Line& line = instrument_.lines[i];
             if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ : StillToCome(i))) continue;
@@ -1694,15 +1694,17 @@ private:
         // own, a rest read by its text, an answer whose place another took), read while a recovery is under
         // way, takes the place of the first answer still to come that it fits: an identity line alone that of
         // the first "*IDN?"'s, a sync line that of the first of its shape (and every answer before it). Each
-        // of those then comes uncounted in its turn.
-        if (e.judged && recovering_) {
-            const Read r{&m, e.rest};
+        // of those then comes uncounted in its turn. So does this instrument's identity line alone sent on
+        // its own at any read ([driver-read] drops it for an identity answer owed first; README: "Lines the
+        // instrument sends on its own while a query or a recovery waits are taken for the reply").
+        const Read r{&m, e.rest};
+        if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
                 // (A recovery's query this instrument answers without the numbers is an identity answer too.)
                 if (r.Alone(*this))
                     TakePlaceOfFirst([&](const sim::Line& l) {
                         return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
-                    });
+                    }, false, recovering_);
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
                 // A line shaped like another instrument's identity alone, that of a caller's "*IDN?" (README:
@@ -3053,6 +3055,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
         238717,  // an earlier attempt's "*IDN?" whose write failed, counted owed ahead of the recovery's own
         244618,  // a caller's "*IDN?" answered behind a lost answer, counted owed ahead of the recovery's own
+        192644, 183064,  // an identity sent on its own that a query's read took for a caller's "*IDN?" answer
+        151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
