@@ -1991,8 +1991,9 @@ private:
         if (sync && !EndedAtDeadline(a)) return PayShapePrice(a);
         ++ByForm(kEndedByIdentity);
         // The identity price (README): ended at its deadline, it took what is owed ahead for lost; those
-        // answers, and its own still to come, come uncounted.
-        if (EndedAtDeadline(a)) return PayPrice(a);
+        // answers, and its own still to come, come uncounted. So did one in step with no query behind it:
+        // its settle met a message still arriving at the deadline.
+        if (EndedAtDeadline(a) || a.next < 0) return PayPrice(a);
         // The price (README): only where an identity line not its own answer came in it (sent on its own,
         // or a late answer to an earlier "*IDN?"); ended at its own, everything before had come.
         const std::vector<Read> read = ReadIn(a, false);
@@ -3057,6 +3058,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         244618,  // a caller's "*IDN?" answered behind a lost answer, counted owed ahead of the recovery's own
         192644, 183064,  // an identity sent on its own that a query's read took for a caller's "*IDN?" answer
         151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
+        188072,  // a recovery in step at its deadline with no query behind it took what was owed for lost
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
