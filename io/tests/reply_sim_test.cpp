@@ -3053,6 +3053,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         63088, 90757, 114187, 141018, 107512,  // endings judged only by lines the session could take as its own
         238717,  // an earlier attempt's "*IDN?" whose write failed, counted owed ahead of the recovery's own
         244618,  // a caller's "*IDN?" answered behind a lost answer, counted owed ahead of the recovery's own
+        257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
