@@ -384,7 +384,6 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
 {
     char waited[32];
     std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(NowMs()));
-    replies_->AttemptFailed();  // [ask-identity] one that named another identity heard none of the instrument's
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
         replies_->ForeignNamed();
@@ -396,6 +395,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     case ResyncAttempt::Outcome::NoIdentity: {
+        replies_->AttemptFailed();
         // What came, and that the answer did not.
         char count[48];
         std::snprintf(count, sizeof count, "The instrument sent %ld %s", attempt.Messages(), attempt.Messages() == 1 ? "message" : "messages");
@@ -409,6 +409,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
         return reporter_->ReportUnexpectedResponse(detail);
     }
     default:
+        replies_->AttemptFailed();
         DescribeAttempt("No answer to \"%s\" in %ld ms", query, attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }

@@ -786,10 +786,9 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{{"ZK,1,SN2,3.0 ;+0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}},
         {"[identity] an identity longer than 256 bytes", replyThatDoesNotFit,
          {{{{longIdentity + ";0;0\n", S_OK}, kQuiet, {"42\n", S_OK}}, S_OK}}, {"A?\n", kSync, "N?\n"}, true, longIdentity},
-        // [ask-identity] The failed attempt heard no identity of the instrument's: the next asks "*IDN?" too.
         {"[foreign-sync] another instrument's identity fails the call until the instrument's own comes", replyThatDoesNotFit,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected, kReadmeQuietMs}, {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, kIdentityAlone, "N?\n"}},
+         {"A?\n", kSync, kSync, "N?\n"}},
         // After a reopen another instrument's late answers to lines the count missed still come, one of
         // the recovery's shape among them: the instrument's own line right behind ends the attempt.
         {"[foreign-sync] another instrument's late sync line with the instrument's own answer right behind", replyThatDoesNotFit,
@@ -803,7 +802,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[foreign-sync] another instrument's identity after a query that timed out, every attempt", timedOutQuery,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kSync, kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+         {"A?\n", kSync, kSync, kSync, "N?\n"}},
         {"[recovery] [errs-high] answers but no sync line", replyThatDoesNotFit,
          {{{{"17\n", S_OK}}, kUnexpected}, {{kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},

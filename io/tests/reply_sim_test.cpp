@@ -1456,13 +1456,12 @@ private:
         if (!attempts_.empty() && !attempts_.back().over && Detail().find("still sending when the time to get back in step ran out") != std::string::npos)
             InStep(attempts_.back());
         // Else the call's last attempt, not in step, failed, and its reads are over. Failed for what it
-        // heard (nothing, or messages without its line, another instrument's identity among them; not a
-        // write that failed), without having asked "*IDN?": the attempts after it ask "*IDN?" right behind
-        // their query.
+        // heard (nothing, or messages without its line; not another instrument, nor a write that failed),
+        // without having asked "*IDN?": the attempts after it ask "*IDN?" right behind their query.
         if (!attempts_.empty() && !attempts_.back().over) {
             Attempt& last = attempts_.back();
             Over(last);
-            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last))
+            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last) && Detail().find("with another identity") == std::string::npos)
                 atOnceDue_ = true;
         }
         if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
@@ -2754,8 +2753,9 @@ private:
     // [ask-identity] [identity-alone] "*IDN?" right behind the sync query exactly where its cause is on the
     // wire (README "On the wire": "Where the identity comes without the numbers, or an attempt before heard
     // none, the recovery sends "*IDN?" too"; "the next sends "*IDN?" right behind its query"): an attempt
-    // since the session was last in step failed without asking it (nor losing a write), or the last
-    // recovery in step ended at the identity alone. Where the wire cannot tell how that one ended, either.
+    // since the session was last in step failed without asking it (nor naming another instrument, nor
+    // losing a write), or the last recovery in step ended at the identity alone. Where the wire cannot tell
+    // how that one ended, either.
     void CheckAskedAtOnce(const Attempt& a, const std::string& what)
     {
         if (session_.events[a.event].failed) return;
@@ -3054,7 +3054,6 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         238717,  // an earlier attempt's "*IDN?" whose write failed, counted owed ahead of the recovery's own
         244618,  // a caller's "*IDN?" answered behind a lost answer, counted owed ahead of the recovery's own
         257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
-        320700,  // an attempt that named another identity did not have the next ask "*IDN?" too
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
