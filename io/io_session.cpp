@@ -282,10 +282,9 @@ HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt*
 
 void CIoSession::DropArrived(Millis restDeadline) noexcept
 {
-    // An instrument that keeps talking is listened to for a bounded time: what it still sends then is
-    // counted as a message begun, and a message begun within one I/O timeout of the end ends there.
-    const Millis timeout = static_cast<Millis>(OwedReplyWait(*this));
-    const Millis cap = NowMs() + timeout + static_cast<Millis>(kMaxDropMs);
+    // An instrument that keeps talking is listened to for a bounded time (a message begun within one I/O
+    // timeout of the end ends there): then the drop failed, for the next query's not to listen again.
+    const Millis timeout = static_cast<Millis>(OwedReplyWait(*this)), cap = NowMs() + timeout + static_cast<Millis>(kMaxDropMs);
     DeviceMessage found = DeviceMessage::Whole;
     const auto rest = [&] { return restDeadline != 0 ? restDeadline : NowMs() + timeout >= cap ? cap : 0; };
     while (found == DeviceMessage::Whole && SUCCEEDED(ReadAndSee(0, rest(), nullptr, &found)))
@@ -293,6 +292,7 @@ void CIoSession::DropArrived(Millis restDeadline) noexcept
             replies_->RestOwed();
             break;
         }
+    if (found != DeviceMessage::None && NowMs() >= cap) replies_->DropFailed();
     ::SetErrorInfo(0, nullptr);
 }
 

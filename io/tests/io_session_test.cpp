@@ -1220,6 +1220,26 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
 }
 
+// [drop] [out-of-step] An instrument that never pauses while the caller's open line waits for its end
+// is listened to once, for one I/O timeout and 10 s more: the query's own drop does not listen again,
+// its recovery goes out right behind the caller's line end.
+TEST(IoSessionSync, AnInstrumentThatNeverPausesIsListenedToOnce)
+{
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.DirectWrite("C1?");
+    for (int n = 0; n < 400; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+    const Millis start = rig.session.clock.now;
+    rig.device().Script({{"@@ rest\n", S_OK}, {"c1\n", S_OK}, {"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
+    CStrA t;
+    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(t.view()), "42");
+    ASSERT_GE(rig.device().writes.size(), 3u);
+    EXPECT_EQ(rig.device().writes[1].bytes, "\n");
+    EXPECT_EQ(rig.device().writes[2].bytes.rfind("*IDN?;*ESE?;*ESE?", 0), 0u) << rig.device().writes[2].bytes;
+    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + kReadmeQuietMs));
+}
+
 // [caller-read] [give-up] A caller's direct read has one wait: the messages it drops do not start it
 // again.
 TEST(IoSessionSync, ADirectReadHasOneDeadline)

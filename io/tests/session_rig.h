@@ -28,7 +28,7 @@ public:
 inline constexpr HRESULT kDeviceLater = static_cast<HRESULT>(0x00040099);
 inline DeviceRead Later(long ms) { return {std::to_string(ms), kDeviceLater}; }
 // A script entry: the next message began to arrive with the one before, so that a read that waits for
-// nothing finds it.
+// nothing finds it (kTogether, Later(ms): it begins ms later all the same, as one that never pauses).
 inline constexpr HRESULT kDeviceTogether = static_cast<HRESULT>(0x0004009A);
 inline const DeviceRead kTogether{"", kDeviceTogether};
 
@@ -125,7 +125,7 @@ public:
         auto next = [this]() -> std::deque<DeviceRead>& { return !arrived.empty() ? arrived : device.reads; };
         if (next().front().status == kDeviceLater) {
             const long later = std::stol(next().front().bytes);
-            if (firstMs < later) {
+            if (firstMs < later && !together) {
                 next().front().bytes = std::to_string(later - firstMs);
                 return ranOut(firstMs);
             }
