@@ -187,7 +187,7 @@ void ReplyState::Answers::PopFront() noexcept
 {
     if (runs_.empty()) return;
     --size_;
-    if (runs_.front().kind == AnswerKind::Ordinary) --ordinary_, waitedOut_ = std::max(waitedOut_ - 1, 0L);
+    if (runs_.front().kind == AnswerKind::Ordinary) { --ordinary_; waitedOut_ = std::max(waitedOut_ - 1, 0L); }
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
@@ -197,7 +197,7 @@ void ReplyState::Answers::PopRun(bool notePassed) noexcept
     const Run& run = runs_.front();
     if (notePassed && run.kind != AnswerKind::Ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;
     size_ -= run.count;
-    if (run.kind == AnswerKind::Ordinary) ordinary_ -= run.count, waitedOut_ = std::max(waitedOut_ - run.count, 0L);
+    if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();
 }
 
@@ -331,7 +331,8 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     for (size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
         if (run.kind == AnswerKind::Ordinary || !IsSyncShape(run.more)) continue;
-        taken[run.more] = true, past = std::max(past, run.more + 1);
+        taken[run.more] = true;
+        past = std::max(past, run.more + 1);
         if (!owed[run.more]) latestFirst = run.more;
         owed[run.more] = true;
         if (i < behind) aheadOfOrdinary[run.more] = true;
