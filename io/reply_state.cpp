@@ -746,6 +746,7 @@ bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
 
 void ReplyState::ForeignNamed() noexcept
 {
+    if (foreignKept_ == 0) AttemptFailed();  // [ask-identity] no line of another's in the recovery's place: no form shown
     for (long numbers = 0; numbers <= kMaxSyncNumbers; ++numbers)
         if (HasShape(foreignKept_, numbers)) queue_.PopLastSync(numbers);
     foreignKept_ = 0;

@@ -94,8 +94,8 @@
 //               answer).
 // [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
 //               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
-//               right behind its query after an attempt that failed hearing no identity of the
-//               instrument's, or a recovery that ended at the identity alone ([identity-alone]).
+//               right behind its query after an attempt that failed hearing no identity of the instrument's
+//               nor another's sync line, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
 //               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before
 //               it; behind its sync line, at once.
@@ -172,8 +172,7 @@ public:
     }
     // The lines with a query these bytes would end, the scan itself unchanged.
     [[nodiscard]] long QueriesIn(std::string_view bytes) const noexcept;
-    // Ends the line in progress (at its line end, or from outside: a terminator sent after it) and
-    // tells what it asked.
+    // Ends the line in progress (at its line end, or at a terminator sent after it): what it asked.
     Line EndLine() noexcept;
     // A write stopped somewhere in its bytes: a line counts as begun.
     void MarkBegun() noexcept { begun_ = true; }

@@ -801,6 +801,12 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[foreign-sync] [at-deadline] another identity in the place of \"*IDN?\", the instrument's own right behind", replyThatDoesNotFit,
          {{{kIdentityLine, {"ACME,9,SN1\n", S_OK}, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
          {"A?\n", kSync, kIdentityAlone, "N?\n"}},
+        // Another's identity alone, a caller's "*IDN?" answer, names it; of the recovery's line nothing came,
+        // which shows nothing of the instrument's answer form: the next asks "*IDN?" right behind its query.
+        {"[foreign] [ask-identity] another instrument's identity alone, nothing of the recovery's line",
+         [&](SessionRig& r) { replyThatDoesNotFit(r); r.session.DirectWrite("*IDN?\n"); },
+         {{{{"ZK,2\n", S_OK}}, kUnexpected}, {{kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK, 3 * 2000}},
+         {"A?\n", "*IDN?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
         {"[foreign-sync] another instrument's identity after a query that timed out, every attempt", timedOutQuery,
          {{{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected}, {{{"ZK,2;0;0\n", S_OK}, kQuiet}, kUnexpected},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},

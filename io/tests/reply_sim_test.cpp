@@ -1456,13 +1456,14 @@ private:
         if (!attempts_.empty() && !attempts_.back().over && Detail().find("still sending when the time to get back in step ran out") != std::string::npos)
             InStep(attempts_.back());
         // Else the call's last attempt, not in step, failed, and its reads are over. Failed for what it
-        // heard (nothing, or messages without its line; not another instrument, nor a write that failed),
-        // without having asked "*IDN?": the attempts after it ask "*IDN?" right behind their query.
+        // heard (nothing, or messages without its line, another instrument's identity among them; not a
+        // write that failed, nor another's sync line, which shows the answers joined), without having
+        // asked "*IDN?": the attempts after it ask "*IDN?" right behind their query.
         if (!attempts_.empty() && !attempts_.back().over) {
             Attempt& last = attempts_.back();
             Over(last);
-            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last) && Detail().find("with another identity") == std::string::npos)
-                atOnceDue_ = true;
+            const bool foreignSync = Detail().find("with another identity") != std::string::npos && ForeignSyncIn(last);
+            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last) && !foreignSync) atOnceDue_ = true;
         }
         if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
         CheckPolls();
@@ -1823,6 +1824,13 @@ private:
             return Alone(s) || (whole && m->numbers == 1);
         }
         bool Sync(const Schedule& s, long numbers) const { return !rest && s.OurSync(*m, numbers); }
+        // Another instrument's sync line of `numbers`: its identity with them joined (a rest cut inside the
+        // maker reads as one).
+        bool ForeignSync(const Schedule& s, long numbers) const
+        {
+            if (!m->identity || m->numbers != numbers || !s.Joined(*m)) return false;
+            return rest ? m->cutAt < m->text.find(',') : !s.Ours(*m);
+        }
         // Its numbers may be counted otherwise (see Schedule::Uncertain); or, the identity and one number a
         // caller's line asked, the session may take it for that line's answer or for the recovery's without
         // the numbers.
@@ -1945,6 +1953,12 @@ private:
         return a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
     }
 
+    // Whether the attempt read another instrument's sync line of its shape.
+    bool ForeignSyncIn(const Attempt& a) const
+    {
+        const std::vector<Read> read = ReadIn(a, false);
+        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.ForeignSync(*this, a.numbers); });
+    }
     // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
     bool WriteFailedIn(const Attempt& a) const
     {
@@ -2756,9 +2770,9 @@ private:
     // [ask-identity] [identity-alone] "*IDN?" right behind the sync query exactly where its cause is on the
     // wire (README "On the wire": "Where the identity comes without the numbers, or an attempt before heard
     // none, the recovery sends "*IDN?" too"; "the next sends "*IDN?" right behind its query"): an attempt
-    // since the session was last in step failed without asking it (nor naming another instrument, nor
-    // losing a write), or the last recovery in step ended at the identity alone. Where the wire cannot tell
-    // how that one ended, either.
+    // since the session was last in step failed without asking it (nor reading another instrument's sync
+    // line, nor losing a write), or the last recovery in step ended at the identity alone. Where the wire
+    // cannot tell how that one ended, either.
     void CheckAskedAtOnce(const Attempt& a, const std::string& what)
     {
         if (session_.events[a.event].failed) return;
@@ -3060,6 +3074,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
         188072,  // a recovery in step at its deadline with no query behind it took what was owed for lost
         257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
+        320700, 362283, 440019,  // another's identity alone named an attempt: the next did not ask "*IDN?" at once
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
