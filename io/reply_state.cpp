@@ -758,8 +758,8 @@ void ReplyState::BackInStep() noexcept
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
     restsOwed_ = 0;
     queue_.Drop(true);
-    // The recovery's own answer came after every answer of the lines before it: none passed comes now.
-    queue_.ForgetPassed();
+    // The recovery's own answer came after every answer of the lines before it, but one cut to its shape.
+    queue_.ForgetPassed(inStepBy_);
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = recovering_ = askIdentityNext_ = false;
 }

@@ -382,8 +382,8 @@ private:
         void Drop(bool ordinary) noexcept;
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
-        // [shape] The session is back in step: no answer passed before can still come.
-        void ForgetPassed() noexcept { passedShapes_ = 0; passedIdentity_ = false; }
+        // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
+        void ForgetPassed(long kept = 0) noexcept { passedShapes_ = kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0; passedIdentity_ = false; }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:

@@ -3075,6 +3075,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         188072,  // a recovery in step at its deadline with no query behind it took what was owed for lost
         257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
         320700, 362283, 440019,  // another's identity alone named an attempt: the next did not ask "*IDN?" at once
+        331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -679,6 +679,10 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
         {"[shape] a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
         {"[shape] a shape passed by a later line, then back in step", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), BackInStep}, 2},
+        // An instrument that answers fewer queries than a line asks may send the passed one's answer cut
+        // to the shape of the line that ended the recovery: taken again, the next could end at it.
+        {"[shape] a larger shape passed by the line that put the session back in step",
+         {Known, SyncOf(6), SyncOf(2), Seen("ZK,1;0;0\n"), BackInStep}, 3},
         // Outside a recovery such a line passes only answers that came or were lost: held taken, its
         // shapes would leave only the shape of a recovery's answer counted ahead of a query's, and each
         // attempt's line would answer the one before's.
