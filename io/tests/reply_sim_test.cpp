@@ -3060,6 +3060,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
         188072,  // a recovery in step at its deadline with no query behind it took what was owed for lost
         257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
+        168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
