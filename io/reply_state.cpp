@@ -215,8 +215,7 @@ void ReplyState::Answers::PassIdentities() noexcept
     while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) passedIdentity_ = true, PopRun(true);
 }
 
-// A sync line of `numbers` answers a recovery's query of as many, or a caller's line that asked the
-// identity first among as many more queries, when their answers are numbers.
+// A sync line of `numbers` answers a recovery's query of as many, or a caller's line of the identity and as many more.
 bool ReplyState::Answers::TakesSync(const Run& run, long numbers) noexcept { return run.kind != AnswerKind::Ordinary && run.more == numbers; }
 
 bool ReplyState::Answers::ExpectsSync(long numbers) const noexcept
@@ -250,7 +249,8 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed) noexcept
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
-    return PassTo([&](const Run& run) { return TakesSync(run, numbers); }, notePassed);
+    const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
+    return ExpectsSync(numbers) && PassTo([&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); }, notePassed);
 }
 
 // An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a

@@ -26,8 +26,8 @@
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
 //               answers before it; with none owed it answers nothing.
-// [sync-pass]   A sync line answers the first answer owed of its shape, passing everything before it; with
-//               none of its shape owed it answers nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape (of fewer numbers than any recovery
+//               asks: a recovery's ahead of it first), passing all before; none of its shape owed: nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
 //               first owed ahead of the recovery's own, passing what is before it: [own-answer]);
 //               elsewhere it may have come on its own and answers nothing. One with answers after it

@@ -462,6 +462,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          int(Sight::Passed), 0, 2},
         {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+        // An instrument that answers only the first queries of a line sends an earlier recovery's answer
+        // with one number: no recovery asks so few, so the line is that answer, not the later caller line's.
+        {"[sync-pass] beside the buffers: a line of one number answers a recovery's owed ahead of a caller's *IDN?;*OPC?",
+         {Known, SyncOf(2), Direct("*IDN?;*OPC?\n"), SyncOf(3)}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 0, 2},
         // Taken for the caller's identity answer, it may still be the recovery's answer from an instrument
         // that answers its identity alone: the recovery asks "*IDN?" too, whatever its last one showed.
         {"[identity-first] [nobody's] [ask-identity] beside the buffers: a caller's identity answer before an ordinary one",
