@@ -3060,6 +3060,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         151911, 170311, 213802, 179430, 203802, 84938,  // a smaller shape taken while a larger one's answer, cut short, was owed
         188072,  // a recovery in step at its deadline with no query behind it took what was owed for lost
         257423,  // an instrument that never paused before a caller's line end, listened to again by the drop
+        311611,  // a caller's "<identity>;c5" of a shape a line sent on its own passed took a later line's place
+        423162,  // "<identity>;0", fewer numbers than a recovery's owed ahead, taken for a caller's later line
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
