@@ -195,7 +195,7 @@ void ReplyState::Answers::PopFront() noexcept
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary && IsSyncShape(run.more)) passedShapes_ |= 1u << run.more;
+    if (notePassed && run.kind != AnswerKind::Ordinary && run.more > 0 && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();
@@ -218,11 +218,6 @@ void ReplyState::Answers::PassIdentities() noexcept
 // A sync line of `numbers` answers a recovery's query of as many, or a caller's line of the identity and as many more.
 bool ReplyState::Answers::TakesSync(const Run& run, long numbers) noexcept { return run.kind != AnswerKind::Ordinary && run.more == numbers; }
 
-bool ReplyState::Answers::ExpectsSync(long numbers) const noexcept
-{
-    return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); });
-}
-
 bool ReplyState::Answers::RecoveryExpects(long numbers) const noexcept
 {
     const auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return TakesSync(r, numbers); });
@@ -239,9 +234,15 @@ bool ReplyState::Answers::OrdinaryBeforeSync(long numbers) const noexcept
 }
 
 template <typename Takes>
-bool ReplyState::Answers::PassTo(Takes takes, bool notePassed) noexcept
+bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units) noexcept
 {
-    if (std::none_of(runs_.begin(), runs_.end(), takes)) return false;
+    const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
+    if (first == runs_.end()) return false;
+    // [sync-pass] A caller's line's shape proves nothing: the line may be an answer passed (it may still
+    // come) or one owed ahead of more units (fewer may come), whose ordinary answers behind are not lost.
+    bool earlier = PassedShape(units);
+    for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; earlier = run++->more > units || earlier)
+        if (earlier && run->kind == AnswerKind::Ordinary) return false;
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
@@ -250,7 +251,7 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed) noexcept
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
-    return ExpectsSync(numbers) && PassTo([&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); }, notePassed);
+    return ExpectsSync(numbers) && PassTo([&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); }, notePassed, numbers);
 }
 
 // An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a
@@ -295,7 +296,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexc
 
 bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
 {
-    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed);
+    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units);
 }
 
 void ReplyState::Answers::Drop(bool ordinary) noexcept
@@ -447,13 +448,6 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
     return Sight::Ordinary;
-}
-
-// A caller's answers joined by "," with the identity after one of its own ("c1,<identity>") read as
-// another instrument's identity with numbers: only a recovery's answer is another's in any place.
-bool ReplyState::ForeignFitsSync(const Judged& j) const noexcept
-{
-    return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers));
 }
 
 ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept

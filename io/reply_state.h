@@ -26,8 +26,8 @@
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
 //               answers before it; with none owed it answers nothing.
-// [sync-pass]   A sync line answers the first answer owed of its shape (of fewer numbers than any recovery
-//               asks: a recovery's ahead of it first), passing all before; none of its shape owed: nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
+//               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
 //               first owed ahead of the recovery's own, passing what is before it: [own-answer]);
 //               elsewhere it may have come on its own and answers nothing. One with answers after it
@@ -355,7 +355,7 @@ private:
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
-        [[nodiscard]] bool ExpectsSync(long numbers) const noexcept;
+        [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
@@ -396,7 +396,7 @@ private:
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
         template <typename Takes>
-        bool PassTo(Takes takes, bool notePassed) noexcept;
+        bool PassTo(Takes takes, bool notePassed, long units = 0) noexcept;
         void PopFront() noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;
@@ -432,8 +432,8 @@ private:
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
-    // a recovery's anywhere, another only where it comes first.
-    [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept;
+    // a recovery's anywhere, another only where it comes first (a caller's "c1,<identity>" reads as one).
+    [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
     // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary

@@ -3077,6 +3077,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         320700, 362283, 440019,  // another's identity alone named an attempt: the next did not ask "*IDN?" at once
         331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
+        311611,  // a caller's "<identity>;c5" of a shape a line sent on its own passed took a later line's place
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
