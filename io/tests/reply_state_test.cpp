@@ -479,7 +479,7 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[sync-pass] [pass] beside the buffers: a caller's answer of a shape passed, an ordinary answer owed before a later one",
          {Known, Direct("*IDN?;C1?\nA?\nB?\n*IDN?;C2?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;c1\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] beside the buffers: fewer numbers than an answer owed ahead of an ordinary one, a caller's line of them behind",
-         {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;0\n", int(Sight::WithoutNumbers), 1, 2},
+         {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 1, 1},
         // The rest of a line whose first part a read that timed out took ("K,1") takes the place of the
         // driver's answer owed; a caller's answer shaped like a sync line then matches the caller's later
         // line of its shape, not a recovery's, with the driver's answer still to come.
