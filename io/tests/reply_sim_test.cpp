@@ -1115,7 +1115,7 @@ private:
         CheckFailureText(hr);
         // A new session knows nothing of how the instrument answers, and read nothing of what came.
         guess_ = Guess::Joins;
-        atOnceDue_ = false;
+        atOnceDue_ = atOnceMay_ = false;
         recovering_ = false;
         clean_ = false;
         sessionFirstLine_ = firstLine;
@@ -1458,12 +1458,15 @@ private:
         // Else the call's last attempt, not in step, failed, and its reads are over. Failed for what it
         // heard (nothing, or messages without its line, another instrument's identity among them; not a
         // write that failed, nor another's sync line, which shows the answers joined), without having
-        // asked "*IDN?": the attempts after it ask "*IDN?" right behind their query.
+        // asked "*IDN?": the attempts after it ask "*IDN?" right behind their query; where the wire cannot
+        // tell whether another's line was a sync line of its shape, they may.
         if (!attempts_.empty() && !attempts_.back().over) {
             Attempt& last = attempts_.back();
             Over(last);
-            const bool foreignSync = Detail().find("with another identity") != std::string::npos && ForeignSyncIn(last);
-            if (FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last) && !foreignSync) atOnceDue_ = true;
+            const Seen foreignSync = Detail().find("with another identity") != std::string::npos ? ForeignSyncIn(last) : Seen::No;
+            const bool failed = FAILED(hr) && !last.askedIdentity && !WriteFailedIn(last);
+            atOnceDue_ = atOnceDue_ || (failed && foreignSync == Seen::No);
+            atOnceMay_ = atOnceMay_ || (failed && foreignSync == Seen::Either);
         }
         if (value && SUCCEEDED(hr)) CheckDriverValue(DriverLine(value->header), value->value, value->piece, value->exact, "\"" + value->header + "\"");
         CheckPolls();
@@ -1602,6 +1605,8 @@ private:
     // How the session takes the instrument to answer, read from the recoveries on the wire ([identity-alone]):
     // after one that ended at the identity alone the next sends "*IDN?" right behind its query.
     enum class Guess { Joins, Alone, Either };
+    // What the wire shows of something: it did, it did not, or it cannot tell.
+    enum class Seen { No, Yes, Either };
 
     // One attempt to get back in step: its query (a sync query of `numbers`), the "*IDN?" it may ask too,
     // and how it ended.
@@ -1611,6 +1616,7 @@ private:
         long head = -1;            // its query's line (-1: the write sent none)
         Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
         bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
+        bool atOnceMay = false;    // one failed so where the wire cannot tell whether it had to: it may
         bool atOnce = false;       // its "*IDN?" went right behind its query
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
@@ -1761,7 +1767,7 @@ private:
             if (k < 2 || k > 9) return Fail("[shape]", "the recovery \"" + text + "\"" + at + " asks " + std::to_string(k) + " numbers, not two to nine");
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_});
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
             recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
@@ -1825,11 +1831,16 @@ private:
         }
         bool Sync(const Schedule& s, long numbers) const { return !rest && s.OurSync(*m, numbers); }
         // Another instrument's sync line of `numbers`: its identity with them joined (a rest cut inside the
-        // maker reads as one).
-        bool ForeignSync(const Schedule& s, long numbers) const
+        // maker reads as one). Joined by "," past other fields than the identity the session may know has,
+        // the wire cannot tell where another's identity ends (README: `<identity>,0,0`): where the fields
+        // past that identity's may be as many, either.
+        Seen ForeignSync(const Schedule& s, long numbers) const
         {
-            if (!m->identity || m->numbers != numbers || !s.Joined(*m)) return false;
-            return rest ? m->cutAt < m->text.find(',') : !s.Ours(*m);
+            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') : s.Ours(*m))) return Seen::No;
+            const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
+            if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
+                return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
+            return m->numbers == numbers ? Seen::Yes : Seen::No;
         }
         // Its numbers may be counted otherwise (see Schedule::Uncertain); or, the identity and one number a
         // caller's line asked, the session may take it for that line's answer or for the recovery's without
@@ -1954,10 +1965,15 @@ private:
     }
 
     // Whether the attempt read another instrument's sync line of its shape.
-    bool ForeignSyncIn(const Attempt& a) const
+    Seen ForeignSyncIn(const Attempt& a) const
     {
-        const std::vector<Read> read = ReadIn(a, false);
-        return std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.ForeignSync(*this, a.numbers); });
+        Seen seen = Seen::No;
+        for (const Read& r : ReadIn(a, false)) {
+            const Seen one = r.ForeignSync(*this, a.numbers);
+            if (one == Seen::Yes) return one;
+            if (one == Seen::Either) seen = one;
+        }
+        return seen;
     }
     // Whether a write of the driver's failed in the attempt (its query, or the "*IDN?" it asked too).
     bool WriteFailedIn(const Attempt& a) const
@@ -1987,7 +2003,7 @@ private:
         lastInStep_ = std::max(lastInStep_, a.head);
         countedFrom_ = std::max(countedFrom_, static_cast<size_t>(std::max(a.head, a.identityLine)) + 1);
         lastInStepEvent_ = eventsSeen_;
-        atOnceDue_ = false;
+        atOnceDue_ = atOnceMay_ = false;
         const bool sync = SawOwnSync(a);
         // Ended at a line of its shape sent on its own, its "*IDN?"'s answer come before that line stays
         // counted owed.
@@ -2772,7 +2788,7 @@ private:
     // none, the recovery sends "*IDN?" too"; "the next sends "*IDN?" right behind its query"): an attempt
     // since the session was last in step failed without asking it (nor reading another instrument's sync
     // line, nor losing a write), or the last recovery in step ended at the identity alone. Where the wire
-    // cannot tell how that one ended, either.
+    // cannot tell how that one ended, or whether another's line it read was a sync line, either.
     void CheckAskedAtOnce(const Attempt& a, const std::string& what)
     {
         if (session_.events[a.event].failed) return;
@@ -2781,7 +2797,7 @@ private:
             return Fail(a.atOnceDue ? "[ask-identity]" : "[identity-alone]",
                         what + " did not ask \"*IDN?\" right behind its query, though " + (a.atOnceDue ? "an attempt before failed without asking it"
                                                                                                           : "the last recovery in step ended at the identity alone"));
-        if (a.atOnce && !due && a.guess == Guess::Joins)
+        if (a.atOnce && !due && !a.atOnceMay && a.guess == Guess::Joins)
             return Fail("[ask-identity]", what + " asked \"*IDN?\" right behind its query with no cause on the wire: the last recovery in step ended at its "
                         "sync line, and no attempt since failed without asking it");
     }
@@ -2990,6 +3006,7 @@ private:
     // since failed without asking "*IDN?" ([ask-identity]).
     Guess guess_ = Guess::Joins;
     bool atOnceDue_ = false;
+    bool atOnceMay_ = false;
     // [out-of-step] Every exchange since the session was last in step went right: no recovery is due.
     bool clean_ = false;
     bool cleanAtStart_ = false;
@@ -3078,6 +3095,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
         311611,  // a caller's "<identity>;c5" of a shape a line sent on its own passed took a later line's place
+        141705, 214804,  // another's "<identity>,0,0", fields past an identity text of other fields: "*IDN?" either way
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
