@@ -486,6 +486,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Joins, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
         {"[ask-identity] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
+        // An instrument that answers at most three queries of a line: two numbers of the four asked, answering
+        // nothing owed. Only a line of a shape passed since last in step may be an earlier answer still coming.
+        {"[ask-identity] beside the buffers: the identity with two numbers of four asked", {Known, QuerySent, SyncOf(4)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::WithoutNumbers), 1, 1},
+        {"[ask-identity] beside the buffers: the identity with two numbers of four, a shape passed", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), QuerySent,
+          SyncOf(4)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         // The identity alone after the recovery's "*IDN?" ends nothing yet: the deadline, with no sync line
         // come, will.
         {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
