@@ -3080,6 +3080,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
         416829,  // two numbers of four from one answering three queries a line: "*IDN?" not asked
+        393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
