@@ -281,10 +281,9 @@ long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const
 
 bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
 {
-    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another instrument's
-    // in the attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined
-    // by "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
-    // itself).
+    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another's in the
+    // attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined by ","
+    // to the identity of a line that asked it first: at least one field each (an answer may hold "," itself).
     const auto answers = [&](const Run& run) {
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
         return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
@@ -438,11 +437,12 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
-        // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own.
+        // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. One in
+        // its sync query's place, before any of its own, leaves the "*IDN?" asked right behind it owed.
         const bool syncKept = ownSyncOwed && !queue_.ExpectsSync(syncShape_);
         if (syncKept) queue_.PushBack(AnswerKind::Sync, syncShape_);
         queue_.PushBack(AnswerKind::Sync, shape);
-        foreignKept_ |= (1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
+        foreignKept_ |= (syncKept && HasShape(askedAtOnce_, syncShape_) && identityLines_ == 0 ? 0u : 1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
@@ -463,7 +463,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 {
-    const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < kMinSyncNumbers;
+    const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < syncShape_ && !queue_.PassedShape(j.numbers);
     return recovering_ && !HasShape(recoveryShapes_, 0) && withoutNumbers ? Sight::WithoutNumbers : Sight::Passed;  // [ask-identity]
 }
 

@@ -1784,12 +1784,14 @@ private:
             ++ByForm(open->atOnce ? kAskedIdentityAtOnce : kAskedIdentityToo);
             if (line >= 0) recoveryHead_[line] = open->head;
             // [ask-identity] Later than right behind its query, only at once behind this instrument's identity
-            // without the numbers; right behind it where the last recovery in step ended at the identity
-            // alone (as the README has it: "*IDN?" right behind the sync query).
+            // without the numbers (alone, or with fewer than the recovery asked); right behind it where the
+            // last recovery in step ended at the identity alone (as the README has it: "*IDN?" right behind
+            // the sync query).
             if (!open->atOnce) {
                 const SimSession::IoEvent& before = session_.events[eventsSeen_ - 1];
                 const Read read = before.IsWrite() ? Read{nullptr, false} : Read{&instrument_.messages[static_cast<size_t>(before.message)], before.rest};
-                if (!read.m || !before.judged || (!read.WithoutNumbers(*this) && !read.Uncertain(*this)))
+                const bool fewer = read.m && !read.rest && Ours(*read.m) && Joined(*read.m) && read.m->numbers < open->numbers;
+                if (!read.m || !before.judged || (!read.WithoutNumbers(*this) && !read.Uncertain(*this) && !fewer))
                     return Fail("[ask-identity]", "the recovery asked \"*IDN?\" too" + at + ", neither right behind its query nor at once behind this "
                                 "instrument's identity without the numbers");
                 if (open->guess == Guess::Alone)
@@ -3096,6 +3098,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
         311611,  // a caller's "<identity>;c5" of a shape a line sent on its own passed took a later line's place
         141705, 214804,  // another's "<identity>,0,0", fields past an identity text of other fields: "*IDN?" either way
+        416829,  // two numbers of four from one answering three queries a line: "*IDN?" not asked
+        393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -166,6 +166,13 @@ TEST(ReplyState, EventsAndTheirState)
         // left owed to take a shape from every attempt after.
         {"[foreign-sync] another instrument's sync line and identity, named",
          {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), Seen("ACME,1\n"), ForeignNamed}, {0, 0, false, false, false}},
+        // From an instrument that answers the identity alone, asked "*IDN?" right behind the sync query:
+        // another's identity alone is the sync query's answer, and the "*IDN?"'s is still to come.
+        {"[foreign-sync] another instrument's identity alone, \"*IDN?\" asked right behind, named",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1\n"), ForeignNamed}, {0, 1, false, false, false}},
+        // Behind this instrument's own identity line alone, it is the "*IDN?"'s answer: none stays owed.
+        {"[foreign-sync] this instrument's identity alone, then another's, \"*IDN?\" asked right behind, named",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ACME,1\n"), ForeignNamed}, {0, 0, false, false, false}},
         {"[foreign-sync] another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
         {"[identity-first] an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
         {"[identity-first] an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
@@ -492,6 +499,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Joins, QuerySent, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 1, 1},
         {"[ask-identity] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
+        // An instrument that answers at most three queries of a line: two numbers of the four asked, answering
+        // nothing owed. Only a line of a shape passed since last in step may be an earlier answer still coming.
+        {"[ask-identity] beside the buffers: the identity with two numbers of four asked", {Known, QuerySent, SyncOf(4)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::WithoutNumbers), 1, 1},
+        {"[ask-identity] beside the buffers: the identity with two numbers of four, a shape passed", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), QuerySent,
+          SyncOf(4)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         // The identity alone after the recovery's "*IDN?" ends nothing yet: the deadline, with no sync line
         // come, will.
         {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
