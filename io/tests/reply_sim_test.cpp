@@ -3078,6 +3078,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
         311611,  // a caller's "<identity>;c5" of a shape a line sent on its own passed took a later line's place
+        168492, 478364,  // an identity line alone, a recovery's sync answer owed first, passed that answer for lost
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
