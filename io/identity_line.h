@@ -33,9 +33,8 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // (the units are split at ";" outside quoted text).
 [[nodiscard]] long NumbersAfterIdentity(std::string_view line) noexcept;
 
-// The numbers in a line shaped like an identity whose answers an instrument joined with "," rather than
-// ";" ("<identity>,0,0"): the fields after as many as `identity` has, each a number. 0 for any other
-// line.
+// The numbers in a line shaped like an identity whose answers an instrument joined with "," rather than ";"
+// ("<identity>,0,0"): the fields after as many as `identity` has, each a number. 0 for any other line.
 [[nodiscard]] long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept;
 
 // The numbers joined to the identity in a line, by ";" or by "," (the shape of a sync line); 0 for

@@ -3077,6 +3077,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         320700, 362283, 440019,  // another's identity alone named an attempt: the next did not ask "*IDN?" at once
         331413,  // an earlier attempt's larger sync answer, cut to the shape that ended a recovery, ended the next
         168866, 216833, 335549, 373866, 423162,  // a line of one number matched to a later caller's "*IDN?;X?"
+        253875,  // a sync answer's numbers on lines of their own took a caller's answer, passing those ahead
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
