@@ -281,10 +281,9 @@ long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const
 
 bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
 {
-    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another instrument's
-    // in the attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined
-    // by "," to the identity of a line that asked it first: at least one field each (an answer may hold ","
-    // itself).
+    // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another instrument's in
+    // the attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined by
+    // "," to the identity of a line that asked it first: at least one field each (one may hold "," itself).
     const auto answers = [&](const Run& run) {
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
         return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
@@ -411,7 +410,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         break;
     }
     if (recovering_) ++ordinaryHeard_;
-    if (numbers > 0) numbersBehind_ = numbers - 1;
+    if (numbers > 0 && IsNumberLine(message)) numbersBehind_ = numbers - 1;
     else queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
@@ -770,7 +769,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = 0;
+    restsOwed_ = numbersBehind_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;

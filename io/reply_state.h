@@ -25,8 +25,8 @@
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
-//               answers before it; with none owed it answers nothing. Those right behind an identity line
-//               alone that took a sync answer, as many as it has numbers, are those: they answer nothing.
+//               answers before it; with none owed it answers nothing. Numbers right behind an identity line
+//               alone that took a sync answer, to as many as it has, are its own: they answer nothing.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of fewer numbers than any recovery
 //               asks: a recovery's ahead of it first), passing all before; none of its shape owed: nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
@@ -289,7 +289,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -412,8 +412,7 @@ private:
         long more;
     };
 
-    // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new
-    // identity text.
+    // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new text.
     Judged Judge(std::string_view message);
     // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
     // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.

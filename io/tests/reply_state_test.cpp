@@ -554,6 +554,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 5},
+        // An instrument that answers no "*ESE?" sends its identity alone: the line behind it is no number.
+        {"[pass] beside the buffers: a line that is no number right behind an identity line that took a sync answer is an answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n")},
+         Reader::Beside, "c13\n", int(Sight::Ordinary), 0, 2},
         {"[pass] beside the buffers: the line after a sync answer's numbers on lines of their own is an answer again",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n"), Seen("0\n")},
