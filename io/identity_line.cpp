@@ -86,6 +86,8 @@ void ForEachSplit(std::string_view line, char separator, Part&& part)
 
 } // namespace
 
+bool IsNumberLine(std::string_view line) noexcept { return IsNumber(Trimmed(WithoutLineEnds(line))); }
+
 bool IsIdentityShaped(std::string_view line) noexcept { return Split(line).shaped; }
 
 bool SameInstrument(std::string_view answer, std::string_view other) noexcept

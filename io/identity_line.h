@@ -27,20 +27,19 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 // model (blanks around them aside). Serial number, firmware and any further field may differ.
 [[nodiscard]] bool SameInstrument(std::string_view answer, std::string_view other) noexcept;
 
-// The units that follow the identity in a line, when each is a number: the answer to a line that
-// asks the identity and then k number queries ("*IDN?;*ESE?" answers "<identity>;<number>") has k.
-// 0 for any other line: no identity first, nothing after it, or a unit after it that is no number
-// (the units are split at ";" outside quoted text).
+// The units that follow the identity in a line, when each is a number: the answer to a line that asks the
+// identity and then k number queries ("*IDN?;*ESE?" answers "<identity>;<number>") has k. 0 for any other
+// line: no identity first, nothing after it, or a unit that is no number (split at ";" outside quotes).
 [[nodiscard]] long NumbersAfterIdentity(std::string_view line) noexcept;
 
-// The numbers in a line shaped like an identity whose answers an instrument joined with "," rather than
-// ";" ("<identity>,0,0"): the fields after as many as `identity` has, each a number. 0 for any other
-// line.
+// The numbers in a line shaped like an identity whose answers an instrument joined with "," rather than ";"
+// ("<identity>,0,0"): the fields after as many as `identity` has, each a number. 0 for any other line.
 [[nodiscard]] long NumbersAfterIdentityByComma(std::string_view line, std::string_view identity) noexcept;
 
-// The numbers joined to the identity in a line, by ";" or by "," (the shape of a sync line); 0 for
-// any other line.
+// The numbers joined to the identity in a line, by ";" or by "," (a sync line's shape); 0 for any other line.
 [[nodiscard]] long NumbersJoinedToIdentity(std::string_view line, std::string_view identity) noexcept;
+// Whether a line, its line ends aside, is one number: an answer to "*ESE?" on a line of its own.
+[[nodiscard]] bool IsNumberLine(std::string_view line) noexcept;
 
 // A line's first response unit (up to a ";" outside quoted text), without its line ends: the identity
 // of an answer to "*IDN?;*ESE?".

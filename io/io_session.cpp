@@ -476,9 +476,8 @@ void CIoSession::PrepareDirectWrite(std::string_view bytes) noexcept
     // A caller may write several queries before reading their replies: only the first starts afresh.
     if (!buffer_ || replies_->CallerRepliesOwed() || replies_->DirectQueriesIn(bytes) == 0) return;
     buffer_->DropReadSide();
-    // What has arrived, and nothing more: the caller's bytes never wait for an answer still owed (one
-    // that comes later reaches the caller's read, as the README says; the driver's next query gets back
-    // in step).
+    // What has arrived, and nothing more: the caller's bytes never wait for an answer still owed (one that
+    // comes later reaches the caller's read, as the README says; the driver's next query gets back in step).
     DropArrived(NowMs());
     replies_->DropEnded();
 }

@@ -263,13 +263,14 @@ bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned 
     return run.kind != AnswerKind::Ordinary && (run.more == 0 || (run.kind == AnswerKind::Identity ? run.more <= fields : HasShape(asked, run.more)));
 }
 
-bool ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
+long ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
 {
     const auto takes = [&](const Run& run) { return AnswersIdentity(run, fields, asked); };
     // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come.
     const auto run = std::find_if(runs_.begin(), runs_.end(), takes);
-    if (notePassed && run != runs_.end() && run->kind == AnswerKind::Sync && IsSyncShape(run->more)) passedShapes_ |= 1u << run->more;
-    return PassTo(takes, notePassed);
+    const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more : 0;
+    if (notePassed && IsSyncShape(numbers)) passedShapes_ |= 1u << numbers;
+    return PassTo(takes, notePassed) ? numbers : -1;
 }
 
 long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const noexcept
@@ -383,6 +384,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
+    const long numbers = std::exchange(numbersBehind_, 0);  // [pass]
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
@@ -395,7 +397,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // line of a sync answer owed first (it comes first; passed, it would count as lost), ahead of the recovery's
         // own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
-            takenAhead_ += queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true) ? 1 : 0;
+            numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true);
+            takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
             return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
@@ -408,7 +411,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         break;
     }
     if (recovering_) ++ordinaryHeard_;
-    queue_.OrdinaryCame();  // [pass]
+    if (numbers > 0 && IsNumberLine(message)) numbersBehind_ = numbers - 1;
+    else queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
 
@@ -416,7 +420,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_)) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
     // makes it the answer.
     return Sight::IdentityAnswer;
@@ -433,7 +437,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
     // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
     const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
-    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true)) return Sight::ForeignReply;
+    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true) >= 0) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
@@ -577,10 +581,9 @@ void ReplyState::DirectWrite(std::string_view bytes) { scan_.Feed(bytes, [this](
 
 void ReplyState::DirectWriteFailed(std::string_view bytes)
 {
-    // Counted as though every byte went (an answer counted that never comes costs a wait, one not
-    // counted could answer a later query), the line they leave unfinished too, whoever ends it; the
-    // message counts as begun, so that the driver's next message ends it first (an empty line, if
-    // nothing went, is harmless).
+    // Counted as though every byte went (an answer counted that never comes costs a wait, one not counted
+    // could answer a later query), the line they leave unfinished too, whoever ends it; the message counts as
+    // begun, so that the driver's next message ends it first (an empty line, if nothing went, is harmless).
     ProgramScan copy = scan_;
     copy.Feed(bytes, [this](ProgramScan::Line line) { PushCallerLine(line); });
     scan_ = copy;
@@ -750,7 +753,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = 0;
+    restsOwed_ = numbersBehind_ = 0;
     queue_.Drop(true);
     // The recovery's own answer came after every answer of the lines before it, but one cut to its shape.
     queue_.ForgetPassed(inStepBy_);
@@ -761,7 +764,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = 0;
+    restsOwed_ = numbersBehind_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;

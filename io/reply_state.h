@@ -25,7 +25,8 @@
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
-//               answers before it; with none owed it answers nothing.
+//               answers before it; with none owed it answers nothing. Numbers right behind an identity line
+//               alone that took a sync answer, to as many as it has, are its own: they answer nothing.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
 //               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
@@ -89,9 +90,8 @@
 //               comes latest (the attempt may fail, never take a wrong line).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
 //               kSettleQuietMs, up to that past the deadline; one arriving then behind identity: out of step.
-// [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it,
-//               once the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late
-//               answer).
+// [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it, once
+//               the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late answer).
 // [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
 //               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
 //               right behind its query after an attempt that failed hearing no identity of the instrument's
@@ -289,7 +289,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -359,9 +359,9 @@ private:
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n owed first
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
-        // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first
-        // answer owed that it answers goes and everything before it. False when none is owed.
-        bool IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;
+        // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
+        // owed that it answers goes and everything before it; the numbers of a sync answer taken, -1: none.
+        long IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;
         // [own-answer] The answers owed such a line may be (in a recovery that asked "*IDN?", its own last).
         [[nodiscard]] long IdentityQueriesOwed(long fields, unsigned asked) const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
@@ -370,11 +370,10 @@ private:
         // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
         // `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
-        // [identity-first] An identity line with `units` after it came: the first answer owed goes when
-        // it is an identity answer of that many units (or, for this instrument's, the answer to a
-        // recovery's "*IDN?").
-        // For a line joined by "," with `fields` past the identity's own: an identity answer of no more
-        // units than those fields.
+        // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is
+        // an identity answer of that many units (or, for this instrument's, the answer to a recovery's
+        // "*IDN?"). For a line joined by "," with `fields` past the identity's own: an identity answer of no
+        // more units than those fields.
         bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
@@ -414,8 +413,7 @@ private:
         long more;
     };
 
-    // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new
-    // identity text.
+    // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new text.
     Judged Judge(std::string_view message);
     // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
     // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.
@@ -437,8 +435,7 @@ private:
     [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
-    // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary
-    // answer.
+    // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary answer.
     Verdict DirectIdentityForALaterLine(const Judged& j);
     // [caller-read] Whether the message is the answer of the caller's oldest line.
     [[nodiscard]] bool AnswersOldestLine(const Judged& j, std::string_view message) const noexcept;
@@ -464,6 +461,7 @@ private:
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0;            // [own-answer] those that went to answers owed ahead of the recovery's own
     long ordinaryHeard_ = 0;         // [own-answer] the numbers the attempt heard: ordinary messages, sync lines
+    long numbersBehind_ = 0;         // [pass] a sync answer's numbers still to come on lines of their own
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;

@@ -2763,11 +2763,13 @@ private:
         if (!next) return;
         std::string counted;
         for (const Read& r : ReadIn(a, false)) {
-            if (!r.Sync(*this, a.numbers)) continue;
+            // Its own identity line without the numbers (its sync query's, its "*IDN?"'s) may end it too.
+            const bool ownAlone = r.WithoutNumbers(*this) && !r.rest && (r.m->line == a.head || r.m->line == a.identityLine);
+            if (!ownAlone && !r.Sync(*this, a.numbers)) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
-            if (r.m->line == a.head || MayEnd(a, r)) return;
+            if (ownAlone || r.m->line == a.head || MayEnd(a, r)) return;
             // An answer with other numbers than its line asked (an instrument answering fewer queries of a
             // line) has, as the session counts it, that line's shape, not this one's.
             if (r.m->line >= 0 && LineAt(r.m->line).queries - 1 != r.m->numbers) return;
@@ -3101,6 +3103,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         416829,  // two numbers of four from one answering three queries a line: "*IDN?" not asked
         393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
         168492, 478364,  // an identity line alone, a recovery's sync answer owed first, passed that answer for lost
+        253875, 388207,  // a sync answer's numbers on lines of their own took a caller's answer, passing those ahead
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

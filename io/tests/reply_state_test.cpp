@@ -566,6 +566,21 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
           Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Each answer on a line of its own; a caller's line made nobody's behind two attempts: the first
+        // attempt's identity line, then its three numbers, which pass none of the second's answers to
+        // take the caller's; the line after them does.
+        {"[pass] [own-answer] beside the buffers: a sync answer's numbers on lines of their own behind its identity line, a caller's answer owed behind",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
+          Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 1, 5},
+        // An instrument that answers no "*ESE?" sends its identity alone: the line behind it is no number.
+        {"[pass] beside the buffers: a line that is no number right behind an identity line that took a sync answer is an answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n")},
+         Reader::Beside, "c13\n", int(Sight::Ordinary), 0, 2},
+        {"[pass] beside the buffers: the line after a sync answer's numbers on lines of their own is an answer again",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
+          Seen("0\n"), Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "50.0\n", int(Sight::Ordinary), 0, 2},
         // An instrument that answers its identity alone: two attempts heard nothing, a caller's line was
         // made nobody's, the third attempt's answers lost; the earlier attempts' four lines come.
         {"[own-answer] [identity-alone] beside the buffers: the last of two earlier recoveries' identity lines, a caller's answer owed behind them",
