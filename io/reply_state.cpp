@@ -393,11 +393,11 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
-        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too), or the first
-        // line of a sync answer owed first (it comes first; passed, it would count as lost), ahead of the recovery's
-        // own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
+        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too) ahead of
+        // the recovery's own; taken for it, it may still be the recovery's answer without the numbers
+        // ([ask-identity]).
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
-            numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true);
+            numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
             return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
@@ -437,7 +437,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
     // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
     const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
-    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | queue_.FirstSync(), true) >= 0) return Sight::ForeignReply;
+    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true) >= 0) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;

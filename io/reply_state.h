@@ -30,9 +30,9 @@
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
 //               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
-//               first owed ahead of the recovery's own, a sync answer owed first too, passing what is
-//               before it: [own-answer]); elsewhere it may have come on its own and answers nothing. One
-//               with answers after it answers as a sync line does.
+//               first owed ahead of the recovery's own, passing what is before it: [own-answer]);
+//               elsewhere it may have come on its own and answers nothing. One with answers after it
+//               answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
 //               message whose first part a read that timed out took.
 // [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
@@ -357,7 +357,6 @@ private:
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
-        [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n owed first
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
         // owed that it answers goes and everything before it; the numbers of a sync answer taken, -1: none.

@@ -3102,7 +3102,6 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         141705, 214804,  // another's "<identity>,0,0", fields past an identity text of other fields: "*IDN?" either way
         416829,  // two numbers of four from one answering three queries a line: "*IDN?" not asked
         393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
-        168492, 478364,  // an identity line alone, a recovery's sync answer owed first, passed that answer for lost
         253875, 388207,  // a sync answer's numbers on lines of their own took a caller's answer, passing those ahead
     };
     for (const uint64_t seed : kFound) {

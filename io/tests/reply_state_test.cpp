@@ -933,17 +933,6 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
           Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(3)},
          "ZK,1\n", Sight::Passed, {AttemptFailed}, false, true, 2, 3},
-        // Two attempts heard nothing, the second and third asked "*IDN?" at once; the first's sync answer,
-        // owed first, comes first, each answer on a line of its own. Taken for the second's, it would leave
-        // every later identity line one answer behind, the third's sync line ending the next recovery.
-        {"[identity-first] [own-answer] an identity line alone, a recovery's sync answer owed first, begins that answer",
-         {Known, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3), AttemptFailed, SyncAndIdentityOf(4)}, "ZK,1\n", Sight::Passed, {}, false, true, 0, 4},
-        {"[identity-first] [own-answer] its numbers on lines of their own, the next identity line answers the next attempt's",
-         {Known, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3), AttemptFailed, SyncAndIdentityOf(4), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n")}, "ZK,1\n",
-         Sight::Passed, {}, false, true, 0, 3},
-        {"[foreign] [own-answer] another instrument's identity line alone, a recovery's sync answer owed first, answers it",
-         {Known, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3), AttemptFailed, SyncAndIdentityOf(4)}, "ACME,1,SN7,2.0\n", Sight::ForeignReply, {}, false,
-         true, 0, 4},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
