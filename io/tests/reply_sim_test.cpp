@@ -3100,6 +3100,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         141705, 214804,  // another's "<identity>,0,0", fields past an identity text of other fields: "*IDN?" either way
         416829,  // two numbers of four from one answering three queries a line: "*IDN?" not asked
         393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
+        455000,  // a caller's "<identity>;c10" kept owed as maybe a recovery's answer of more numbers, cut
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
