@@ -234,15 +234,15 @@ bool ReplyState::Answers::OrdinaryBeforeSync(long numbers) const noexcept
 }
 
 template <typename Takes>
-bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units) noexcept
+bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool numbers) noexcept
 {
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
     if (first == runs_.end()) return false;
-    // [sync-pass] A caller's line's shape proves nothing: the line may be an answer passed (it may still
-    // come) or one owed ahead of more units (fewer may come), whose ordinary answers behind are not lost.
+    // [sync-pass] A caller's line's shape proves nothing: it may be an answer passed (still to come) or one owed ahead of
+    // more units (fewer may come; a recovery's only if all numbers), whose ordinary answers behind are not lost.
     bool earlier = PassedShape(units);
-    for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; earlier = run++->more > units || earlier)
-        if (earlier && run->kind == AnswerKind::Ordinary) return false;
+    for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; ++run)
+        if ((earlier = earlier || (run->more > units && (numbers || run->kind == AnswerKind::Identity))) && run->kind == AnswerKind::Ordinary) return false;
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
@@ -296,7 +296,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexc
 
 bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
 {
-    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units);
+    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false);
 }
 
 void ReplyState::Answers::Drop(bool ordinary) noexcept

@@ -395,7 +395,7 @@ private:
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
         template <typename Takes>
-        bool PassTo(Takes takes, bool notePassed, long units = 0) noexcept;
+        bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
         void PopFront() noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;

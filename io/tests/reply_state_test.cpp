@@ -487,6 +487,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;C1?\nA?\nB?\n*IDN?;C2?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;c1\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] beside the buffers: fewer numbers than an answer owed ahead of an ordinary one, a caller's line of them behind",
          {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 1, 1},
+        // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
+        // the line is the caller's answer, and what was owed before it came or was lost.
+        {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
+         {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;c1\n", int(Sight::Passed), 0, 0},
         // The rest of a line whose first part a read that timed out took ("K,1") takes the place of the
         // driver's answer owed; a caller's answer shaped like a sync line then matches the caller's later
         // line of its shape, not a recovery's, with the driver's answer still to come.
