@@ -201,11 +201,12 @@ void ReplyState::Answers::PopRun(bool notePassed) noexcept
     runs_.pop_front();
 }
 
-void ReplyState::Answers::OrdinaryCame() noexcept
+bool ReplyState::Answers::OrdinaryCame() noexcept
 {
-    if (ordinary_ == 0) return;  // nobody's: it says nothing of the answers owed
+    if (ordinary_ == 0) return false;  // nobody's: it says nothing of the answers owed
     PassIdentities();
     PopFront();
+    return true;
 }
 
 void ReplyState::Answers::PassIdentities() noexcept
@@ -385,6 +386,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     }
     const Judged j = Judge(message);
     const long numbers = std::exchange(numbersBehind_, 0);  // [pass]
+    const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
@@ -393,11 +395,10 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
-        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too) ahead of
-        // the recovery's own; taken for it, it may still be the recovery's answer without the numbers
-        // ([ask-identity]).
+        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
+        // of the recovery's own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
-            numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true);
+            numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
             return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
@@ -406,13 +407,13 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:
-        return SeeForeign(j);
+        return SeeForeign(j, syncNext);
     case Judged::Kind::Ordinary:
         break;
     }
     if (recovering_) ++ordinaryHeard_;
     if (numbers > 0 && IsNumberLine(message)) numbersBehind_ = numbers - 1;
-    else queue_.OrdinaryCame();  // [pass]
+    else afterOrdinary_ = queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
 
@@ -426,7 +427,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
     return Sight::IdentityAnswer;
 }
 
-ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
+ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
 {
     // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
     // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
@@ -437,7 +438,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
     // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
     const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
-    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_, true) >= 0) return Sight::ForeignReply;
+    if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true) >= 0) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
@@ -450,7 +451,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j)
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
-    queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
+    afterOrdinary_ = queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
     return Sight::Ordinary;
 }
 
@@ -484,7 +485,7 @@ void ReplyState::QuerySent(bool asksIdentity)
 void ReplyState::MessageEnded() noexcept
 {
     // The identity query's read took the first identity answer owed, whichever: they are one text.
-    if (!(awaitingIdentity_ && queue_.IdentityCame(0))) queue_.OrdinaryCame();
+    afterOrdinary_ = !(awaitingIdentity_ && queue_.IdentityCame(0)) && queue_.OrdinaryCame();
     driverReplyOwed_ = false;
 }
 
@@ -767,7 +768,7 @@ void ReplyState::Forget() noexcept
     restsOwed_ = numbersBehind_ = 0;
     queue_.Clear();
     ClearCallerLines();
-    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = false;
+    awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
     syncShape_ = 0;
     recoveryShapes_ = askedAtOnce_ = foreignKept_ = 0;
     inStepBy_ = -1;

@@ -30,9 +30,9 @@
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
 //               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
-//               first owed ahead of the recovery's own, passing what is before it: [own-answer]);
-//               elsewhere it may have come on its own and answers nothing. One with answers after it
-//               answers as a sync line does.
+//               first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
+//               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
+//               on its own and answers nothing. One with answers after it answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
 //               message whose first part a read that timed out took.
 // [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
@@ -219,8 +219,7 @@ public:
                   // begins within kAloneQuietMs; else what came (DirectAloneTaken for a caller's read)
         GivenUp,  // [recovery-shape] a caller's read gives its line up at a recovery's line of its shape
     };
-    // What a whole message read beside the buffers (the drop, a recovery, a skipped direct message)
-    // tells a recovery.
+    // What a whole message read beside the buffers (the drop, a recovery, a skipped direct message) tells a recovery.
     enum class Sight : unsigned char {
         Ordinary,        // an ordinary message (or a rest): [pass]
         Passed,          // an identity or sync line that ends nothing: it answered an answer owed, or none
@@ -348,8 +347,8 @@ private:
         void OrdinaryWaitedOut() noexcept { waitedOut_ = ordinary_; }
         [[nodiscard]] long WaitedOut() const noexcept { return waitedOut_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
-        // [pass] An ordinary message came.
-        void OrdinaryCame() noexcept;
+        // [pass] An ordinary message came; false when it answered nothing.
+        bool OrdinaryCame() noexcept;
         // [pass] Every identity and sync answer before the first ordinary one goes.
         void PassIdentities() noexcept;
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
@@ -357,6 +356,7 @@ private:
         bool SyncCame(long numbers, bool notePassed) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
+        [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
         // owed that it answers goes and everything before it; the numbers of a sync answer taken, -1: none.
@@ -366,13 +366,11 @@ private:
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
         [[nodiscard]] bool RecoveryOwed() const noexcept { return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.kind == AnswerKind::Sync; }); }
-        // [foreign] Whether an ordinary answer owed comes before the first answer owed that a sync line of
-        // `numbers` answers.
+        // [foreign] Whether an ordinary answer owed comes before the first one a sync line of `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
-        // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is
-        // an identity answer of that many units (or, for this instrument's, the answer to a recovery's
-        // "*IDN?"). For a line joined by "," with `fields` past the identity's own: an identity answer of no
-        // more units than those fields.
+        // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is an
+        // identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"'s). For a line
+        // joined by "," with `fields` past the identity's own: an identity answer of no more units than those.
         bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
@@ -428,7 +426,7 @@ private:
     // and its sync line await their answers.
     Sight IdentityAfterQuery();
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
-    Sight SeeForeign(const Judged& j);
+    Sight SeeForeign(const Judged& j, unsigned syncNext);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
     // a recovery's anywhere, another only where it comes first (a caller's "c1,<identity>" reads as one).
     [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
@@ -461,6 +459,7 @@ private:
     long takenAhead_ = 0;            // [own-answer] those that went to answers owed ahead of the recovery's own
     long ordinaryHeard_ = 0;         // [own-answer] the numbers the attempt heard: ordinary messages, sync lines
     long numbersBehind_ = 0;         // [pass] a sync answer's numbers still to come on lines of their own
+    bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
     bool outOfStep_ = false;

@@ -3104,6 +3104,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         393675,  // another's identity alone in the sync query's place: the "*IDN?" asked behind it dropped
         253875, 388207,  // a sync answer's numbers on lines of their own took a caller's answer, passing those ahead
         455000,  // a caller's "<identity>;c10" kept owed as maybe a recovery's answer of more numbers, cut
+        168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -940,6 +940,21 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
+        // An attempt asked no "*IDN?" and heard nothing; two more asked it at once. Right behind the answer
+        // owed ahead of it, the first attempt's answer comes next, each answer on a line of its own: taken for
+        // the second's, every later identity line would go one answer behind, a late sync line ending a recovery.
+        {"[identity-first] right behind an ordinary answer, an identity line alone begins the sync answer owed next",
+         {Known, QuerySent, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3), AttemptFailed, SyncAndIdentityOf(4), Seen("17\n")}, "ZK,1\n",
+         Sight::Passed, {Seen("0\n"), Seen("0\n"), Seen("ZK,1\n")}, false, true, 0, 3},
+        // With nothing right before it, the sync answer may be lost (an instrument that answers no line of
+        // several queries) and the line a later "*IDN?"'s answer, a caller's too.
+        {"[identity-first] [own-answer] with no ordinary answer right before, it answers a later \"*IDN?\" as before",
+         {Known, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3), AttemptFailed, SyncAndIdentityOf(4)}, "ZK,1\n", Sight::Passed, {}, false,
+         true, 0, 3},
+        // The recovery asked "*IDN?" behind its sync query: the line may be that query's answer, the sync one lost.
+        {"[identity-first] [own-answer] nor a sync answer with \"*IDN?\" owed right behind it",
+         {Known, QuerySent, SyncAndIdentityOf(2), AttemptFailed, SyncAndIdentityOf(3), Seen("17\n")}, "ZK,1\n", Sight::Passed, {}, false,
+         false, 0, 2},
     };
     for (const Row& row : rows) {
         ReplyState state;
