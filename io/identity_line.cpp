@@ -50,8 +50,7 @@ MakerModel Split(std::string_view line) noexcept
 {
     MakerModel out;
     line = WithoutLineEnds(line);
-    for (char c : line)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return out;
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; })) return out;
     const size_t first = line.find(',');
     // The identity is the line's first response unit: a ";" before its first field ends that unit.
     if (first == std::string_view::npos || line.substr(0, first).find(';') != std::string_view::npos) return out;

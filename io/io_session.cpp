@@ -298,11 +298,10 @@ void CIoSession::DropArrived(Millis restDeadline) noexcept
 
 void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
 {
-    // [drop] The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the
-    // answers owed and for the rest of a message that has begun alike. Its end is known from the start
-    // when answers owed are waited for; otherwise it is asked for only once a message has come (a drop
-    // that finds nothing costs one read), and until then 0 stands for one timeout from the message's
-    // start, which is the drop's own.
+    // [drop] The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the answers owed
+    // and for the rest of a message that has begun alike. Its end is known from the start when answers owed are waited
+    // for; otherwise it is asked for only once a message has come (a drop that finds nothing costs one read), and until
+    // then 0 stands for one timeout from the message's start, which is the drop's own.
     const Millis start = NowMs();
     Millis waitOut = waitForOwed ? start + static_cast<Millis>(OwedReplyWait(*this)) : 0;
     HRESULT hr = S_OK;

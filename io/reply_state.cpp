@@ -249,6 +249,14 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     return true;
 }
 
+long ReplyState::Answers::MoreNumbersCame(long seen) noexcept
+{
+    const auto more = [&](const Run& run) { return run.kind == AnswerKind::Ordinary || (run.kind == AnswerKind::Sync && run.more > seen); };
+    const auto run = std::find_if(runs_.begin(), runs_.end(), more);
+    const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more - seen : -1;
+    return numbers > 0 && PassTo(more, true) ? numbers : -1;
+}
+
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
@@ -325,9 +333,7 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
     bool taken[kMaxSyncNumbers + 1] = {};
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = HasShape(passedShapes_, numbers);
     bool owed[kMaxSyncNumbers + 1] = {}, aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // the second: a shape owed with an ordinary answer after it
-    size_t behind = 0;                                 // the runs after the last ordinary answer owed
-    for (size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].kind == AnswerKind::Ordinary) behind = i + 1;
+    const auto behind = static_cast<size_t>(runs_.rend() - std::find_if(runs_.rbegin(), runs_.rend(), [](const Run& r) { return r.kind == AnswerKind::Ordinary; }));  // the runs after the last ordinary answer owed
     long latestFirst = 0;  // the shape whose first answer owed comes latest
     long past = kMinSyncNumbers;  // more numbers than any answer owed
     for (size_t i = 0; i < runs_.size(); ++i) {
@@ -385,7 +391,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
-    const long numbers = std::exchange(numbersBehind_, 0);  // [pass]
+    long numbers = std::exchange(numbersBehind_, 0), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
     switch (j.kind) {
     case Judged::Kind::Sync:
@@ -412,7 +418,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         break;
     }
     if (recovering_) ++ordinaryHeard_;
-    if (numbers > 0 && IsNumberLine(message)) numbersBehind_ = numbers - 1;
+    if (IsNumberLine(message) && (numbers > 0 || (seen > 0 && (numbers = queue_.MoreNumbersCame(seen)) > 0))) numbersBehind_ = numbers - 1, numbersSeen_ = seen + 1;
     else afterOrdinary_ = queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
@@ -429,10 +435,9 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 
 ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
 {
-    // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an
-    // earlier recovery's answer says nothing of the instrument that answers now). Its identity alone only
-    // in the place of the recovery's "*IDN?", with nothing ordinary owed ahead of it (a catalog, an error
-    // text are shaped like one).
+    // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an earlier
+    // recovery's answer says nothing of the instrument that answers now). Its identity alone only in the place of the
+    // recovery's "*IDN?", with nothing ordinary owed ahead of it (a catalog, an error text are shaped like one).
     const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
@@ -457,9 +462,8 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
 
 ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 {
-    // Only a line of the recovery's own shape: no answer owed of that shape has an ordinary answer after
-    // it, which holds where the count errs low ([errs-high]). A line of another shape, a caller's, may
-    // then match a later line of it.
+    // Only a line of the recovery's own shape: no answer owed of that shape has an ordinary answer after it, which holds
+    // where the count errs low ([errs-high]). A line of another shape, a caller's, may then match a later line of it.
     if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
     // [own-answer] An earlier answer of its shape left owed, it was that one's unless that was lost: HeardOnlyItsOwn.
@@ -754,7 +758,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = numbersBehind_ = 0;
+    restsOwed_ = numbersBehind_ = numbersSeen_ = 0;
     queue_.Drop(true);
     // The recovery's own answer came after every answer of the lines before it, but one cut to its shape.
     queue_.ForgetPassed(inStepBy_);
@@ -765,7 +769,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersBehind_ = 0;
+    restsOwed_ = numbersBehind_ = numbersSeen_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

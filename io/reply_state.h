@@ -26,7 +26,7 @@
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
 //               answers before it; with none owed it answers nothing. Numbers right behind an identity line
-//               alone that took a sync answer, to as many as it has, are its own: they answer nothing.
+//               alone that took a sync answer are its own (past as many: a larger one's owed first): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
 //               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
@@ -279,8 +279,7 @@ public:
     void SetIdentity(std::string_view answer);
     // [shape] How many numbers the next sync query asks.
     [[nodiscard]] long SyncNumbers() const noexcept;
-    // [recovery] The recovery's sync query of `numbers` is about to go out (part of it may go even when
-    // the write fails).
+    // [recovery] The recovery's sync query of `numbers` is about to go out (part of it may go even when the write fails).
     void SyncSent(long numbers);
     // [ask-identity] The recovery's "*IDN?" is about to go out, in the same attempt.
     void IdentityQuerySent();
@@ -288,7 +287,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = 0; queue_.OrdinaryWaitedOut(); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -354,6 +353,9 @@ private:
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
+        // [pass] A number line past the `seen` of the sync answer an identity line alone took: that line was the next larger
+        // one's, owed ahead of any ordinary one, which goes and all before it. Its numbers still to come, -1: none.
+        long MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -458,7 +460,7 @@ private:
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0;            // [own-answer] those that went to answers owed ahead of the recovery's own
     long ordinaryHeard_ = 0;         // [own-answer] the numbers the attempt heard: ordinary messages, sync lines
-    long numbersBehind_ = 0;         // [pass] a sync answer's numbers still to come on lines of their own
+    long numbersBehind_ = 0, numbersSeen_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own, and come
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
@@ -529,9 +531,8 @@ private:
     bool identityAnswered_ = false;  // [at-deadline] an identity line alone came after it
 };
 
-// [initialize] Initialize's identity: the session writes "*IDN?", then reads the link and tells the
-// choice what came; the choice says how long to wait for the next message and, once it has chosen,
-// which line answered or why none did.
+// [initialize] Initialize's identity: the session writes "*IDN?", then reads the link and tells the choice what came;
+// the choice says how long to wait for the next message and, once it has chosen, which line answered or why none did.
 class IdentityChoice {
 public:
     enum class Outcome : unsigned char {
@@ -548,8 +549,7 @@ public:
     [[nodiscard]] Millis End() const noexcept { return deadline_ + kInitializeQuietMs; }  // a message still arriving then is cut
     // A whole message came.
     void Saw(std::string_view message, Millis now);
-    // A message began and did not end in its time, `part` of it come: its rest is owed (the session
-    // tells ReplyState).
+    // A message began and did not end in its time, `part` of it come: its rest is owed (the session tells ReplyState).
     void Cut(std::string_view part);
     // A wait ran out with nothing begun.
     void Quiet(Millis now) noexcept;

@@ -3105,6 +3105,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         253875, 388207,  // a sync answer's numbers on lines of their own took a caller's answer, passing those ahead
         455000,  // a caller's "<identity>;c10" kept owed as maybe a recovery's answer of more numbers, cut
         168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
+        632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -585,6 +585,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n"), Seen("0\n")},
          Reader::Beside, "50.0\n", int(Sight::Ordinary), 0, 2},
+        // The identity line alone was the later sync answer's of three: that one goes, the caller's answer stays owed.
+        {"[pass] beside the buffers: a number past those of the sync answer an identity line took is a larger one's",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
+          Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 1, 3},
         // An instrument that answers its identity alone: two attempts heard nothing, a caller's line was
         // made nobody's, the third attempt's answers lost; the earlier attempts' four lines come.
         {"[own-answer] [identity-alone] beside the buffers: the last of two earlier recoveries' identity lines, a caller's answer owed behind them",
