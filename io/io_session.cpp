@@ -19,10 +19,9 @@ namespace zk {
 
 namespace {
 
-// The write engine takes its arguments from a copy of the list. A query goes on in the same list
-// with the read format's out arguments, so it has to step past what the write format used: one
-// argument per conversion plus one per "*". On x86-64 Windows every variadic argument fills one
-// 8-byte slot, whatever its type, so stepping is type-blind.
+// The write engine takes its arguments from a copy of the list. A query goes on in the same list with the read format's
+// out arguments, so it has to step past what the write format used: one argument per conversion plus one per "*". On
+// x86-64 Windows every variadic argument fills one 8-byte slot, whatever its type, so stepping is type-blind.
 long CountWriteArguments(std::string_view format) noexcept
 {
     long count = 0;

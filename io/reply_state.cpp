@@ -90,8 +90,7 @@ bool ProgramScan::Step(char c) noexcept
         block_ = Block::None;  // a broken header: the byte is read as text again
         break;
     case Block::Hash:
-        // One digit names the length's digits (at most nine, so the length fits easily); "#0" is a
-        // block to the line end.
+        // One digit names the length's digits (at most nine, so the length fits easily); "#0" is a block to the line end.
         if (c >= '1' && c <= '9') {
             lengthDigits_ = c - '0';
             dataLeft_ = 0;
@@ -260,7 +259,11 @@ long ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
-    return ExpectsSync(numbers) && PassTo([&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); }, notePassed, numbers);
+    const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
+    const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), std::find_if(runs_.begin(), runs_.end(), takes), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
+    const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
+    passedShapes_ |= came && larger ? 1u << numbers : 0u;  // [shape] past a larger answer it may be that one cut: its own may come
+    return came;
 }
 
 // An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a
@@ -428,8 +431,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
     if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
-    // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
-    // makes it the answer.
+    // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
 
@@ -660,8 +662,7 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
     case Asks::Reply:
         return true;  // [caller-ordinary]
     case Asks::Identity:
-        // An identity line alone; another instrument's answers the caller's query too: the caller asked
-        // who is there.
+        // An identity line alone; another instrument's answers the caller's query too: the caller asked who is there.
         return IsIdentityShaped(message) && !HasUnitSeparator(message) && j.numbers == 0;
     case Asks::IdentityFirst:
         // Its answers after the identity joined by ";", or by ",": at least as many fields past the

@@ -646,6 +646,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[ask-identity] [identity-first] beside the buffers: an identity line is no sync answer",
          {Known, SyncSent}, Reader::Beside, "ZK,1\n", int(Sight::WithoutNumbers), 0, 1},
         {"[identity-first] beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        // An instrument that answers fewer queries than a line asks: the line that passed the larger answer
+        // may have been that one cut, and the next line of its shape the answer it took. Counted as the
+        // recovery's answer without the numbers, it and an earlier "*IDN?"'s answer ended the recovery.
+        {"[shape] [ask-identity] beside the buffers: a shape that passed a larger answer, again", {Known, SyncOf(9), SyncOf(2), SyncOf(6), Seen("ZK,1;0;0\n")},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
         {"[foreign-sync] beside the buffers: another instrument in the sync line's place",
