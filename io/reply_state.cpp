@@ -428,8 +428,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
     if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
-    // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline
-    // makes it the answer.
+    // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
 

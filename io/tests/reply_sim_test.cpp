@@ -3106,6 +3106,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         455000,  // a caller's "<identity>;c10" kept owed as maybe a recovery's answer of more numbers, cut
         168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
         632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
+        642500,  // a query's drop cut off at its cap after a whole message counted a rest: the recovery's own line was dropped
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
