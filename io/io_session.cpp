@@ -313,7 +313,8 @@ void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
         if (found == DeviceMessage::None) break;
         if (waitOut == 0) waitOut = start + static_cast<Millis>(OwedReplyWait(*this));
         if (found == DeviceMessage::Whole && NowMs() >= waitOut + static_cast<Millis>(kMaxDropMs)) {
-            replies_->RestOwed();
+            replies_->DropFailed();  // still talking at the cap: out of step; a message begun by now is read as cut (a rest owed)
+            if (SUCCEEDED(ReadAndSee(0, NowMs(), nullptr, &found)) && found == DeviceMessage::Whole) replies_->RestOwed();
             break;
         }
     }

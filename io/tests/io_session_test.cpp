@@ -1246,6 +1246,22 @@ TEST(IoSessionSync, AnInstrumentThatNeverPausesIsListenedToOnce)
     EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + kReadmeQuietMs));
 }
 
+// [drop] [rest-first] An instrument that talks through a query's own drop to its cap puts the session out
+// of step. The last message heard was whole and nothing had begun behind it: no rest is owed, and the
+// recovery's sync line, come right behind, ends the recovery.
+TEST(IoSessionSync, ADropCutOffAtItsCapLeavesNoRest)
+{
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    for (int n = 0; n < 400; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+    rig.device().Script({{"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
+    CStrA t;
+    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(t.view()), "42");
+    ASSERT_EQ(rig.device().writes.size(), 2u);
+    EXPECT_EQ(rig.device().writes[0].bytes, "*IDN?;*ESE?;*ESE?\n");
+}
+
 // [caller-read] [give-up] A caller's direct read has one wait: the messages it drops do not start it
 // again.
 TEST(IoSessionSync, ADirectReadHasOneDeadline)

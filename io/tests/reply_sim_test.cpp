@@ -2522,6 +2522,15 @@ private:
             now = last = std::max(now, pieces[i].at);
         }
     }
+    // When the settle behind the first line of the attempt's shape after message `id` ends (kNever: none,
+    // or one still arriving then).
+    Millis SettleBehindNextOfShape(const Attempt& a, long id, Millis deadline) const
+    {
+        for (size_t m = static_cast<size_t>(id) + 1; m < instrument_.messages.size() && instrument_.messages[m].at <= deadline; ++m)
+            if (OurSync(instrument_.messages[m], a.numbers))
+                return SettleAfter(PieceAfter(static_cast<long>(m)), instrument_.messages[m].End(), instrument_.messages[m].End(), deadline);
+        return kNever;
+    }
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
@@ -2724,7 +2733,13 @@ private:
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
-            // An earlier answer of its shape still to come may end it sooner.
+            // An earlier answer of its shape still to come may end it sooner; one counted owed may take its own
+            // line, the next line of its shape then ending it (README: one sent on its own ends the recovery).
+            const Millis laterQuiet = w.samePending && next->readAt > quiet + 1 ? SettleBehindNextOfShape(a, answerId, deadline) : kNever;
+            if (laterQuiet != kNever && next->readAt + 1 >= laterQuiet && next->readAt <= laterQuiet + 1) {
+                Counted(kRecoveriesTimed);
+                continue;
+            }
             if (next->readAt > quiet + 1 || (next->readAt + 1 < quiet && !w.samePending))
                 return Fail("[settle]", what + " got its own answer at " + std::to_string(answer->End() - kStart) + " ms, the link quiet from "
                             + std::to_string(quiet - kQuietMs - kStart) + " ms, yet \"" + next->text + "\" went out at "
@@ -3107,6 +3122,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
         632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
         825492,  // a sync line that passed a larger answer, taken as its shape's: that one's own came later
+        642500,  // a query's drop cut off at its cap after a whole message counted a rest: the recovery's own line was dropped
+        884759,  // its own line taken for an earlier one of its shape counted owed, a later line of its shape ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
