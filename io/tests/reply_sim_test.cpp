@@ -3106,6 +3106,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         455000,  // a caller's "<identity>;c10" kept owed as maybe a recovery's answer of more numbers, cut
         168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
         632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
+        615595, 977623, 1212095,  // an answer that took the place of one waited for in vain held every later attempt
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
