@@ -182,11 +182,11 @@ void ReplyState::Answers::PopLastSync(long numbers) noexcept
     if (--run->count == 0) runs_.erase(std::next(run).base());
 }
 
-void ReplyState::Answers::PopFront() noexcept
+void ReplyState::Answers::PopFront(bool keepWaited) noexcept
 {
     if (runs_.empty()) return;
     --size_;
-    if (runs_.front().kind == AnswerKind::Ordinary) { --ordinary_; waitedOut_ = std::max(waitedOut_ - 1, 0L); }
+    if (runs_.front().kind == AnswerKind::Ordinary) { --ordinary_; waitedOut_ = keepWaited ? std::min(waitedOut_, ordinary_) : std::max(waitedOut_ - 1, 0L); }
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
@@ -204,7 +204,7 @@ bool ReplyState::Answers::OrdinaryCame() noexcept
 {
     if (ordinary_ == 0) return false;  // nobody's: it says nothing of the answers owed
     PassIdentities();
-    PopFront();
+    PopFront(true);
     return true;
 }
 

@@ -346,7 +346,7 @@ private:
         void OrdinaryWaitedOut() noexcept { waitedOut_ = ordinary_; }
         [[nodiscard]] long WaitedOut() const noexcept { return waitedOut_; }
         [[nodiscard]] long Identities() const noexcept { return size_ - ordinary_; }
-        // [pass] An ordinary message came; false when it answered nothing.
+        // [pass] An ordinary message came; false when it answered nothing. [own-answer] It may be a later one's: as many stay waited out.
         bool OrdinaryCame() noexcept;
         // [pass] Every identity and sync answer before the first ordinary one goes.
         void PassIdentities() noexcept;
@@ -396,7 +396,7 @@ private:
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
         template <typename Takes>
         bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
-        void PopFront() noexcept;
+        void PopFront(bool keepWaited = false) noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;
         std::deque<Run> runs_;

@@ -3124,6 +3124,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         825492,  // a sync line that passed a larger answer, taken as its shape's: that one's own came later
         642500,  // a query's drop cut off at its cap after a whole message counted a rest: the recovery's own line was dropped
         884759,  // its own line taken for an earlier one of its shape counted owed, a later line of its shape ended it
+        615595, 977623, 1212095,  // an answer that took the place of one waited for in vain held every later attempt
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -947,6 +947,13 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
           Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(3)},
          "ZK,1\n", Sight::Passed, {AttemptFailed}, false, true, 2, 3},
+        // A query's write failed (its answer counted owed, none to come) and an attempt waited for it in vain; a
+        // caller's answer owed since came first and took its place. What stays counted is as much waited for:
+        // were it not, an instrument that answers no line of several queries would fail call after call.
+        {"[own-answer] nor one whose answer came, taken for the one waited for in vain",
+         {Known, AnswersTheIdentityAlone, WriteFailed, SyncAndIdentityOf(2), AttemptFailed, Direct("C23?\n"), SyncAndIdentityOf(3),
+          Seen("c23\n")},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
