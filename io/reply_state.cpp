@@ -468,8 +468,8 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     // where the count errs low ([errs-high]). A line of another shape, a caller's, may then match a later line of it.
     if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
-    // [own-answer] An earlier answer of its shape left owed, it was that one's unless that was lost: HeardOnlyItsOwn.
-    return numbers > 0 && queue_.ExpectsSync(numbers) ? Sight::Passed : Sight::InStep;
+    // [own-answer] An earlier answer of its shape left owed, or passed since it went out, it was that one's unless lost: HeardOnlyItsOwn.
+    return numbers > 0 && (queue_.ExpectsSync(numbers) || (sharedShape_ && queue_.PassedShape(numbers))) ? Sight::Passed : Sight::InStep;
 }
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
@@ -725,9 +725,9 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = 0;
-    takenAhead_ = ordinaryHeard_ = 0;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = 0;
     inStepBy_ = -1;
+    sharedShape_ = queue_.ExpectsSync(numbers) && !queue_.PassedShape(numbers);
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;
