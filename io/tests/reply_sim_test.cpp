@@ -2719,8 +2719,9 @@ private:
             if (quiet == kNever) continue;
             if (!next) {
                 // A write that failed may have stopped the query itself; an earlier answer of its shape the
-                // session counts owed takes its own for that one ([own-answer]: the attempt fails).
-                if (session_.writesFailed != writesFailedAtStart_ || w.samePending) continue;
+                // session counts owed (one whose write failed too) takes its own for that one ([own-answer]:
+                // the attempt fails).
+                if (session_.writesFailed != writesFailedAtStart_ || w.samePending || (!alone && phantomAtStart_)) continue;
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
@@ -3107,6 +3108,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         168492, 478364, 544175,  // an identity line alone right behind the answer ahead, passed for a later "*IDN?"'s
         632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
         825492,  // a sync line that passed a larger answer, taken as its shape's: that one's own came later
+        1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
