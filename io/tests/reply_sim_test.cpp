@@ -2767,6 +2767,9 @@ private:
             // Its own identity line without the numbers (its sync query's, its "*IDN?"'s) may end it too.
             const bool ownAlone = r.WithoutNumbers(*this) && !r.rest && (r.m->line == a.head || r.m->line == a.identityLine);
             if (!ownAlone && !r.Sync(*this, a.numbers)) continue;
+            // One that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot tell
+            // an end there from one at the deadline on those (CheckEndAtDeadline, the identity price).
+            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a)) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
@@ -3109,6 +3112,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         632085,  // numbers past those of the sync answer an identity alone took were a larger one's, not a caller's
         825492,  // a sync line that passed a larger answer, taken as its shape's: that one's own came later
         1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
+        1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
