@@ -396,11 +396,12 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     long numbers = std::exchange(numbersBehind_, 0), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
+    const bool ownPassed = queue_.PassedShape(syncShape_);  // [own-answer] a sync line that passes the shape shows it lost
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
-        if (queue_.SyncCame(j.numbers, recovering_)) return RecoveryAnswered(j.numbers);  // [sync-pass]
+        if (queue_.SyncCame(j.numbers, recovering_)) { sharedShape_ = sharedShape_ && (ownPassed || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -468,8 +469,8 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     // where the count errs low ([errs-high]). A line of another shape, a caller's, may then match a later line of it.
     if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
-    // [own-answer] An earlier answer of its shape left owed, it was that one's unless that was lost: HeardOnlyItsOwn.
-    return numbers > 0 && queue_.ExpectsSync(numbers) ? Sight::Passed : Sight::InStep;
+    // [own-answer] An earlier answer of its shape left owed, or passed since it went out, it was that one's unless lost: HeardOnlyItsOwn.
+    return numbers > 0 && (queue_.ExpectsSync(numbers) || (sharedShape_ && queue_.PassedShape(numbers))) ? Sight::Passed : Sight::InStep;
 }
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
@@ -725,9 +726,9 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = 0;
-    takenAhead_ = ordinaryHeard_ = 0;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = 0;
     inStepBy_ = -1;
+    sharedShape_ = queue_.ExpectsSync(numbers) && !queue_.PassedShape(numbers);
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;
@@ -761,8 +762,7 @@ void ReplyState::BackInStep() noexcept
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
     restsOwed_ = numbersBehind_ = numbersSeen_ = 0;
     queue_.Drop(true);
-    // The recovery's own answer came after every answer of the lines before it, but one cut to its shape.
-    queue_.ForgetPassed(inStepBy_);
+    queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = recovering_ = askIdentityNext_ = false;
 }

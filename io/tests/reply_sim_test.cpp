@@ -2728,8 +2728,9 @@ private:
             if (quiet == kNever) continue;
             if (!next) {
                 // A write that failed may have stopped the query itself; an earlier answer of its shape the
-                // session counts owed takes its own for that one ([own-answer]: the attempt fails).
-                if (session_.writesFailed != writesFailedAtStart_ || w.samePending) continue;
+                // session counts owed (one whose write failed too) takes its own for that one ([own-answer]:
+                // the attempt fails).
+                if (session_.writesFailed != writesFailedAtStart_ || w.samePending || (!alone && phantomAtStart_)) continue;
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
@@ -2781,6 +2782,9 @@ private:
             // Its own identity line without the numbers (its sync query's, its "*IDN?"'s) may end it too.
             const bool ownAlone = r.WithoutNumbers(*this) && !r.rest && (r.m->line == a.head || r.m->line == a.identityLine);
             if (!ownAlone && !r.Sync(*this, a.numbers)) continue;
+            // One that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot tell
+            // an end there from one at the deadline on those (CheckEndAtDeadline, the identity price).
+            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a)) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
@@ -3125,6 +3129,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         642500,  // a query's drop cut off at its cap after a whole message counted a rest: the recovery's own line was dropped
         884759,  // its own line taken for an earlier one of its shape counted owed, a later line of its shape ended it
         615595, 977623, 1212095,  // an answer that took the place of one waited for in vain held every later attempt
+        1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
+        1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -453,6 +453,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // deadline tells ([own-answer]); once this ended it, a value could come from the earlier query.
         {"[recovery] [own-answer] beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
+        // So where a line passed that earlier answer since the recovery went out: the answer may still come.
+        // Passed before, it was counted come, and the recovery's line ends it at once as ever.
+        {"[recovery] [own-answer] [pass] beside the buffers: a sync line, the earlier answer of its shape passed since it went out",
+         {Known, SyncSent, QuerySent, SyncSent, Seen("17\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+        // A sync line of another shape that passed it shows it lost ([order]): the recovery's line is its own.
+        {"[recovery] [sync-pass] beside the buffers: a sync line, the earlier answer of its shape passed by another's sync line",
+         {Known, SyncOf(2), SyncOf(3), SyncOf(2), Seen("ZK,1;0;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
+         {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[sync-pass] beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] [recovery] beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
