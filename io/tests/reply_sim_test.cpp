@@ -1832,6 +1832,8 @@ private:
             return Alone(s) || (whole && m->numbers == 1);
         }
         bool Sync(const Schedule& s, long numbers) const { return !rest && s.OurSync(*m, numbers); }
+        // Its sync line of `numbers`, or one whose numbers the session may count as those (see Schedule::Uncertain).
+        bool MaySync(const Schedule& s, long numbers) const { return Sync(s, numbers) || (!rest && s.Uncertain(*m)); }
         // Another instrument's sync line of `numbers`: its identity with them joined (a rest cut inside the
         // maker reads as one). Joined by "," past other fields than the identity the session may know has,
         // the wire cannot tell where another's identity ends (README: `<identity>,0,0`): where the fields
@@ -2021,6 +2023,8 @@ private:
         else if (!a.Alone() || !a.askedIdentity) guess_ = sync ? Guess::Joins : guess_;
         else guess_ = sync ? Guess::Either : Guess::Alone;
         if (sync && !EndedAtDeadline(a)) return PayShapePrice(a);
+        // A line of its own whose numbers the session may count as the recovery's shape may have ended it too.
+        if (!EndedAtDeadline(a)) PayShapePrice(a);
         ++ByForm(kEndedByIdentity);
         // The identity price (README): ended at its deadline, it took what is owed ahead for lost; those
         // answers, and its own still to come, come uncounted. So did one in step with no query behind it:
@@ -2050,8 +2054,8 @@ private:
     void PayShapePrice(const Attempt& a)
     {
         const std::vector<Read> read = ReadIn(a, false);
-        if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers) && r.m->line == a.head; })) return;
-        if (std::none_of(read.begin(), read.end(), [&](const Read& r) { return r.Sync(*this, a.numbers) && MayEnd(a, r); })) return;
+        if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.MaySync(*this, a.numbers) && r.m->line == a.head; })) return;
+        if (std::none_of(read.begin(), read.end(), [&](const Read& r) { return r.MaySync(*this, a.numbers) && MayEnd(a, r); })) return;
         const long last = std::max(a.head, a.identityLine);
         for (long i = 0; i <= last; ++i)
             if (StillToCome(static_cast<size_t>(i))) price_.emplace(i, kShapePrice);
@@ -3131,6 +3135,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         615595, 977623, 1212095,  // an answer that took the place of one waited for in vain held every later attempt
         1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
         1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
+        1380135,  // a line of the recovery's shape on its own, "," past an identity Initialize took longer
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
