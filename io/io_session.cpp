@@ -385,7 +385,7 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
     std::snprintf(waited, sizeof waited, "%ld ms", attempt.ElapsedMs(NowMs()));
     switch (attempt.State()) {
     case ResyncAttempt::Outcome::Foreign: {
-        replies_->ForeignNamed();
+        replies_->ForeignNamed(attempt.ForeignLine().view());
         CStrA detail("The instrument answers \"*IDN?\" with another identity, ");
         detail += QuotedLine(FirstUnit(attempt.ForeignLine().view()));
         detail += ", where it gave ";

@@ -614,7 +614,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
     if (callerLines_.empty()) {
         // The caller asked nothing: it reads what the driver left, never an identity answer.
         const Sight sight = See(message);
-        if (sight == Sight::ForeignSync) ForeignNamed();
+        if (sight == Sight::ForeignSync) ForeignNamed(message);
         return sight == Sight::Ordinary || sight == Sight::ForeignReply || sight == Sight::ForeignSync ? Verdict::Take : Verdict::Skip;
     }
     if (j.kind == Judged::Kind::Foreign && foreignFits && queue_.IdentityCame(j.units, true, j.fields)) return Verdict::Skip;  // [foreign]
@@ -748,9 +748,9 @@ bool ReplyState::HeardOnlyItsOwn(bool heardAtOnce) const noexcept
     return heardAtOnce && (takenAhead_ > 0 || sync > 0) && identityLines_ == 0 && queue_.Ordinary() <= queue_.WaitedOut() && ordinaryHeard_ <= (sync ? sync : syncShape_);
 }
 
-void ReplyState::ForeignNamed() noexcept
+void ReplyState::ForeignNamed(std::string_view line)
 {
-    if (foreignKept_ == 0) AttemptFailed();  // [ask-identity] no line of another's in the recovery's place: no form shown
+    if (foreignKept_ == 0 && Judge(line).numbers != syncShape_) AttemptFailed();  // [ask-identity] no sync line of another's of its shape: no form shown
     for (long numbers = 0; numbers <= kMaxSyncNumbers; ++numbers)
         if (HasShape(foreignKept_, numbers)) queue_.PopLastSync(numbers);
     foreignKept_ = 0;

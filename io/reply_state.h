@@ -295,8 +295,8 @@ public:
     [[nodiscard]] bool AsksIdentityAtOnce() const noexcept { return identityEnds_ || askIdentityNext_; }
     // [recovery] The recovery's line came with nothing ordinary owed.
     void BackInStep() noexcept;
-    // [foreign-sync] The attempt failed naming another instrument: its line was the recovery's answer.
-    void ForeignNamed() noexcept;
+    // [foreign-sync] The attempt failed naming another instrument by `line`: that was the recovery's answer.
+    void ForeignNamed(std::string_view line);
     // [new-link] A new link, or none: nothing owed, nothing known.
     void Forget() noexcept;
 

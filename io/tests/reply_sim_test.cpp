@@ -1943,13 +1943,15 @@ private:
     }
     // This instrument's identity lines without the numbers the attempt read after its "*IDN?" (an earlier
     // one's among them: the session may count one in another's place, an instrument's sync answer without
-    // the numbers being an identity answer owed too; its own sync query's with fewer numbers than asked).
+    // the numbers being an identity answer owed too; with fewer numbers than asked, its own sync query's or
+    // one the wire cannot tell from it: README, a line of its own "of the recovery's shape, `<identity>;0;0`,
+    // ends the recovery").
     long WithoutNumbersIn(const Attempt& a) const
     {
         if (!a.askedIdentity) return 0;
         const std::vector<Read> read = ReadIn(a, true);
         return static_cast<long>(std::count_if(read.begin(), read.end(), [&](const Read& r) {
-            return r.WithoutNumbers(*this) || (!r.rest && r.m->line == a.head && Ours(*r.m) && Joined(*r.m) && r.m->numbers < a.numbers);
+            return r.WithoutNumbers(*this) || (!r.rest && MayEnd(a, r) && Ours(*r.m) && Joined(*r.m) && r.m->numbers < a.numbers);
         }));
     }
     // Whether the attempt read a line whose numbers the session may count otherwise than the README's
@@ -2681,6 +2683,9 @@ private:
                 // joined in one message.
                 const bool shaped = !a.askedIdentity && Joined(*answer) && answer->numbers == a.numbers;
                 if (!shaped) continue;
+                // An identity the one Initialize took ends with (a line an earlier session left, taken at a reopen:
+                // kReadmeReopen) reads by its text as the rest of that one, cut: the wire cannot tell it from one.
+                if (known_.size() > FirstUnitOf(answer->text).size() && known_.ends_with(FirstUnitOf(answer->text))) continue;
                 bool named = false;
                 std::vector<std::string> names = w.foreign;
                 names.push_back(FirstUnitOf(answer->text));
@@ -3136,6 +3141,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
         1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
         1380135,  // a line of the recovery's shape on its own, "," past an identity Initialize took longer
+        1411689, 1529111,  // "<identity>;0;0" on its own, fewer numbers than asked: the first of two identity lines
+        1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

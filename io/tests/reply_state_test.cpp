@@ -32,7 +32,11 @@ const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
 const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
-const Event ForeignNamed{"the recovery named another instrument", [](ReplyState& s) { s.ForeignNamed(); }};
+// The recovery named another instrument by its line (the latest of another's it read).
+Event NamedBy(std::string line)
+{
+    return {"the recovery named another instrument", [=](ReplyState& s) { s.ForeignNamed(line); }};
+}
 const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
 // A recovery's sync query of two numbers; SyncOf(n) of n. As in the session, the query the recovery
@@ -161,18 +165,18 @@ TEST(ReplyState, EventsAndTheirState)
         {"[identity-first] an identity line answers no sync answer", {Known, StrayLeft, QuerySent, DriverRead("ZK,1\n")}, {1, 1, false, false, false}},
         // Another instrument's line in the recovery's place is its answer once the attempt names it: no
         // answer of that shape stays owed to take the shape from the next attempt.
-        {"[foreign-sync] another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), ForeignNamed}, {0, 0, false, false, false}},
+        {"[foreign-sync] another instrument's sync line, named", {Known, SyncSent, Seen("ACME,1;0;0\n"), NamedBy("ACME,1;0;0\n")}, {0, 0, false, false, false}},
         // Its identity alone behind, in the place of the "*IDN?" asked too: both kept answers go, none
         // left owed to take a shape from every attempt after.
         {"[foreign-sync] another instrument's sync line and identity, named",
-         {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), Seen("ACME,1\n"), ForeignNamed}, {0, 0, false, false, false}},
+         {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 0, false, false, false}},
         // From an instrument that answers the identity alone, asked "*IDN?" right behind the sync query:
         // another's identity alone is the sync query's answer, and the "*IDN?"'s is still to come.
         {"[foreign-sync] another instrument's identity alone, \"*IDN?\" asked right behind, named",
-         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1\n"), ForeignNamed}, {0, 1, false, false, false}},
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 1, false, false, false}},
         // Behind this instrument's own identity line alone, it is the "*IDN?"'s answer: none stays owed.
         {"[foreign-sync] this instrument's identity alone, then another's, \"*IDN?\" asked right behind, named",
-         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ACME,1\n"), ForeignNamed}, {0, 0, false, false, false}},
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 0, false, false, false}},
         {"[foreign-sync] another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
         {"[identity-first] an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
         {"[identity-first] an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
@@ -925,6 +929,13 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;*OPC?;*STB?\n"), QueryComing}, "ZK,1;1;0\n", Sight::Passed, {}, true, true, 0, 0},
         {"[ask-identity] an attempt that heard no identity has the next ask \"*IDN?\" at once", {Known, QuerySent, SyncSent, AttemptFailed}, "",
          Sight::Passed, {}, false, true, 1, 1},
+        // Another's sync line of the recovery's shape shows the answers joined, even where it took an earlier
+        // answer owed of that shape (all shapes taken, one reused): the attempt it names has the next send its
+        // query alone, as one in the recovery's place does.
+        {"[ask-identity] an attempt named by another's sync line of its shape, taken for an earlier answer, has the next ask no \"*IDN?\"",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\n"), SyncOf(2)}, "ACME,1;0;0\n", Sight::ForeignReply, {NamedBy("ACME,1;0;0\n")}, false, false, 0, 1},
+        {"[ask-identity] one named by another's identity alone has it ask \"*IDN?\" at once",
+         {Known, Direct("*IDN?\n"), SyncOf(2)}, "ACME,1\n", Sight::ForeignReply, {NamedBy("ACME,1\n")}, false, true, 0, 1},
         {"[ask-identity] back in step, the next asks \"*IDN?\" only when it hears the identity without the numbers",
          {Known, QuerySent, SyncSent, AttemptFailed, SyncOf(3)}, "ZK,1;0;0;0\n", Sight::InStep, {BackInStep}, false, false, 0, 0},
         {"[new-link] a new link forgets how the last recovery ended", {Known, AnswersTheIdentityAlone, Forget, Known}, "", Sight::Passed, {},
