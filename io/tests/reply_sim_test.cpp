@@ -3141,6 +3141,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
         1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
         1380135,  // a line of the recovery's shape on its own, "," past an identity Initialize took longer
+        1338484, 1378474, 1450830, 1646395,  // as 615595: an answer in the place of one waited for in vain held later attempts
+        1018643,  // an identity that gains a field, answers joined by ",": earlier answers taken ahead shifted the count
         1411689, 1529111,  // "<identity>;0;0" on its own, fewer numbers than asked: the first of two identity lines
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
     };
