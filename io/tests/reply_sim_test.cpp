@@ -1480,7 +1480,10 @@ private:
                 const long before = static_cast<long>(n);
                 displaced_.erase(displaced_.begin(), displaced_.lower_bound(before));
                 price_.erase(price_.begin(), price_.lower_bound(before));
-                uncounted_.erase(uncounted_.begin(), uncounted_.lower_bound(before));
+                // A lost line's place that a line the session could not count took stays taken: the session
+                // counts that line its answer, and a later such line takes the next place.
+                for (auto u = uncounted_.begin(); u != uncounted_.end() && u->first < before;)
+                    u = instrument_.lines[static_cast<size_t>(u->first)].lost ? std::next(u) : uncounted_.erase(u);
                 if (staleLine_ < before) staleLine_ = -1;
             }
         // A call that failed, or wrote in part, leaves the session out of step; one that took its own answer
@@ -3145,6 +3148,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1018643,  // an identity that gains a field, answers joined by ",": earlier answers taken ahead shifted the count
         1411689, 1529111,  // "<identity>;0;0" on its own, fewer numbers than asked: the first of two identity lines
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
+        1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
