@@ -1737,9 +1737,10 @@ private:
             return;
         } else if (staleLine_ >= 0 && m.line <= staleLine_) {
             cause = kStaleBehind;
-        } else if (m.identity && m.numbers >= 2 && !Ours(m)) {
+        } else if (recovering_ && m.identity && m.numbers >= 2 && !Ours(m)) {
             // Another instrument's line of a recovery's shape, taken for that recovery's own answer: when it
-            // is an earlier line's, the answers after it come one place late.
+            // is an earlier line's, the answers after it come one place late. (Read outside a recovery, it is
+            // a reply like any: the cause that left its answer to come moves the answers after it.)
             if (!attempts_.empty() && !attempts_.back().over && attempts_.back().head == m.line) return;
             cause = kForeignBehind;
         } else if (price_.count(m.line)) {
@@ -3149,6 +3150,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1411689, 1529111,  // "<identity>;0;0" on its own, fewer numbers than asked: the first of two identity lines
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
+        2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
