@@ -683,12 +683,12 @@ void ReplyState::OldestLineAnswered()
     const bool ordinary = callerLines_.front().asks == Asks::Reply;
     PopCallerLine();
     if (!ordinary) return;
-    // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. An ordinary
-    // answer owed ahead may have been lost, or this message was it: both stay counted, the caller's
-    // line's answer behind them, and the driver's next query gets back in step.
+    // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. One owed ahead may have been
+    // lost, or this message was it: both stay counted, the caller's behind, and the driver's next query gets back in step.
     queue_.PassIdentities();
     if (queue_.Ordinary() > 0) {
         queue_.PushBack(AnswerKind::Ordinary);
+        if (queue_.WaitedOut() + 1 >= queue_.Ordinary()) queue_.OrdinaryWaitedOut();  // [own-answer] in lost ones' place
         outOfStep_ = true;
     }
 }

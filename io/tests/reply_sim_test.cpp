@@ -3142,6 +3142,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         642500,  // a query's drop cut off at its cap after a whole message counted a rest: the recovery's own line was dropped
         884759,  // its own line taken for an earlier one of its shape counted owed, a later line of its shape ended it
         615595, 977623, 1212095,  // an answer that took the place of one waited for in vain held every later attempt
+        1363682, 1402820, 1671509,  // a caller's answer read with one waited for in vain ahead, counted not waited for
         1328666, 1593969, 1657025,  // an earlier answer of a reused shape passed in the recovery, its line taken as own
         1662124,  // an earlier sync line of the shape arrived at the deadline, the recovery ended at identity lines there
         1380135,  // a line of the recovery's shape on its own, "," past an identity Initialize took longer

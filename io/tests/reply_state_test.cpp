@@ -974,6 +974,12 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, WriteFailed, SyncAndIdentityOf(2), AttemptFailed, Direct("C23?\n"), SyncAndIdentityOf(3),
           Seen("c23\n")},
          "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
+        // The same with the caller's answer read: it may be the answer waited for in vain, the caller's still to
+        // come, so both stay counted; but where the one ahead was taken for lost, so is the one counted in its place.
+        {"[own-answer] [caller-ordinary] nor a caller's answer read, one waited for in vain ahead of it",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), AttemptFailed, Direct("C16?\n"), DirectRead("c16\n"),
+          SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
