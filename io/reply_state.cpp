@@ -470,7 +470,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
     if (!recovering_ || !HasShape(recoveryShapes_, numbers) || queue_.Ordinary() != 0) return Sight::Passed;
     inStepBy_ = numbers;
     // [own-answer] An earlier answer of its shape left owed, or passed since it went out, it was that one's unless lost: HeardOnlyItsOwn.
-    return numbers > 0 && (queue_.ExpectsSync(numbers) || (sharedShape_ && queue_.PassedShape(numbers))) ? Sight::Passed : Sight::InStep;
+    return numbers > 0 && (queue_.ExpectsSync(numbers) || (sharedShape_ && queue_.PassedShape(numbers))) ? Sight::EarlierShape : Sight::InStep;
 }
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
@@ -702,7 +702,7 @@ void ReplyState::DirectMessageCut()
     ++restsOwed_;
 }
 
-void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); }  // [give-up]
+void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); queue_.OrdinaryWaitedOut(); }  // [give-up] [own-answer] none came in its time
 
 // The buffer ends the caller's message only outside a block's data ([caller-write]).
 void ReplyState::CallerMessageEnded() { PushCallerLine(scan_.EndLine()); }
@@ -805,13 +805,12 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
     using Sight = ReplyState::Sight;
     if (sight == Sight::InStep) outcome_ = Outcome::InStep;
     if (sight == Sight::ForeignSync || sight == Sight::ForeignReply) foreign_ = CStrA(message);
-    // Another instrument answers now, unless a message follows its sync line right behind (its late answer
-    // to an earlier line of this shape: the instrument's own may be among those that follow) or the
-    // instrument's identity alone comes after its "*IDN?" ([at-deadline]; the line came before it).
+    // Another instrument answers now, unless a message follows its sync line right behind (its late answer to an earlier
+    // line of this shape: the instrument's own may follow) or its identity alone comes after its "*IDN?" ([at-deadline]).
     if (sight == Sight::IdentityAnswer) foreign_.Clear();
     lookingBehind_ = sight == Sight::ForeignSync || (lookingBehind_ && sight != Sight::IdentityAnswer);
     if (sight == Sight::WithoutNumbers) AskIdentity();  // [ask-identity] the instrument may not answer the numbers at all
-    if (sight == Sight::IdentityAnswer) identityAnswered_ = true;
+    identityAnswered_ = sight == Sight::IdentityAnswer || (identityAnswered_ && sight != Sight::EarlierShape);  // [order] that was earlier too
 }
 
 void ResyncAttempt::AskIdentity() noexcept { if (!identityAsked_) identityAsked_ = identityDue_ = true; }

@@ -82,8 +82,8 @@
 //               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
 //               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
 //               timeout only lines that answers counted owed take (those may be lost), no more numbers
-//               than it asked (fewer joined too), nothing ordinary owed but what a failed attempt waited
-//               for in vain (taken for lost), ends at its deadline.
+//               than it asked (fewer joined too), nothing ordinary owed but what a failed attempt or a
+//               read that timed out waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
 //               owed first: fewer numbers may come) nor passed since last in step. All taken: one
 //               owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -97,8 +97,8 @@
 //               right behind its query after an attempt that failed hearing no identity of the instrument's
 //               nor another's sync line, or a recovery that ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before
-//               it; behind its sync line, at once.
+//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it, unless
+//               a line of its shape taken for an earlier one's follows ([order]); behind its sync line, at once.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
 //               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
 //               its sync line shows the instrument joins them again. Two identity lines the instrument
@@ -225,6 +225,7 @@ public:
         Passed,          // an identity or sync line that ends nothing: it answered an answer owed, or none
         WithoutNumbers,  // [ask-identity] this instrument's identity without the numbers a recovery asked
         IdentityAnswer,  // [at-deadline] this instrument's identity alone after the recovery's "*IDN?"
+        EarlierShape,    // [at-deadline] a sync line of the recovery's shape taken for an earlier one's
         InStep,          // [recovery] the recovery's own line, nothing ordinary owed any more
         ForeignReply,    // [foreign] another instrument's identity taken for an answer owed
         ForeignSync,     // [foreign-sync] another instrument's line in the recovery's place

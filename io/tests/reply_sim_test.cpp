@@ -3152,6 +3152,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
+        2508897,  // a caller's read that timed out left its answer owed, not waited for: no attempt could end after
+        3124653,  // identity lines taken as its own "*IDN?"'s, then an earlier sync line of its shape: ended at them
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -456,11 +456,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // Its shape shared, the line is the earlier one's unless that one was lost: its own still owed, the
         // deadline tells ([own-answer]); once this ended it, a value could come from the earlier query.
         {"[recovery] [own-answer] beside the buffers: an earlier sync answer, nothing ordinary owed", {Known, SyncSent, SyncSent}, Reader::Beside,
-         "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
+         "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 1},
         // So where a line passed that earlier answer since the recovery went out: the answer may still come.
         // Passed before, it was counted come, and the recovery's line ends it at once as ever.
         {"[recovery] [own-answer] [pass] beside the buffers: a sync line, the earlier answer of its shape passed since it went out",
-         {Known, SyncSent, QuerySent, SyncSent, Seen("17\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+         {Known, SyncSent, QuerySent, SyncSent, Seen("17\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         // A sync line of another shape that passed it shows it lost ([order]): the recovery's line is its own.
         {"[recovery] [sync-pass] beside the buffers: a sync line, the earlier answer of its shape passed by another's sync line",
          {Known, SyncOf(2), SyncOf(3), SyncOf(2), Seen("ZK,1;0;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
@@ -479,7 +479,7 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // at the earlier one's).
         {"[shape] beside the buffers: the line of a shape owed only behind the ordinary answers",
          Then(EveryShapeOwedOneAheadOfAnOrdinaryAnswer(), {Seen("ZK,1;0;0;0\n"), SyncOf(3)}), Reader::Beside, "ZK,1;0;0;0\n",
-         int(Sight::Passed), 0, 2},
+         int(Sight::EarlierShape), 0, 2},
         {"[sync-pass] beside the buffers: a sync line of no shape owed", {Known, SyncOf(2)}, Reader::Beside, "ZK,1;0;0;0\n", int(Sight::Passed), 0, 1},
         {"[sync-pass] beside the buffers: a sync line nobody owes", {Known}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
         // An instrument that answers only the first queries of a line sends an earlier recovery's answer
@@ -813,7 +813,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     EXPECT_EQ(lost.See(ownLine(first)), ReplyState::Sight::Passed);
     const long second = lost.SyncNumbers();
     lost.SyncSent(second);
-    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::Passed);
+    EXPECT_EQ(lost.See(ownLine(second)), ReplyState::Sight::EarlierShape);
     EXPECT_TRUE(lost.HeardOnlyItsOwn(true));
     lost.EndedAtIdentity();
     EXPECT_FALSE(lost.OutOfStep());
@@ -827,7 +827,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const long numbers = late.SyncNumbers();
         late.SyncSent(numbers);
-        EXPECT_EQ(late.See(ownLine(numbers)), ReplyState::Sight::Passed);
+        EXPECT_EQ(late.See(ownLine(numbers)), attempt == 0 ? ReplyState::Sight::Passed : ReplyState::Sight::EarlierShape);
     }
     (void)late.See(ownLine(late.SyncNumbers() == kMaxSyncNumbers ? kMinSyncNumbers : kMaxSyncNumbers));
     EXPECT_FALSE(late.HeardOnlyItsOwn(true));
