@@ -1367,7 +1367,9 @@ private:
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
-        Bound("[initialize]", "Initialize's identity query", start, 2 * p_.timeout + kQuietMs);
+        // The drop's wait-out, then the answer's timeout; a line begun within it is read to its end, up to
+        // the quiet after the timeout, and the link must be quiet behind the last line for the quiet.
+        Bound("[initialize]", "Initialize's identity query", start, 2 * p_.timeout + 2 * kQuietMs);
         healthyCalls_ = 0;
     }
 
@@ -3162,6 +3164,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         2915526, 3328186,  // caller's answers whose places an earlier call's drop counted, taken a call later
+        3253061,  // Initialize's choice read a talk line to its end past the timeout, then the quiet behind it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
