@@ -44,8 +44,8 @@
 //    read, an answer behind); the late answer of a caller's line whose read found nothing; the next
 //    answer no read took where a read dropped its own for an identity answer counted owed, or timed out
 //    on later lines' answers; at a query, the last of the caller's answers made nobody's, one for each
-//    message nobody owed the drop before it took (and each identity answer with answers after it); an
-//    answer one place late behind a message the session could not count where it came;
+//    message nobody owed the drops since they became nobody's took (and each identity answer with answers
+//    after it); an answer one place late behind a message the session could not count where it came;
 //  - [out-of-step] no recovery goes out after exchanges that all went right (none failed, none wrote in
 //    part, no fault drawn for their lines, nothing owed before them); after a failed exchange the next
 //    query gets back in step first, at once;
@@ -543,7 +543,7 @@ enum Tally : size_t {
     kCallerAhead,           // at a caller's read, a later line's answer, a read having dropped its own or failed on later ones
     kDriverBehind,          // at a query, the answer of a query whose read took a wrong message
     kCallerAnswerAtQuery,   // at a query, the answer of a caller's line whose read took a wrong message
-    kOwnLineAmongCallers,   // at a query, a caller's answer whose place a message nobody owed took in the drop
+    kOwnLineAmongCallers,   // at a query, a caller's answer whose place a message nobody owed took in a drop
     kDisplacedBehind,       // an answer one place late behind the answer of a line whose read took a wrong message
     kStaleBehind,           // ... behind an earlier session's answer
     kRestBehind,            // ... behind the rest of a cut message nobody counted
@@ -587,7 +587,7 @@ constexpr TallyRow kTallyRows[] = {
     {kCallerAhead, "[caller-read]", "a caller an answer ahead", kReadmeTimedOutRead},
     {kDriverBehind, "[driver-read]", "a query an answer behind", kReadmeOwnLines},
     {kCallerAnswerAtQuery, "[nobody's]", "a caller's answer at a query, its line's read having taken a wrong message", kReadmeOwnLines},
-    {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in the drop", kReadmeOwnLines},
+    {kOwnLineAmongCallers, "[nobody's] [drop]", "a caller's answer at a query, a message nobody owed in its place in a drop", kReadmeOwnLines},
     {kDisplacedBehind, "[pass]", "an answer one place late, behind a displaced answer", kReadmeOwnLines},
     {kStaleBehind, "[pass] [new-link]", "an answer one place late, behind an earlier session's answer", kReadmeReopen},
     {kRestBehind, "[pass] [errs-high]", "an answer one place late, behind a rest nobody counted", kReadmeOwnLines},
@@ -1023,9 +1023,10 @@ private:
         if (line.writer == Writer::Caller && line.identityFirst && MakerAndModel(m->text) != MakerAndModel(known_) && !CameBefore(*m, own)) {
             return Because(kForeignCallerAnswer, "another instrument's answer to a caller's identity query, a reply like any at the query");
         }
-        // The drop before this query counted a message nobody owed as the answer of a caller's unread
-        // line: a line of its own that came between the caller's unread answers (the README's case), or
-        // the late answer of a line whose read took a wrong message. The caller's answer comes later.
+        // The drop before this query, or one since the caller's line became nobody's, counted a message
+        // nobody owed as the answer of a caller's unread line: a line of its own that came between the
+        // caller's unread answers (the README's case), or the late answer of a line whose read took a
+        // wrong message. The caller's answer comes later.
         if (line.writer == Writer::Caller && !CameBefore(*m, own) && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
             // Its identity sent on its own counts only where one of those lines asked the identity.
             bool identityOwed = false;
@@ -1037,10 +1038,12 @@ private:
             // Each such message moves the caller's ordinary answers one place: the last of them, as many as
             // came, are still to come when the query goes out (identity answers are not waited for).
             // So does the answer of a caller's identity query that names another instrument than the one
-            // Initialize read: a reply like any to the session.
+            // Initialize read: a reply like any to the session. The drops of the calls since the query that
+            // made those lines nobody's count too: each later call takes the answer the one before was owed.
             long nobodys = 0;
+            const Millis since = std::min(callStart_, nobodysSince_);
             for (const Message& u : instrument_.messages)
-                if (u.takenAt >= callStart_ && u.takenAt <= own.readAt
+                if (u.takenAt >= since && u.takenAt <= own.readAt
                     && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line))
                         || (u.line >= 0 && LineAt(u.line).writer == Writer::Caller && LineAt(u.line).identityFirst && u.identity && !Ours(u))))
                     ++nobodys;
@@ -1056,7 +1059,7 @@ private:
                 else if (!unread.identityFirst && i > static_cast<size_t>(m->line)) later += static_cast<long>(unread.answers.size());
             }
             if (later < nobodys + (nobodys > 0 ? passing : 0)) {
-                return Because(kOwnLineAmongCallers, "the answer of a caller's line, a message nobody owed counted in its place in the drop before the query");
+                return Because(kOwnLineAmongCallers, "the answer of a caller's line, a message nobody owed counted in its place in a drop since a query made its line nobody's");
             }
         }
         // The caller's read took a message by a cause in the place of its line's answer, counting that
@@ -1364,7 +1367,9 @@ private:
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
-        Bound("[initialize]", "Initialize's identity query", start, 2 * p_.timeout + kQuietMs);
+        // The drop's wait-out, then the answer's timeout; a line begun within it is read to its end, up to
+        // the quiet after the timeout, and the link must be quiet behind the last line for the quiet.
+        Bound("[initialize]", "Initialize's identity query", start, 2 * p_.timeout + 2 * kQuietMs);
         healthyCalls_ = 0;
     }
 
@@ -2374,6 +2379,7 @@ private:
     void StartCallerLines(Millis at = 0)
     {
         callerSince_ = at;
+        nobodysSince_ = kNever;
         callerPast_.clear();
         givenUp_.clear();
         aheadOf_.reset();
@@ -2390,8 +2396,11 @@ private:
             for (size_t part = 0; part < line.answers.size(); ++part) callerLines_.push_back({static_cast<long>(seenLines_), static_cast<long>(part)});
         }
         if (queryCame) {
+            // The first query since the caller's unread lines left: where their drops begin to count.
+            const Millis since = callerLines_.empty() ? nobodysSince_ : callStart_;
             callerLines_.clear();
             StartCallerLines();
+            nobodysSince_ = since;
         }
     }
 
@@ -3071,6 +3080,8 @@ private:
     // callerSince_): those not read yet, oldest first, and the lines read or given up.
     size_t seenLines_ = 0;
     Millis callerSince_ = 0;
+    // The start of the call whose query made the caller's unread lines nobody's (kNever: none since).
+    Millis nobodysSince_ = kNever;
     std::deque<CallerAnswer> callerLines_;
     std::set<long> callerPast_;
     std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
@@ -3154,6 +3165,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         2508897,  // a caller's read that timed out left its answer owed, not waited for: no attempt could end after
         3124653,  // identity lines taken as its own "*IDN?"'s, then an earlier sync line of its shape: ended at them
+        2915526, 3328186,  // caller's answers whose places an earlier call's drop counted, taken a call later
+        3253061,  // Initialize's choice read a talk line to its end past the timeout, then the quiet behind it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
