@@ -396,7 +396,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     long numbers = std::exchange(numbersBehind_, 0), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
-    const bool ownPassed = queue_.PassedShape(syncShape_);  // [own-answer] a sync line that passes the shape shows it lost
+    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line that passes the shape shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
