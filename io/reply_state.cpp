@@ -728,7 +728,7 @@ void ReplyState::SyncSent(long numbers)
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = 0;
     inStepBy_ = -1;
-    sharedShape_ = queue_.ExpectsSync(numbers) && !queue_.PassedShape(numbers);
+    sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;

@@ -3153,6 +3153,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         2506717,  // a sync line of a shape an identity alone had passed, passing the recovery's shape, showed it lost
+        623298, 3228067,  // a shape passed before, an earlier recovery's answer of it owed: its late line ended the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
