@@ -396,7 +396,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const Judged j = Judge(message);
     long numbers = std::exchange(numbersBehind_, 0), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
-    const bool ownPassed = queue_.PassedShape(syncShape_);  // [own-answer] a sync line that passes the shape shows it lost
+    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line that passes the shape shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
@@ -728,7 +728,7 @@ void ReplyState::SyncSent(long numbers)
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = 0;
     inStepBy_ = -1;
-    sharedShape_ = queue_.ExpectsSync(numbers) && !queue_.PassedShape(numbers);
+    sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;

@@ -460,7 +460,7 @@ private:
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
-    bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape, none passed, was owed ahead of it
+    bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, or an earlier recovery's
     long numbersBehind_ = 0, numbersSeen_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own, and come
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query

@@ -3167,6 +3167,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3124653,  // identity lines taken as its own "*IDN?"'s, then an earlier sync line of its shape: ended at them
         2915526, 3328186,  // caller's answers whose places an earlier call's drop counted, taken a call later
         3253061,  // Initialize's choice read a talk line to its end past the timeout, then the quiet behind it
+        2506717,  // a sync line of a shape an identity alone had passed, passing the recovery's shape, showed it lost
+        623298, 3228067,  // a shape passed before, an earlier recovery's answer of it owed: its late line ended the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
