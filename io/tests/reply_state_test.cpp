@@ -468,14 +468,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // line this may be, late; it shows nothing lost, and the recovery's line waits for the deadline.
         {"[recovery] [own-answer] beside the buffers: a sync line, the earlier answer of its shape passed by a line of a passed shape",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(3), SyncOf(2), Seen("ZK,1;0;0;0\n")},
-         Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where an earlier recovery's answer of its shape is owed ahead, the shape passed by an identity line alone
         // that took another's answer of it: that answer's line may still come, and the line before its own be taken.
         {"[recovery] [own-answer] beside the buffers: a sync line, an earlier recovery's answer of its shape owed, the shape passed before",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(2), Seen("ZK,1;0;0\n")},
-         Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 0},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         {"[sync-pass] beside the buffers: an earlier sync answer before an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] [recovery] beside the buffers: the later sync answer past an ordinary one", {Known, SyncOf(2), QuerySent, SyncOf(3)},
