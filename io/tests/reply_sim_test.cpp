@@ -2734,8 +2734,9 @@ private:
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
             // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
-            // identity alone after its "*IDN?" ended it at the deadline.
-            if ((w.samePending || (!alone && phantomAtStart_)) && EndedAtDeadline(a)) continue;
+            // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
+            // line end its recoveries.
+            if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3152,6 +3153,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
+        2439350,  // its own line paid a failed write's answer of its shape, where identity lines end recoveries
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
