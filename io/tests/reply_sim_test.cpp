@@ -3154,6 +3154,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         2439350,  // its own line paid a failed write's answer of its shape, where identity lines end recoveries
+        1470499,  // numbers on lines of their own behind an identity taken for an earlier "*IDN?"'s: its own answer, whole
+        542630,  // as 1470499, a late number among an earlier answer's taken for its own: its sync line still ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
