@@ -493,8 +493,7 @@ HRESULT CIoSession::ReadDirectMessage(CStrA& message)
     if (!buffer_) return NotInitialized();
     long timeout = kKeepTimeout;
     RETURN_IF_FAILED(GetTimeout(&timeout));
-    // One wait for the read: a message skipped does not start it again. Without a timeout a read
-    // waits for ever, as the device's own reads do.
+    // One wait for the read: a message skipped does not start it again. Without a timeout a read waits for ever, as the device's own reads do.
     const Millis deadline = timeout < 0 ? ~Millis{0} : NowMs() + static_cast<Millis>(timeout);
     // An identity line that answers nothing owed, and the status of its read: the answer unless
     // another message follows it within kAloneQuietMs ([alone]).

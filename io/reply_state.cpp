@@ -248,12 +248,11 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     return true;
 }
 
-long ReplyState::Answers::MoreNumbersCame(long seen) noexcept
+bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 {
     const auto more = [&](const Run& run) { return run.kind == AnswerKind::Ordinary || (run.kind == AnswerKind::Sync && run.more > seen); };
     const auto run = std::find_if(runs_.begin(), runs_.end(), more);
-    const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more - seen : -1;
-    return numbers > 0 && PassTo(more, true) ? numbers : -1;
+    return run != runs_.end() && run->kind == AnswerKind::Sync && (run->more > seen + 1 || PassTo(more, true));
 }
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
@@ -394,14 +393,14 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
-    long numbers = std::exchange(numbersBehind_, 0), seen = std::exchange(numbersSeen_, 0);  // [pass]
+    long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
     const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line that passes the shape shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
-        if (queue_.SyncCame(j.numbers, recovering_)) { sharedShape_ = sharedShape_ && (ownPassed || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
+        if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -410,7 +409,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
-        } else if (j.units == 0 && IdentityQueryOwed() && queue_.ExpectsSync(syncShape_)) {
+        } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
@@ -422,7 +421,9 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         break;
     }
     if (recovering_) ++ordinaryHeard_;
-    if (IsNumberLine(message) && (numbers > 0 || (seen > 0 && (numbers = queue_.MoreNumbersCame(seen)) > 0))) numbersBehind_ = numbers - 1, numbersSeen_ = seen + 1;
+    const bool ownOwed = recovering_ && queue_.ExpectsSync(syncShape_);
+    if (IsNumberLine(message) && (numbers > 0 || (numbers == 0 && queue_.MoreNumbersCame(seen))))
+        numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
     else afterOrdinary_ = queue_.OrdinaryCame();  // [pass]
     return Sight::Ordinary;
 }
@@ -726,8 +727,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = 0;
-    inStepBy_ = -1;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = 0, inStepBy_ = -1;
     sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -760,7 +760,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = numbersBehind_ = numbersSeen_ = 0;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
     queue_.Drop(true);
     queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
@@ -770,7 +770,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersBehind_ = numbersSeen_ = 0;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

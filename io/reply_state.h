@@ -26,7 +26,8 @@
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
 //               answers before it; with none owed it answers nothing. Numbers right behind an identity line
-//               alone that took a sync answer are its own (past as many: a larger one's owed first): no answer.
+//               alone that took an answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first,
+//               once whole; the recovery's own: its sync line or [at-deadline] still ends it): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
 //               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
@@ -288,7 +289,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = -1, numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -354,9 +355,9 @@ private:
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
-        // [pass] A number line past the `seen` of the sync answer an identity line alone took: that line was the next larger
-        // one's, owed ahead of any ordinary one, which goes and all before it. Its numbers still to come, -1: none.
-        long MoreNumbersCame(long seen) noexcept;
+        // [pass] A number line past the `seen` of the answer an identity line alone took: that line was the next larger
+        // sync answer's, owed ahead of any ordinary one, which goes and all before it once whole. False: none such.
+        bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -461,7 +462,7 @@ private:
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, or an earlier recovery's
-    long numbersBehind_ = 0, numbersSeen_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own, and come
+    long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it)
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet

@@ -2743,8 +2743,9 @@ private:
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
             // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
-            // identity alone after its "*IDN?" ended it at the deadline.
-            if ((w.samePending || (!alone && phantomAtStart_)) && EndedAtDeadline(a)) continue;
+            // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
+            // line end its recoveries.
+            if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3169,6 +3170,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3253061,  // Initialize's choice read a talk line to its end past the timeout, then the quiet behind it
         2506717,  // a sync line of a shape an identity alone had passed, passing the recovery's shape, showed it lost
         623298, 3228067,  // a shape passed before, an earlier recovery's answer of it owed: its late line ended the next
+        2439350,  // its own line paid a failed write's answer of its shape, where identity lines end recoveries
+        1470499,  // numbers on lines of their own behind an identity taken for an earlier "*IDN?"'s: its own answer, whole
+        542630,  // as 1470499, a late number among an earlier answer's taken for its own: its sync line still ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

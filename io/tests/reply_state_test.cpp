@@ -613,6 +613,17 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 3},
+        // Each answer on a line of its own: an attempt failed, its answers counted owed, and the next one's
+        // identity line was taken for that one's "*IDN?"'s. The numbers right behind it show it the
+        // recovery's own sync answer: whole, it goes; the identity line after its "*IDN?" still ends it at
+        // the deadline. One number line alone (a late ordinary answer) takes nothing.
+        {"[pass] beside the buffers: numbers behind an identity line that took an earlier \"*IDN?\"'s answer, a larger one's whole",
+         {Known, SyncAndIdentityOf(2), SyncOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n")}, Reader::Beside, "0\n", int(Sight::Ordinary), 0, 0},
+        {"[pass] [at-deadline] beside the buffers: the identity line after its \"*IDN?\", its own answer come whole on lines of their own",
+         {Known, SyncAndIdentityOf(2), SyncOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n"), AskedIdentityToo}, Reader::Beside, "ZK,1\n",
+         int(Sight::IdentityAnswer), 0, 1},
+        {"[pass] beside the buffers: one number behind an identity line that took an earlier \"*IDN?\"'s answer takes nothing",
+         {Known, SyncAndIdentityOf(2), SyncOf(3), Seen("ZK,1\n"), Seen("11\n")}, Reader::Beside, "c12\n", int(Sight::Ordinary), 0, 1},
         // An instrument that answers its identity alone: two attempts heard nothing, a caller's line was
         // made nobody's, the third attempt's answers lost; the earlier attempts' four lines come.
         {"[own-answer] [identity-alone] beside the buffers: the last of two earlier recoveries' identity lines, a caller's answer owed behind them",
