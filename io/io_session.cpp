@@ -256,8 +256,8 @@ HRESULT CIoSession::PrepareQuery()
         if (replies_->OutOfStep()) replies_->BackInStep();
         return S_OK;
     }
-    // Out of step, the resync reads everything up to its answer; a drop before it would only wait.
-    if (!replies_->OutOfStep()) DropDeviceInput(replies_->Owed() > 0);
+    // Out of step, only what has arrived is read before the resync's query, none of it its answer ([own-answer]).
+    replies_->OutOfStep() ? DropArrived(NowMs()) : DropDeviceInput(replies_->Owed() > 0);
     return replies_->OutOfStep() ? Resync() : S_OK;
 }
 
