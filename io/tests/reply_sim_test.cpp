@@ -2484,7 +2484,9 @@ private:
             for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
                 const Read r{event.IsWrite() || !event.judged ? nullptr : &instrument_.messages[static_cast<size_t>(event.message)], event.rest};
-                if (r.m && event.message != answerId) w.withoutNumbers += r.WithoutNumbers(*this) && MayEnd(a, r) ? 1 : 0;
+                // (Fewer numbers than it asked count too: an instrument may answer fewer queries of a line.)
+                const bool fewer = r.m && !r.rest && Ours(*r.m) && r.m->numbers > 0 && r.m->numbers < a.numbers;
+                if (r.m && event.message != answerId) w.withoutNumbers += (r.WithoutNumbers(*this) || fewer) && MayEnd(a, r) ? 1 : 0;
             }
         }
         const long k = a.numbers;
@@ -3153,6 +3155,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
+        2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
