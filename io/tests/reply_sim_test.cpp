@@ -2736,8 +2736,8 @@ private:
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
             // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
-            // identity alone after its "*IDN?" ended it at the deadline.
-            if ((w.samePending || (!alone && phantomAtStart_)) && EndedAtDeadline(a)) continue;
+            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too).
+            if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3156,6 +3156,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
         2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it
+        264517,  // its own sync line passed for a failed write's, ended at the deadline where identity lines end it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
