@@ -786,9 +786,7 @@ size_t ReplyState::JudgedBytes() const noexcept { return std::max(kMaxIdentityBy
 // ---- one attempt to get back in step ------------------------------------------------------------
 
 ResyncAttempt::ResyncAttempt(long timeoutMs, Millis now) noexcept
-    : start_(now), deadline_(now + static_cast<Millis>(kResyncTimeouts) * static_cast<Millis>(std::max(timeoutMs, 0L)))
-{
-}
+    : start_(now), deadline_(now + static_cast<Millis>(kResyncTimeouts) * static_cast<Millis>(std::max(timeoutMs, 0L))) {}
 
 long ResyncAttempt::WaitMs(Millis now) const noexcept
 {

@@ -78,13 +78,13 @@
 //               times "*ESE?" (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts;
 //               without an answer of its own it fails saying what came, and what it did not see stays
 //               owed. With no identity known, only the drop is made.
-// [own-answer]  A recovery is in step only at an answer of its own: its sync line, after everything
-//               owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an
-//               identity line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the
-//               sync query's right before it; a caller's "*IDN?"'s). An attempt that heard within one I/O
-//               timeout only lines that answers counted owed take (those may be lost), no more numbers
-//               than it asked (fewer joined too), nothing ordinary owed but what a failed attempt or a
-//               read that timed out waited for in vain (taken for lost), ends at its deadline.
+// [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived
+//               before is read first): its sync line, after everything owed before it, once nothing
+//               ordinary is owed; or, where it asked "*IDN?" too, an identity line alone with no answer it
+//               may be owed ahead (an earlier "*IDN?"'s and the sync query's right before it; a caller's
+//               "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
+//               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary
+//               owed but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
 //               owed first: fewer numbers may come) nor passed since last in step. All taken: one
 //               owed only behind every ordinary answer owed, else the one whose first answer owed

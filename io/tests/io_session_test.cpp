@@ -864,11 +864,17 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         // waited for once, and forgotten.
         {"[drop] nothing to recognise: a reply that never came is waited for once", timedOutQuery,
          {{{kQuiet, {"42\n", S_OK}}, S_OK}, {{{"42\n", S_OK}}, S_OK, 0}}, {"A?\n", "N?\n", "N?\n"}, false},
-        // An identity line that reached the machine before the recovery's query is no answer to it.
-        {"[identity-first] [ask-identity] an identity line arrived before the recovery's query",
+        // An identity line that reached the machine before the recovery's query is no answer to it: read
+        // before the query goes out, it answers nothing, and the attempt hears nothing of its own.
+        {"[own-answer] [ask-identity] an identity line arrived before the recovery's query",
          [&](SessionRig& r) { timedOutQuery(r); r.session.NoteReplyMismatch(); r.session.arrived = {{"ZK,1\n", S_OK}}; },
-         {{{kQuiet}, kUnexpected}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
-         {"A?\n", kSync, kIdentityAlone, kSync3, "N?\n"}},
+         {{{kQuiet}, kResyncFailed}, {{{"17\n", S_OK}, kSyncLine3, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, "N?\n"}},
+        // Its sync line the instrument sent on its own, arrived before the recovery's query, is no answer
+        // to it: the answer that came after the query, another instrument's, fails the attempt.
+        {"[own-answer] [foreign-sync] a sync line arrived before the recovery's query, another's after it",
+         [&](SessionRig& r) { r.session.NoteReplyMismatch(); r.session.arrived = {kSyncLine}; },
+         {{{{"ACME,9,SN1;0;0\n", S_OK}, kQuiet}, kUnexpected}}, {kSync}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
         {"[caller-write] [own-line] a line on its own before the caller's open line is ended by a query",
@@ -1216,14 +1222,15 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     CStrA t;
     EXPECT_EQ(rig.session.QueryString("A?", t, kKeepTimeout), kDeviceTimeout);
     // The reply owed may still come: no drop waits for it, the resync reads a late reply, its sync
-    // line and a quiet link.
+    // line and a quiet link. The look at what arrived before its query goes out waits for nothing.
     rig.device().Script({{"17\n", S_OK}, {"ZK,1;0;0\n", S_OK}, kQuiet, {"42\n", S_OK}});
     rig.session.restDeadlines.clear();
     const Millis start = rig.session.clock.now;
     EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
     const std::vector<Millis>& d = rig.session.restDeadlines;
-    ASSERT_EQ(d.size(), 3u);
-    for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], start);
+    for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
 }
 
 // [drop] [out-of-step] An instrument that never pauses while the caller's open line waits for its end

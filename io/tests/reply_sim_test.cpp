@@ -2493,7 +2493,9 @@ private:
             for (size_t e = a.identityEvent; e < to; ++e) {
                 const SimSession::IoEvent& event = session_.events[e];
                 const Read r{event.IsWrite() || !event.judged ? nullptr : &instrument_.messages[static_cast<size_t>(event.message)], event.rest};
-                if (r.m && event.message != answerId) w.withoutNumbers += r.WithoutNumbers(*this) && MayEnd(a, r) ? 1 : 0;
+                // (Fewer numbers than it asked count too: an instrument may answer fewer queries of a line.)
+                const bool fewer = r.m && !r.rest && Ours(*r.m) && r.m->numbers > 0 && r.m->numbers < a.numbers;
+                if (r.m && event.message != answerId) w.withoutNumbers += (r.WithoutNumbers(*this) || fewer) && MayEnd(a, r) ? 1 : 0;
             }
         }
         const long k = a.numbers;
@@ -2745,6 +2747,7 @@ private:
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
             // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
             // line end its recoveries.
+            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too).
             if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
@@ -3173,6 +3176,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         2439350,  // its own line paid a failed write's answer of its shape, where identity lines end recoveries
         1470499,  // numbers on lines of their own behind an identity taken for an earlier "*IDN?"'s: its own answer, whole
         542630,  // as 1470499, a late number among an earlier answer's taken for its own: its sync line still ended it
+        570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
+        2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it
+        264517,  // its own sync line passed for a failed write's, ended at the deadline where identity lines end it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
