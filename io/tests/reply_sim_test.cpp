@@ -3152,6 +3152,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
+        1412610,  // a line of the recovery's shape past a larger answer took the shared shape's: counted passed, not lost
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
