@@ -2217,7 +2217,8 @@ private:
             // (a recovery's sync line of its line's shape, its line given up) took nothing of the caller's.
             const Piece cut = session_.besideLastCut ? session_.besideLast : Piece();
             const Message* m = MessageOf(cut);
-            if (!m && !MessageOf(session_.besideLast)) givenUp_.insert(oldest.line);
+            const bool foundNothing = !m && !MessageOf(session_.besideLast);
+            if (foundNothing) givenUp_.insert(oldest.line);
             // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
             // identity answer, for one counted owed (that earlier read took the one owed) and found none
             // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
@@ -2238,8 +2239,9 @@ private:
                 }
             }
             PassCallerLine();
+            // One that found nothing took nothing: a caller ahead before it stays as far ahead.
             if (ahead && !callerLines_.empty()) SetAhead(callerLines_.front());
-            else aheadOf_.reset();
+            else if (!foundNothing) aheadOf_.reset();
             return;
         }
         // An identity line for a line that did not ask it answers the caller's first later line whose
@@ -3153,6 +3155,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         1412610,  // a line of the recovery's shape past a larger answer took the shared shape's: counted passed, not lost
+        2632691,  // a caller ahead after a read that dropped later lines' answers stays ahead through a read that found nothing
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
