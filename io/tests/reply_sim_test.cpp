@@ -2222,7 +2222,8 @@ private:
             // (a recovery's sync line of its line's shape, its line given up) took nothing of the caller's.
             const Piece cut = session_.besideLastCut ? session_.besideLast : Piece();
             const Message* m = MessageOf(cut);
-            if (!m && !MessageOf(session_.besideLast)) givenUp_.insert(oldest.line);
+            const bool foundNothing = !m && !MessageOf(session_.besideLast);
+            if (foundNothing) givenUp_.insert(oldest.line);
             // Behind a read that took a wrong message by a cause, a read that dropped its line's answer, an
             // identity answer, for one counted owed (that earlier read took the one owed) and found none
             // leaves the answers of the caller's later lines to the reads after it: an answer ahead.
@@ -2243,8 +2244,9 @@ private:
                 }
             }
             PassCallerLine();
+            // One that found nothing took nothing: a caller ahead before it stays as far ahead.
             if (ahead && !callerLines_.empty()) SetAhead(callerLines_.front());
-            else aheadOf_.reset();
+            else if (!foundNothing) aheadOf_.reset();
             return;
         }
         // An identity line for a line that did not ask it answers the caller's first later line whose
@@ -3179,6 +3181,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
         2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it
         264517,  // its own sync line passed for a failed write's, ended at the deadline where identity lines end it
+        1412610,  // a line of the recovery's shape past a larger answer took the shared shape's: counted passed, not lost
+        2632691,  // a caller ahead after a read that dropped later lines' answers stays ahead through a read that found nothing
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

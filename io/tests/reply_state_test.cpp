@@ -469,6 +469,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[recovery] [own-answer] beside the buffers: a sync line, the earlier answer of its shape passed by a line of a passed shape",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(3), SyncOf(2), Seen("ZK,1;0;0;0\n")},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
+        // One of its own shape that passed a larger answer to take the earlier one may be that larger one cut
+        // ([shape]): the earlier answer may still come, so the recovery's line is not yet its own.
+        {"[recovery] [own-answer] beside the buffers: a sync line, the earlier answer of its shape taken by a line of its shape past a larger one",
+         {Known, SyncOf(3), SyncOf(2), SyncOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where an earlier recovery's answer of its shape is owed ahead, the shape passed by an identity line alone
