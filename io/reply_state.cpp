@@ -476,7 +476,7 @@ ReplyState::Sight ReplyState::RecoveryAnswered(long numbers) noexcept
 
 ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 {
-    const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < syncShape_ && !queue_.PassedShape(j.numbers);
+    const bool withoutNumbers = j.kind == Judged::Kind::Identity ? j.units == 0 : j.numbers < syncShape_;
     return recovering_ && !HasShape(recoveryShapes_, 0) && withoutNumbers ? Sight::WithoutNumbers : Sight::Passed;  // [ask-identity]
 }
 

@@ -419,7 +419,7 @@ private:
     // [recovery] A sync line, or an identity line alone answering a recovery's "*IDN?", answered a
     // recovery's query: in step when it is the recovery's own and nothing ordinary is owed any more.
     Sight RecoveryAnswered(long numbers) noexcept;
-    // [ask-identity] An identity or sync line that answered nothing owed.
+    // [ask-identity] An identity or sync line that answered nothing owed (of a passed shape too: "*IDN?" tells whose).
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
     // A recovery's "*IDN?" awaits its answer.
     [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }

@@ -531,11 +531,16 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[ask-identity] beside the buffers: the identity with fewer numbers than asked", {Known, QuerySent, SyncSent}, Reader::Beside, "ZK,1;0\n",
          int(Sight::WithoutNumbers), 1, 1},
         // An instrument that answers at most three queries of a line: two numbers of the four asked, answering
-        // nothing owed. Only a line of a shape passed since last in step may be an earlier answer still coming.
+        // nothing owed. A line of a shape passed since last in step may be an earlier answer still coming, or the
+        // recovery's own, cut: it asks "*IDN?" all the same, and only the identity-alone count leaves it out. Left
+        // unasked, every recovery after a shape passed heard its own answer cut and asked nothing more.
         {"[ask-identity] beside the buffers: the identity with two numbers of four asked", {Known, QuerySent, SyncOf(4)}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::WithoutNumbers), 1, 1},
         {"[ask-identity] beside the buffers: the identity with two numbers of four, a shape passed", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n"), QuerySent,
-          SyncOf(4)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 1},
+          SyncOf(4)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::WithoutNumbers), 1, 1},
+        {"[ask-identity] beside the buffers: two numbers of eight, the shape passed by a caller's answer, an earlier recovery's owed ahead",
+         {Known, SyncOf(2), Direct("*IDN?;*IDN?\n"), QueryComing, SyncOf(7), AskedIdentityToo, Seen("ZK,1;ZK,1\n"), SyncOf(8)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::WithoutNumbers), 0, 3},
         // The identity alone after the recovery's "*IDN?" ends nothing yet: the deadline, with no sync line
         // come, will.
         {"[at-deadline] beside the buffers: an identity line once \"*IDN?\" is asked too",
@@ -686,9 +691,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity-first] beside the buffers: an identity line nobody owes", {Known}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
         // An instrument that answers fewer queries than a line asks: the line that passed the larger answer
         // may have been that one cut, and the next line of its shape the answer it took. Counted as the
-        // recovery's answer without the numbers, it and an earlier "*IDN?"'s answer ended the recovery.
+        // recovery's own identity line without the numbers, it and an earlier "*IDN?"'s answer ended the
+        // recovery ([identity-alone] leaves it out); it only asks "*IDN?".
         {"[shape] [ask-identity] beside the buffers: a shape that passed a larger answer, again", {Known, SyncOf(9), SyncOf(2), SyncOf(6), Seen("ZK,1;0;0\n")},
-         Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::WithoutNumbers), 0, 1},
         // The recovery's answer stays owed until the attempt names the other instrument: the instrument's
         // own line may come right behind.
         {"[foreign-sync] beside the buffers: another instrument in the sync line's place",
