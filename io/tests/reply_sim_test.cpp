@@ -3183,6 +3183,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         264517,  // its own sync line passed for a failed write's, ended at the deadline where identity lines end it
         1412610,  // a line of the recovery's shape past a larger answer took the shared shape's: counted passed, not lost
         2632691,  // a caller ahead after a read that dropped later lines' answers stays ahead through a read that found nothing
+        3449666,  // a caller's answer passed shape 2: every recovery's own answer, cut to two numbers, asked no "*IDN?"
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
