@@ -1711,17 +1711,20 @@ private:
         if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
                 // (A recovery's query this instrument answers without the numbers is an identity answer too.)
+                const auto identityAnswer = [&](const sim::Line& l) {
+                    return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
+                };
                 if (r.Alone(*this))
-                    TakePlaceOfFirst([&](const sim::Line& l) {
-                        return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
-                    }, false, recovering_);
+                    TakePlaceOfFirst(identityAnswer, false, recovering_);
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
-                // A line shaped like another instrument's identity alone, that of a caller's "*IDN?" (README:
-                // another instrument's answer to a "*IDN?" can answer it).
+                // A line shaped like another instrument's identity alone, read in a recovery, that of the first
+                // "*IDN?"'s as well: a caller's, or an earlier one owed ahead of the recovery's own (README:
+                // another instrument's answer to a "*IDN?" can answer it; lines sent on their own are taken
+                // for the reply).
                 else if (!r.rest && m.text.find(';') == std::string::npos && m.text.find(',') != std::string::npos
                          && MakerAndModel(m.text) != MakerAndModel(known_))
-                    TakePlaceOfFirst([&](const sim::Line& l) { return l.identityOnly && l.writer == Writer::Caller; });
+                    TakePlaceOfFirst(identityAnswer);
             }
         }
         // An identity line of other fields than the one Initialize took can teach the session its text.
@@ -3152,6 +3155,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1620885,  // after a reopen took "c11,<identity>", "<identity>;0;0" reads as that one's rest, cut
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
+        3200143,  // lines on their own shaped like another's identity took earlier "*IDN?" answers' places in a recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
