@@ -28,7 +28,7 @@
 //               answers before it; with none owed it answers nothing. Numbers right behind an identity line
 //               alone that took a sync answer are its own (past as many: a larger one's owed first): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
-//               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
+//               passing all before; else, or for a caller's line where it may be an earlier answer, nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
 //               first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come

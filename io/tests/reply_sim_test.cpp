@@ -3156,6 +3156,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1887388,  // lost answers' places that lines on their own took, forgotten once no answer before could come
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         3200143,  // lines on their own shaped like another's identity took earlier "*IDN?" answers' places in a recovery
+        2669323,  // a sync line cut short to a caller's line's shape passed the identity answers owed behind an earlier one
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

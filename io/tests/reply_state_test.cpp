@@ -500,6 +500,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;C1?\nA?\nB?\n*IDN?;C2?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;c1\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] beside the buffers: fewer numbers than an answer owed ahead of an ordinary one, a caller's line of them behind",
          {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 1, 1},
+        // Two numbers may be the answer of 3 ahead, cut short: the recovery's "*IDN?" behind it is not lost.
+        {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead of its \"*IDN?\" and a caller's line of them",
+         {Known, SyncOf(3), AskedIdentityToo, Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 3},
         // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
         // the line is the caller's answer, and what was owed before it came or was lost.
         {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
