@@ -679,9 +679,10 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
 
 void ReplyState::OldestLineAnswered()
 {
-    const bool ordinary = callerLines_.front().asks == Asks::Reply;
+    const Asks asks = callerLines_.front().asks;
     PopCallerLine();
-    if (!ordinary) return;
+    if (asks == Asks::Identity) (void)queue_.IdentityCame(0);  // [caller-read] an identity answer owed first came or was passed
+    if (asks != Asks::Reply) return;
     // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. One owed ahead may have been
     // lost, or this message was it: both stay counted, the caller's behind, and the driver's next query gets back in step.
     queue_.PassIdentities();

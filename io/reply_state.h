@@ -49,7 +49,7 @@
 //               caller's read takes its oldest line's answer: an identity line for a line that asked the
 //               identity (with its other answers for one that asked it first), any other message for one
 //               that did not, except a sync line an answer owed expects and an identity line that answers
-//               an identity answer owed first.
+//               an identity answer owed first (taken for a line's identity, it ends that answer: [order]).
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
 //               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
 //               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).

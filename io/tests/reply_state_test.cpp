@@ -446,6 +446,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // answer of a later line that asked the identity.
         {"[identity-first] [later-identity] a direct read of the identity owed first to a line made nobody's",
          {Known, Direct("*IDN?\n"), QueryComing, Direct("C1?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        // By [order] the recovery's "*IDN?" answer came ahead of the caller's identity line or was passed: another
+        // instrument's shape after it is the caller's ordinary answer, not that one's.
+        {"[caller-read] [foreign] a direct read past a caller's identity line that took a recovery's \"*IDN?\" place",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?\nA?\n"), DirectRead("ZK,1,SN7,2.0\n")}, Reader::Direct,
+         "ACME,9\n", int(Verdict::Take), 0, 0},
         {"[rest-first] a direct read drops the rest of an answer it gave up on",
          {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
         // One that fits the first answer owed by its fields is that answer, not a later identity query's.
