@@ -27,8 +27,8 @@
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
 //               answers before it; with none owed it answers nothing. Numbers right behind an identity line
 //               alone that took a sync answer are its own (past as many: a larger one's owed first): no answer.
-// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
-//               passing all before; else, or for a caller's line where it may be an earlier answer, nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
+//               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
 //               first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come

@@ -3157,6 +3157,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         2019442,  // another's "<identity>;0;0" a recovery left to come, read in a drop: answers behind it late
         3200143,  // lines on their own shaped like another's identity took earlier "*IDN?" answers' places in a recovery
         2669323,  // a sync line cut short to a caller's line's shape passed the identity answers owed behind an earlier one
+        3320666,  // as 2669323, but of a shape passed only: kept counted, the caller's "*IDN?;C1?" answers drew "c24,<identity>"
         1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
     };
     for (const uint64_t seed : kFound) {
