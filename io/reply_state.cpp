@@ -238,11 +238,10 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
 {
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
     if (first == runs_.end()) return false;
-    // [sync-pass] A caller's line's shape proves nothing: it may be an answer passed (still to come) or one owed ahead of
-    // more units (fewer may come; a recovery's only if all numbers), whose ordinary answers behind are not lost.
-    bool earlier = PassedShape(units);
+    // [sync-pass] A caller's line's shape proves nothing: it may be an answer passed (still to come: the ordinary answers
+    // owed are not lost) or one owed ahead of more units (fewer may come; a recovery's only if all numbers; nothing behind).
     for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; ++run)
-        if ((earlier = earlier || (run->more > units && (numbers || run->kind == AnswerKind::Identity))) && run->kind == AnswerKind::Ordinary) return false;
+        if ((run->more > units && (numbers || run->kind == AnswerKind::Identity)) || (PassedShape(units) && run->kind == AnswerKind::Ordinary)) return false;
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
@@ -681,9 +680,10 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
 
 void ReplyState::OldestLineAnswered()
 {
-    const bool ordinary = callerLines_.front().asks == Asks::Reply;
+    const Asks asks = callerLines_.front().asks;
     PopCallerLine();
-    if (!ordinary) return;
+    if (asks == Asks::Identity) (void)queue_.IdentityCame(0);  // [caller-read] an identity answer owed first came or was passed
+    if (asks != Asks::Reply) return;
     // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. One owed ahead may have been
     // lost, or this message was it: both stay counted, the caller's behind, and the driver's next query gets back in step.
     queue_.PassIdentities();

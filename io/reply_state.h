@@ -28,8 +28,8 @@
 //               answers before it; with none owed it answers nothing. Numbers right behind an identity line
 //               alone that took an answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first,
 //               once whole; the recovery's own: its sync line or [at-deadline] still ends it): no answer.
-// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first),
-//               passing all before (no ordinary one for a caller's line: it may be an earlier answer); else nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
+//               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
 //               first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
@@ -50,7 +50,7 @@
 //               caller's read takes its oldest line's answer: an identity line for a line that asked the
 //               identity (with its other answers for one that asked it first), any other message for one
 //               that did not, except a sync line an answer owed expects and an identity line that answers
-//               an identity answer owed first.
+//               an identity answer owed first (taken for a line's identity, it ends that answer: [order]).
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
 //               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
 //               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).

@@ -1716,17 +1716,20 @@ private:
         if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
                 // (A recovery's query this instrument answers without the numbers is an identity answer too.)
+                const auto identityAnswer = [&](const sim::Line& l) {
+                    return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
+                };
                 if (r.Alone(*this))
-                    TakePlaceOfFirst([&](const sim::Line& l) {
-                        return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
-                    }, false, recovering_);
+                    TakePlaceOfFirst(identityAnswer, false, recovering_);
                 else if (r.Sync(*this, m.numbers))
                     TakePlaceOfFirst([&](const sim::Line& l) { return l.identityFirst && l.queries - 1 == m.numbers; }, true);
-                // A line shaped like another instrument's identity alone, that of a caller's "*IDN?" (README:
-                // another instrument's answer to a "*IDN?" can answer it).
+                // A line shaped like another instrument's identity alone, read in a recovery, that of the first
+                // "*IDN?"'s as well: a caller's, or an earlier one owed ahead of the recovery's own (README:
+                // another instrument's answer to a "*IDN?" can answer it; lines sent on their own are taken
+                // for the reply).
                 else if (!r.rest && m.text.find(';') == std::string::npos && m.text.find(',') != std::string::npos
                          && MakerAndModel(m.text) != MakerAndModel(known_))
-                    TakePlaceOfFirst([&](const sim::Line& l) { return l.identityOnly && l.writer == Writer::Caller; });
+                    TakePlaceOfFirst(identityAnswer);
             }
         }
         // An identity line of other fields than the one Initialize took can teach the session its text.
@@ -3184,6 +3187,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1412610,  // a line of the recovery's shape past a larger answer took the shared shape's: counted passed, not lost
         2632691,  // a caller ahead after a read that dropped later lines' answers stays ahead through a read that found nothing
         3449666,  // a caller's answer passed shape 2: every recovery's own answer, cut to two numbers, asked no "*IDN?"
+        3200143,  // lines on their own shaped like another's identity took earlier "*IDN?" answers' places in a recovery
+        2669323,  // a sync line cut short to a caller's line's shape passed the identity answers owed behind an earlier one
+        3320666,  // as 2669323, but of a shape passed only: kept counted, the caller's "*IDN?;C1?" answers drew "c24,<identity>"
+        1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -446,6 +446,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // answer of a later line that asked the identity.
         {"[identity-first] [later-identity] a direct read of the identity owed first to a line made nobody's",
          {Known, Direct("*IDN?\n"), QueryComing, Direct("C1?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        // By [order] the recovery's "*IDN?" answer came ahead of the caller's identity line or was passed: another
+        // instrument's shape after it is the caller's ordinary answer, not that one's.
+        {"[caller-read] [foreign] a direct read past a caller's identity line that took a recovery's \"*IDN?\" place",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?\nA?\n"), DirectRead("ZK,1,SN7,2.0\n")}, Reader::Direct,
+         "ACME,9\n", int(Verdict::Take), 0, 0},
         {"[rest-first] a direct read drops the rest of an answer it gave up on",
          {Known, Direct("A?\nB?\n"), DirectCut}, Reader::Direct, "tail\n", int(Verdict::Skip), 1, 0},
         // One that fits the first answer owed by its fields is that answer, not a later identity query's.
@@ -514,6 +519,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;C1?\nA?\nB?\n*IDN?;C2?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;c1\n", int(Sight::Passed), 1, 1},
         {"[sync-pass] beside the buffers: fewer numbers than an answer owed ahead of an ordinary one, a caller's line of them behind",
          {Known, SyncOf(3), Direct("A?\n*IDN?;C1?\n"), QueryComing}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 1, 1},
+        // Two numbers may be the answer of 3 ahead, cut short: the recovery's "*IDN?" behind it is not lost.
+        {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead of its \"*IDN?\" and a caller's line of them",
+         {Known, SyncOf(3), AskedIdentityToo, Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 3},
         // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
         // the line is the caller's answer, and what was owed before it came or was lost.
         {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
