@@ -422,8 +422,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     if (recovering_) ++ordinaryHeard_;
     const bool ownOwed = recovering_ && queue_.ExpectsSync(syncShape_);
     if (IsNumberLine(message) && (numbers > 0 || (numbers == 0 && queue_.MoreNumbersCame(seen))))
-        numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
-    else afterOrdinary_ = queue_.OrdinaryCame();  // [pass]
+        numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, numbersApart_ = numbersApart_ || seen > 0, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
+    else afterOrdinary_ = queue_.OrdinaryCame(), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message));  // [pass] [identity-alone]
     return Sight::Ordinary;
 }
 
@@ -431,7 +431,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
     // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
@@ -727,7 +727,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = 0, inStepBy_ = -1;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1;
     sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

@@ -100,11 +100,11 @@
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
 //               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it, unless
 //               a line of its shape taken for an earlier one's follows ([order]); behind its sync line, at once.
-// [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its
-//               own without the numbers (its sync query's answer, then its "*IDN?"'s); one that ends at
-//               its sync line shows the instrument joins them again. Two identity lines the instrument
-//               sends on its own can end it (README). One that answers no line of several queries sends
-//               one: each recovery ends at the deadline.
+// [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its own without
+//               the numbers (its sync query's answer, then its "*IDN?"'s), unless numbers came in it on lines of their
+//               own behind an identity line and none between its two (the instrument sends them). One that ends at its
+//               sync line shows the instrument joins them again. Two identity lines the instrument sends on its own can
+//               end it (README). One that answers no line of several queries sends one: each recovery ends at the deadline.
 //
 // Initialize:
 // [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within
@@ -462,7 +462,7 @@ private:
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, or an earlier recovery's
-    long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it)
+    long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet

@@ -3180,6 +3180,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         623298, 3228067,  // a shape passed before, an earlier recovery's answer of it owed: its late line ended the next
         2439350,  // its own line paid a failed write's answer of its shape, where identity lines end recoveries
         1470499,  // numbers on lines of their own behind an identity taken for an earlier "*IDN?"'s: its own answer, whole
+        4325998,  // identity lines on their own after numbers came on lines of their own: no [identity-alone] end
         542630,  // as 1470499, a late number among an earlier answer's taken for its own: its sync line still ended it
         570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
         2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it

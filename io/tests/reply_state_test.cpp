@@ -610,6 +610,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
           Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // As above, but two identity lines with no numbers between them: the numbers that came on lines of
+        // their own show the instrument sends them, and these two came on their own; only the deadline ends it.
+        {"[identity-alone] beside the buffers: two identity lines alone after numbers came on lines of their own end nothing",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
+          Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         // Each answer on a line of its own; a caller's line made nobody's behind two attempts: the first
         // attempt's identity line, then its three numbers, which pass none of the second's answers to
         // take the caller's; the line after them does.
