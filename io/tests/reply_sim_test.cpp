@@ -3179,6 +3179,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         570083, 2299096,  // its sync line on its own, arrived before the recovery's query, taken as its answer
         2970809,  // an identity alone's price: an earlier recovery's late "<identity>,0,0", fewer numbers, may end it
         264517,  // its own sync line passed for a failed write's, ended at the deadline where identity lines end it
+        3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
+        3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
