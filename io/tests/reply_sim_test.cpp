@@ -3192,6 +3192,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         2669323,  // a sync line cut short to a caller's line's shape passed the identity answers owed behind an earlier one
         3320666,  // as 2669323, but of a shape passed only: kept counted, the caller's "*IDN?;C1?" answers drew "c24,<identity>"
         1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
+        3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
+        3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
