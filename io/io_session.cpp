@@ -258,7 +258,7 @@ HRESULT CIoSession::PrepareQuery()
     }
     // Out of step, what has arrived is read before the resync's query, for a moment at most: none of it is its answer ([own-answer]).
     DeviceMessage found = DeviceMessage::Whole;
-    for (const Millis now = NowMs(); replies_->OutOfStep() && found == DeviceMessage::Whole && NowMs() == now;) (void)ReadAndSee(0, now, nullptr, &found);
+    for (const Millis now = NowMs(); replies_->LookBeforeRecovery() && found == DeviceMessage::Whole && NowMs() == now;) (void)ReadAndSee(0, now, nullptr, &found);
     if (!replies_->OutOfStep()) DropDeviceInput(replies_->Owed() > 0);
     return replies_->OutOfStep() ? Resync() : S_OK;
 }

@@ -403,9 +403,9 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
-        // [identity-first] [own-answer] In a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
+        // [identity-first] [own-answer] In or before a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
         // of the recovery's own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
-        if (j.units == 0 && recovering_ && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
+        if (j.units == 0 && (recovering_ || looking_) && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
@@ -449,7 +449,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true) >= 0) return Sight::ForeignReply;
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
-        if (!HasShape(recoveryShapes_, shape) || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
+        if (!HasShape(recoveryShapes_, shape) || looking_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. One in
         // its sync query's place, before any of its own, leaves the "*IDN?" asked right behind it owed.
         const bool syncKept = ownSyncOwed && !queue_.ExpectsSync(syncShape_);
@@ -485,8 +485,7 @@ void ReplyState::QuerySent(bool asksIdentity)
 {
     // [owed]
     queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
-    awaitingIdentity_ = asksIdentity;
-    driverReplyOwed_ = true;
+    awaitingIdentity_ = asksIdentity, driverReplyOwed_ = true;
 }
 
 void ReplyState::MessageEnded() noexcept
@@ -505,8 +504,7 @@ void ReplyState::ReplyDidNotFit() noexcept { outOfStep_ = true; }  // [out-of-st
 void ReplyState::QueryWriteFailed()
 {
     queue_.PushBack(AnswerKind::Ordinary);  // [owed] whatever went
-    awaitingIdentity_ = false;
-    outOfStep_ = true;
+    awaitingIdentity_ = false, outOfStep_ = true;
 }
 
 ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
@@ -732,7 +730,7 @@ void ReplyState::SyncSent(long numbers)
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;
-    recovering_ = true;
+    recovering_ = true, looking_ = false;
 }
 
 void ReplyState::IdentityQuerySent()

@@ -30,8 +30,8 @@
 //               once whole; the recovery's own: its sync line or [at-deadline] still ends it): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
 //               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
-// [identity-first] An identity line alone answers only an identity answer owed first (in a recovery, the
-//               first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
+// [identity-first] An identity line alone answers only an identity answer owed first (in and before a recovery,
+//               the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
 //               on its own and answers nothing. One with answers after it answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
@@ -78,13 +78,13 @@
 //               times "*ESE?" (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts;
 //               without an answer of its own it fails saying what came, and what it did not see stays
 //               owed. With no identity known, only the drop is made.
-// [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived
-//               before is read first): its sync line, after everything owed before it, once nothing
-//               ordinary is owed; or, where it asked "*IDN?" too, an identity line alone with no answer it
-//               may be owed ahead (an earlier "*IDN?"'s and the sync query's right before it; a caller's
-//               "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
-//               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary
-//               owed but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
+// [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived before is read
+//               first, as in a recovery no attempt reads: another's line answers what it fits): its sync line, after
+//               everything owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity
+//               line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the sync query's right before
+//               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
+//               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
+//               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
 //               owed first: fewer numbers may come) nor passed since last in step. All taken: one
 //               owed only behind every ordinary answer owed, else the one whose first answer owed
@@ -307,6 +307,8 @@ public:
     [[nodiscard]] long Owed() const noexcept { return restsOwed_ + queue_.Ordinary() + callerOrdinary_; }
     [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.empty(); }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
+    // [own-answer] Out of step, what arrived before the recovery's query is read now, as in a recovery with no attempt reading.
+    bool LookBeforeRecovery() noexcept { return looking_ = outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }
     // The caller's line in progress asks a query (it has no end yet).
     [[nodiscard]] bool CallerLineAsks() const noexcept { return scan_.LineAsks(); }
@@ -466,7 +468,7 @@ private:
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query
     bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
-    bool outOfStep_ = false;
+    bool outOfStep_ = false, looking_ = false;  // the second: [own-answer] what arrived before the recovery's query is read
     // [shape] A recovery went out and no line has put the session back in step since.
     bool recovering_ = false;
     ProgramScan scan_;

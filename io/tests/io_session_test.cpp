@@ -875,6 +875,27 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
         {"[own-answer] [foreign-sync] a sync line arrived before the recovery's query, another's after it",
          [&](SessionRig& r) { r.session.NoteReplyMismatch(); r.session.arrived = {kSyncLine}; },
          {{{{"ACME,9,SN1;0;0\n", S_OK}, kQuiet}, kUnexpected}}, {kSync}},
+        // Out of step before any recovery, an identity line that arrived answers the first identity answer owed
+        // (a caller's), passing the driver's reply that may be lost, as it would in the attempt: the next
+        // caller's then takes the attempt's first line, and its "*IDN?"'s identity line ends it at the deadline.
+        {"[identity-first] [own-answer] an identity line arrived before the recovery's query answers a caller's",
+         [&](SessionRig& r) { timedOutQuery(r); r.session.DirectWrite("*IDN?\n*IDN?\n"); r.session.arrived = {kIdentityLine}; },
+         {{{Later(2100), kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"A?\n", "*IDN?\n*IDN?\n", kSync, kIdentityAlone, "N?\n"}},
+        // Another instrument's identity line, late for a failed recovery's "*IDN?", arrived before the next
+        // recovery's query: no attempt reads it to fail, so it answers that "*IDN?" and keeps nothing owed; the
+        // instrument's one identity line after the next one's query and "*IDN?" then ends it at the deadline.
+        {"[own-answer] [foreign-sync] another's identity arrived before the recovery's query, for an earlier one's",
+         [&](SessionRig& r) {
+             r.session.NoteReplyMismatch();
+             r.device().Script({kQuiet, {"ACME,9,SN1;0;0;0\n", S_OK}, kQuiet});
+             CStrA t;
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kUnexpected);
+             r.session.arrived = {{"ACME,9,SN1\n", S_OK}};
+         },
+         {{{Later(2100), kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {kSync, kSync3, kIdentityAlone, kSync3, kIdentityAlone, "N?\n"}},
         // A line the instrument sent on its own before the driver ended the caller's line cannot answer
         // that line: the instrument answers a line only once it has its end.
         {"[caller-write] [own-line] a line on its own before the caller's open line is ended by a query",

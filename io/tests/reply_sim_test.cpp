@@ -3194,6 +3194,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
         3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
         3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
+        3517419, 4202760, 4387079, 5133826,  // an identity line read before the first recovery's query answered nothing
+        3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
