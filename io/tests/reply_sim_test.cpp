@@ -2752,8 +2752,10 @@ private:
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
             // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
             // line end its recoveries.
-            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too).
-            if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
+            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too). One that
+            // asked no "*IDN?" heard only lines counted owed: it too ends at its deadline (README: the identity price).
+            const bool atDeadline = a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
+            if ((w.samePending || phantomAtStart_) && (EndedAtDeadline(a) || (!a.askedIdentity && atDeadline))) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3194,6 +3196,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
         3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
         3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
+        3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
