@@ -3197,6 +3197,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
         3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
+        4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
