@@ -375,11 +375,11 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
     if (!SameInstrument(identity_.view(), text)) {  // [identity] [foreign]
-        if (!identity_.view().ends_with(FirstUnit(text))) j.kind = Judged::Kind::Foreign;  // else the rest of its own, cut
+        const std::string_view own = identity_.view();  // [foreign] else the rest of its own, cut, or answers its identity ends ("C1?;*IDN?", "," joins)
+        if (!own.ends_with(FirstUnit(text)) && !(text.size() > own.size() && text.ends_with(own) && text[text.size() - own.size() - 1] == ',')) j.kind = Judged::Kind::Foreign;
         return j;
     }
-    // [identity] The instrument's new text, unless the answer holds more than the identity: a line of
-    // more fields ("<identity>,c1", a caller's "*IDN?;C1?" from an instrument that joins its answers by ",").
+    // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields ("<identity>,c1", a caller's "*IDN?;C1?" joined by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
     return j;

@@ -19,7 +19,7 @@
 //               identity's own fields): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
 //               answer owed that it fits comes first (alone, in a recovery: as [identity-first] has it):
-//               there it is another instrument's answer. All else is ordinary (a cut identity's rest too).
+//               there it is another instrument's answer. All else is ordinary (a cut identity's rest, a line ending in "," and this instrument's identity too).
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes

@@ -2752,8 +2752,10 @@ private:
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
             // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
             // line end its recoveries.
-            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too).
-            if ((w.samePending || phantomAtStart_) && EndedAtDeadline(a)) continue;
+            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too). One that
+            // asked no "*IDN?" heard only lines counted owed: it too ends at its deadline (README: the identity price).
+            const bool atDeadline = a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
+            if ((w.samePending || phantomAtStart_) && (EndedAtDeadline(a) || (!a.askedIdentity && atDeadline))) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3196,6 +3198,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
         3517419, 4202760, 4387079, 5133826,  // an identity line read before the first recovery's query answered nothing
         3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
+        3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
+        4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -429,6 +429,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // the identity first, for a line that asked it too.
         {"[caller-ordinary] [foreign] a direct read passes another identity a recovery's \"*IDN?\" awaits",
          {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        // A line that ends in this instrument's identity joined by "," is the answer of a line that asked it last.
+        {"[foreign] [caller-ordinary] a direct read takes \"c1,<identity>\" though a recovery's \"*IDN?\" awaits",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("C1?;*IDN?\n")}, Reader::Direct, "c1,ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
         {"[caller-read] [foreign] a direct identity read passes another identity a recovery's \"*IDN?\" awaits",
          {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 0, 0},
         {"[caller-read] [foreign] a direct identity read passes another identity a line made nobody's awaits",
