@@ -17,17 +17,16 @@
 //               longer than JudgedBytes is ordinary.
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
 //               identity's own fields): the answer to the identity query and then k number queries.
-// [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an
-//               answer owed that it fits comes first (alone, in a recovery: as [identity-first] has it):
-//               there it is another instrument's answer. All else is ordinary (a cut identity's rest, a line ending in "," and this instrument's identity too).
+// [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that
+//               it fits comes first (alone, in a recovery: as [identity-first] has it): there it is another instrument's
+//               answer. All else is ordinary (a cut identity's rest, one ending in "," and this instrument's identity too).
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
-// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync
-//               answers before it; with none owed it answers nothing. Numbers right behind an identity line
-//               alone that took an answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first,
-//               once whole; the recovery's own: its sync line or [at-deadline] still ends it): no answer.
+// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers
+//               before it; with none owed it answers nothing. Numbers right behind an identity line alone that took an
+//               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
 //               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (in and before a recovery,
