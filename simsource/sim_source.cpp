@@ -439,6 +439,7 @@ void SimSource::ServeClient(std::shared_ptr<Client> client)
                         if (fault && (fault->kind == FaultKind::LaterLine || fault->kind == FaultKind::LineWhileLate)) {
                             ++laterPending_;
                             ++laterUnbegun_;
+                            if (fault->kind == FaultKind::LaterLine) ++laterUnsending_;
                         }
                         send_ = !(fault && fault->kind == FaultKind::Lost);
                         if (send_) ++repliesDue_;
@@ -527,6 +528,7 @@ void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsi
     if (ms == ~0u) {
         --laterPending_;
         --laterUnbegun_;
+        --laterUnsending_;
         progress_.notify_all();
         return;
     }
@@ -538,9 +540,15 @@ void SimSource::SendLater(std::shared_ptr<Client> client, std::string line, unsi
         };
         pause(ms);
         const size_t at = keep > 0 && keep < line.size() ? keep : line.size();
-        if (running_) {
-            std::lock_guard sendGuard(client->sendMutex);
-            (void)SendAll(*client, std::string_view(line).substr(0, at));
+        {
+            std::unique_lock sendGuard(client->sendMutex, std::defer_lock);
+            if (running_) sendGuard.lock();
+            {
+                std::lock_guard sending(mutex_);
+                --laterUnsending_;
+                progress_.notify_all();
+            }
+            if (sendGuard) (void)SendAll(*client, std::string_view(line).substr(0, at));
         }
         {
             std::lock_guard begun(mutex_);
@@ -586,6 +594,12 @@ bool SimSource::WaitForLaterLinesBegun(unsigned timeoutMs) const
 {
     std::unique_lock guard(mutex_);
     return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return laterUnbegun_ == 0; });
+}
+
+bool SimSource::WaitForLaterLinesSending(unsigned timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return progress_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return laterUnsending_ == 0; });
 }
 
 bool SimSource::WaitForLaterLines(unsigned timeoutMs) const

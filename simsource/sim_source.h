@@ -153,6 +153,9 @@ public:
     // Waits until every LaterLine whose query has come so far has begun: its first part sent (false
     // after timeoutMs).
     bool WaitForLaterLinesBegun(unsigned timeoutMs) const;
+    // Waits until every LaterLine whose query has come so far holds its link: its first part is going
+    // out, and no reply goes before it (one larger than the link holds goes only as it is read).
+    bool WaitForLaterLinesSending(unsigned timeoutMs) const;
     // A line nobody asked for, sent now on every link the source serves (as an instrument that
     // reports on its own, or the rest of an earlier program's exchange).
     void SendUnasked(const std::string& line);
@@ -291,6 +294,7 @@ private:
     std::vector<std::thread> laterLines_;  // the sends of LaterLine faults (mutex_)
     int laterPending_ = 0;                 // of them, those not yet sent (mutex_)
     int laterUnbegun_ = 0;                 // of them, those not begun (mutex_)
+    int laterUnsending_ = 0;               // of the LaterLine ones, those not holding their link yet (mutex_)
     std::atomic<size_t> bytesSent_{0};
 };
 

@@ -287,9 +287,10 @@ TEST_F(VisaComSessionTest, ADirectReadFindingNoLineEndIn64MiBFailsAsTooLong)
         source.ArmFault("SYST:VERS?", row.fault);
         ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("SYST:VERS?\n")).get()), S_OK);
         zk::UniqueBstr text;
-        // The one with no line end follows the query's own answer.
+        // The one with no line end follows the query's own answer, and goes ahead of the next query's.
         if (row.fault.kind == zk::sim::SimSource::FaultKind::LaterLine) {
             ASSERT_EQ(Hex(direct->ReadString(text.put())), Hex(0x00040005));
+            ASSERT_TRUE(source.WaitForLaterLinesSending(kTimeoutMs));
             ASSERT_EQ(direct->WriteString(zk::UniqueBstr(zk::BstrFromA("SYST:VERS?\n")).get()), S_OK);
         }
         reporter.clear();
