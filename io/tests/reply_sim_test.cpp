@@ -3196,6 +3196,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1626007,  // a recovery's "*IDN?" owed ahead of the caller's took another's shape that was the caller's answer
         3765159,  // every shape taken, its own owed ahead by an earlier recovery: held to the deadline, failed by lines come before it
         3773776,  // as 2506717: a late sync line of a passed shape passed its shape owed ahead; an earlier line of it ended it
+        1704574, 1865577, 2589681,  // earlier recoveries' answers cut to two numbers: each identity alone took one, a line behind
+        2840857,  // a shape-8 answer cut to two numbers, arrived before the recovery's query, took the recovery's own
         3517419, 4202760, 4387079, 5133826,  // an identity line read before the first recovery's query answered nothing
         3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
