@@ -2751,9 +2751,8 @@ private:
             // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
             // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
             // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
-            // line end its recoveries.
-            // identity alone after its "*IDN?" ended it at the deadline (where identity lines end it too). One that
-            // asked no "*IDN?" heard only lines counted owed: it too ends at its deadline (README: the identity price).
+            // line end its recoveries. One that asked no "*IDN?" heard only lines counted owed: it too ends at
+            // its deadline (README: the identity price).
             const bool atDeadline = a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
             if ((w.samePending || phantomAtStart_) && (EndedAtDeadline(a) || (!a.askedIdentity && atDeadline))) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
