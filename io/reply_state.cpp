@@ -190,11 +190,12 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
     if (--runs_.front().count == 0) runs_.pop_front();
 }
 
-// A run passed by a later answer: its answers came or were lost, as far as the count can tell.
+// A run passed by a later answer: its answers came or were lost, as far as the count can tell; noted, one that begins
+// with an identity may still come, whatever passed it (a wrong line may have: [own-answer]).
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary && run.more > 0 && run.more <= kMaxSyncNumbers) passedShapes_ |= 1u << run.more;
+    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_ = true, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();
@@ -210,9 +211,8 @@ bool ReplyState::Answers::OrdinaryCame() noexcept
 
 void ReplyState::Answers::PassIdentities() noexcept
 {
-    // An ordinary message may be a line the instrument sent on its own, counted in an answer's place:
-    // what it passes may still come, an identity line alone too ([own-answer]).
-    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) passedIdentity_ = true, PopRun(true);
+    // An ordinary message may be a line the instrument sent on its own, counted in an answer's place: what it passes may still come.
+    while (!runs_.empty() && runs_.front().kind != AnswerKind::Ordinary) PopRun(true);
 }
 
 // A sync line of `numbers` answers a recovery's query of as many, or a caller's line of the identity and as many more.

@@ -938,6 +938,8 @@ void AttemptDeadline(ReplyState& s, bool heardAtOnce)
 }
 const Event AttemptFailed{"the deadline came, what came having come at once", [](ReplyState& s) { AttemptDeadline(s, true); }};
 const Event AttemptFailedLate{"the deadline came, what came having come late", [](ReplyState& s) { AttemptDeadline(s, false); }};
+// Out of step, what arrived before the recovery's query is read first.
+const Event LookedBefore{"what arrived read before the recovery's query", [](ReplyState& s) { (void)s.LookBeforeRecovery(); }};
 
 // What a recovery's answer teaches the next: whether it asks "*IDN?" right behind its query, and whether
 // an identity line alone ends it. Each row: events, a message judged beside the buffers (none: "") and
@@ -1031,6 +1033,13 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[own-answer] an attempt that heard an identity line of its own keeps its answers owed",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("ZK,1\n")}, "ZK,1\n",
          Sight::IdentityAnswer, {AttemptFailed}, true, true, 0, 2},
+        // Another instrument's identity (an earlier line's, late) read before the query took the failed attempt's "*IDN?"
+        // place, passing its sync answer: from an instrument that answers the identity alone, that answer and the
+        // "*IDN?"'s may still come, two identity lines alone that end nothing before the deadline.
+        {"[own-answer] [identity-alone] a second identity line alone ends nothing where another's identity passed an attempt's answer",
+         {Known, AnswersTheIdentityAlone, DropFailed, SyncAndIdentityOf(3), AttemptFailed, LookedBefore, Seen("ACME,9,SN1\n"), SyncAndIdentityOf(4),
+          Seen("ZK,1\n")},
+         "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
         // An attempt asked no "*IDN?" and heard nothing; two more asked it at once. Right behind the answer
         // owed ahead of it, the first attempt's answer comes next, each answer on a line of its own: taken for
         // the second's, every later identity line would go one answer behind, a late sync line ending a recovery.
