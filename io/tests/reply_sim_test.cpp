@@ -2557,6 +2557,23 @@ private:
                 return SettleAfter(PieceAfter(static_cast<long>(m)), instrument_.messages[m].End(), instrument_.messages[m].End(), deadline);
         return kNever;
     }
+    // [identity-alone] When the settle behind the second identity line without the numbers that the attempt read
+    // after its "*IDN?" ends, where its own sync line (with fewer numbers too) came in its query's place and the
+    // session may have taken it for an answer it counts owed ahead: that line then counts for none of the two.
+    // kNever: no such sync line, or no second such identity line by the deadline.
+    Millis SettleBehindSecondAlone(const Attempt& a, Millis deadline) const
+    {
+        const Message* sync = FirstAnswer(a.head, deadline);
+        if (!a.askedIdentity || !sync || !Judged(*sync) || !Ours(*sync) || !Joined(*sync) || sync->numbers < 2 || sync->numbers > a.numbers)
+            return kNever;
+        long seen = 0;
+        for (const Read& r : ReadIn(a, true)) {
+            if (!r.WithoutNumbers(*this) || !MayEnd(a, r) || ++seen < 2) continue;
+            const long id = static_cast<long>(r.m - instrument_.messages.data());
+            return r.m->End() <= deadline ? SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline) : kNever;
+        }
+        return kNever;
+    }
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
@@ -2768,8 +2785,12 @@ private:
             }
             // An earlier answer of its shape still to come may end it sooner; one counted owed may take its own
             // line, the next line of its shape then ending it (README: one sent on its own ends the recovery).
+            // Where identity lines end it, its own line so taken is none of them: its second identity line alone after its
+            // "*IDN?" ends it. So too for the answer counted of a sync query whose write failed (part of it may have gone).
             const Millis laterQuiet = w.samePending && next->readAt > quiet + 1 ? SettleBehindNextOfShape(a, answerId, deadline) : kNever;
-            if (laterQuiet != kNever && next->readAt + 1 >= laterQuiet && next->readAt <= laterQuiet + 1) {
+            const Millis aloneQuiet = (w.samePending || phantomAtStart_) && alone && next->readAt > quiet + 1 ? SettleBehindSecondAlone(a, deadline) : kNever;
+            const auto endsAt = [&](Millis q) { return q != kNever && next->readAt + 1 >= q && next->readAt <= q + 1; };
+            if (endsAt(laterQuiet) || endsAt(aloneQuiet)) {
                 Counted(kRecoveriesTimed);
                 continue;
             }
@@ -3202,6 +3223,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         2651989, 3170319, 3174661,  // answers passed by a short sync line, another's identity, more numbers came late, ending a recovery
+        1552217, 5964996,  // as 2439350, ended before the deadline: its "*IDN?"'s answer and an identity sent on its own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
