@@ -424,9 +424,9 @@ private:
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
     // A recovery's "*IDN?" awaits its answer.
     [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
-    // [own-answer] Of the answers an identity line may be, the recovery's own: its "*IDN?"'s once asked,
-    // and its sync query's where it asked "*IDN?" right behind it.
-    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
+    // [own-answer] Of the answers an identity line may be, the recovery's own: its "*IDN?"'s once asked, and its
+    // sync query's where it asked "*IDN?" right behind it; none before its query goes (a failed attempt's are earlier).
+    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() && !looking_ ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // and its sync line await their answers.
     Sight IdentityAfterQuery();

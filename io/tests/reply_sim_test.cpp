@@ -1684,9 +1684,18 @@ private:
     void TakePlaceOfFirst(Fits fits, bool before = false, bool price = true)
     {
         const Tally cause = !price ? kDisplacedBehind : before ? kShapePriceBehind : kPriceBehind;
+        // [errs-high] A lost answer stays counted only until a later answer it fits is read: that one
+        // passed it, or took its place.
+        const auto passed = [&](size_t lost) {
+            for (size_t j = lost + 1; j < linesWritten_; ++j) {
+                const sim::Line& later = instrument_.lines[j];
+                if (later.asks && !later.lost && fits(later) && !later.parts.empty() && Ended(later.parts.front())) return true;
+            }
+            return false;
+        };
         for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
             const sim::Line& line = instrument_.lines[i];
-            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ : StillToCome(i))) continue;
+            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ && !passed(i) : StillToCome(i))) continue;
             if (!fits(line)) {
                 if (before) uncounted_.emplace(static_cast<long>(i), cause);
                 continue;
@@ -3201,6 +3210,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
+        2650138, 5751149,  // a failed attempt's identity lines, read before the next recovery's query, taken for that one's own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
