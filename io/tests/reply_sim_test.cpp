@@ -3211,6 +3211,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         2650138, 5751149,  // a failed attempt's identity lines, read before the next recovery's query, taken for that one's own
+        4651644,  // out of step at a caller's write, an identity line behind a driver's answer a caller took answered nothing
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -667,6 +667,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"),
           Seen("ZK,1\n"), Seen("50.0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // Out of step, a recovery comes before the driver's next query: an identity line read before it (at
+        // a caller's write) answers the identity answer owed ahead, passing an ordinary one; in step, nothing.
+        {"[identity-first] beside the buffers: out of step before a recovery, an identity line past an ordinary answer owed",
+         {Known, QuerySent, Direct("*IDN?\n"), QueryComing}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        {"[identity-first] beside the buffers: in step, an identity line behind an ordinary answer owed answers nothing",
+         {Known, Direct("A?\n*IDN?\n"), QueryComing}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
         // An attempt that asked "*IDN?" at once failed; its two identity lines arrive before the next
         // recovery's query goes: no attempt reads, so neither is a recovery's own, and each answers the
         // failed attempt's answer it fits. The next recovery's identity line after its "*IDN?" is its own.
