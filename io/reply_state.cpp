@@ -403,9 +403,9 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
-        // [identity-first] [own-answer] In or before a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
+        // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
         // of the recovery's own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
-        if (j.units == 0 && (recovering_ || looking_) && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
+        if (j.units == 0 && (recovering_ || outOfStep_) && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {

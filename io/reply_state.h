@@ -29,8 +29,8 @@
 //               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
 //               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
-// [identity-first] An identity line alone answers only an identity answer owed first (in and before a recovery,
-//               the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
+// [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
+//               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
 //               on its own and answers nothing. One with answers after it answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
@@ -424,9 +424,9 @@ private:
     [[nodiscard]] Sight Unplaced(const Judged& j) const noexcept;
     // A recovery's "*IDN?" awaits its answer.
     [[nodiscard]] bool IdentityQueryOwed() const noexcept { return recovering_ && (recoveryShapes_ & 1u) != 0; }
-    // [own-answer] Of the answers an identity line may be, the recovery's own: its "*IDN?"'s once asked,
-    // and its sync query's where it asked "*IDN?" right behind it.
-    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
+    // [own-answer] Of the answers an identity line may be, the recovery's own: its "*IDN?"'s once asked, and its
+    // sync query's where it asked "*IDN?" right behind it; none before its query goes (a failed attempt's are earlier).
+    [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() && !looking_ ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // and its sync line await their answers.
     Sight IdentityAfterQuery();

@@ -1684,9 +1684,18 @@ private:
     void TakePlaceOfFirst(Fits fits, bool before = false, bool price = true)
     {
         const Tally cause = !price ? kDisplacedBehind : before ? kShapePriceBehind : kPriceBehind;
+        // [errs-high] A lost answer stays counted only until a later answer it fits is read: that one
+        // passed it, or took its place.
+        const auto passed = [&](size_t lost) {
+            for (size_t j = lost + 1; j < linesWritten_; ++j) {
+                const sim::Line& later = instrument_.lines[j];
+                if (later.asks && !later.lost && fits(later) && !later.parts.empty() && Ended(later.parts.front())) return true;
+            }
+            return false;
+        };
         for (size_t i = sessionFirstLine_; i < linesWritten_; ++i) {
             const sim::Line& line = instrument_.lines[i];
-            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ : StillToCome(i))) continue;
+            if (!line.asks || initLines_.count(i) || Uncounted(static_cast<long>(i)) || !(line.lost ? i >= countedFrom_ && !passed(i) : StillToCome(i))) continue;
             if (!fits(line)) {
                 if (before) uncounted_.emplace(static_cast<long>(i), cause);
                 continue;
@@ -3224,6 +3233,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         2651989, 3170319, 3174661,  // answers passed by a short sync line, another's identity, more numbers came late, ending a recovery
         1552217, 5964996,  // as 2439350, ended before the deadline: its "*IDN?"'s answer and an identity sent on its own
+        2650138, 5751149,  // a failed attempt's identity lines, read before the next recovery's query, taken for that one's own
+        4651644,  // out of step at a caller's write, an identity line behind a driver's answer a caller took answered nothing
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -95,6 +95,8 @@ Event Seen(const char* message)
 {
     return {std::string("seen ") + message, [=](ReplyState& s) { (void)s.See(message); }};
 }
+// Out of step, the session reads what arrived before the next recovery's query goes.
+const Event Look{"the look before a recovery's query", [](ReplyState& s) { (void)s.LookBeforeRecovery(); }};
 // A recovery that failed leaves its answer owed: a stray once the next query goes.
 const Event StrayLeft{"a stray left", [](ReplyState& s) {
                           s.QueryComing();
@@ -665,6 +667,22 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, QuerySent, SyncOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"),
           Seen("ZK,1\n"), Seen("50.0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // Out of step, a recovery comes before the driver's next query: an identity line read before it (at
+        // a caller's write) answers the identity answer owed ahead, passing an ordinary one; in step, nothing.
+        {"[identity-first] beside the buffers: out of step before a recovery, an identity line past an ordinary answer owed",
+         {Known, QuerySent, Direct("*IDN?\n"), QueryComing}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        {"[identity-first] beside the buffers: in step, an identity line behind an ordinary answer owed answers nothing",
+         {Known, Direct("A?\n*IDN?\n"), QueryComing}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 1, 1},
+        // An attempt that asked "*IDN?" at once failed; its two identity lines arrive before the next
+        // recovery's query goes: no attempt reads, so neither is a recovery's own, and each answers the
+        // failed attempt's answer it fits. The next recovery's identity line after its "*IDN?" is its own.
+        {"[own-answer] beside the buffers: a failed attempt's sync query's identity line, read before the next recovery's query",
+         {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 1},
+        {"[own-answer] beside the buffers: a failed attempt's \"*IDN?\"'s identity line, read before the next recovery's query",
+         {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        {"[own-answer] [at-deadline] beside the buffers: the recovery's identity line, a failed attempt's two read before its query",
+         {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n"), Seen("ZK,1\n"), SyncAndIdentityOf(3)}, Reader::Beside,
+         "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         // Another instrument's identity alone, ahead of the recovery's own, answers one earlier answer as
         // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
         {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
