@@ -3202,6 +3202,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         6384802,  // shape 2 below owed 3..9: a shape-3 answer cut to two ended it; a caller's "<id>;<id>" it passed came behind
+        6469244,  // a caller's "0,c17" (answers joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -755,6 +755,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity] beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
         {"[pass] beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
         {"[identity] [foreign] beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
+        // A caller's answers joined by "," that begin with a number name no maker: no recovery's "*IDN?" owed ahead takes them.
+        {"[identity] [caller-ordinary] answers joined by \",\" that begin with a number, a recovery's \"*IDN?\" owed",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?;B?\n")}, Reader::Direct, "0,c17\n", int(Verdict::Take), 0, 0},
+        {"[identity] [caller-ordinary] an error-queue entry, a recovery's \"*IDN?\" owed",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("SYST:ERR?\n")}, Reader::Direct, "-113,Undefined header\n", int(Verdict::Take), 0, 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
