@@ -58,7 +58,7 @@ MakerModel Split(std::string_view line) noexcept
     out.maker = Trimmed(line.substr(0, first));
     // The answer to a line that asked more than the identity goes on after a ";".
     out.model = Trimmed(rest.substr(0, rest.find_first_of(",;")));
-    out.shaped = !HasQuote(out.maker) && !HasQuote(out.model) && (IsName(out.maker) || IsName(out.model));
+    out.shaped = !HasQuote(out.maker) && !HasQuote(out.model) && !IsNumber(out.maker) && (IsName(out.maker) || IsName(out.model));
     return out;
 }
 

@@ -17,10 +17,10 @@ inline constexpr size_t kMaxIdentityBytes = 256;
 
 // Whether a line can be an identity answer: no control characters (tabs and trailing line ends
 // aside), at least two fields in its first response unit, no quotes in the maker or the model (quoted
-// text may follow them, a serial number written as a string), and a name (a letter, and not a number
-// like "1E3") as the maker or the model. A number, a list of numbers, an enumeration word, a string or
-// an error-queue entry, as a late reply of an earlier exchange leaves them, is none; so is another
-// line's answer that has the identity after a unit of its own ("c7;ZK,1,SN7").
+// text may follow them, a serial number written as a string), no number as the maker, and a name (a
+// letter, and not a number like "1E3") as the maker or the model. A number, a list of numbers, an
+// enumeration word, a string, an error-queue entry or answers joined by "," that begin with a number
+// ("0,c17"), as late replies leave them, are none; so is one with the identity after a unit ("c7;ZK,1").
 [[nodiscard]] bool IsIdentityShaped(std::string_view line) noexcept;
 
 // Whether two identity answers name the same instrument: both shaped like one, with the same maker and

@@ -101,10 +101,8 @@ HRESULT CIoSession::Initialize(const CStrA&, IInstrErrorPoller* poller, IErrorRe
     formatter_ = nullptr;
     std::unique_ptr<CInstrBuffer> buffer;
     try {
-        buffer.reset(new (std::nothrow) CInstrBuffer(
-            static_cast<ILowLevelIo*>(this), reporter, *replies_, static_cast<ISessionSide&>(*this), readTerminator_.c_str(),
-            static_cast<long>(readTerminator_.size()),
-            writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
+        buffer.reset(new (std::nothrow) CInstrBuffer(static_cast<ILowLevelIo*>(this), reporter, *replies_, static_cast<ISessionSide&>(*this),
+                                                     readTerminator_.c_str(), static_cast<long>(readTerminator_.size()), writeTerminator_.c_str(), static_cast<long>(writeTerminator_.size())));
     } catch (...) {
         buffer.reset();
     }
@@ -358,15 +356,18 @@ HRESULT CIoSession::Resync()
     const bool atIdentity = attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity  // [at-deadline]
                             || (attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
                                 && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout));  // [own-answer]
+    const ReplyState before = *replies_;  // [settle] what a line behind its end shows an earlier one's undoes
     if (atIdentity) replies_->EndedAtIdentity();
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query);
     if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
         if (atIdentity) replies_->DropFailed();  // [settle] its own numbers may be what is still arriving
-        DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query,
-                        attempt.ElapsedMs(NowMs()));
-        return reporter_->ReportIoTimeout(
-            "The instrument was still sending when the time to get back in step ran out; this query was not sent.");
+        DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query, attempt.ElapsedMs(NowMs()));
+        return reporter_->ReportIoTimeout("The instrument was still sending when the time to get back in step ran out; this query was not sent.");
+    }
+    if (replies_->OutOfStep()) {  // [settle] as a failed attempt
+        *replies_ = before, replies_->AttemptFailed();
+        return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }
     ::SetErrorInfo(0, nullptr);  // the waits that ended the resync are no failure
     return S_OK;

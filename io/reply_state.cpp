@@ -392,6 +392,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
+    if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
     const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
@@ -543,7 +544,7 @@ void ReplyState::QueryComing()
 {
     // A reply of the driver's that no read took may still come, whole or its rest.
     if (driverReplyOwed_) outOfStep_ = true;
-    driverReplyOwed_ = false;
+    driverReplyOwed_ = false, settlePassed_ = 0;
     // The caller's lines were written after every answer owed, so their answers come after them.
     for (const CallerLine& line : callerLines_)
         queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
@@ -760,7 +761,7 @@ void ReplyState::BackInStep() noexcept
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
     restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
     queue_.Drop(true);
-    queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
+    settlePassed_ = queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
     outOfStep_ = driverReplyOwed_ = recovering_ = askIdentityNext_ = false;
 }
@@ -773,7 +774,7 @@ void ReplyState::Forget() noexcept
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
     syncShape_ = 0;
-    recoveryShapes_ = askedAtOnce_ = foreignKept_ = 0;
+    recoveryShapes_ = askedAtOnce_ = foreignKept_ = settlePassed_ = 0;
     inStepBy_ = -1;
     scan_ = ProgramScan();
     identity_.Clear();

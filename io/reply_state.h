@@ -60,8 +60,7 @@
 //               counted owed, and the session is out of step.
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
 //               given up at the recovery's line and its read fails.
-// [nobody's]    The driver's next query makes the caller's lines nobody's: their answers join the
-//               answers owed, behind the driver's.
+// [nobody's]    The driver's next query makes the caller's lines nobody's, their answers owed behind the driver's.
 // [caller-write] A caller's bytes go out as written, at once; before the caller's first query since the
 //               driver's exchanges only what has arrived is dropped. The driver's next message ends a
 //               line the caller left open with the write terminator alone; a block left open refuses it.
@@ -88,8 +87,9 @@
 //               owed first: fewer numbers may come) nor passed since last in step. All taken: one
 //               owed only behind every ordinary answer owed, else the one whose first answer owed
 //               comes latest (the attempt may fail, never take a wrong line).
-// [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
-//               kSettleQuietMs, up to that past the deadline; one arriving then behind identity: out of step.
+// [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
+//               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
+//               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it, once
 //               the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late answer).
 // [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
@@ -385,7 +385,7 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        void ForgetPassed(long kept = 0) noexcept { passedShapes_ = kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0; passedIdentity_ = false; }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:
@@ -457,7 +457,7 @@ private:
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
     unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
-    unsigned foreignKept_ = 0;       // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed
+    unsigned foreignKept_ = 0, settlePassed_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
@@ -521,16 +521,14 @@ private:
     // The deadline came, or the link went quiet behind another instrument's line.
     void Finish() noexcept;
 
-    Millis start_;
-    Millis deadline_;
+    Millis start_, deadline_;
     long messages_ = 0;
     bool cut_ = false;
     CStrA last_;
     CStrA foreign_;  // another instrument's identity line, the latest
     Outcome outcome_ = Outcome::Reading;
     bool lookingBehind_ = false;  // another instrument's line in the recovery's place: what follows at once
-    bool identityDue_ = false;       // its "*IDN?" is to go out
-    bool identityAsked_ = false;
+    bool identityDue_ = false, identityAsked_ = false;  // its "*IDN?" is to go out; it went
     bool identityAnswered_ = false;  // [at-deadline] an identity line alone came after it
 };
 

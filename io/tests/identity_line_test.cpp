@@ -25,6 +25,9 @@ TEST(IdentityLine, OnlyALineShapedLikeAnIdentityIsOne)
         {"+1.5E+02,-3.0E-01", false},  // numbers with exponents hold a letter only past the model
         {"1E3,2E-1", false},
         {"0,\"No error\"", false},     // an error-queue entry: the quotes are in the model's place
+        {"-113,Undefined header", false},  // one without quotes: no maker is a number
+        {"0,c17", false},              // answers joined by ",", the first a number
+        {"+1.5E+02,Volt", false},
         {"\"Zelkor,1853eY\"", false},  // a string
         {"Zelkor,'1853eY',SN1", false},
         {"Zelkor,18\x01" "53eY", false},

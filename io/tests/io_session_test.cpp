@@ -1137,7 +1137,7 @@ TEST(IoSessionIdentity, InitializeTakesTheLastIdentityLineBeforeTheLinkIsQuiet)
          S_OK, "ZK,1,SN7", ""},
         {"a catalog still on its way, then the answer", {}, {{"SINE,SQUARE,MYWAVE\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", ""},
         {"an error text still on its way, then the answer", {}, {{"-113,Undefined header\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK,
-         "ZK,1,SN7", ""},
+         "ZK,1,SN7", "-113,Undefined header"},
         {"an identity-shaped line, another line, then the answer", {},
          {{"SINE,SQUARE,W2\n", S_OK}, {"c4\n", S_OK}, {"ZK,1,SN7\n", S_OK}, kQuiet}, S_OK, "ZK,1,SN7", "c4"},
         {"an identity of any length", {}, {{"ZK,1," + std::string(300, 's') + "\n", S_OK}, kQuiet}, S_OK, "", ""},

@@ -3235,6 +3235,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1552217, 5964996,  // as 2439350, ended before the deadline: its "*IDN?"'s answer and an identity sent on its own
         2650138, 5751149,  // a failed attempt's identity lines, read before the next recovery's query, taken for that one's own
         4651644,  // out of step at a caller's write, an identity line behind a driver's answer a caller took answered nothing
+        6384802,  // shape 2 below owed 3..9: a shape-3 answer cut to two ended it; a caller's "<id>;<id>" it passed came behind
+        6469244,  // a caller's "0,c17" (answers joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

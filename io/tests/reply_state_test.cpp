@@ -241,6 +241,15 @@ TEST(ReplyState, EventsAndTheirState)
         {"[recovery] [errs-high] back in step keeps the sync answers still to come", {Known, QuerySent, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n"), BackInStep},
          {0, 1, false, false, false}},
         {"[recovery] back in step with a rest owed", {Known, RestOwed, SyncSent, BackInStep}, {0, 1, false, false, false}},
+        // The instrument answers in order: a line an answer the recovery's line passed fits, come behind that
+        // line, shows it an earlier answer of its shape (one cut to it: fewer numbers may come).
+        {"[settle] [order] behind the line that ended it, an answer that line passed",
+         {Known, Direct("*IDN?;C1?\n"), SyncSent, Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;c1\n")}, {0, 0, false, true, false}},
+        {"[settle] behind the line that ended it, the answer of its own \"*IDN?\"",
+         {Known, Direct("*IDN?;C1?\n"), SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1\n")}, {0, 0, false, false, false}},
+        // A sync line may be one the instrument sends on its own (the README): no sign.
+        {"[settle] [own-line] behind the line that ended it, a sync line of a shape passed",
+         {Known, SyncOf(3), QueryComing, SyncSent, Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;0;0;0\n")}, {0, 0, false, false, false}},
         {"[new-link] forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
@@ -764,6 +773,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity] beside the buffers: a line too long to be a sync line", {Known, SyncSent}, Reader::Beside, tooLong.c_str(), int(Sight::Ordinary), 0, 1},
         {"[pass] beside the buffers: a message nobody owes passes nothing", {Known, SyncSent}, Reader::Beside, "17\n", int(Sight::Ordinary), 0, 1},
         {"[identity] [foreign] beside the buffers: nothing known, nothing foreign", {}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::Ordinary), 0, 0},
+        // A caller's answers joined by "," that begin with a number name no maker: no recovery's "*IDN?" owed ahead takes them.
+        {"[identity] [caller-ordinary] answers joined by \",\" that begin with a number, a recovery's \"*IDN?\" owed",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?;B?\n")}, Reader::Direct, "0,c17\n", int(Verdict::Take), 0, 0},
+        {"[identity] [caller-ordinary] an error-queue entry, a recovery's \"*IDN?\" owed",
+         {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("SYST:ERR?\n")}, Reader::Direct, "-113,Undefined header\n", int(Verdict::Take), 0, 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
