@@ -681,8 +681,7 @@ void ReplyState::OldestLineAnswered()
 {
     const Asks asks = callerLines_.front().asks;
     PopCallerLine();
-    if (asks == Asks::Identity) (void)queue_.IdentityCame(0);  // [caller-read] an identity answer owed first came or was passed
-    if (asks != Asks::Reply) return;
+    if (asks != Asks::Reply) { (void)queue_.IdentityCame(0); return; }  // [caller-read] [order] the "*IDN?" answer owed first, asked before it, came or was lost
     // [caller-ordinary] No identity answer owed can come after the caller's ordinary one. One owed ahead may have been
     // lost, or this message was it: both stay counted, the caller's behind, and the driver's next query gets back in step.
     queue_.PassIdentities();

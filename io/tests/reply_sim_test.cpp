@@ -3237,6 +3237,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         4651644,  // out of step at a caller's write, an identity line behind a driver's answer a caller took answered nothing
         6384802,  // shape 2 below owed 3..9: a shape-3 answer cut to two ended it; a caller's "<id>;<id>" it passed came behind
         6469244,  // a caller's "0,c17" (answers joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
+        7709355,  // a caller's "*IDN?;*IDN?" took its answer, a recovery's "*IDN?" before it kept owed: "c9,c10" went to it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -445,6 +445,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("C1?;*IDN?\n")}, Reader::Direct, "c1,ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
         {"[caller-read] [foreign] a direct identity read passes another identity a recovery's \"*IDN?\" awaits",
          {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 0, 0},
+        // A caller's line that asked the identity first took its answer: the recovery's "*IDN?", asked before it, was
+        // answered or lost ([order]), and "c9,c10" (joined by ",", shaped like another's identity) is the next line's.
+        {"[caller-read] [order] a line that asked the identity first ends the recovery's \"*IDN?\" owed ahead of it",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, Direct("*IDN?;*IDN?\nC9?;C10?\n"),
+          DirectRead("ZK,1,SN7,2.0,ZK,1,SN7,2.0\n")}, Reader::Direct, "c9,c10\n", int(Verdict::Take), 0, 0},
         {"[caller-read] [foreign] a direct identity read passes another identity a line made nobody's awaits",
          {Known, Direct("*IDN?\n"), QueryComing, Direct("*IDN?\n")}, Reader::Direct, "ACME,9\n", int(Verdict::Skip), 0, 0},
         {"[driver-read] [foreign] a driver's read passes another identity owed to a caller's identity query",
