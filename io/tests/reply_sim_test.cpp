@@ -3201,6 +3201,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
+        4217091, 4622333,  // "*IDN?" answers an identity line passed came late: two identity lines alone ended the recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -613,6 +613,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
           Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // A caller's identity answer with a unit that passed an earlier recovery's answers to take its own line's: those
+        // may still come, as identity lines alone; two after it are no proof of the recovery's own, only the deadline.
+        {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's answer passed an earlier recovery's",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Direct("*IDN?;*IDN?\n"), SyncAndIdentityOf(3), Seen("ZK,1;ZK,1\n"), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         // As above, but two identity lines with no numbers between them: the numbers that came on lines of
         // their own show the instrument sends them, and these two came on their own; only the deadline ends it.
         {"[identity-alone] beside the buffers: two identity lines alone after numbers came on lines of their own end nothing",
