@@ -256,7 +256,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
-    const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
+    const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
     const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), std::find_if(runs_.begin(), runs_.end(), takes), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);

@@ -3202,6 +3202,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         4217091, 4622333,  // "*IDN?" answers an identity line passed came late: two identity lines alone ended the recovery
+        5113149,  // a caller's late "<identity>;0", its shape passed, taken for a recovery's answer cut short: that answer ended a later one
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -508,6 +508,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // with one number: no recovery asks so few, so the line is that answer, not the later caller line's.
         {"[sync-pass] beside the buffers: a line of one number answers a recovery's owed ahead of a caller's *IDN?;*OPC?",
          {Known, SyncOf(2), Direct("*IDN?;*OPC?\n"), SyncOf(3)}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 0, 2},
+        // Unless an answer of one number was passed since last in step: the line may be that one, late, and
+        // the recovery's answer still to come. It answers nothing; the caller's later line keeps its own.
+        {"[sync-pass] beside the buffers: a line of one number, that shape passed, leaves a recovery's owed ahead of a caller's *IDN?;*OPC?",
+         {Known, Direct("*IDN?;*OPC?\nA?\n"), SyncOf(3), Direct("*IDN?;*OPC?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;0\n",
+         int(Sight::WithoutNumbers), 0, 2},
         // Taken for the caller's identity answer, it may still be the recovery's answer from an instrument
         // that answers its identity alone: the recovery asks "*IDN?" too, whatever its last one showed.
         {"[identity-first] [nobody's] [ask-identity] beside the buffers: a caller's identity answer before an ordinary one",
