@@ -2814,9 +2814,10 @@ private:
             // Its own identity line without the numbers (its sync query's, its "*IDN?"'s) may end it too.
             const bool ownAlone = r.WithoutNumbers(*this) && !r.rest && (r.m->line == a.head || r.m->line == a.identityLine);
             if (!ownAlone && !r.Sync(*this, a.numbers)) continue;
-            // One that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot tell
-            // an end there from one at the deadline on those (CheckEndAtDeadline, the identity price).
-            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a)) continue;
+            // Another's that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot
+            // tell an end there from one at the deadline on those (CheckEndAtDeadline, the identity price). Its
+            // own there ended it either way: lines before it in one stream share its quiet and are not blamed.
+            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a) && r.m->line != a.head) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
@@ -3203,6 +3204,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         4217091, 4622333,  // "*IDN?" answers an identity line passed came late: two identity lines alone ended the recovery
         5113149,  // a caller's late "<identity>;0", its shape passed, taken for a recovery's answer cut short: that answer ended a later one
+        4562766,  // its own sync line at the deadline ended it, back to back behind an earlier one of its shape
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
