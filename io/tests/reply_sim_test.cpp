@@ -3205,6 +3205,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         4217091, 4622333,  // "*IDN?" answers an identity line passed came late: two identity lines alone ended the recovery
         5113149,  // a caller's late "<identity>;0", its shape passed, taken for a recovery's answer cut short: that answer ended a later one
         4562766,  // its own sync line at the deadline ended it, back to back behind an earlier one of its shape
+        7245345,  // a failed attempt's own two identity lines, read late in a drop, passed nothing: the next one's two still end it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -623,6 +623,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's answer passed an earlier recovery's",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Direct("*IDN?;*IDN?\n"), SyncAndIdentityOf(3), Seen("ZK,1;ZK,1\n"), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // An attempt failed; its two identity lines came late, read with no attempt reading: the first answered its
+        // sync query, the second its "*IDN?", so nothing was passed, and the next recovery's two end it as ever.
+        {"[identity-alone] beside the buffers: the second identity line alone after a failed attempt's two came late",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         // As above, but two identity lines with no numbers between them: the numbers that came on lines of
         // their own show the instrument sends them, and these two came on their own; only the deadline ends it.
         {"[identity-alone] beside the buffers: two identity lines alone after numbers came on lines of their own end nothing",
