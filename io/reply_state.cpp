@@ -256,7 +256,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
-    const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
+    const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
     const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), std::find_if(runs_.begin(), runs_.end(), takes), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
@@ -431,8 +431,8 @@ ReplyState::Sight ReplyState::See(std::string_view message)
 ReplyState::Sight ReplyState::IdentityAfterQuery()
 {
     // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
-    // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    // without the numbers, then its "*IDN?"'s) ends this one: the sync answer is taken, not passed.
+    if (++identityLines_ >= 2 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }

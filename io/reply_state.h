@@ -27,8 +27,8 @@
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers
 //               before it; with none owed it answers nothing. Numbers right behind an identity line alone that took an
 //               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
-// [sync-pass]   A sync line answers the first answer owed of its shape (of one number: a recovery's first), passing all
-//               before (a caller's line's: none behind one of more units, none ordinary past a passed shape); else nothing.
+// [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
+//               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come

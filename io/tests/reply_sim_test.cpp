@@ -2844,9 +2844,10 @@ private:
             // Its own identity line without the numbers (its sync query's, its "*IDN?"'s) may end it too.
             const bool ownAlone = r.WithoutNumbers(*this) && !r.rest && (r.m->line == a.head || r.m->line == a.identityLine);
             if (!ownAlone && !r.Sync(*this, a.numbers)) continue;
-            // One that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot tell
-            // an end there from one at the deadline on those (CheckEndAtDeadline, the identity price).
-            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a)) continue;
+            // Another's that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot
+            // tell an end there from one at the deadline on those (CheckEndAtDeadline, the identity price). Its
+            // own there ended it either way: lines before it in one stream share its quiet and are not blamed.
+            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a) && r.m->line != a.head) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
@@ -3238,6 +3239,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         6384802,  // shape 2 below owed 3..9: a shape-3 answer cut to two ended it; a caller's "<id>;<id>" it passed came behind
         6469244,  // a caller's "0,c17" (answers joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
         7709355,  // a caller's "*IDN?;*IDN?" took its answer, a recovery's "*IDN?" before it kept owed: "c9,c10" went to it
+        4217091, 4622333,  // "*IDN?" answers an identity line passed came late: two identity lines alone ended the recovery
+        5113149,  // a caller's late "<identity>;0", its shape passed, taken for a recovery's answer cut short: that answer ended a later one
+        4562766,  // its own sync line at the deadline ended it, back to back behind an earlier one of its shape
+        7245345,  // a failed attempt's own two identity lines, read late in a drop, passed nothing: the next one's two still end it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

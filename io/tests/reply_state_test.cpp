@@ -524,6 +524,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // with one number: no recovery asks so few, so the line is that answer, not the later caller line's.
         {"[sync-pass] beside the buffers: a line of one number answers a recovery's owed ahead of a caller's *IDN?;*OPC?",
          {Known, SyncOf(2), Direct("*IDN?;*OPC?\n"), SyncOf(3)}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 0, 2},
+        // Unless an answer of one number was passed since last in step: the line may be that one, late, and
+        // the recovery's answer still to come. It answers nothing; the caller's later line keeps its own.
+        {"[sync-pass] beside the buffers: a line of one number, that shape passed, leaves a recovery's owed ahead of a caller's *IDN?;*OPC?",
+         {Known, Direct("*IDN?;*OPC?\nA?\n"), SyncOf(3), Direct("*IDN?;*OPC?\n"), QueryComing, Seen("17\n")}, Reader::Beside, "ZK,1;0\n",
+         int(Sight::WithoutNumbers), 0, 2},
         // Taken for the caller's identity answer, it may still be the recovery's answer from an instrument
         // that answers its identity alone: the recovery asks "*IDN?" too, whatever its last one showed.
         {"[identity-first] [nobody's] [ask-identity] beside the buffers: a caller's identity answer before an ordinary one",
@@ -628,6 +633,16 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's answers on lines of their own, then the recovery's own",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("ZK,1\n"),
           Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // A caller's identity answer with a unit that passed an earlier recovery's answers to take its own line's: those
+        // may still come, as identity lines alone; two after it are no proof of the recovery's own, only the deadline.
+        {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's answer passed an earlier recovery's",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Direct("*IDN?;*IDN?\n"), SyncAndIdentityOf(3), Seen("ZK,1;ZK,1\n"), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // An attempt failed; its two identity lines came late, read with no attempt reading: the first answered its
+        // sync query, the second its "*IDN?", so nothing was passed, and the next recovery's two end it as ever.
+        {"[identity-alone] beside the buffers: the second identity line alone after a failed attempt's two came late",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         // As above, but two identity lines with no numbers between them: the numbers that came on lines of
         // their own show the instrument sends them, and these two came on their own; only the deadline ends it.
