@@ -382,6 +382,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields ("<identity>,c1", a caller's "*IDN?;C1?" joined by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
+    j.own = j.units > 0 ? std::max(fields(FirstUnit(text)) - fields(identity_.view()), 0L) : j.fields - j.numbers;
     return j;
 }
 
@@ -400,7 +401,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_, ownFields_ |= 1u << std::min(j.own, 31L);  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] In or before a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -409,7 +410,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
-            return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
+            return IdentityAfterQuery(j.own);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         }
@@ -427,11 +428,12 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     return Sight::Ordinary;
 }
 
-ReplyState::Sight ReplyState::IdentityAfterQuery()
+ReplyState::Sight ReplyState::IdentityAfterQuery(long own)
 {
-    // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
-    // without the numbers, then its "*IDN?"'s) ends this one.
-    if (++identityLines_ >= 2 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    // [identity-alone] After a recovery that ended so, the second such line of one text (its sync query's answer without
+    // the numbers, then its "*IDN?"'s; told apart by the fields past the known identity's) ends this one.
+    const unsigned bit = 1u << std::min(own, 31L), seen = std::exchange(ownFields_, ownFields_ | bit);
+    if (++identityLines_ >= 2 && (seen & bit) != 0 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
@@ -725,7 +727,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, ownFields_ = 0;
     sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -811,12 +813,7 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
 
 void ResyncAttempt::AskIdentity() noexcept { if (!identityAsked_) identityAsked_ = identityDue_ = true; }
 
-bool ResyncAttempt::IdentityQueryDue() noexcept
-{
-    const bool due = identityDue_ && outcome_ == Outcome::Reading;
-    identityDue_ = false;
-    return due;
-}
+bool ResyncAttempt::IdentityQueryDue() noexcept { return std::exchange(identityDue_, false) && outcome_ == Outcome::Reading; }
 
 void ResyncAttempt::Cut(std::string_view part) noexcept
 {

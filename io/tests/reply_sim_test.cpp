@@ -3201,6 +3201,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3823624,  // another's identity read before the recovery's query, for an earlier one's "*IDN?", kept that one owed
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
+        5261936, 5863428,  // a caller's late "*IDN?;*IDN?" answer joined by "," ended an [identity-alone] recovery as its second line
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -964,6 +964,11 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         // Two identity lines the instrument sent on its own would end it too: the price of [identity-alone].
         {"[identity-alone] the next recovery ends at its second identity line alone",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
+        // Its two lines are one text: a line of more fields is a caller's "*IDN?;*IDN?" answered joined by ",", late.
+        {"[identity-alone] a second identity line of other fields than the first ends nothing",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1,ZK,1\n", Sight::IdentityAnswer, {}, true, true, 1, 2},
+        {"[identity-alone] a line of the first identity line's text after one of other fields ends the recovery",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1,ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
         {"[identity-alone] [at-deadline] one that answers no line of several queries: its one identity line ends the recovery at the deadline",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, "ZK,1\n", Sight::IdentityAnswer, {EndedAtDeadline}, true, true, 0, 0},
         {"[identity-alone] a recovery that ends at its sync line shows the instrument joins again",
