@@ -258,9 +258,11 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers;  // no recovery's whole answer: one cut short, first
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
-    const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), std::find_if(runs_.begin(), runs_.end(), takes), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
+    const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
+    const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), first, [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
+    const long whole = notePassed && first != runs_.end() && first->more > numbers && IsSyncShape(first->more) ? first->more : 0;  // one cut short took it
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
-    passedShapes_ |= came && larger ? 1u << numbers : 0u;  // [shape] past a larger answer it may be that one cut: its own may come
+    passedShapes_ |= came ? (larger ? 1u << numbers : 0u) | (whole > 0 ? 1u << whole : 0u) : 0u;  // [shape] past a larger answer it may be that one cut: its own may come; a line cut short may be another's: the whole may
     return came;
 }
 

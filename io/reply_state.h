@@ -84,10 +84,10 @@
 //               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
 //               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
-//               owed first: fewer numbers may come) nor passed since last in step. All taken: one
-//               owed only behind every ordinary answer owed, else the one whose first answer owed
-//               comes latest (the attempt may fail, never take a wrong line).
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first:
+//               fewer numbers may come) nor passed since last in step (nor one a line of one number took: it may
+//               come whole). All taken: one owed only behind every ordinary answer owed, else the one whose first
+//               answer owed comes latest (the attempt may fail, never take a wrong line).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for
 //               kSettleQuietMs, up to that past the deadline; one arriving then behind identity: out of step.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it, once

@@ -3202,6 +3202,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3812552, 4726585,  // every shape passed after the look at what arrived: shared with one owed, no "*IDN?", held to the deadline
         4943473,  // "c15,<identity>" (answers joined by ",") taken for another's identity an owed "*IDN?" fits: the caller read "c16"
         5261936, 5863428,  // a caller's late "*IDN?;*IDN?" answer joined by "," ended an [identity-alone] recovery as its second line
+        5641918,  // a caller's "<identity>;0" took a failed recovery's answer as cut short: its shape reused, its whole line ended the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -811,6 +811,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] [nobody's] a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
         {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
+        // The line of one number that took a recovery's answer may be the caller's: the recovery's may still come whole.
+        {"[shape] [sync-pass] a recovery's answer taken by a line of one number, a caller's line of one owed",
+         {Known, SyncOf(2), Direct("*IDN?;*OPC?\n"), QueryComing, Seen("ZK,1;0\n")}, 3},
         // Not the oldest shape, whose line would again be taken for its answer ahead of the ordinary one.
         {"[shape] every shape taken, the latest passed: one owed only behind the ordinary answer",
          {Known, SyncOf(2), QuerySent, Seen("17\n"), QuerySent, SyncOf(3), SyncOf(4), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), SyncOf(2)}, 3},
