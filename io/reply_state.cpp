@@ -29,6 +29,7 @@ long UnitsAfterIdentity(std::string_view message) noexcept
 
 // A shape a sync query may take ([shape]).
 bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
+bool JoinedTo(std::string_view line, std::string_view identity) noexcept { return line.size() > identity.size() && line.starts_with(identity) && NumbersJoinedToIdentity(line, identity) > 0; }  // [identity-alone] the identity, numbers joined
 
 // Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
 // another instrument's may bring any count, past the bits of the set.
@@ -384,7 +385,6 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields ("<identity>,c1", a caller's "*IDN?;C1?" joined by ",").
     if (j.units == 0 && j.numbers == 0 && text != identity_.view() && fields(text) <= fields(identity_.view())) identity_ = CStrA(text);
     j.kind = j.numbers > 0 ? Judged::Kind::Sync : Judged::Kind::Identity;
-    j.own = j.units > 0 ? std::max(fields(FirstUnit(text)) - fields(identity_.view()), 0L) : j.fields - j.numbers;
     return j;
 }
 
@@ -403,7 +403,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_, ownFields_ |= 1u << std::min(j.own, 31L);  // [identity-alone]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] In or before a recovery, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -412,7 +412,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
-            return IdentityAfterQuery(j.own);  // behind its sync line it answers that "*IDN?" at once
+            return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         }
@@ -430,12 +430,13 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     return Sight::Ordinary;
 }
 
-ReplyState::Sight ReplyState::IdentityAfterQuery(long own)
+ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
 {
-    // [identity-alone] After a recovery that ended so, the second such line of one text (its sync query's answer without
-    // the numbers, then its "*IDN?"'s; told apart by the fields past the known identity's) ends this one.
-    const unsigned bit = 1u << std::min(own, 31L), seen = std::exchange(ownFields_, ownFields_ | bit);
-    if (++identityLines_ >= 2 && (seen & bit) != 0 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    // [identity-alone] After a recovery that ended so, the second such line of the first one's text (its sync query's
+    // answer, then its "*IDN?"'s: one the other followed by numbers the session may not count) ends this one.
+    const std::string_view text = WithoutLineEnds(message), first = firstIdentity_.view();
+    const bool oneText = first.empty() ? (firstIdentity_ = CStrA(text), true) : text == first || JoinedTo(text, first) || JoinedTo(first, text);
+    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
@@ -729,7 +730,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, ownFields_ = 0;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
     sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

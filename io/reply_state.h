@@ -335,7 +335,7 @@ private:
         enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
         long units = 0;    // the units after the identity
         long numbers = 0;  // the numbers joined after it (a sync line's shape); else 0
-        long fields = 0, own = 0;  // a line without ";": its fields past the identity's own; own: its identity's, numbers aside
+        long fields = 0;   // a line without ";": its fields past the identity's own
     };
     // The answers owed in order, kept as runs of one kind and shape.
     class Answers {
@@ -429,7 +429,7 @@ private:
     [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // and its sync line await their answers.
-    Sight IdentityAfterQuery(long own);
+    Sight IdentityAfterQuery(std::string_view message);
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j, unsigned syncNext);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
@@ -460,7 +460,7 @@ private:
     unsigned foreignKept_ = 0;       // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
-    long identityLines_ = 0; unsigned ownFields_ = 0;  // [identity-alone] the recovery's identity lines without its numbers; bit n: one of n fields past the identity's
+    long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, or an earlier recovery's
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line

@@ -972,6 +972,9 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1,ZK,1\n", Sight::IdentityAnswer, {}, true, true, 1, 2},
         {"[identity-alone] a line of the first identity line's text after one of other fields ends the recovery",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1,ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
+        // One identity text with numbers joined that the session cannot count (the identity grew a field it cannot learn).
+        {"[identity-alone] its sync query's answer of numbers past a field the session does not know, then its identity line",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1,b7,0,0\n")}, "ZK,1,b7\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
         {"[identity-alone] [at-deadline] one that answers no line of several queries: its one identity line ends the recovery at the deadline",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, "ZK,1\n", Sight::IdentityAnswer, {EndedAtDeadline}, true, true, 0, 0},
         {"[identity-alone] a recovery that ends at its sync line shows the instrument joins again",
