@@ -29,6 +29,7 @@ long UnitsAfterIdentity(std::string_view message) noexcept
 
 // A shape a sync query may take ([shape]).
 bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
+bool JoinedTo(std::string_view line, std::string_view identity) noexcept { return line.size() > identity.size() && line.starts_with(identity) && NumbersJoinedToIdentity(line, identity) > 0; }  // [identity-alone] the identity, numbers joined
 
 // Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
 // another instrument's may bring any count, past the bits of the set.
@@ -258,9 +259,11 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
-    const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), std::find_if(runs_.begin(), runs_.end(), takes), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
+    const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
+    const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), first, [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
+    const long whole = notePassed && first != runs_.end() && first->more > numbers && IsSyncShape(first->more) ? first->more : 0;  // one cut short took it
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
-    passedShapes_ |= came && larger ? 1u << numbers : 0u;  // [shape] past a larger answer it may be that one cut: its own may come
+    passedShapes_ |= came ? (larger ? 1u << numbers : 0u) | (whole > 0 ? 1u << whole : 0u) : 0u;  // [shape] past a larger answer it may be that one cut: its own may come; a line cut short may be another's: the whole may
     return came;
 }
 
@@ -410,7 +413,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
             takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
-            return IdentityAfterQuery();  // behind its sync line it answers that "*IDN?" at once
+            return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
             (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
         }
@@ -428,11 +431,13 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     return Sight::Ordinary;
 }
 
-ReplyState::Sight ReplyState::IdentityAfterQuery()
+ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
 {
-    // [identity-alone] After a recovery that ended so, the second such line (its sync query's answer
-    // without the numbers, then its "*IDN?"'s) ends this one: the sync answer is taken, not passed.
-    if (++identityLines_ >= 2 && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    // [identity-alone] After a recovery that ended so, the second such line of the first one's text (its sync query's
+    // answer, then its "*IDN?"'s: one the other followed by numbers the session may not count) ends this one, taking both.
+    const std::string_view text = WithoutLineEnds(message), first = firstIdentity_.view();
+    const bool oneText = first.empty() ? (firstIdentity_ = CStrA(text), true) : text == first || JoinedTo(text, first) || JoinedTo(first, text);
+    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
@@ -725,7 +730,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1;
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
     sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
@@ -811,12 +816,7 @@ void ResyncAttempt::Saw(ReplyState::Sight sight, std::string_view message) noexc
 
 void ResyncAttempt::AskIdentity() noexcept { if (!identityAsked_) identityAsked_ = identityDue_ = true; }
 
-bool ResyncAttempt::IdentityQueryDue() noexcept
-{
-    const bool due = identityDue_ && outcome_ == Outcome::Reading;
-    identityDue_ = false;
-    return due;
-}
+bool ResyncAttempt::IdentityQueryDue() noexcept { return std::exchange(identityDue_, false) && outcome_ == Outcome::Reading; }
 
 void ResyncAttempt::Cut(std::string_view part) noexcept
 {

@@ -83,10 +83,10 @@
 //               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
 //               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all
-//               owed first: fewer numbers may come) nor passed since last in step. All taken: one
-//               owed only behind every ordinary answer owed, else the one whose first answer owed
-//               comes latest (the attempt may fail, never take a wrong line).
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first:
+//               fewer numbers may come) nor passed since last in step (nor one a line of one number took: it may
+//               come whole). All taken: one owed only behind every ordinary answer owed, else the one whose first
+//               answer owed comes latest (the attempt may fail, never take a wrong line).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -99,9 +99,9 @@
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
 //               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it, unless
 //               a line of its shape taken for an earlier one's follows ([order]); behind its sync line, at once.
-// [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its own without
-//               the numbers (its sync query's answer, then its "*IDN?"'s), unless numbers came in it on lines of their
-//               own behind an identity line and none between its two (the instrument sends them). One that ends at its
+// [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its own without the
+//               numbers, of one text (its sync query's answer, then its "*IDN?"'s), unless numbers came in it on lines of
+//               their own behind an identity line and none between its two (the instrument sends them). One ending at its
 //               sync line shows the instrument joins them again. Two identity lines the instrument sends on its own can
 //               end it (README). One that answers no line of several queries sends one: each recovery ends at the deadline.
 //
@@ -429,7 +429,7 @@ private:
     [[nodiscard]] long OwnIdentityAnswers() const noexcept { return IdentityQueryOwed() && !looking_ ? 1 + ((askedAtOnce_ >> syncShape_) & 1u) : 0; }
     // [at-deadline] [identity-alone] This instrument's identity line alone while the recovery's "*IDN?"
     // and its sync line await their answers.
-    Sight IdentityAfterQuery();
+    Sight IdentityAfterQuery(std::string_view message);
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j, unsigned syncNext);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
@@ -460,7 +460,7 @@ private:
     unsigned foreignKept_ = 0, settlePassed_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query
     bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
-    long identityLines_ = 0;         // [identity-alone] the recovery's identity lines without its numbers
+    long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, or an earlier recovery's
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line

@@ -1724,9 +1724,13 @@ private:
         const Read r{&m, e.rest};
         if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
-                // (A recovery's query this instrument answers without the numbers is an identity answer too.)
+                // (A recovery's query this instrument answers without the numbers is an identity answer too; so is one
+                // with "*IDN?" right behind it, whose answer the session takes an identity line alone for: [own-answer].)
                 const auto identityAnswer = [&](const sim::Line& l) {
-                    return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (l.answers.size() != 1 || l.answered < l.queries));
+                    const size_t at = static_cast<size_t>(&l - instrument_.lines.data()) + 1;
+                    const bool atOnce = RecoveryNumbersOf(l.text) > 0 && at < instrument_.lines.size() && instrument_.lines[at].writer == Writer::Driver
+                                        && RecoveryNumbersOf(instrument_.lines[at].text) == 0 && instrument_.lines[at].identityOnly && instrument_.lines[at].readAt == l.readAt;
+                    return l.identityOnly || (l.writer == Writer::Driver && l.identityFirst && (atOnce || l.answers.size() != 1 || l.answered < l.queries));
                 };
                 if (r.Alone(*this))
                     TakePlaceOfFirst(identityAnswer, false, recovering_);
@@ -3243,6 +3247,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5113149,  // a caller's late "<identity>;0", its shape passed, taken for a recovery's answer cut short: that answer ended a later one
         4562766,  // its own sync line at the deadline ended it, back to back behind an earlier one of its shape
         7245345,  // a failed attempt's own two identity lines, read late in a drop, passed nothing: the next one's two still end it
+        5261936, 5863428,  // a caller's late "*IDN?;*IDN?" answer joined by "," ended an [identity-alone] recovery as its second line
+        5641918,  // a caller's "<identity>;0" took a failed recovery's answer as cut short: its shape reused, its whole line ended the next
+        5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

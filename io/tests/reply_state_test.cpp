@@ -863,6 +863,9 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] [nobody's] a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
         {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
+        // The line of one number that took a recovery's answer may be the caller's: the recovery's may still come whole.
+        {"[shape] [sync-pass] a recovery's answer taken by a line of one number, a caller's line of one owed",
+         {Known, SyncOf(2), Direct("*IDN?;*OPC?\n"), QueryComing, Seen("ZK,1;0\n")}, 3},
         // Not the oldest shape, whose line would again be taken for its answer ahead of the ordinary one.
         {"[shape] every shape taken, the latest passed: one owed only behind the ordinary answer",
          {Known, SyncOf(2), QuerySent, Seen("17\n"), QuerySent, SyncOf(3), SyncOf(4), SyncOf(5), SyncOf(6), SyncOf(7), SyncOf(8), SyncOf(9), SyncOf(2)}, 3},
@@ -1018,6 +1021,14 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         // Two identity lines the instrument sent on its own would end it too: the price of [identity-alone].
         {"[identity-alone] the next recovery ends at its second identity line alone",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
+        // Its two lines are one text: a line of more fields is a caller's "*IDN?;*IDN?" answered joined by ",", late.
+        {"[identity-alone] a second identity line of other fields than the first ends nothing",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n")}, "ZK,1,ZK,1\n", Sight::IdentityAnswer, {}, true, true, 1, 2},
+        {"[identity-alone] a line of the first identity line's text after one of other fields ends the recovery",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ZK,1,ZK,1\n")}, "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
+        // One identity text with numbers joined that the session cannot count (the identity grew a field it cannot learn).
+        {"[identity-alone] its sync query's answer of numbers past a field the session does not know, then its identity line",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1,b7,0,0\n")}, "ZK,1,b7\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
         {"[identity-alone] [at-deadline] one that answers no line of several queries: its one identity line ends the recovery at the deadline",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2)}, "ZK,1\n", Sight::IdentityAnswer, {EndedAtDeadline}, true, true, 0, 0},
         {"[identity-alone] a recovery that ends at its sync line shows the instrument joins again",
