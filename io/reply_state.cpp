@@ -196,7 +196,7 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_ = true, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
+    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_ += run.count, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();
@@ -404,7 +404,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_;  // [identity-alone]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else queue_.PassedCame(j.units);  // [identity-alone] [own-answer]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -415,7 +415,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
-            (void)queue_.IdentityWithUnitsCame(j.units, recovering_);
+            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) queue_.PassedCame(j.units);
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:

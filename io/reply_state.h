@@ -360,7 +360,8 @@ private:
         // sync answer's, owed ahead of any ordinary one, which goes and all before it once whole. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
-        [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_; }
+        [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_ > 0; }
+        void PassedCame(long units) noexcept { passedIdentity_ = std::max(passedIdentity_ - (PassedShape(units) ? 1L : 0L), 0L); }  // [own-answer] one of its shape nothing owed took
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
@@ -379,13 +380,12 @@ private:
         bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
-        // [recovery] Every ordinary answer goes, the identity and sync answers staying in order; or
-        // [own-answer] every identity and sync answer goes.
+        // [recovery] Every ordinary answer goes, the others staying in order; or [own-answer] every identity and sync answer goes.
         void Drop(bool ordinary) noexcept;
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_ = 0; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:
@@ -407,7 +407,7 @@ private:
         long ordinary_ = 0;
         long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
         unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
-        bool passedIdentity_ = false;  // an answer that begins with an identity passed: it may still come
+        long passedIdentity_ = 0;  // the answers that begin with an identity passed: they may still come
     };
     // [caller-read] A caller's line that awaits its answer.
     struct CallerLine {

@@ -639,6 +639,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's answer passed an earlier recovery's",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Direct("*IDN?;*IDN?\n"), SyncAndIdentityOf(3), Seen("ZK,1;ZK,1\n"), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // A caller's "*IDN?;B?" answer passed by an ordinary line may still come, as an identity line alone too: two
+        // such lines are no proof of the recovery's own. Once a line of its shape came that nothing owed took, it did.
+        {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's identity-led answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed answer came",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         // An attempt failed; its two identity lines came late, read with no attempt reading: the first answered its
         // sync query, the second its "*IDN?", so nothing was passed, and the next recovery's two end it as ever.
         {"[identity-alone] beside the buffers: the second identity line alone after a failed attempt's two came late",
