@@ -3250,6 +3250,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5261936, 5863428,  // a caller's late "*IDN?;*IDN?" answer joined by "," ended an [identity-alone] recovery as its second line
         5641918,  // a caller's "<identity>;0" took a failed recovery's answer as cut short: its shape reused, its whole line ended the next
         5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
+        30410405,  // another's identity alone twice in a recovery that asked "*IDN?" at once left it owed: a caller's "c14,c15" took it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
