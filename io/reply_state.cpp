@@ -456,12 +456,12 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || looking_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
-        // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. One in
-        // its sync query's place, before any of its own, leaves the "*IDN?" asked right behind it owed.
+        // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. The first in its sync
+        // query's place, before any of its own, leaves the "*IDN?" asked right behind it owed; a second is that one's answer.
         const bool syncKept = ownSyncOwed && !queue_.ExpectsSync(syncShape_);
         if (syncKept) queue_.PushBack(AnswerKind::Sync, syncShape_);
         queue_.PushBack(AnswerKind::Sync, shape);
-        foreignKept_ |= (syncKept && HasShape(askedAtOnce_, syncShape_) && identityLines_ == 0 ? 0u : 1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
+        foreignKept_ |= (syncKept && HasShape(askedAtOnce_, syncShape_) && identityLines_ == 0 && !HasShape(foreignKept_, syncShape_) ? 0u : 1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]

@@ -179,6 +179,10 @@ TEST(ReplyState, EventsAndTheirState)
         // Behind this instrument's own identity line alone, it is the "*IDN?"'s answer: none stays owed.
         {"[foreign-sync] this instrument's identity alone, then another's, \"*IDN?\" asked right behind, named",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 0, false, false, false}},
+        // A second of another's behind the first, which took the sync query's place, is the "*IDN?"'s answer ([order]):
+        // none stays owed to take a caller's later answer shaped like another identity ("c14,c15").
+        {"[foreign-sync] [order] another instrument's identity alone twice, \"*IDN?\" asked right behind, named",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1\n"), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 0, false, false, false}},
         {"[foreign-sync] another instrument's sync line, not yet named", {Known, SyncSent, Seen("ACME,1;0;0\n")}, {0, 1, false, false, false}},
         {"[identity-first] an identity line is no ordinary answer", {Known, QuerySent, Seen("ZK,1\n")}, {1, 0, false, false, false}},
         {"[identity-first] an identity line passes no ordinary answer", {Known, QuerySent, SyncSent, Seen("ZK,1\n")}, {1, 1, false, true, false}},
