@@ -33,8 +33,8 @@ inline constexpr const char* kReadmeUnreadAnswers =
 inline constexpr const char* kReadmeReopen =
     "Reopening a serial port while the instrument still answers the session before: Initialize can take a line that session left.";
 inline constexpr const char* kReadmeInitialize =
-    "Initialize takes a line shaped like one (two fields or more, no \";\"), on a socket the first, on a serial port the last before "
-    "the link is quiet for 50 ms.";
+    "Initialize takes a line shaped like one (two fields or more, the first not a number, no \";\"), on a socket the first, on a "
+    "serial port the last before the link is quiet for 50 ms.";
 inline constexpr const char* kReadmePrice =
     "The identity price: a recovery ended at its deadline takes what is owed ahead for lost, and its identity lines for its own: an "
     "answer later than its deadline, or an identity line sent on its own (two before the next recovery's answer), answers a later call.";
