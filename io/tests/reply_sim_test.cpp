@@ -3251,6 +3251,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5641918,  // a caller's "<identity>;0" took a failed recovery's answer as cut short: its shape reused, its whole line ended the next
         5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
         30235073, 30462460,  // a caller's identity-led answer passed in step came behind: the next [identity-alone] still ends early
+        8622137,  // a drop's line on its own passed a caller's "*IDN?;*IDN?" answer, which came late: the answers taken behind were not theirs
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
