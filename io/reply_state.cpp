@@ -404,7 +404,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else queue_.PassedCame(j.units);  // [identity-alone] [own-answer]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -415,7 +415,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
-            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) queue_.PassedCame(j.units);
+            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:

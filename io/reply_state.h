@@ -67,9 +67,9 @@
 //               A write that failed counts as though every byte went.
 //
 // Getting back in step:
-// [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped
-//               part way, a reply did not fit, an ordinary answer owed did not come within the drop, a
-//               write or a drop failed, a caller's line was given up. Only a recovery clears it.
+// [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped part way, a reply
+//               did not fit, an ordinary answer owed did not come within the drop, a write or a drop failed, a caller's
+//               line was given up, a passed answer came late (what passed it was another's). Only a recovery clears it.
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k
@@ -361,7 +361,7 @@ private:
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_ > 0; }
-        void PassedCame(long units) noexcept { passedIdentity_ = std::max(passedIdentity_ - (PassedShape(units) ? 1L : 0L), 0L); }  // [own-answer] one of its shape nothing owed took
+        bool PassedCame(long units) noexcept { const bool came = passedIdentity_ > 0 && PassedShape(units); passedIdentity_ -= came ? 1 : 0; return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step])
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer

@@ -254,6 +254,14 @@ TEST(ReplyState, EventsAndTheirState)
         // A sync line may be one the instrument sends on its own (the README): no sign.
         {"[settle] [own-line] behind the line that ended it, a sync line of a shape passed",
          {Known, SyncOf(3), QueryComing, SyncSent, Seen("ZK,1;0;0\n"), BackInStep, Seen("ZK,1;0;0;0\n")}, {0, 0, false, false, false}},
+        // The instrument answers in order: an answer an ordinary line passed, come later, shows that line (and those taken
+        // behind it) another's, and the answers they were taken for still to come.
+        {"[out-of-step] [order] a caller's identity-led answer passed in a drop, come late",
+         {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1;ZK,1\n"), DropEnded}, {0, 0, false, true, false}},
+        {"[out-of-step] [order] a caller's sync-shaped answer passed in a drop, come late",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1;0;0\n"), DropEnded}, {0, 0, false, true, false}},
+        {"[out-of-step] a caller's identity-led answer passed in a drop, not come", {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded},
+         {0, 0, false, false, false}},
         {"[new-link] forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
