@@ -411,7 +411,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // of the recovery's own; taken for it, it may still be the recovery's answer without the numbers ([ask-identity]).
         if (j.units == 0 && (recovering_ || outOfStep_) && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers()) {
             numbersBehind_ = queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true);
-            takenAhead_ += numbersBehind_ >= 0 ? 1 : 0;
+            takenAhead_ += numbersBehind_ >= 0 ? 1 : 0, lookTook_ |= looking_ && numbersBehind_ > 0 ? 1u << numbersBehind_ : 0u;
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
@@ -731,7 +731,7 @@ void ReplyState::SyncSent(long numbers)
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
-    sharedShape_ = queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers));
+    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers)));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;
@@ -778,7 +778,7 @@ void ReplyState::Forget() noexcept
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
     syncShape_ = 0;
-    recoveryShapes_ = askedAtOnce_ = foreignKept_ = settlePassed_ = 0;
+    recoveryShapes_ = askedAtOnce_ = foreignKept_ = settlePassed_ = lookTook_ = 0;
     inStepBy_ = -1;
     scan_ = ProgramScan();
     identity_.Clear();

@@ -3253,6 +3253,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         30235073, 30462460,  // a caller's identity-led answer passed in step came behind: the next [identity-alone] still ends early
         30410405,  // another's identity alone twice in a recovery that asked "*IDN?" at once left it owed: a caller's "c14,c15" took it
         8622137,  // a drop's line on its own passed a caller's "*IDN?;*IDN?" answer, which came late: the answers taken behind were not theirs
+        7621399,  // an identity line before the query took a failed attempt's sync answer: its late line ended the next of that shape
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -732,6 +732,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [at-deadline] beside the buffers: the recovery's identity line, a failed attempt's two read before its query",
          {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n"), Seen("ZK,1\n"), SyncAndIdentityOf(3)}, Reader::Beside,
          "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        // The identity line read before the query took the failed attempt's sync answer, whose line may still
+        // come whole: a next recovery of that shape ends at a line of it only at its deadline, as when taken in it.
+        {"[own-answer] beside the buffers: a sync line of a shape whose answer an identity line took before the query",
+         {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n"), SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::EarlierShape), 0, 1},
         // Another instrument's identity alone, ahead of the recovery's own, answers one earlier answer as
         // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
         {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
