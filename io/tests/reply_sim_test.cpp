@@ -3251,6 +3251,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5641918,  // a caller's "<identity>;0" took a failed recovery's answer as cut short: its shape reused, its whole line ended the next
         5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
         30235073, 30462460,  // a caller's identity-led answer passed in step came behind: the next [identity-alone] still ends early
+        9045833,  // as 30235073, the passed answer's line dropped by a driver's read: it came all the same
+        9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
