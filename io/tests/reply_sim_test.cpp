@@ -2523,7 +2523,9 @@ private:
             // line), still to come.
             const Message* fewer = earlier.message >= 0 && !earlier.lost ? &instrument_.messages[static_cast<size_t>(earlier.message)] : nullptr;
             const bool fewerOwed = fewer && earlier.queries - 1 > k && fewer->numbers == k && StillToComeAt(*fewer, head.readAt);
-            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed)) continue;
+            // Lost, it is owed as the session counts it: a line of k numbers may be taken for it just the same.
+            const bool fewerLost = earlier.lost && earlier.answers.size() == 1 && earlier.queries - 1 > k && earlier.answered - 1 == k;
+            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
             // numbers than asked).
@@ -3252,6 +3254,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
         30235073, 30462460,  // a caller's identity-led answer passed in step came behind: the next [identity-alone] still ends early
         9045833,  // as 30235073, the passed answer's line dropped by a driver's read: it came all the same
+        8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
     };
     for (const uint64_t seed : kFound) {
