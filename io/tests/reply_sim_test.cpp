@@ -1865,7 +1865,10 @@ private:
         // past that identity's may be as many, either.
         Seen ForeignSync(const Schedule& s, long numbers) const
         {
-            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') : s.Ours(*m))) return Seen::No;
+            // (A rest the identity Initialize took ends with reads as that one's rest: ordinary.)
+            const std::string after = rest ? m->text.substr(m->cutAt) : std::string();
+            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(FirstUnitOf(after)) : s.Ours(*m)))
+                return Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
                 return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
@@ -3254,6 +3257,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         5554239,  // identity lines on their own took earlier recoveries' sync answers (asked "*IDN?" right behind): the price
         30235073, 30462460,  // a caller's identity-led answer passed in step came behind: the next [identity-alone] still ends early
         9045833,  // as 30235073, the passed answer's line dropped by a driver's read: it came all the same
+        8799046,  // a cut own sync line's rest is ordinary, no other's sync line: the next asks "*IDN?" at once
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
     };
