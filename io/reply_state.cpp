@@ -530,10 +530,10 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        (void)queue_.SyncCame(j.numbers, recovering_);
+        if (!queue_.SyncCame(j.numbers, recovering_)) queue_.PassedCame(j.units);  // [own-answer] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : Verdict::Alone;
+        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (queue_.PassedCame(j.units), Verdict::Alone);
     case Judged::Kind::Foreign:
         if ((ForeignFitsSync(j) && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false, j.fields)) return Verdict::Skip;
         break;
@@ -756,7 +756,7 @@ void ReplyState::ForeignNamed(std::string_view line)
     if (foreignKept_ == 0 && Judge(line).numbers != syncShape_) AttemptFailed();  // [ask-identity] no sync line of another's of its shape: no form shown
     for (long numbers = 0; numbers <= kMaxSyncNumbers; ++numbers)
         if (HasShape(foreignKept_, numbers)) queue_.PopLastSync(numbers);
-    foreignKept_ = 0;
+    foreignKept_ = 0, looking_ = true;  // [own-answer] no attempt reads now: another's line answers what it fits
 }
 
 void ReplyState::BackInStep() noexcept

@@ -1865,7 +1865,10 @@ private:
         // past that identity's may be as many, either.
         Seen ForeignSync(const Schedule& s, long numbers) const
         {
-            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') : s.Ours(*m))) return Seen::No;
+            // (A rest the identity Initialize took ends with reads as that one's rest: ordinary.)
+            const std::string after = rest ? m->text.substr(m->cutAt) : std::string();
+            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(FirstUnitOf(after)) : s.Ours(*m)))
+                return Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
                 return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
@@ -2523,7 +2526,9 @@ private:
             // line), still to come.
             const Message* fewer = earlier.message >= 0 && !earlier.lost ? &instrument_.messages[static_cast<size_t>(earlier.message)] : nullptr;
             const bool fewerOwed = fewer && earlier.queries - 1 > k && fewer->numbers == k && StillToComeAt(*fewer, head.readAt);
-            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed)) continue;
+            // Lost, it is owed as the session counts it: a line of k numbers may be taken for it just the same.
+            const bool fewerLost = earlier.lost && earlier.answers.size() == 1 && earlier.queries - 1 > k && earlier.answered - 1 == k;
+            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
             // numbers than asked).
@@ -3254,6 +3259,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         30410405,  // another's identity alone twice in a recovery that asked "*IDN?" at once left it owed: a caller's "c14,c15" took it
         8622137,  // a drop's line on its own passed a caller's "*IDN?;*IDN?" answer, which came late: the answers taken behind were not theirs
         7621399,  // an identity line before the query took a failed attempt's sync answer: its late line ended the next of that shape
+        9045833,  // as 30235073, the passed answer's line dropped by a driver's read: it came all the same
+        8799046,  // a cut own sync line's rest is ordinary, no other's sync line: the next asks "*IDN?" at once
+        8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
+        9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -172,6 +172,10 @@ TEST(ReplyState, EventsAndTheirState)
         // left owed to take a shape from every attempt after.
         {"[foreign-sync] another instrument's sync line and identity, named",
          {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), Seen("ACME,1\n"), NamedBy("ACME,1\n")}, {0, 0, false, false, false}},
+        // Named at its sync line, the attempt ends with its "*IDN?" owed: another's identity alone coming after is that
+        // answer, not one kept owed for a naming that never comes (it would stay owed, then be passed, for ever).
+        {"[foreign-sync] [own-answer] another instrument's identity alone after the attempt named its sync line",
+         {Known, SyncSent, AskedIdentityToo, Seen("ACME,1;0;0\n"), NamedBy("ACME,1;0;0\n"), Seen("ACME,1\n")}, {0, 0, false, false, false}},
         // From an instrument that answers the identity alone, asked "*IDN?" right behind the sync query:
         // another's identity alone is the sync query's answer, and the "*IDN?"'s is still to come.
         {"[foreign-sync] another instrument's identity alone, \"*IDN?\" asked right behind, named",
@@ -658,6 +662,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed answer came",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[own-answer] [identity-alone] [driver-read] beside the buffers: two identity lines alone after a driver's read dropped a passed answer",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), DriverRead("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         // An attempt failed; its two identity lines came late, read with no attempt reading: the first answered its
         // sync query, the second its "*IDN?", so nothing was passed, and the next recovery's two end it as ever.
