@@ -530,10 +530,10 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) queue_.PassedCame(j.units);  // [own-answer] one of a passed shape came
+        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [out-of-step] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (queue_.PassedCame(j.units), Verdict::Alone);
+        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units) || outOfStep_, Verdict::Alone);
     case Judged::Kind::Foreign:
         if ((ForeignFitsSync(j) && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false, j.fields)) return Verdict::Skip;
         break;

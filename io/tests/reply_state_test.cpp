@@ -266,6 +266,10 @@ TEST(ReplyState, EventsAndTheirState)
          {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1;0;0\n"), DropEnded}, {0, 0, false, true, false}},
         {"[out-of-step] a caller's identity-led answer passed in a drop, not come", {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded},
          {0, 0, false, false, false}},
+        {"[out-of-step] [order] [driver-read] a caller's identity-led answer passed in a drop, come late in a driver's read",
+         {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;ZK,1\n")}, {1, 0, false, true, false}},
+        {"[out-of-step] [order] [driver-read] a caller's sync-shaped answer passed in a drop, come late in a driver's read",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, true, false}},
         {"[new-link] forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
