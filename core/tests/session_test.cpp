@@ -340,8 +340,8 @@ TEST_F(Session, Identification)
         {"Zelkor,PS9000,SN1,1.0", false, S_OK, "Zelkor", "PS9000", "SN1", "1.0", false},
         {"Zelkor,,123,1.0", true, kIdFailed, "Zelkor", "", "123", "1.0", false},
         {"Zelkor,4101eY,\"SN9\",2.7", true, S_OK, "Zelkor", "4101eY", "\"SN9\"", "2.7", false},
-        // An error-queue entry has the shape of an identity: only the line quoted shows what came.
-        {"-113,Undefined header", true, kIdFailed, "-113", "Undefined header", "", "", false},
+        // An error-queue entry is no identity either: no maker is a number.
+        {"-113,Undefined header", true, kNoIdentity, "", "", "", "", false},
         // A line without fields is no identity answer (a late reply of an earlier session, an
         // enumeration word, looks so): Initialize reads on, and fails naming the line it got.
         {"Zelkor", true, kNoIdentity, "", "", "", "", false},
