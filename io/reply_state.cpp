@@ -378,8 +378,10 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
     const auto fields = [](std::string_view t) { return static_cast<long>(std::count(t.begin(), t.end(), ',')); };
     if (j.units == 0) j.fields = std::max(fields(text) - fields(identity_.view()), 0L);
     if (!SameInstrument(identity_.view(), text)) {  // [identity] [foreign]
-        const std::string_view own = identity_.view();  // [foreign] else the rest of its own, cut, or answers its identity ends ("C1?;*IDN?", "," joins)
-        if (!own.ends_with(FirstUnit(text)) && !(text.size() > own.size() && text.ends_with(own) && text[text.size() - own.size() - 1] == ',')) j.kind = Judged::Kind::Foreign;
+        const std::string_view own = identity_.view();  // [foreign] else the rest of its own identity or sync line, cut, or answers its identity ends ("C1?;*IDN?", "," joins)
+        std::string_view head = FirstUnit(text);  // a sync line's rest without its numbers (joined by ",": the fields past its identity's)
+        for (long n = HasUnitSeparator(text) ? 0 : j.numbers; n > 0; --n) head = head.substr(0, head.rfind(','));
+        if (!own.ends_with(head) && !(text.size() > own.size() && text.ends_with(own) && text[text.size() - own.size() - 1] == ',')) j.kind = Judged::Kind::Foreign;
         return j;
     }
     // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields ("<identity>,c1", a caller's "*IDN?;C1?" joined by ",").

@@ -17,9 +17,9 @@
 //               longer than JudgedBytes is ordinary.
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
 //               identity's own fields): the answer to the identity query and then k number queries.
-// [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that
-//               it fits comes first (alone, in a recovery: as [identity-first] has it): there it is another instrument's
-//               answer. All else is ordinary (a cut identity's rest, one ending in "," and this instrument's identity too).
+// [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that it
+//               fits comes first (alone, in a recovery: as [identity-first] has it): there it is another's answer. All else
+//               is ordinary (a cut identity or sync line's rest; one ending in "," and this instrument's identity too).
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
@@ -137,10 +137,7 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
 
 // The wait behind a line for another message to begin: the rule's quiet, within what is left of the
 // read's time (negative: no limit).
-[[nodiscard]] constexpr long LookBehindMs(long quietMs, long leftMs) noexcept
-{
-    return leftMs < 0 ? quietMs : std::min(quietMs, leftMs);
-}
+[[nodiscard]] constexpr long LookBehindMs(long quietMs, long leftMs) noexcept { return leftMs < 0 ? quietMs : std::min(quietMs, leftMs); }
 
 // [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?" (mandatory,
 // answered at once, changing nothing; one query repeated, so that an instrument answers all or none);

@@ -1030,6 +1030,9 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
         {"[foreign] the rest of its identity", false, {{"K,1,SN7;0;0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 1 message, 'K,1,SN7;0;0', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms; this query was not sent.",
          nullptr},
+        {"[foreign] the rest of its identity, the numbers joined by commas", false, {{"K,1,SN7,0,0\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 1 message, 'K,1,SN7,0,0', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms; this query was not sent.",
+         nullptr},
         // The recovery says that the answer to the "*IDN?" it asked too did not come either.
         {"[ask-identity] its identity line alone", true, {{"ZK,1,SN7\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 1 message, 'ZK,1,SN7', but no answer to \"*IDN?;*ESE?;*ESE?\", nor to the \"*IDN?\" asked after it, in 6000 ms;"

@@ -151,6 +151,13 @@ std::string MakerAndModel(const std::string& identity)
 }
 
 
+// Whether a field of a line joined by "," is a number, as the instrument answers "*ESE?" ("0", "-1.5").
+bool IsNumberField(const std::string& field)
+{
+    const std::string digits = field.substr(field.find_first_not_of(" +-") == std::string::npos ? field.size() : field.find_first_not_of(" +-"));
+    return !digits.empty() && digits.find_first_not_of("0123456789. ") == std::string::npos && digits.find_first_of("0123456789") != std::string::npos;
+}
+
 // The fields of an identity line, split at ",".
 long FieldsOf(const std::string& identity) { return static_cast<long>(std::count(identity.begin(), identity.end(), ',')) + 1; }
 
@@ -1865,9 +1872,12 @@ private:
         // past that identity's may be as many, either.
         Seen ForeignSync(const Schedule& s, long numbers) const
         {
-            // (A rest the identity Initialize took ends with reads as that one's rest: ordinary.)
-            const std::string after = rest ? m->text.substr(m->cutAt) : std::string();
-            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(FirstUnitOf(after)) : s.Ours(*m)))
+            // (A rest the identity Initialize took ends with reads as that one's rest: ordinary. Its numbers
+            // joined by "," are the fields past that identity's, each a number: the rest without them.)
+            std::string after = rest ? FirstUnitOf(m->text.substr(m->cutAt)) : std::string();
+            while (after.find(';') == std::string::npos && FieldsOf(after) > FieldsOf(s.known_) && IsNumberField(after.substr(after.rfind(',') + 1)))
+                after.erase(after.rfind(','));
+            if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(after) : s.Ours(*m)))
                 return Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
@@ -3263,6 +3273,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         8799046,  // a cut own sync line's rest is ordinary, no other's sync line: the next asks "*IDN?" at once
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
+        2695268,  // as 8799046, the numbers joined by ",": the rest without them is the identity's end, no other's sync line
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -779,6 +779,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncSent, Seen("ZK,1\n"), AskedIdentityToo, Seen("ACME,9,SN1\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         {"[foreign-sync] [sync] beside the buffers: another instrument in the sync line's place, joined by commas", {Known, SyncSent},
          Reader::Beside, "ACME,1,SN7,2.0,0,0\n", int(Sight::ForeignSync), 0, 1},
+        // The rest of its own sync line whose head a read that timed out took names no other instrument,
+        // its numbers joined by "," as by ";".
+        {"[foreign] [sync] beside the buffers: the rest of its own sync line cut in the maker, joined by commas", {Known, SyncSent},
+         Reader::Beside, "K,1,SN7,2.0,0,0\n", int(Sight::Ordinary), 0, 1},
+        {"[foreign] [sync] beside the buffers: the rest of its own sync line cut in the maker", {Known, SyncSent},
+         Reader::Beside, "K,1,SN7,2.0;0;0\n", int(Sight::Ordinary), 0, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 2},
