@@ -335,7 +335,7 @@ private:
         enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
         long units = 0;    // the units after the identity
         long numbers = 0;  // the numbers joined after it (a sync line's shape); else 0
-        long fields = 0;   // a line without ";": its fields past the identity's own
+        long fields = 0;   // a line without ";": its fields past the identity's own (units + fields: its answers, ";" or "," joined)
     };
     // The answers owed in order, kept as runs of one kind and shape.
     class Answers {

@@ -3263,6 +3263,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         8799046,  // a cut own sync line's rest is ordinary, no other's sync line: the next asks "*IDN?" at once
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
+        10040962,  // as 30235073, the passed answers' lines joined by ",": their fields are their shape
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
