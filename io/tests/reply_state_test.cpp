@@ -39,6 +39,7 @@ Event NamedBy(std::string line)
 }
 const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
+const Event DriverTimedOut{"a driver's read found nothing in its time", [](ReplyState& s) { s.DriverReadTimedOut(); }};
 // A recovery's sync query of two numbers; SyncOf(n) of n. As in the session, the query the recovery
 // goes before has made the caller's lines nobody's first.
 const Event SyncSent{"sync query sent", [](ReplyState& s) {
@@ -1119,6 +1120,10 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         // one kept owed, an instrument that answers no line of several queries would fail call after call.
         {"[own-answer] an ordinary answer a failed attempt waited for in vain holds no later attempt",
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
+        // The same with the query's read timed out, no attempt between: its answer was waited for in vain too.
+        {"[own-answer] an ordinary answer a driver's read waited for in vain holds no later attempt",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, DriverTimedOut, SyncAndIdentityOf(3)},
          "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
         {"[own-answer] a caller's answer owed since, still to come, does",
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
