@@ -123,6 +123,7 @@ HRESULT CInstrBuffer::Refill()
                 if (FAILED(hr)) replies_.RestOwed();
             }
         }
+        if (FAILED(hr) && fresh && got <= 0) replies_.DriverReadTimedOut();  // no message began in the read's time
         if (FAILED(hr)) return timeout == kKeepTimeout || whole < 0 ? hr : time_.RedescribeTimeout(hr, whole);
         remaining_ = std::clamp(got, 0L, readCapacity_);  // the device layer never claims more than asked
         readFilled_ = std::max(readFilled_, remaining_);

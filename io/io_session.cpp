@@ -261,7 +261,7 @@ HRESULT CIoSession::PrepareQuery()
     return replies_->OutOfStep() ? Resync() : S_OK;
 }
 
-HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found)
+HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found, ReplyState* also)
 {
     CStrA message;
     const HRESULT hr = ReadDeviceMessage(firstMs, restDeadline, replies_->JudgedBytes() + 1, message, found, nullptr);
@@ -274,6 +274,7 @@ HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt*
         if (attempt) attempt->Cut(message.view());
     } else if (*found == DeviceMessage::Whole) {
         const ReplyState::Sight sight = replies_->See(message.view());
+        if (also) (void)also->See(message.view());
         if (attempt) attempt->Saw(sight, message.view());
     }
     return hr;
@@ -356,11 +357,11 @@ HRESULT CIoSession::Resync()
     const bool atIdentity = attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity  // [at-deadline]
                             || (attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()
                                 && replies_->HeardOnlyItsOwn(attempt.ElapsedMs(lastMessage) <= timeout));  // [own-answer]
-    const ReplyState before = *replies_;  // [settle] what a line behind its end shows an earlier one's undoes
+    ReplyState before = *replies_;  // [settle] what a line behind its end shows an earlier one's undoes: what the settle read stays seen
     if (atIdentity) replies_->EndedAtIdentity();
     else if (attempt.State() == ResyncAttempt::Outcome::InStep) replies_->BackInStep();
     else return ResyncFailed(attempt, query);
-    if (!SettleAfterResync(lastMessage, attempt.Deadline())) {
+    if (!SettleAfterResync(lastMessage, attempt.Deadline(), before)) {
         if (atIdentity) replies_->DropFailed();  // [settle] its own numbers may be what is still arriving
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query, attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout("The instrument was still sending when the time to get back in step ran out; this query was not sent.");
@@ -417,19 +418,18 @@ HRESULT CIoSession::ResyncFailed(const ResyncAttempt& attempt, const CStrA& quer
     }
 }
 
-bool CIoSession::SettleAfterResync(Millis lastMessage, Millis deadline)
+bool CIoSession::SettleAfterResync(Millis lastMessage, Millis deadline, ReplyState& failed)
 {
-    // [settle] A message that begins within the quiet is read to its end by the deadline (by the quiet's
-    // end, past it). One cut: its rest comes as a message of its own, before the next query's answer.
-    // At the end, never quiet, what has arrived by then is read too (a message begun is one arriving);
-    // whole messages still coming past it are an instrument still sending.
+    // [settle] A message begun within the quiet is read to its end by the deadline (the quiet's end, past it); one cut
+    // leaves its rest a message of its own, before the next query's answer. At the end, never quiet, what has arrived
+    // is read too (a message begun is one arriving): whole ones still coming are an instrument still sending.
     const Millis end = deadline + static_cast<Millis>(kSettleQuietMs);
     DeviceMessage found = DeviceMessage::Whole;
     for (; found == DeviceMessage::Whole; lastMessage = NowMs()) {
         if (NowMs() >= lastMessage + static_cast<Millis>(kSettleQuietMs)) return true;
         if (NowMs() > end) return false;
         const long wait = MsUntil(NowMs(), std::min(lastMessage + static_cast<Millis>(kSettleQuietMs), end));
-        (void)ReadAndSee(wait, NowMs() < deadline ? deadline : end, nullptr, &found);  // a failed read finds nothing
+        (void)ReadAndSee(wait, NowMs() < deadline ? deadline : end, nullptr, &found, &failed);  // a failed read finds nothing
     }
     return found != DeviceMessage::Cut;
 }

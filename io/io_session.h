@@ -276,8 +276,9 @@ private:
     [[nodiscard]] HRESULT PrepareQuery();
     // One message read beside the buffers (ReadDeviceMessage's waits) and told to the rules: a message
     // cut leaves its rest owed, a whole one is judged, and the attempt, when given, told what came.
-    // `found` is None when nothing began or the read failed; the read's result is returned.
-    [[nodiscard]] HRESULT ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found);
+    // `found` is None when nothing began or the read failed; the read's result is returned. `also`, when
+    // given, sees each whole message too.
+    [[nodiscard]] HRESULT ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found, ReplyState* also = nullptr);
     // [drop] Drops what the device holds; waitForOwed: the answers owed are waited for, one I/O
     // timeout from the drop's start (the wait-out). Tells the reply state.
     void DropDeviceInput(bool waitForOwed) noexcept;
@@ -295,8 +296,9 @@ private:
     // [settle] After the line that ended the recovery: drops what arrives until the link is quiet for
     // kSettleQuietMs behind the last message, up to kSettleQuietMs past the deadline. False when a
     // message was still arriving at the deadline (the quiet's end, for one begun past it): its rest is
-    // then owed, and the next query's drop waits for it.
-    [[nodiscard]] bool SettleAfterResync(Millis lastMessage, Millis deadline);
+    // then owed, and the next query's drop waits for it. `failed`, the state should the settle show the
+    // recovery failed, sees what it reads too.
+    [[nodiscard]] bool SettleAfterResync(Millis lastMessage, Millis deadline, ReplyState& failed);
     [[nodiscard]] HRESULT PollIf(HRESULT hr, bool complete);
     [[nodiscard]] HRESULT ReadStringBody(CStrA& result);
     [[nodiscard]] HRESULT QueryfBody(const char* writeFormat, const char* readFormat, va_list* args);

@@ -406,7 +406,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -417,7 +417,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
-            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;
+            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:
@@ -532,10 +532,10 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [out-of-step] one of a passed shape came
+        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;  // [out-of-step] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units) || outOfStep_, Verdict::Alone);
+        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_, Verdict::Alone);
     case Judged::Kind::Foreign:
         if ((ForeignFitsSync(j) && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false, j.fields)) return Verdict::Skip;
         break;

@@ -241,6 +241,7 @@ public:
     void QueryWriteFailed();
     // [driver-read] A whole message a read of the driver's began with.
     [[nodiscard]] Verdict DriverMessage(std::string_view message);
+    void DriverReadTimedOut() noexcept { queue_.OrdinaryWaitedOut(); }  // [own-answer] no answer came in a driver's read's time
 
     // ---- the drop before a query, recoveries ----
     // [nobody's] A query of the driver's comes next; a reply of the driver's that no read took leaves
@@ -258,8 +259,7 @@ public:
     // ---- the caller's direct I/O ----
     // [caller-write] The caller's bytes went out.
     void DirectWrite(std::string_view bytes);
-    // A direct write of these bytes failed: some may have gone, so they count as sent and the message
-    // as begun; out of step.
+    // A direct write of these bytes failed: some may have gone, so they count as sent, the message begun; out of step.
     void DirectWriteFailed(std::string_view bytes);
     // [caller-read] A whole message a direct read took.
     [[nodiscard]] Verdict DirectMessage(std::string_view message);
@@ -332,7 +332,7 @@ private:
         enum class Kind : unsigned char { Ordinary, Identity, Sync, Foreign } kind = Kind::Ordinary;
         long units = 0;    // the units after the identity
         long numbers = 0;  // the numbers joined after it (a sync line's shape); else 0
-        long fields = 0;   // a line without ";": its fields past the identity's own
+        long fields = 0;   // a line without ";": its fields past the identity's own (units + fields: its answers, ";" or "," joined)
     };
     // The answers owed in order, kept as runs of one kind and shape.
     class Answers {

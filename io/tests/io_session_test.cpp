@@ -725,6 +725,17 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
          {{{kIdentityLine, Later(3 * 2000 - 20), kIdentityLine, Later(30), {"7", kMoreData}, {"", kDeviceTimeout}}, kResyncFailed},
           {{{"77\n", S_OK}, kIdentityLine, kIdentityLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"A?\n", kSync, kIdentityAlone, kSync, kIdentityAlone, "N?\n"}},
+        // A caller's "*IDN?;B?" passed by a late reply; the recovery ends at its deadline at its identity lines, and
+        // in the settle that caller's answer shows the end an earlier answer's (it failed), the recovery's own sync
+        // line right behind. That line came: the next recovery asks its shape again and ends at its own line.
+        {"[settle] [recovery] a recovery the settle shows failed keeps what the settle read", [&](SessionRig& r) {
+             r.session.DirectWrite("*IDN?;B?\n");
+             timedOutQuery(r);
+         },
+         {{{{"a\n", S_OK}, kIdentityLine, Later(3 * 2000 - 20), kIdentityLine, Later(30), {"ZK,1;b\n", S_OK}, Later(10), kSyncLine, kQuiet},
+           kResyncFailed},
+          {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
+         {"*IDN?;B?\n", "A?\n", kSync, kIdentityAlone, kSync, "N?\n"}},
         // Two attempts heard nothing; the caller's query, unread, answered late; the third attempt's sync
         // answer lost. The first two attempts' sync lines and the second's "*IDN?" answer come together:
         // that identity line is the earlier "*IDN?"'s, so the attempt fails at its deadline, and the next

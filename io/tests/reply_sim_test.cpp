@@ -3274,6 +3274,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
         2695268,  // as 8799046, the numbers joined by ",": the rest without them is the identity's end, no other's sync line
+        10040962,  // as 30235073, the passed answers' lines joined by ",": their fields are their shape
+        31532622,  // a settle's line showed the recovery failed: restored, it forgot its own late answer the settle read
+        10108083,  // a driver's read that timed out waited its answer out: the next attempt, its identity taken ahead, ends at it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -39,6 +39,7 @@ Event NamedBy(std::string line)
 }
 const Event AloneTaken{"a direct read took an identity line alone", [](ReplyState& s) { s.DirectAloneTaken(); }};
 const Event DirectTimedOut{"a direct read found nothing in its time", [](ReplyState& s) { s.DirectReadTimedOut(); }};
+const Event DriverTimedOut{"a driver's read found nothing in its time", [](ReplyState& s) { s.DriverReadTimedOut(); }};
 // A recovery's sync query of two numbers; SyncOf(n) of n. As in the session, the query the recovery
 // goes before has made the caller's lines nobody's first.
 const Event SyncSent{"sync query sent", [](ReplyState& s) {
@@ -667,6 +668,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed answer came",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // The same from an instrument that joins its answers by ",": the passed answer's shape is its fields.
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed answer came joined by a comma",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1,b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed number came joined by a comma",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?;*OPC?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1,1\n"), SyncAndIdentityOf(2),
+          Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[own-answer] [identity-alone] [driver-read] beside the buffers: two identity lines alone after a driver's read dropped a passed answer",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), DriverRead("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
@@ -1117,6 +1126,10 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         // one kept owed, an instrument that answers no line of several queries would fail call after call.
         {"[own-answer] an ordinary answer a failed attempt waited for in vain holds no later attempt",
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed, SyncAndIdentityOf(3)},
+         "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
+        // The same with the query's read timed out, no attempt between: its answer was waited for in vain too.
+        {"[own-answer] an ordinary answer a driver's read waited for in vain holds no later attempt",
+         {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, DriverTimedOut, SyncAndIdentityOf(3)},
          "ZK,1\n", Sight::Passed, {AttemptFailed}, true, true, 0, 0},
         {"[own-answer] a caller's answer owed since, still to come, does",
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), BackInStep, QuerySent, SyncOf(2), AttemptFailed,
