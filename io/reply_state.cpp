@@ -196,7 +196,7 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_ += run.count, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
+    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_[std::min(run.more, kMaxSyncNumbers + 1)] += run.count, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();

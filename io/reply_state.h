@@ -116,6 +116,7 @@
 #include "base/cstr.h"
 #include "io/clock.h"
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string_view>
@@ -125,8 +126,7 @@ namespace zk {
 // [recovery] How long one attempt to get back in step may take, in I/O timeouts: an instrument that
 // is slow once answers within one more, and a call is not held much longer than a few of its own.
 inline constexpr long kResyncTimeouts = 3;
-// [recovery] [shape] How many number queries a sync query asks after the identity: more than a caller's
-// "*IDN?;*OPC?" answers.
+// [recovery] [shape] How many number queries a sync query asks after the identity: more than a caller's "*IDN?;*OPC?" answers.
 inline constexpr long kMinSyncNumbers = 2;
 inline constexpr long kMaxSyncNumbers = 9;
 // How long the link must stay quiet behind a line to show what the line was, one constant a rule.
@@ -357,8 +357,8 @@ private:
         // sync answer's, owed ahead of any ordinary one, which goes and all before it once whole. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
-        [[nodiscard]] bool PassedIdentity() const noexcept { return passedIdentity_ > 0; }
-        bool PassedCame(long units) noexcept { const bool came = passedIdentity_ > 0 && PassedShape(units); passedIdentity_ -= came ? 1 : 0; return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step])
+        [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
+        bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; return came; }  // [own-answer] one of a passed answer's shape nothing owed took (true: [out-of-step])
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
@@ -382,7 +382,7 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_ = 0; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0); return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:
@@ -404,7 +404,7 @@ private:
         long ordinary_ = 0;
         long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
         unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
-        long passedIdentity_ = 0;  // the answers that begin with an identity passed: they may still come
+        std::array<long, kMaxSyncNumbers + 2> passedIdentity_{};  // by units (more: last), the answers that begin with an identity passed: they may still come
     };
     // [caller-read] A caller's line that awaits its answer.
     struct CallerLine {

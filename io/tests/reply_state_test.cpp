@@ -271,6 +271,16 @@ TEST(ReplyState, EventsAndTheirState)
          {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;ZK,1\n")}, {1, 0, false, true, false}},
         {"[out-of-step] [order] [driver-read] a caller's sync-shaped answer passed in a drop, come late in a driver's read",
          {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, true, false}},
+        // Only a line of the passed answer's own shape is that answer: a sync line where a plain "*IDN?"'s answer passed
+        // (another shape passed before) may be one the instrument sent on its own (the README), no sign.
+        {"[out-of-step] [own-line] a recovery's \"*IDN?\" answer passed, then a sync line of another answer's shape passed",
+         {Known, SyncOf(3), QueryComing, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, QuerySent, MessageEnded, QueryComing,
+          Seen("ZK,1;0;0\n"), DropEnded},
+         {0, 0, false, false, false}},
+        {"[out-of-step] [own-line] a caller's \"*IDN?\" answer passed in a drop, then a sync line of another answer's shape passed",
+         {Known, SyncOf(3), QueryComing, SyncSent, Seen("ZK,1;0;0\n"), BackInStep, Direct("*IDN?\nC2?\n"), QueryComing, Seen("17\n"),
+          Seen("ZK,1;0;0\n"), DropEnded},
+         {0, 0, false, false, false}},
         {"[new-link] forget", {QuerySent, DidNotFit, Direct("A"), Direct("*IDN?\n"), Forget}, {0, 0, false, false, false}},
     };
     for (const Row& row : rows) {
