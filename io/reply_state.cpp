@@ -31,14 +31,12 @@ long UnitsAfterIdentity(std::string_view message) noexcept
 bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
 bool JoinedTo(std::string_view line, std::string_view identity) noexcept { return line.size() > identity.size() && line.starts_with(identity) && NumbersJoinedToIdentity(line, identity) > 0; }  // [identity-alone] the identity, numbers joined
 
-// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
-// another instrument's may bring any count, past the bits of the set.
+// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`, of any count (a caller's line may bring it).
 bool HasShape(unsigned shapes, long numbers) noexcept { return numbers >= 0 && numbers <= kMaxSyncNumbers && ((shapes >> numbers) & 1u) != 0; }
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What ends a unit's header besides ";" and the line end: blanks before its arguments, and the start
-// of quoted text or a block, which no header holds.
+// What ends a unit's header besides ";" and the line end: blanks, quoted text or a block (no header holds them).
 bool EndsHeader(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '#'; }
 
 } // namespace
@@ -257,6 +255,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
+    const unsigned before = passedShapes_;
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
@@ -264,6 +263,7 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     const long whole = notePassed && first != runs_.end() && first->more > numbers && IsSyncShape(first->more) ? first->more : 0;  // one cut short took it
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
     passedShapes_ |= came ? (larger ? 1u << numbers : 0u) | (whole > 0 ? 1u << whole : 0u) : 0u;  // [shape] past a larger answer it may be that one cut: its own may come; a line cut short may be another's: the whole may
+    doubtShapes_ |= came && HasShape(before, numbers) ? passedShapes_ & ~before : 0u;  // [shape] it may be that passed answer, late ([order]): what it passed may come
     return came;
 }
 
@@ -731,7 +731,7 @@ void ReplyState::SyncSent(long numbers)
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
-    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers)));
+    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true));
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;

@@ -519,6 +519,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncOf(3), SyncOf(2), SyncOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // Not where the line that passed it was of a passed shape: that line may have been the passed answer come late, and
+        // then what it passed still comes, its line before the recovery's own ([order]).
+        {"[recovery] [shape] beside the buffers: a sync line, the earlier answer of its shape passed by a line of a passed shape, none owed",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(3), Seen("ZK,1;0;0;0\n"), SyncOf(2)},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         // Not where an earlier recovery's answer of its shape is owed ahead, the shape passed by an identity line alone
         // that took another's answer of it: that answer's line may still come, and the line before its own be taken.
         {"[recovery] [own-answer] beside the buffers: a sync line, an earlier recovery's answer of its shape owed, the shape passed before",
