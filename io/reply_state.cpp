@@ -390,8 +390,8 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
 
 ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    if (restsOwed_ > 0) {  // [rest-first]
-        --restsOwed_;
+    if (restsOwed_ > 0) {  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
+        --restsOwed_, numbersBehind_ = -1, numbersSeen_ = 0;
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);

@@ -3264,6 +3264,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
         31797709,  // a late line of a passed shape passed shape 2, every shape then passed: shape 2 reused, its earlier line ended it
+        32274320,  // a cut identity's rest between an identity line and numbers on lines of their own: they took the recovery's own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

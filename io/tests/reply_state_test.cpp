@@ -706,6 +706,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 3},
+        // The rest of a message cut (another answer's identity line) came between: the numbers behind it are not right
+        // behind the identity line, and take no larger answer as its own (the recovery's own may be that one).
+        {"[pass] [rest-first] beside the buffers: a number behind a rest, past those of the sync answer an identity line took, takes nothing",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), SyncAndIdentityOf(4), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"),
+          RestOwed, Seen("K,1\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 0, 5},
         // Each answer on a line of its own: an attempt failed, its answers counted owed, and the next one's
         // identity line was taken for that one's "*IDN?"'s. The numbers right behind it show it the
         // recovery's own sync answer: whole, it goes; the identity line after its "*IDN?" still ends it at
