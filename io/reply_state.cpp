@@ -279,10 +279,12 @@ bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned 
 long ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
 {
     const auto takes = [&](const Run& run) { return AnswersIdentity(run, fields, asked); };
-    // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come.
+    // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come; it and those passed, doubted.
     const auto run = std::find_if(runs_.begin(), runs_.end(), takes);
     const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more : 0;
-    if (notePassed && IsSyncShape(numbers)) passedShapes_ |= 1u << numbers;
+    unsigned passed = notePassed && IsSyncShape(numbers) ? 1u << numbers : 0u;
+    for (auto r = runs_.begin(); notePassed && r != run; ++r) passed |= r->kind != AnswerKind::Ordinary && IsSyncShape(r->more) ? 1u << r->more : 0u;
+    passedShapes_ |= passed, doubtShapes_ |= passed;
     return PassTo(takes, notePassed) ? numbers : -1;
 }
 
@@ -404,7 +406,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -465,7 +467,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
-    afterOrdinary_ = queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
+    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
     return Sight::Ordinary;
 }
 
@@ -530,7 +532,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.units) || outOfStep_;  // [out-of-step] one of a passed shape came
+        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_;  // [out-of-step] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
         return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units) || outOfStep_, Verdict::Alone);
@@ -731,7 +733,7 @@ void ReplyState::SyncSent(long numbers)
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
-    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true));
+    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;

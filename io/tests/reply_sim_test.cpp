@@ -3265,6 +3265,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
         31797709,  // a late line of a passed shape passed shape 2, every shape then passed: shape 2 reused, its earlier line ended it
         32274320,  // a cut identity's rest between an identity line and numbers on lines of their own: they took the recovery's own
+        4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
+        404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -524,6 +524,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[recovery] [shape] beside the buffers: a sync line, the earlier answer of its shape passed by a line of a passed shape, none owed",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(3), Seen("ZK,1;0;0;0\n"), SyncOf(2)},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
+        // Nor where an identity line alone passed it (it may have come on its own): that answer may still come.
+        {"[recovery] [shape] beside the buffers: a sync line, the earlier answer of its shape passed by an identity line alone, none owed",
+         {Known, SyncOf(2), AskedIdentityToo, SyncOf(3), AskedIdentityToo, Seen("ZK,1\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::EarlierShape), 0, 0},
+        // The instrument answered as another model for a while: a line of that shape shaped like another's identity, which
+        // nothing owed took, may be the passed answer; it came, and the shape's line is the recovery's own again.
+        {"[recovery] [shape] [foreign] beside the buffers: a sync line, its shape's passed answer come shaped like another's, none owed",
+         {Known, SyncOf(2), AskedIdentityToo, SyncOf(3), AskedIdentityToo, Seen("ZK,1\n"), Seen("ZQ,9,SN1,1.0;0;0\n"), SyncOf(2)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where an earlier recovery's answer of its shape is owed ahead, the shape passed by an identity line alone
         // that took another's answer of it: that answer's line may still come, and the line before its own be taken.
         {"[recovery] [own-answer] beside the buffers: a sync line, an earlier recovery's answer of its shape owed, the shape passed before",
