@@ -62,8 +62,7 @@ MakerModel Split(std::string_view line) noexcept
     return out;
 }
 
-// Calls part(text) for each part of a line split at `separator` outside quoted text; stops at the
-// first part for which it returns false.
+// Calls part(text) for each part of a line split at `separator` outside quoted text, until one returns false.
 template <typename Part>
 void ForEachSplit(std::string_view line, char separator, Part&& part)
 {

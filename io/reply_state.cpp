@@ -31,14 +31,12 @@ long UnitsAfterIdentity(std::string_view message) noexcept
 bool IsSyncShape(long numbers) noexcept { return numbers >= kMinSyncNumbers && numbers <= kMaxSyncNumbers; }
 bool JoinedTo(std::string_view line, std::string_view identity) noexcept { return line.size() > identity.size() && line.starts_with(identity) && NumbersJoinedToIdentity(line, identity) > 0; }  // [identity-alone] the identity, numbers joined
 
-// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`: a caller's line or
-// another instrument's may bring any count, past the bits of the set.
+// Whether a set of shapes (bit n: n numbers; 0: "*IDN?" alone) holds `numbers`, of any count (a caller's line may bring it).
 bool HasShape(unsigned shapes, long numbers) noexcept { return numbers >= 0 && numbers <= kMaxSyncNumbers && ((shapes >> numbers) & 1u) != 0; }
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What ends a unit's header besides ";" and the line end: blanks before its arguments, and the start
-// of quoted text or a block, which no header holds.
+// What ends a unit's header besides ";" and the line end: blanks, quoted text or a block (no header holds them).
 bool EndsHeader(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '#'; }
 
 } // namespace
@@ -257,6 +255,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
 {
+    const unsigned before = passedShapes_;
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
     const auto takes = [&](const Run& run) { return TakesSync(run, numbers) || (cutShort && run.kind == AnswerKind::Sync && run.more > 0); };
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
@@ -264,6 +263,7 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     const long whole = notePassed && first != runs_.end() && first->more > numbers && IsSyncShape(first->more) ? first->more : 0;  // one cut short took it
     const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
     passedShapes_ |= came ? (larger ? 1u << numbers : 0u) | (whole > 0 ? 1u << whole : 0u) : 0u;  // [shape] past a larger answer it may be that one cut: its own may come; a line cut short may be another's: the whole may
+    doubtShapes_ |= came && HasShape(before, numbers) ? passedShapes_ & ~before : 0u;  // [shape] it may be that passed answer, late ([order]): what it passed may come
     return came;
 }
 
@@ -279,10 +279,12 @@ bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned 
 long ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept
 {
     const auto takes = [&](const Run& run) { return AnswersIdentity(run, fields, asked); };
-    // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come.
+    // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come; it and those passed, doubted.
     const auto run = std::find_if(runs_.begin(), runs_.end(), takes);
     const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more : 0;
-    if (notePassed && IsSyncShape(numbers)) passedShapes_ |= 1u << numbers;
+    unsigned passed = notePassed && IsSyncShape(numbers) ? 1u << numbers : 0u;
+    for (auto r = runs_.begin(); notePassed && r != run; ++r) passed |= r->kind != AnswerKind::Ordinary && IsSyncShape(r->more) ? 1u << r->more : 0u;
+    passedShapes_ |= passed, doubtShapes_ |= passed;
     return PassTo(takes, notePassed) ? numbers : -1;
 }
 
@@ -392,8 +394,8 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
 
 ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    if (restsOwed_ > 0) {  // [rest-first]
-        --restsOwed_;
+    if (restsOwed_ > 0) {  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
+        --restsOwed_, numbersBehind_ = -1, numbersSeen_ = 0;
         return Sight::Ordinary;
     }
     const Judged j = Judge(message);
@@ -406,7 +408,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_;  // [identity-alone] [own-answer] [out-of-step]
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -467,7 +469,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
-    afterOrdinary_ = queue_.OrdinaryCame();  // a reply shaped like an identity (a list of names, an error text): [pass]
+    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
     return Sight::Ordinary;
 }
 
@@ -532,7 +534,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
-        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;  // [out-of-step] one of a passed shape came
+        if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_;  // [out-of-step] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
         return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_, Verdict::Alone);
@@ -733,7 +735,7 @@ void ReplyState::SyncSent(long numbers)
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
-    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) && (!queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers)));
+    sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;
     foreignKept_ = 0;

@@ -12,9 +12,8 @@
 //               it sends on its own while a query waits cannot be told from the answer (README).
 //
 // What a message is, by its text alone:
-// [identity]    An identity line names this instrument by the maker and model Initialize read
-//               (io/identity_line.h); new serial, firmware or padding text is kept as the identity. A line
-//               longer than JudgedBytes is ordinary.
+// [identity]    An identity line names this instrument by the maker and model Initialize read (io/identity_line.h); new
+//               serial, firmware or padding text is kept as the identity. A line longer than JudgedBytes is ordinary.
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
 //               identity's own fields): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that it
@@ -72,10 +71,9 @@
 //               line was given up, a passed answer came late (what passed it was another's). Only a recovery clears it.
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
-// [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k
-//               times "*ESE?" (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts;
-//               without an answer of its own it fails saying what came, and what it did not see stays
-//               owed. With no identity known, only the drop is made.
+// [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k times "*ESE?"
+//               (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts; without an answer of its own it
+//               fails saying what came, and what it did not see stays owed. With no identity known, only the drop is made.
 // [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived before is read
 //               first, as in a recovery no attempt reads: another's line answers what it fits): its sync line, after
 //               everything owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity
@@ -83,10 +81,11 @@
 //               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
 //               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first:
-//               fewer numbers may come) nor passed since last in step (nor one a line of one number took: it may
-//               come whole). All taken: one owed only behind every ordinary answer owed, else the one whose first
-//               answer owed comes latest (the attempt may fail, never take a wrong line).
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
+//               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
+//               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
+//               (the attempt may fail, never take a wrong line: while a passed answer may come, an identity line alone or a
+//               line of a passed shape passes nothing for sure).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -358,9 +357,9 @@ private:
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
-        bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; return came; }  // [own-answer] one of a passed answer's shape nothing owed took (true: [out-of-step])
+        bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
-        [[nodiscard]] bool PassedShape(long numbers) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && ((passedShapes_ >> numbers) & 1u) != 0; }
+        [[nodiscard]] bool PassedShape(long numbers, bool doubted = false) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && (((doubted ? doubtShapes_ : passedShapes_) >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
         // owed that it answers goes and everything before it; the numbers of a sync answer taken, -1: none.
         long IdentityQueryAnswered(long fields, unsigned asked, bool notePassed) noexcept;
@@ -382,7 +381,7 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0); return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
     private:
@@ -403,7 +402,7 @@ private:
         long size_ = 0;
         long ordinary_ = 0;
         long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
-        unsigned passedShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place
+        unsigned passedShapes_ = 0, doubtShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place; the second: by a line of a passed shape (maybe that answer, late) or an identity line alone (maybe on its own)
         std::array<long, kMaxSyncNumbers + 2> passedIdentity_{};  // by units (more: last), the answers that begin with an identity passed: they may still come
     };
     // [caller-read] A caller's line that awaits its answer.
@@ -459,7 +458,7 @@ private:
     bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
-    bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_)
+    bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false;  // the driver's last query was the identity query

@@ -3278,6 +3278,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31532622,  // a settle's line showed the recovery failed: restored, it forgot its own late answer the settle read
         10108083,  // a driver's read that timed out waited its answer out: the next attempt, its identity taken ahead, ends at it
         3133139,  // a recovery's "*IDN?" answer passed, then a sync line sent on its own of another shape passed: no sign, in step
+        31797709,  // a late line of a passed shape passed shape 2, every shape then passed: shape 2 reused, its earlier line ended it
+        32274320,  // a cut identity's rest between an identity line and numbers on lines of their own: they took the recovery's own
+        4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
+        404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

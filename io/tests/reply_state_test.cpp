@@ -530,6 +530,20 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncOf(3), SyncOf(2), SyncOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // Not where the line that passed it was of a passed shape: that line may have been the passed answer come late, and
+        // then what it passed still comes, its line before the recovery's own ([order]).
+        {"[recovery] [shape] beside the buffers: a sync line, the earlier answer of its shape passed by a line of a passed shape, none owed",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Seen("ZK,1\n"), SyncOf(3), Seen("ZK,1;0;0;0\n"), SyncOf(2)},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
+        // Nor where an identity line alone passed it (it may have come on its own): that answer may still come.
+        {"[recovery] [shape] beside the buffers: a sync line, the earlier answer of its shape passed by an identity line alone, none owed",
+         {Known, SyncOf(2), AskedIdentityToo, SyncOf(3), AskedIdentityToo, Seen("ZK,1\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::EarlierShape), 0, 0},
+        // The instrument answered as another model for a while: a line of that shape shaped like another's identity, which
+        // nothing owed took, may be the passed answer; it came, and the shape's line is the recovery's own again.
+        {"[recovery] [shape] [foreign] beside the buffers: a sync line, its shape's passed answer come shaped like another's, none owed",
+         {Known, SyncOf(2), AskedIdentityToo, SyncOf(3), AskedIdentityToo, Seen("ZK,1\n"), Seen("ZQ,9,SN1,1.0;0;0\n"), SyncOf(2)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where an earlier recovery's answer of its shape is owed ahead, the shape passed by an identity line alone
         // that took another's answer of it: that answer's line may still come, and the line before its own be taken.
         {"[recovery] [own-answer] beside the buffers: a sync line, an earlier recovery's answer of its shape owed, the shape passed before",
@@ -720,6 +734,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 3},
+        // The rest of a message cut (another answer's identity line) came between: the numbers behind it are not right
+        // behind the identity line, and take no larger answer as its own (the recovery's own may be that one).
+        {"[pass] [rest-first] beside the buffers: a number behind a rest, past those of the sync answer an identity line took, takes nothing",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), SyncAndIdentityOf(4), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n"),
+          RestOwed, Seen("K,1\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 0, 5},
         // Each answer on a line of its own: an attempt failed, its answers counted owed, and the next one's
         // identity line was taken for that one's "*IDN?"'s. The numbers right behind it show it the
         // recovery's own sync answer: whole, it goes; the identity line after its "*IDN?" still ends it at
