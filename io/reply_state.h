@@ -35,8 +35,8 @@
 //               on its own and answers nothing. One with answers after it answers as a sync line does.
 // [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
 //               message whose first part a read that timed out took.
-// [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
-//               drops it first, whatever it looks like.
+// [rest-first]  The rest of a message a read gave up on part way is the next message: every reader drops it first. One cut
+//               beside the buffers answers, whole, only answers owed as it began (no recovery's own; identity alone: none).
 // [new-link]    A new link, or none, carries nothing owed and nothing learned.
 //
 // Reads:
@@ -252,7 +252,7 @@ public:
     // A whole message read beside the buffers, and what it answered.
     [[nodiscard]] Sight See(std::string_view message);
     // [rest-first] A message began beside the buffers and did not end.
-    void RestOwed() noexcept { ++restsOwed_; }
+    void RestOwed(std::string_view head = {}, bool inAttempt = false) { cutHead_ = CStrA(restsOwed_++ == 0 ? head : std::string_view()), headOwed_ = queue_.Identities() + queue_.Ordinary() - (inAttempt ? (IdentityQueryOwed() ? 2 : 1) : 0); }
     // [drop] The drop ended: ordinary answers still owed leave the session out of step.
     void DropEnded() noexcept { if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true; }
     // The drop failed: what waits is unknown.
@@ -448,8 +448,9 @@ private:
     // [give-up] The oldest caller line goes unanswered: its answer, should it come, is nobody's.
     void GiveUpOldestCallerLine();
     void PopCallerLine() noexcept;
+    bool RestCame(std::string_view rest);  // [rest-first] the whole judged on a copy counts what it took, or stays owed
 
-    long restsOwed_ = 0;
+    long restsOwed_ = 0, headOwed_ = 0; CStrA cutHead_;  // [rest-first] the first part of the message the one rest owed ends; the answers it may take
     Answers queue_;
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
