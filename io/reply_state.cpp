@@ -302,7 +302,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexc
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
         return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
     };
-    if (runs_.empty() || !answers(runs_.front())) return false;
+    if (runs_.empty() || !answers(runs_.front()) || (maybeTaken_ && !ours)) return false;  // [foreign] never one that may be gone
     PopFront();
     return true;
 }
@@ -434,10 +434,12 @@ bool ReplyState::RestCame(std::string_view rest)
     if (--restsOwed_ > 0 || cutHead_.empty()) return true;
     ReplyState whole = *this;
     const CStrA text = std::exchange(cutHead_, CStrA()) + rest;
-    if (const Judged j = whole.Judge(text.view()); j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) return true;  // [own-line] maybe on its own
+    const Judged j = whole.Judge(text.view());
     (void)whole.See(text.view());  // begun beside the buffers, at any reader
     const long gone = queue_.Identities() + queue_.Ordinary() - whole.queue_.Identities() - whole.queue_.Ordinary();  // from the front
-    if (gone > 0 && gone <= headOwed_) queue_ = whole.queue_, ordinaryHeard_ = whole.ordinaryHeard_, lookTook_ = whole.lookTook_, outOfStep_ = whole.outOfStep_;
+    if (gone <= 0 || gone > headOwed_) return true;
+    if (j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) queue_.MaybeTaken();  // [own-line] maybe on its own: [errs-high]
+    else queue_ = whole.queue_, ordinaryHeard_ = whole.ordinaryHeard_, lookTook_ = whole.lookTook_, outOfStep_ = whole.outOfStep_;
     return true;
 }
 

@@ -3263,6 +3263,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         8799046,  // a cut own sync line's rest is ordinary, no other's sync line: the next asks "*IDN?" at once
         8914674,  // sync answers asked of more numbers, lost, cut to two: its own line taken for one, ended at the deadline
         9237471,  // another's "*IDN?" answer after the attempt named its sync line, kept owed for ever, passed: [identity-alone] held
+        31279128,  // a drop read the head of an identity line cut: another's-shaped "SINE,SQUARE,W16" went for a "*idn?" it may have answered
         31776246,  // recoveries read heads of cut messages, a caller's "c8;<identity>" too: its answer stayed owed, no recovery ended
         31930186,  // the look read a caller's "c8" cut: its answer stayed owed, lines behind it matched one off to the deadline
         7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count

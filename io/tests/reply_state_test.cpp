@@ -829,6 +829,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // An identity line alone may have come on its own: whole, it answers nothing, the "*IDN?" answer staying owed.
         {"[rest-first] [own-line] a driver's read: an identity line a drop cut answers nothing, whole",
          {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent}, Reader::Driver, "K,1,SN7,2.0\n", int(Verdict::Skip), 1, 1},
+        // It may have taken the caller's "*IDN?" answer: another's line is no answer of that one's, but ordinary (the query's).
+        {"[errs-high] [foreign] a driver's read: another's identity line, the \"*IDN?\" answer owed maybe taken by a cut identity line",
+         {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent, DriverRead("K,1,SN7,2.0\n")}, Reader::Driver, "ACME,1,SN7,2.0\n",
+         int(Verdict::Take), 1, 1},
         {"[rest-first] [pass] a driver's read: a message a drop cut answers, whole, the caller's ordinary answer owed ahead",
          {Known, Direct("C1?\n"), QueryComing, RestOwedOf("c"), QuerySent}, Reader::Driver, "1\n", int(Verdict::Skip), 1, 0},
         // The rest of a message a driver's read was in, counted where nothing ordinary is owed, is owed
