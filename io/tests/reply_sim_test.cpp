@@ -3267,6 +3267,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31776246,  // recoveries read heads of cut messages, a caller's "c8;<identity>" too: its answer stayed owed, no recovery ended
         31930186,  // the look read a caller's "c8" cut: its answer stayed owed, lines behind it matched one off to the deadline
         7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count
+        970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
