@@ -270,7 +270,7 @@ HRESULT CIoSession::ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt*
         return hr;
     }
     if (*found == DeviceMessage::Cut) {
-        replies_->RestOwed();  // [rest-first]
+        replies_->RestOwed(message.view(), attempt != nullptr);  // [rest-first]
         if (attempt) attempt->Cut(message.view());
     } else if (*found == DeviceMessage::Whole) {
         const ReplyState::Sight sight = replies_->See(message.view());

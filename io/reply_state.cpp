@@ -304,7 +304,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexc
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
         return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
     };
-    if (runs_.empty() || !answers(runs_.front())) return false;
+    if (runs_.empty() || !answers(runs_.front()) || (maybeTaken_ && !ours)) return false;  // [foreign] never one that may be gone
     PopFront();
     return true;
 }
@@ -394,10 +394,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
 
 ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    if (restsOwed_ > 0) {  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
-        --restsOwed_, numbersBehind_ = -1, numbersSeen_ = 0;
-        return Sight::Ordinary;
-    }
+    if (RestCame(message)) return numbersBehind_ = -1, numbersSeen_ = 0, Sight::Ordinary;  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
     const Judged j = Judge(message);
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
@@ -433,6 +430,21 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, numbersApart_ = numbersApart_ || seen > 0, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
     else afterOrdinary_ = queue_.OrdinaryCame(), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message));  // [pass] [identity-alone]
     return Sight::Ordinary;
+}
+
+bool ReplyState::RestCame(std::string_view rest)
+{
+    if (restsOwed_ == 0) return false;
+    if (--restsOwed_ > 0 || cutHead_.empty()) return true;
+    ReplyState whole = *this;
+    const CStrA text = std::exchange(cutHead_, CStrA()) + rest;
+    const Judged j = whole.Judge(text.view());
+    (void)whole.See(text.view());  // begun beside the buffers, at any reader
+    const long gone = queue_.Identities() + queue_.Ordinary() - whole.queue_.Identities() - whole.queue_.Ordinary();  // from the front
+    if (gone <= 0 || gone > headOwed_) return true;
+    if (j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) queue_.MaybeTaken();  // [own-line] maybe on its own: [errs-high]
+    else queue_ = whole.queue_, ordinaryHeard_ = whole.ordinaryHeard_, lookTook_ = whole.lookTook_, outOfStep_ = whole.outOfStep_;
+    return true;
 }
 
 ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
@@ -525,10 +537,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         (void)Judge(message);
         return Verdict::Take;
     }
-    if (restsOwed_ > 0) {
-        --restsOwed_;
-        return Verdict::Skip;
-    }
+    if (RestCame(message)) return Verdict::Skip;
     // [driver-read] The query's answer is the first ordinary message (the read that takes it tells
     // MessageEnded); what answers a query that asked the identity, or nothing, is dropped.
     const Judged j = Judge(message);
@@ -609,10 +618,7 @@ void ReplyState::DirectWriteFailed(std::string_view bytes)
 
 ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
-    if (restsOwed_ > 0) {  // [rest-first]
-        --restsOwed_;
-        return Verdict::Skip;
-    }
+    if (RestCame(message)) return Verdict::Skip;
     const Judged j = Judge(message);
     // [caller-ordinary] Another instrument's line goes by [foreign] where a recovery's answer is owed.
     const bool foreignFits = callerLines_.empty() || callerLines_.front().asks != Asks::Reply || queue_.RecoveryOwed();
@@ -704,11 +710,7 @@ void ReplyState::OldestLineAnswered()
 // [own-line] The line may have come on its own, the answer still to come: counted, as for a line given up.
 void ReplyState::DirectAloneTaken() { GiveUpOldestCallerLine(); }
 
-void ReplyState::DirectMessageCut()
-{
-    PopCallerLine();
-    ++restsOwed_;
-}
+void ReplyState::DirectMessageCut() { PopCallerLine(); RestOwed(); }  // its head answered the line: its rest is only dropped
 
 void ReplyState::DirectReadTimedOut() { GiveUpOldestCallerLine(); queue_.OrdinaryWaitedOut(); }  // [give-up] [own-answer] none came in its time
 
@@ -781,9 +783,8 @@ void ReplyState::Forget() noexcept
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
-    syncShape_ = 0;
+    syncShape_ = 0, inStepBy_ = -1;
     recoveryShapes_ = askedAtOnce_ = foreignKept_ = settlePassed_ = lookTook_ = 0;
-    inStepBy_ = -1;
     scan_ = ProgramScan();
     identity_.Clear();
 }

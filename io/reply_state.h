@@ -32,10 +32,10 @@
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
 //               on its own and answers nothing. One with answers after it answers as a sync line does.
-// [errs-high]   A lost answer stays owed until a later one passes it. The count errs low by a
-//               message whose first part a read that timed out took.
-// [rest-first]  The rest of a message a read gave up on part way is the next message: every reader
-//               drops it first, whatever it looks like.
+// [errs-high]   A lost answer stays owed until a later one passes it, as one a cut identity alone may have taken, but no
+//               other's line takes that ([foreign]). The count errs low by a message whose head a read that timed out took.
+// [rest-first]  The rest of a message a read gave up on part way is the next message: every reader drops it first. One cut
+//               beside the buffers answers, whole, only answers owed as it began (no recovery's own; identity alone: none).
 // [new-link]    A new link, or none, carries nothing owed and nothing learned.
 //
 // Reads:
@@ -249,7 +249,7 @@ public:
     // A whole message read beside the buffers, and what it answered.
     [[nodiscard]] Sight See(std::string_view message);
     // [rest-first] A message began beside the buffers and did not end.
-    void RestOwed() noexcept { ++restsOwed_; }
+    void RestOwed(std::string_view head = {}, bool inAttempt = false) { cutHead_ = CStrA(restsOwed_++ == 0 ? head : std::string_view()), headOwed_ = queue_.Identities() + queue_.Ordinary() - (inAttempt ? (IdentityQueryOwed() ? 2 : 1) : 0); }
     // [drop] The drop ended: ordinary answers still owed leave the session out of step.
     void DropEnded() noexcept { if (restsOwed_ + queue_.Ordinary() > 0) outOfStep_ = true; }
     // The drop failed: what waits is unknown.
@@ -381,9 +381,10 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
+        void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
         struct Run {
             AnswerKind kind;
@@ -403,7 +404,7 @@ private:
         long ordinary_ = 0;
         long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
         unsigned passedShapes_ = 0, doubtShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place; the second: by a line of a passed shape (maybe that answer, late) or an identity line alone (maybe on its own)
-        std::array<long, kMaxSyncNumbers + 2> passedIdentity_{};  // by units (more: last), the answers that begin with an identity passed: they may still come
+        std::array<long, kMaxSyncNumbers + 2> passedIdentity_{}; bool maybeTaken_ = false;  // by units (more: last), the answers that begin with an identity passed: they may still come; [errs-high] a maybe
     };
     // [caller-read] A caller's line that awaits its answer.
     struct CallerLine {
@@ -444,8 +445,9 @@ private:
     // [give-up] The oldest caller line goes unanswered: its answer, should it come, is nobody's.
     void GiveUpOldestCallerLine();
     void PopCallerLine() noexcept;
+    bool RestCame(std::string_view rest);  // [rest-first] the whole judged on a copy counts what it took, or stays owed
 
-    long restsOwed_ = 0;
+    long restsOwed_ = 0, headOwed_ = 0; CStrA cutHead_;  // [rest-first] the first part of the message the one rest owed ends; the answers it may take
     Answers queue_;
     std::deque<CallerLine> callerLines_;
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
@@ -454,18 +456,15 @@ private:
     unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
     unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
-    bool askIdentityNext_ = false;   // [ask-identity] an attempt failed hearing no identity of the instrument's
-    bool identityEnds_ = false;      // [identity-alone] the last recovery ended at an identity line alone
+    bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
-    bool awaitingIdentity_ = false;  // the driver's last query was the identity query
-    bool driverReplyOwed_ = false;   // the driver's last query's reply has not ended yet
+    bool awaitingIdentity_ = false, driverReplyOwed_ = false;  // the driver's last query was the identity query; its reply has not ended yet
     bool outOfStep_ = false, looking_ = false;  // the second: [own-answer] what arrived before the recovery's query is read
-    // [shape] A recovery went out and no line has put the session back in step since.
-    bool recovering_ = false;
+    bool recovering_ = false;  // [shape] a recovery went out and no line has put the session back in step since
     ProgramScan scan_;
     CStrA identity_;  // without trailing line ends
 };

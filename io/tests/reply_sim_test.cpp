@@ -3282,6 +3282,11 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         32274320,  // a cut identity's rest between an identity line and numbers on lines of their own: they took the recovery's own
         4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
         404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
+        31279128,  // a drop read the head of an identity line cut: another's-shaped "SINE,SQUARE,W16" went for a "*idn?" it may have answered
+        31776246,  // recoveries read heads of cut messages, a caller's "c8;<identity>" too: its answer stayed owed, no recovery ended
+        31930186,  // the look read a caller's "c8" cut: its answer stayed owed, lines behind it matched one off to the deadline
+        7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count
+        970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

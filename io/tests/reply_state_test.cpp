@@ -30,6 +30,11 @@ const Event QueryComing{"a query of the driver's comes", [](ReplyState& s) { s.Q
 const Event DropEnded{"the drop ended", [](ReplyState& s) { s.DropEnded(); }};
 const Event DropFailed{"drop failed", [](ReplyState& s) { s.DropFailed(); }};
 const Event RestOwed{"a message cut beside the buffers", [](ReplyState& s) { s.RestOwed(); }};
+// A message cut beside the buffers after `head` came of it.
+Event RestOwedOf(std::string head, bool inAttempt = false)
+{
+    return {"a message cut beside the buffers after " + head + (inAttempt ? " in an attempt" : ""), [=](ReplyState& s) { s.RestOwed(head, inAttempt); }};
+}
 const Event CallerEnded{"caller's message ended", [](ReplyState& s) { s.CallerMessageEnded(); }};
 const Event DirectCut{"a direct read gave up part way", [](ReplyState& s) { s.DirectMessageCut(); }};
 // The recovery named another instrument by its line (the latest of another's it read).
@@ -857,6 +862,24 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[pass] beside the buffers: a reply", {Known, QuerySent}, Reader::Beside, "1,2\n", int(Sight::Ordinary), 0, 0},
         {"[rest-first] beside the buffers: the rest of a message ahead of a sync answer owed", {Known, SyncSent, RestOwed}, Reader::Beside, "K,1;0;0\n",
          int(Sight::Ordinary), 0, 1},
+        // The whole a rest ends answers what was owed as its head came: a drop's cut "c8", the answer of a query before
+        // the recovery, is that answer, and the recovery's line may end it ([errs-high] no more).
+        {"[rest-first] [pass] beside the buffers: a message cut in a drop answers, whole at its rest, what was owed as it began",
+         {Known, QuerySent, RestOwedOf("c"), SyncSent}, Reader::Beside, "8\n", int(Sight::Ordinary), 0, 1},
+        // Nothing sent after its head was owed then: it may have been a line sent on its own, never that query's answer.
+        {"[rest-first] [errs-high] beside the buffers: a message cut before a query answers nothing of that query's",
+         {Known, RestOwedOf("c"), QuerySent}, Reader::Beside, "8\n", int(Sight::Ordinary), 1, 0},
+        {"[rest-first] [own-answer] beside the buffers: a message an attempt read cut is no answer of the recovery's own",
+         {Known, SyncSent, RestOwedOf("ZK,1;", true)}, Reader::Beside, "0;0\n", int(Sight::Ordinary), 0, 1},
+        // An identity line alone may have come on its own: whole, it answers nothing, the "*IDN?" answer staying owed.
+        {"[rest-first] [own-line] a driver's read: an identity line a drop cut answers nothing, whole",
+         {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent}, Reader::Driver, "K,1,SN7,2.0\n", int(Verdict::Skip), 1, 1},
+        // It may have taken the caller's "*IDN?" answer: another's line is no answer of that one's, but ordinary (the query's).
+        {"[errs-high] [foreign] a driver's read: another's identity line, the \"*IDN?\" answer owed maybe taken by a cut identity line",
+         {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent, DriverRead("K,1,SN7,2.0\n")}, Reader::Driver, "ACME,1,SN7,2.0\n",
+         int(Verdict::Take), 1, 1},
+        {"[rest-first] [pass] a driver's read: a message a drop cut answers, whole, the caller's ordinary answer owed ahead",
+         {Known, Direct("C1?\n"), QueryComing, RestOwedOf("c"), QuerySent}, Reader::Driver, "1\n", int(Verdict::Skip), 1, 0},
         // The rest of a message a driver's read was in, counted where nothing ordinary is owed, is owed
         // ahead of the identity and sync answers.
         {"[rest-first] [sync-pass] beside the buffers: the recovery's line passes the rest of a driver's message",
