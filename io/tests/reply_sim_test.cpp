@@ -3277,6 +3277,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         10040962,  // as 30235073, the passed answers' lines joined by ",": their fields are their shape
         31532622,  // a settle's line showed the recovery failed: restored, it forgot its own late answer the settle read
         10108083,  // a driver's read that timed out waited its answer out: the next attempt, its identity taken ahead, ends at it
+        10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
