@@ -3278,6 +3278,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31532622,  // a settle's line showed the recovery failed: restored, it forgot its own late answer the settle read
         10108083,  // a driver's read that timed out waited its answer out: the next attempt, its identity taken ahead, ends at it
         10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
+        11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
