@@ -352,7 +352,7 @@ HRESULT CIoSession::Resync()
             return hr;
         }
         if (found == DeviceMessage::None) attempt.Quiet(NowMs());
-        else lastMessage = NowMs();
+        else if ((lastMessage = NowMs()) > attempt.Deadline()) attempt.Quiet(lastMessage);  // [recovery] its rest came past the deadline
     }
     const bool atIdentity = attempt.State() == ResyncAttempt::Outcome::InStepAtIdentity  // [at-deadline]
                             || (attempt.State() == ResyncAttempt::Outcome::NoIdentity && !attempt.EndedInAMessage()

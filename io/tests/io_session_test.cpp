@@ -1060,6 +1060,11 @@ TEST(IoSessionSync, AFailedResyncSaysWhatCame)
           {"", kDeviceTimeout}},
          MSG_IO_TIMEOUT, "The instrument was still sending when the time to get back in step ran out; this query was not sent.",
          L"The answer to \"*IDN?;*ESE?;*ESE?\" came, and a message behind it was still arriving 6050 ms after it went out"},
+        // The instrument talking on: a line begun as the deadline came, its rest past it, ends the attempt; the next
+        // line, begun past the deadline, is no longer read in it.
+        {"[recovery] a line whose rest came past the deadline, the instrument talking on", false,
+         {Later(5990), {"17\n", S_OK}, kTogether, Later(20), {"U1\n", S_OK}, kTogether, Later(20), {"U2\n", S_OK}}, MSG_UNEXPECTED_RESPONSE,
+         "The instrument sent 2 messages, the last 'U1', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6010 ms; this query was not sent.", nullptr},
         {"[recovery] [late] a message still arriving at the deadline", false, {{"17\n", S_OK}, {"1", kMoreData}, {"", kDeviceTimeout}},
          MSG_UNEXPECTED_RESPONSE,
          "The instrument sent 2 messages, the last '17', but no answer to \"*IDN?;*ESE?;*ESE?\" in 6000 ms (one was still arriving when "

@@ -3287,6 +3287,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31930186,  // the look read a caller's "c8" cut: its answer stayed owed, lines behind it matched one off to the deadline
         7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
+        10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
+        11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

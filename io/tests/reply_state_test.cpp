@@ -792,6 +792,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] beside the buffers: a sync line of a shape whose answer an identity line took before the query",
          {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n"), SyncAndIdentityOf(2)}, Reader::Beside, "ZK,1;0;0\n",
          int(Sight::EarlierShape), 0, 1},
+        // A line of that shape came after the take, answering nothing: the taken answer's numbers came, so the next
+        // recovery of that shape takes its own line at once.
+        {"[own-answer] beside the buffers: a sync line of a shape an identity line took before the query, whose numbers came",
+         {Known, AnswersTheIdentityAlone, DidNotFit, SyncAndIdentityOf(2), Look, Seen("ZK,1\n"), Seen("ZK,1;0;0\n"), SyncAndIdentityOf(2)},
+         Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
         // Another instrument's identity alone, ahead of the recovery's own, answers one earlier answer as
         // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
         {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
