@@ -1874,11 +1874,14 @@ private:
         {
             // (A rest the identity Initialize took ends with reads as that one's rest: ordinary. Its numbers
             // joined by "," are the fields past that identity's, each a number: the rest without them.)
-            std::string after = rest ? FirstUnitOf(m->text.substr(m->cutAt)) : std::string();
+            std::string after = FirstUnitOf(rest ? m->text.substr(m->cutAt) : m->text);
             while (after.find(';') == std::string::npos && FieldsOf(after) > FieldsOf(s.known_) && IsNumberField(after.substr(after.rfind(',') + 1)))
                 after.erase(after.rfind(','));
             if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(after) : s.Ours(*m)))
                 return Seen::No;
+            // Whole, one that identity ends with is shaped like its own line's rest, cut: the session reads it as
+            // ordinary ([foreign]), and the wire cannot tell it was another's sync line.
+            if (!rest && s.known_.ends_with(after)) return m->numbers == numbers ? Seen::Either : Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
                 return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
@@ -3287,6 +3290,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31930186,  // the look read a caller's "c8" cut: its answer stayed owed, lines behind it matched one off to the deadline
         7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
+        12416102,  // Initialize took "c11,<identity>": another's sync line "<identity>;0;0" reads as its own line's rest, no form shown
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
