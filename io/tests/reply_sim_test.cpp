@@ -1970,9 +1970,10 @@ private:
             if (Uncounted(i)) return true;
             if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
             if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
-            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came.
+            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came. Nor
+            // may one whose numbers the session counts otherwise (Uncertain): to it, an identity line with fields.
             const Message& first = instrument_.messages[static_cast<size_t>(line.message)];
-            if (line.writer == Writer::Driver && first.numbers < RecoveryNumbersOf(line.text)) return true;
+            if (line.writer == Writer::Driver && (first.numbers < RecoveryNumbersOf(line.text) || Uncertain(first))) return true;
         }
         // A write of the driver's that asked "*IDN?" first and failed before its line went: the session
         // cannot tell what of a failed write went, and counts its answer owed.
@@ -3291,6 +3292,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         7216088,  // a caller's read took "c8" of a cut "c8;<identity>": its rest, judged whole with an older head, took "c9"'s count
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
         12416102,  // Initialize took "c11,<identity>": another's sync line "<identity>;0;0" reads as its own line's rest, no form shown
+        12719914,  // sync answers with new firmware fields ("<identity>,build 7,0,0"): uncounted, identity answers stay owed ahead
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
