@@ -1874,11 +1874,14 @@ private:
         {
             // (A rest the identity Initialize took ends with reads as that one's rest: ordinary. Its numbers
             // joined by "," are the fields past that identity's, each a number: the rest without them.)
-            std::string after = rest ? FirstUnitOf(m->text.substr(m->cutAt)) : std::string();
+            std::string after = FirstUnitOf(rest ? m->text.substr(m->cutAt) : m->text);
             while (after.find(';') == std::string::npos && FieldsOf(after) > FieldsOf(s.known_) && IsNumberField(after.substr(after.rfind(',') + 1)))
                 after.erase(after.rfind(','));
             if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(after) : s.Ours(*m)))
                 return Seen::No;
+            // Whole, one that identity ends with is shaped like its own line's rest, cut: the session reads it as
+            // ordinary ([foreign]), and the wire cannot tell it was another's sync line.
+            if (!rest && s.known_.ends_with(after)) return m->numbers == numbers ? Seen::Either : Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
                 return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
@@ -1967,9 +1970,10 @@ private:
             if (Uncounted(i)) return true;
             if (line.lost || line.message < 0 || !Judged(instrument_.messages[static_cast<size_t>(line.message)])) return true;
             if (endEvents_[static_cast<size_t>(line.message)] >= end) return true;
-            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came.
+            // A recovery's query answered without its numbers, or in pieces: no sync line of its shape came. Nor
+            // may one whose numbers the session counts otherwise (Uncertain): to it, an identity line with fields.
             const Message& first = instrument_.messages[static_cast<size_t>(line.message)];
-            if (line.writer == Writer::Driver && first.numbers < RecoveryNumbersOf(line.text)) return true;
+            if (line.writer == Writer::Driver && (first.numbers < RecoveryNumbersOf(line.text) || Uncertain(first))) return true;
         }
         // A write of the driver's that asked "*IDN?" first and failed before its line went: the session
         // cannot tell what of a failed write went, and counts its answer owed.
@@ -3289,6 +3293,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
         10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
         11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
+        12416102,  // Initialize took "c11,<identity>": another's sync line "<identity>;0;0" reads as its own line's rest, no form shown
+        12719914,  // sync answers with new firmware fields ("<identity>,build 7,0,0"): uncounted, identity answers stay owed ahead
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
