@@ -1034,12 +1034,14 @@ private:
         // nobody owed as the answer of a caller's unread line: a line of its own that came between the
         // caller's unread answers (the README's case), or the late answer of a line whose read took a
         // wrong message. The caller's answer comes later.
-        if (line.writer == Writer::Caller && !CameBefore(*m, own) && line.readAt >= callerSinceAtStart_ && !callerPastAtStart_.count(m->line)) {
+        // A chain begun before the caller's latest run goes on across it: its lines are any not past.
+        const Millis from = chainAtStart_ != kNever ? 0 : callerSinceAtStart_;
+        if (line.writer == Writer::Caller && !CameBefore(*m, own) && line.readAt >= from && !callerPastAtStart_.count(m->line)) {
             // Its identity sent on its own counts only where one of those lines asked the identity.
             bool identityOwed = false;
             for (size_t i = callFirstLine_; i-- > 0 && !identityOwed;) {
                 const sim::Line& unread = instrument_.lines[i];
-                if (unread.readAt < callerSinceAtStart_) break;
+                if (unread.readAt < from) break;
                 identityOwed = unread.writer == Writer::Caller && unread.identityFirst && !callerPastAtStart_.count(static_cast<long>(i));
             }
             // Each such message moves the caller's ordinary answers one place: the last of them, as many as
@@ -1048,10 +1050,10 @@ private:
             // Initialize read: a reply like any to the session. The drops of the calls since the query that
             // made those lines nobody's count too: each later call takes the answer the one before was owed.
             long nobodys = 0;
-            const Millis since = std::min(callStart_, nobodysSince_);
+            const Millis since = std::min({callStart_, nobodysSince_, chainAtStart_});
             for (const Message& u : instrument_.messages)
                 if (u.takenAt >= since && u.takenAt <= own.readAt
-                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > callerSinceAtStart_) || (u.line >= 0 && displaced_.count(u.line))
+                    && ((u.line < 0 && (!u.identity || identityOwed) && u.at > from) || (u.line >= 0 && displaced_.count(u.line))
                         || (u.line >= 0 && LineAt(u.line).writer == Writer::Caller && LineAt(u.line).identityFirst && u.identity && !Ours(u))))
                     ++nobodys;
             // An identity answer with answers after it passes what comes before its line, as a sync line
@@ -1060,7 +1062,7 @@ private:
             long passing = 0;
             for (size_t i = callFirstLine_; i-- > 0;) {
                 const sim::Line& unread = instrument_.lines[i];
-                if (unread.readAt < callerSinceAtStart_) break;
+                if (unread.readAt < from) break;
                 if (unread.writer != Writer::Caller || !unread.asks || callerPastAtStart_.count(static_cast<long>(i))) continue;
                 if (unread.identityFirst && !unread.identityOnly) ++passing;
                 else if (!unread.identityFirst && i > static_cast<size_t>(m->line)) later += static_cast<long>(unread.answers.size());
@@ -1371,6 +1373,7 @@ private:
         Trace(clock_.now, "driver Close, Initialize on the same link");
         (void)session_.Close();
         StartCallerLines();
+        chainSince_ = kNever;
         callerLines_.clear();
         const Millis start = clock_.now;
         Open();
@@ -1411,6 +1414,7 @@ private:
         callerOpenAtStart_ = callerOpen_;
         callerPastAtStart_ = callerPast_;
         callerSinceAtStart_ = callerSince_;
+        chainAtStart_ = chainSince_;
         writesFailedAtStart_ = session_.writesFailed;
         driverWritesFailedAtStart_ = session_.driverWritesFailed;
         phantomAtStart_ = syncPhantom_;
@@ -2413,6 +2417,9 @@ private:
     // The caller's first query since the driver's last: the drop before it ran at `at`.
     void StartCallerLines(Millis at = 0)
     {
+        // The caller's new run does not end a chain its earlier lines made nobody's began: the session,
+        // counting none of them owed, takes their answers still to come in later calls' places.
+        if (at != 0) chainSince_ = nobodysSince_ == kNever ? kNever : std::min(chainSince_, nobodysSince_);
         callerSince_ = at;
         nobodysSince_ = kNever;
         callerPast_.clear();
@@ -3146,6 +3153,9 @@ private:
     Millis callerSince_ = 0;
     // The start of the call whose query made the caller's unread lines nobody's (kNever: none since).
     Millis nobodysSince_ = kNever;
+    // The start of such a call before the caller's latest run began (kNever: none), and as the call began.
+    Millis chainSince_ = kNever;
+    Millis chainAtStart_ = kNever;
     std::deque<CallerAnswer> callerLines_;
     std::set<long> callerPast_;
     std::set<long> givenUp_;     // of those, the lines whose read found nothing in time
@@ -3295,6 +3305,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
         12416102,  // Initialize took "c11,<identity>": another's sync line "<identity>;0;0" reads as its own line's rest, no form shown
         12719914,  // sync answers with new firmware fields ("<identity>,build 7,0,0"): uncounted, identity answers stay owed ahead
+        13303404,  // lines of its own took unread caller answers' places; the caller's next run did not end the calls taking them in turn
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
