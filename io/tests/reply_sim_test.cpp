@@ -3289,6 +3289,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
         10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
         11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
+        14722463,  // a passed shape-2 answer joined by "," came at a caller's read, taken for a "*IDN?": shape 2 stayed doubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
