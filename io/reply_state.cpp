@@ -295,14 +295,14 @@ long ReplyState::Answers::IdentityQueriesOwed(long fields, unsigned asked) const
     return owed;
 }
 
-bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields) noexcept
+bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields, long numbers) noexcept
 {
     // A recovery's "*IDN?" is answered by this instrument's identity line alone too; another's in the
     // attempt, which names it ([foreign-sync]), or at a caller's read ([foreign]). The answers joined by ","
     // to the identity of a line that asked it first: at least one field each (an answer may hold "," itself).
     const auto answers = [&](const Run& run) {
         if (run.kind == AnswerKind::Identity && units == 0 && run.more > 0 && fields >= run.more) return true;
-        return run.more == units && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
+        return run.more == units && (units > 0 || numbers == 0) && (run.kind == AnswerKind::Identity || (run.kind == AnswerKind::Sync && units == 0 && ours));
     };
     if (runs_.empty() || !answers(runs_.front()) || (maybeTaken_ && !ours)) return false;  // [foreign] never one that may be gone
     PopFront();
@@ -658,8 +658,8 @@ ReplyState::Verdict ReplyState::DirectSyncLine(const Judged& j, std::string_view
 
 ReplyState::Verdict ReplyState::DirectIdentityForALaterLine(const Judged& j)
 {
-    if (queue_.IdentityCame(j.units, true, j.fields)) return Verdict::Skip;  // [identity-first]
-    if (j.kind == Judged::Kind::Sync) return Verdict::Skip;   // a sync line no answer owed expects
+    if (queue_.IdentityCame(j.units, true, j.fields, j.numbers)) return Verdict::Skip;  // [identity-first]
+    if (j.kind == Judged::Kind::Sync) return outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_, Verdict::Skip;   // a sync line no answer owed expects ([out-of-step] one of a passed shape came)
     // [later-identity] The caller's first later line whose answer it is, the lines before it given up.
     const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
         return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;

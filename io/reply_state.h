@@ -371,9 +371,9 @@ private:
         // [foreign] Whether an ordinary answer owed comes before the first one a sync line of `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is an
-        // identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"'s). For a line
-        // joined by "," with `fields` past the identity's own: an identity answer of no more units than those.
-        bool IdentityCame(long units, bool ours = true, long fields = 0) noexcept;
+        // identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"'s). For a line joined by ","
+        // with `fields` past the identity's own: an identity answer of no more units than those (`numbers`: no "*IDN?"'s).
+        bool IdentityCame(long units, bool ours = true, long fields = 0, long numbers = 0) noexcept;
         // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
         bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
         // [recovery] Every ordinary answer goes, the others staying in order; or [own-answer] every identity and sync answer goes.

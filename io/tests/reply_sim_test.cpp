@@ -3306,6 +3306,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         12416102,  // Initialize took "c11,<identity>": another's sync line "<identity>;0;0" reads as its own line's rest, no form shown
         12719914,  // sync answers with new firmware fields ("<identity>,build 7,0,0"): uncounted, identity answers stay owed ahead
         13303404,  // lines of its own took unread caller answers' places; the caller's next run did not end the calls taking them in turn
+        14722463,  // a passed shape-2 answer joined by "," came at a caller's read, taken for a "*IDN?": shape 2 stayed doubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

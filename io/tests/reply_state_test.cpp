@@ -905,6 +905,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // A caller's answers joined by "," that begin with a number name no maker: no recovery's "*IDN?" owed ahead takes them.
         {"[identity] [caller-ordinary] answers joined by \",\" that begin with a number, a recovery's \"*IDN?\" owed",
          {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?;B?\n")}, Reader::Direct, "0,c17\n", int(Verdict::Take), 0, 0},
+        // A sync line joined by "," is no identity line alone: found by the reply simulation, where one took the
+        // recovery's "*IDN?" answer at a caller's read, so its own passed answer never counted come.
+        {"[sync-pass] [caller-read] a sync line joined by \",\" at a caller's read takes no recovery's \"*IDN?\" answer",
+         {Known, SyncOf(3), AskedIdentityToo, Seen("ZK,1;0;0;0\n"), Direct("A?\n")}, Reader::Direct, "ZK,1,SN7,2.0,0,0\n", int(Verdict::Skip), 1, 1},
         {"[identity] [caller-ordinary] an error-queue entry, a recovery's \"*IDN?\" owed",
          {Known, SyncOf(2), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("SYST:ERR?\n")}, Reader::Direct, "-113,Undefined header\n", int(Verdict::Take), 0, 0},
     };
