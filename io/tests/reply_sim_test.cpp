@@ -1727,9 +1727,10 @@ private:
         // the first "*IDN?"'s, a sync line that of the first of its shape (and every answer before it). Each
         // of those then comes uncounted in its turn. So does this instrument's identity line alone sent on
         // its own at any read ([driver-read] drops it for an identity answer owed first; README: "Lines the
-        // instrument sends on its own while a query or a recovery waits are taken for the reply").
+        // instrument sends on its own while a query or a recovery waits are taken for the reply"), and its
+        // sync line sent on its own, which takes a caller's line's answer of its shape as it would a recovery's.
         const Read r{&m, e.rest};
-        if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
+        if (e.judged && (recovering_ || (m.line < 0 && (r.Alone(*this) || r.Sync(*this, m.numbers))))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
                 // (A recovery's query this instrument answers without the numbers is an identity answer too; so is one
                 // with "*IDN?" right behind it, whose answer the session takes an identity line alone for: [own-answer].)
@@ -3292,6 +3293,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         15219829,  // every shape past the owed ones taken: shape 2 reused, an earlier one's line of four cut to two ended it
         14649292,  // as 15219829, the answers joined by ","
         15309686,  // as 15219829, behind a stall
+        14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
