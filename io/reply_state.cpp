@@ -334,8 +334,8 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
 {
     // Every shape an answer owed may still come in is taken, so that the recovery's own answer is never
     // another's; so is one passed since the session was last in step (a line nobody could count may have
-    // passed it while still to come). The shape goes past every one owed: an instrument that answers
-    // fewer queries than a line asks sends an earlier one in any smaller shape.
+    // passed it while still to come). The shape goes past every one owed while one is free there: an
+    // instrument that answers fewer queries than a line asks sends an earlier one in a smaller shape.
     bool taken[kMaxSyncNumbers + 1] = {};
     for (long numbers = kMinSyncNumbers; numbers <= kMaxSyncNumbers; ++numbers) taken[numbers] = HasShape(passedShapes_, numbers);
     bool owed[kMaxSyncNumbers + 1] = {}, aheadOfOrdinary[kMaxSyncNumbers + 1] = {};  // the second: a shape owed with an ordinary answer after it
@@ -351,8 +351,9 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
         owed[run.more] = true;
         if (i < behind) aheadOfOrdinary[run.more] = true;
     }
-    for (long numbers = past; numbers <= kMaxSyncNumbers; ++numbers)
-        if (!taken[numbers]) return numbers;
+    for (const long from : {past, kMinSyncNumbers})
+        for (long numbers = from; numbers <= kMaxSyncNumbers; ++numbers)
+            if (!taken[numbers]) return numbers;
     // Every shape taken: one owed only behind every ordinary answer owed, whose lines pass them all (its
     // own then ends it: [own-answer]). Never a shape passed: its answer may come ahead of them.
     for (size_t i = behind; i < runs_.size(); ++i) {

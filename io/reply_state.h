@@ -81,8 +81,8 @@
 //               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
 //               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) past every answer owed (any may come with fewer
-//               numbers) not passed since last in step (nor one a line of one number took: it may come whole). All
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
+//               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
 //               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
 //               (the attempt may fail, never take a wrong line: while a passed answer may come, an identity line alone or a
 //               line of a passed shape passes nothing for sure).

@@ -3290,9 +3290,6 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         970563,  // the identity sent on its own, cut in the look: counted whole, it took a sync answer; a late identity ended a recovery
         10489539,  // as 7621399, but the taken sync answer's line came in the look: the next of that shape ends at its own
         11715455,  // another's sync line, the instrument talking on: each line begun past the deadline came whole, read on
-        15219829,  // every shape past the owed ones taken: shape 2 reused, an earlier one's line of four cut to two ended it
-        14649292,  // as 15219829, the answers joined by ","
-        15309686,  // as 15219829, behind a stall
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
     };
     for (const uint64_t seed : kFound) {

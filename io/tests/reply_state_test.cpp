@@ -948,7 +948,7 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] [nobody's] two shapes owed", {Known, SyncOf(2), QuerySent, SyncOf(3), Direct("A?\n"), QueryComing}, 4},
         {"[shape] [sync-pass] a shape freed by its own line, a larger one still owed", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0\n")}, 4},
         {"[shape] a larger shape owed, whose answer may come with fewer numbers", {Known, SyncOf(3)}, 4},
-        {"[shape] nothing free past the largest owed: that one (a smaller shape may be its answer, cut short)", {Known, SyncOf(9)}, 9},
+        {"[shape] nothing free past the largest owed: the fewest free", {Known, SyncOf(9)}, 2},
         {"[shape] a shape passed by the answers after it", {Known, SyncOf(2), QuerySent, Seen("17\n")}, 3},
         {"[shape] a shape passed by the answers after it, then back in step", {Known, SyncOf(2), QuerySent, Seen("17\n"), BackInStep}, 2},
         {"[shape] a shape passed by a later line", {Known, SyncOf(2), SyncOf(3), Seen("ZK,1;0;0;0\n")}, 3},
