@@ -1731,9 +1731,10 @@ private:
         // the first "*IDN?"'s, a sync line that of the first of its shape (and every answer before it). Each
         // of those then comes uncounted in its turn. So does this instrument's identity line alone sent on
         // its own at any read ([driver-read] drops it for an identity answer owed first; README: "Lines the
-        // instrument sends on its own while a query or a recovery waits are taken for the reply").
+        // instrument sends on its own while a query or a recovery waits are taken for the reply"), and its
+        // sync line sent on its own, which takes a caller's line's answer of its shape as it would a recovery's.
         const Read r{&m, e.rest};
-        if (e.judged && (recovering_ || (m.line < 0 && r.Alone(*this)))) {
+        if (e.judged && (recovering_ || (m.line < 0 && (r.Alone(*this) || r.Sync(*this, m.numbers))))) {
             if (r.rest || m.line < 0 || Uncounted(m.line) || m.line < static_cast<long>(sessionFirstLine_)) {
                 // (A recovery's query this instrument answers without the numbers is an identity answer too; so is one
                 // with "*IDN?" right behind it, whose answer the session takes an identity line alone for: [own-answer].)
@@ -3307,6 +3308,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         12719914,  // sync answers with new firmware fields ("<identity>,build 7,0,0"): uncounted, identity answers stay owed ahead
         13303404,  // lines of its own took unread caller answers' places; the caller's next run did not end the calls taking them in turn
         14722463,  // a passed shape-2 answer joined by "," came at a caller's read, taken for a "*IDN?": shape 2 stayed doubted
+        14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
