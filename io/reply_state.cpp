@@ -267,10 +267,9 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     return came;
 }
 
-// An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a
-// caller's, a recovery's), a caller's line that asked it first among no more queries than those fields
-// (answers joined by ","), and the sync query of a recovery that asked "*IDN?" right behind it (shapes
-// `asked`), from an instrument that does not join the numbers.
+// An identity line without ";", `fields` past the identity's own, answers a "*IDN?" (the driver's, a caller's, a recovery's),
+// a caller's line that asked it first among no more queries than those fields (answers joined by ","), and the sync query
+// of a recovery that asked "*IDN?" right behind it (shapes `asked`), from an instrument that does not join the numbers.
 bool ReplyState::Answers::AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept
 {
     return run.kind != AnswerKind::Ordinary && (run.more == 0 || (run.kind == AnswerKind::Identity ? run.more <= fields : HasShape(asked, run.more)));
@@ -680,10 +679,9 @@ bool ReplyState::AnswersOldestLine(const Judged& j, std::string_view message) co
         // An identity line alone; another instrument's answers the caller's query too: the caller asked who is there.
         return IsIdentityShaped(message) && !HasUnitSeparator(message) && j.numbers == 0;
     case Asks::IdentityFirst:
-        // Its answers after the identity joined by ";", or by ",": at least as many fields past the
-        // identity's own as it asked queries after it (an answer may hold "," itself). A line of a
-        // recovery's shape with another count of numbers is a recovery's the queue no longer counts (its
-        // place taken by a late answer of that shape), not this line's.
+        // Its answers after the identity joined by ";", or by ",": at least as many fields past the identity's own as it
+        // asked queries after it (an answer may hold "," itself). A line of a recovery's shape with another count of
+        // numbers is a recovery's the queue no longer counts (its place taken by a late answer of that shape), not this line's.
         return IsIdentityShaped(message) && (HasUnitSeparator(message) || j.numbers > 0 || j.fields >= oldest.more)
             && (j.numbers < kMinSyncNumbers || j.numbers == oldest.more);
     case Asks::Nothing:

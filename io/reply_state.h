@@ -243,8 +243,7 @@ public:
     void DriverReadTimedOut() noexcept { queue_.OrdinaryWaitedOut(); }  // [own-answer] no answer came in a driver's read's time
 
     // ---- the drop before a query, recoveries ----
-    // [nobody's] A query of the driver's comes next; a reply of the driver's that no read took leaves
-    // the session out of step.
+    // [nobody's] A query of the driver's comes next; a reply of the driver's that no read took leaves the session out of step.
     void QueryComing();
     // A whole message read beside the buffers, and what it answered.
     [[nodiscard]] Sight See(std::string_view message);
