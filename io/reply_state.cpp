@@ -382,7 +382,10 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
         const std::string_view own = identity_.view();  // [foreign] else the rest of its own identity or sync line, cut, or answers its identity ends ("C1?;*IDN?", "," joins)
         std::string_view head = FirstUnit(text);  // a sync line's rest without its numbers (joined by ",": the fields past its identity's)
         for (long n = HasUnitSeparator(text) ? 0 : j.numbers; n > 0; --n) head = head.substr(0, head.rfind(','));
-        if (!own.ends_with(head) && !(text.size() > own.size() && text.ends_with(own) && text[text.size() - own.size() - 1] == ',')) j.kind = Judged::Kind::Foreign;
+        bool rest = own.ends_with(head);  // cut in the maker or model: the serial and firmware after may since have changed
+        for (size_t k = 1, model = own.find(',', own.find(',') + 1); !rest && model != own.npos && k <= model; ++k)
+            rest = head.starts_with(own.substr(k, model + 1 - k)) && fields(head) == fields(own.substr(k));
+        if (!rest && !(text.size() > own.size() && text.ends_with(own) && text[text.size() - own.size() - 1] == ',')) j.kind = Judged::Kind::Foreign;
         return j;
     }
     // [identity] The instrument's new text, unless the answer holds more than the identity: a line of more fields ("<identity>,c1", a caller's "*IDN?;C1?" joined by ",").

@@ -3309,6 +3309,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         13303404,  // lines of its own took unread caller answers' places; the caller's next run did not end the calls taking them in turn
         14722463,  // a passed shape-2 answer joined by "," came at a caller's read, taken for a "*IDN?": shape 2 stayed doubted
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
+        13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

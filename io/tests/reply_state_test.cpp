@@ -834,6 +834,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          Reader::Beside, "K,1,SN7,2.0,0,0\n", int(Sight::Ordinary), 0, 1},
         {"[foreign] [sync] beside the buffers: the rest of its own sync line cut in the maker", {Known, SyncSent},
          Reader::Beside, "K,1,SN7,2.0;0;0\n", int(Sight::Ordinary), 0, 1},
+        // Its firmware text changed since that line was sent: the maker and model still show it its own.
+        {"[foreign] [sync] beside the buffers: the rest of its own sync line of an earlier firmware, cut in the maker",
+         {Known, SyncSent}, Reader::Beside, "K,1,SN7,1.9,0,0\n", int(Sight::Ordinary), 0, 1},
+        {"[foreign] [sync] beside the buffers: the rest of its own sync line of an earlier firmware, joined by \";\"",
+         {Known, SyncSent}, Reader::Beside, "K,1,SN7,1.9;0;0\n", int(Sight::Ordinary), 0, 1},
         {"[foreign-sync] [identity-alone] beside the buffers: another instrument in the identity query's place",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2)},
          Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignSync), 0, 2},
