@@ -1598,6 +1598,16 @@ private:
     bool Joined(const Message& m) const { return m.numbers > 0 && (m.text.find(';') != std::string::npos || FieldsOf(m.named) == FieldsOf(known_)); }
     // A sync line of this instrument's of `numbers`.
     bool OurSync(const Message& m, long numbers) const { return Ours(m) && Joined(m) && m.numbers == numbers; }
+    // Whether a whole line reads as the rest of a line of the identity Initialize took, cut: one that identity ends
+    // with, or one that begins with the end of its maker and model and has as many fields from there (the serial
+    // and firmware past them may since have changed). The wire cannot tell such a line from that rest.
+    bool RestShaped(const std::string& text) const
+    {
+        bool rest = known_.ends_with(text);
+        for (size_t k = 1, model = known_.find(',', known_.find(',') + 1); !rest && model != std::string::npos && k <= model; ++k)
+            rest = text.starts_with(known_.substr(k, model + 1 - k)) && FieldsOf(text) == FieldsOf(known_.substr(k));
+        return rest;
+    }
     // Its identity line alone, as the README tells one (shaped like an identity, no ";").
     bool OursAlone(const Message& m) const { return Ours(m) && m.text.find(';') == std::string::npos && !Joined(m); }
     // A sync line of this instrument's whose numbers the session counts as the README has them: a line it
@@ -1884,9 +1894,9 @@ private:
                 after.erase(after.rfind(','));
             if (!m->identity || m->numbers == 0 || (rest ? m->cutAt >= m->text.find(',') || s.known_.ends_with(after) : s.Ours(*m)))
                 return Seen::No;
-            // Whole, one that identity ends with is shaped like its own line's rest, cut: the session reads it as
-            // ordinary ([foreign]), and the wire cannot tell it was another's sync line.
-            if (!rest && s.known_.ends_with(after)) return m->numbers == numbers ? Seen::Either : Seen::No;
+            // Whole, one shaped like its own line's rest, cut (RestShaped): the session reads it as ordinary
+            // ([foreign]), and the wire cannot tell it was another's sync line.
+            if (!rest && s.RestShaped(after)) return m->numbers == numbers ? Seen::Either : Seen::No;
             const bool otherFields = FieldsOf(m->named) != FieldsOf(s.known_);
             if (m->text.find(';') == std::string::npos && (s.otherFields_ || otherFields))
                 return s.otherFields_ || FieldsOf(m->text) - FieldsOf(s.known_) == numbers ? Seen::Either : Seen::No;
@@ -2762,7 +2772,7 @@ private:
                 if (!shaped) continue;
                 // An identity the one Initialize took ends with (a line an earlier session left, taken at a reopen:
                 // kReadmeReopen) reads by its text as the rest of that one, cut: the wire cannot tell it from one.
-                if (known_.size() > FirstUnitOf(answer->text).size() && known_.ends_with(FirstUnitOf(answer->text))) continue;
+                if (known_.size() > FirstUnitOf(answer->text).size() && RestShaped(FirstUnitOf(answer->text))) continue;
                 bool named = false;
                 std::vector<std::string> names = w.foreign;
                 names.push_back(FirstUnitOf(answer->text));
@@ -3310,6 +3320,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14722463,  // a passed shape-2 answer joined by "," came at a caller's read, taken for a "*IDN?": shape 2 stayed doubted
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
         13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
+        21976838,  // Initialize took "c7,<identity>": the instrument's own line with new padding reads as that one's rest, cut
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
