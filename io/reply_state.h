@@ -356,7 +356,7 @@ private:
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
-        bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
+        bool PassedCame(long units, bool alone = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers, bool doubted = false) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && (((doubted ? doubtShapes_ : passedShapes_) >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer

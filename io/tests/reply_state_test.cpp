@@ -705,6 +705,14 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;*OPC?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1,1\n"), SyncAndIdentityOf(2),
           Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // A caller's plain "*IDN?" answer passed may still come as an identity line alone; once another's identity line
+        // came that nothing owed took (the instrument answered as another for a while), it did.
+        {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed \"*IDN?\" answer came as another's",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), Seen("ACME,1\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[own-answer] [identity-alone] [driver-read] beside the buffers: two identity lines alone after a driver's read dropped a passed answer",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), DriverRead("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
