@@ -483,7 +483,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
-    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers, j.units + j.numbers == 0);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes; alone: a plain "*IDN?"'s)
+    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers, !afterOrdinary_ && j.units + j.numbers == 0);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes; alone, answering nothing: a plain "*IDN?"'s)
     return Sight::Ordinary;
 }
 

@@ -1248,6 +1248,12 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[identity-first] [own-answer] nor a sync answer with \"*IDN?\" owed right behind it",
          {Known, QuerySent, SyncAndIdentityOf(2), AttemptFailed, SyncAndIdentityOf(3), Seen("17\n")}, "ZK,1\n", Sight::Passed, {}, false,
          false, 0, 2},
+        // A failed attempt's "*IDN?" answer passed by another's line (a list of names) that answered the driver's query
+        // may still come: that line was no such answer, so two identity lines alone end no recovery yet.
+        {"[own-answer] [identity-alone] another's line that passed a recovery's \"*IDN?\" answer is not that answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), AttemptFailed, QuerySent, Seen("SINE,SQUARE,W2\n"), Seen("ZK,1;0;0\n"),
+          SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
     };
     for (const Row& row : rows) {
         ReplyState state;
