@@ -713,6 +713,15 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed \"*IDN?\" answer came as another's",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), Seen("ACME,1\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Its sync line come apart (an identity line, then as many numbers as it asked on lines of their own) before the
+        // second: nothing passed comes behind its own answer, so that one is its "*IDN?"'s; fewer numbers say nothing.
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: its numbers between two identity lines after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n"),
+          Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[own-answer] [identity-alone] beside the buffers: fewer numbers than it asked between two identity lines after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         {"[own-answer] [identity-alone] [driver-read] beside the buffers: two identity lines alone after a driver's read dropped a passed answer",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), DriverRead("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
