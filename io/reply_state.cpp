@@ -430,7 +430,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const bool ownOwed = recovering_ && queue_.ExpectsSync(syncShape_);
     if (IsNumberLine(message) && (numbers > 0 || (numbers == 0 && queue_.MoreNumbersCame(seen))))
         numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, numbersApart_ = numbersApart_ || seen > 0, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
-    else afterOrdinary_ = queue_.OrdinaryCame(), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message));  // [pass] [identity-alone]
+    else afterOrdinary_ = queue_.OrdinaryCame(), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message)), numbersBetween_ = identityLines_ == 1 && IsNumberLine(message) && !afterOrdinary_ && numbersBetween_ >= 0 ? numbersBetween_ + 1 : -1;  // [pass] [identity-alone]
     return Sight::Ordinary;
 }
 
@@ -455,7 +455,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
     // answer, then its "*IDN?"'s: one the other followed by numbers the session may not count) ends this one, taking both.
     const std::string_view text = WithoutLineEnds(message), first = firstIdentity_.view();
     const bool oneText = first.empty() ? (firstIdentity_ = CStrA(text), true) : text == first || JoinedTo(text, first) || JoinedTo(first, text);
-    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && !queue_.PassedIdentity() && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && (!queue_.PassedIdentity() || numbersBetween_ == syncShape_) && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return Sight::IdentityAnswer;
 }
@@ -483,7 +483,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
         return Sight::ForeignSync;
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
-    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
+    afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers, !afterOrdinary_ && j.units + j.numbers == 0);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes; alone, answering nothing: a plain "*IDN?"'s)
     return Sight::Ordinary;
 }
 
@@ -737,7 +737,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
     sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

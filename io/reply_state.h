@@ -52,9 +52,8 @@
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
 //               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
 //               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).
-// [later-identity] An identity line where the oldest line asked none answers the first later line that
-//               asked it (alone, or first among no more queries than its units): the lines before drew
-//               no answer and are given up.
+// [later-identity] An identity line where the oldest line asked none answers the first later line that asked it (alone, or
+//               first among no more queries than its units): the lines before drew no answer and are given up.
 // [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
 //               counted owed, and the session is out of step.
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
@@ -78,9 +77,10 @@
 //               first, as in a recovery no attempt reads: another's line answers what it fits): its sync line, after
 //               everything owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity
 //               line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the sync query's right before
-//               it; a caller's "*IDN?"'s). An attempt that heard within one I/O timeout only lines that answers counted
-//               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
-//               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
+//               it; a caller's "*IDN?"'s; none behind its sync line come apart, its numbers on lines of their own:
+//               [order]). An attempt that heard within one I/O timeout only lines that answers counted owed take (those may
+//               be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed but what a failed attempt
+//               or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
 //               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
 //               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
@@ -356,7 +356,7 @@ private:
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
-        bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
+        bool PassedCame(long units, bool alone = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers, bool doubted = false) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && (((doubted ? doubtShapes_ : passedShapes_) >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
@@ -459,7 +459,7 @@ private:
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
-    long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line
+    long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
     bool awaitingIdentity_ = false, driverReplyOwed_ = false;  // the driver's last query was the identity query; its reply has not ended yet
     bool outOfStep_ = false, looking_ = false;  // the second: [own-answer] what arrived before the recovery's query is read

@@ -3321,6 +3321,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
         13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
         21976838,  // Initialize took "c7,<identity>": the instrument's own line with new padding reads as that one's rest, cut
+        18178224,  // a passed caller's "*IDN?" answer came as another's identity, never counted come: two identity lines ended nothing
+        4870724,  // a list of names that answered the driver's query past a "*IDN?" answer was counted that answer come: two identity lines ended a recovery early
+        21847046,  // its sync line came apart (identity, then its numbers on lines of their own), then its "*IDN?"'s: a stale passed "*IDN?" count kept it to the deadline
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

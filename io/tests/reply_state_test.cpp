@@ -705,6 +705,23 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;*OPC?\nA?\n"), QueryComing, Seen("a\n"), Seen("ZK,1,1\n"), SyncAndIdentityOf(2),
           Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // A caller's plain "*IDN?" answer passed may still come as an identity line alone; once another's identity line
+        // came that nothing owed took (the instrument answered as another for a while), it did.
+        {"[own-answer] [identity-alone] beside the buffers: two identity lines alone after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed \"*IDN?\" answer came as another's",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), Seen("ACME,1\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Its sync line come apart (an identity line, then as many numbers as it asked on lines of their own) before the
+        // second: nothing passed comes behind its own answer, so that one is its "*IDN?"'s; fewer numbers say nothing.
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: its numbers between two identity lines after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n"),
+          Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[own-answer] [identity-alone] beside the buffers: fewer numbers than it asked between two identity lines after a caller's \"*IDN?\" answer passed",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         {"[own-answer] [identity-alone] [driver-read] beside the buffers: two identity lines alone after a driver's read dropped a passed answer",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?;B?\nA?\n"), QueryComing, Seen("a\n"), DriverRead("ZK,1;b\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
@@ -1240,6 +1257,12 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
         {"[identity-first] [own-answer] nor a sync answer with \"*IDN?\" owed right behind it",
          {Known, QuerySent, SyncAndIdentityOf(2), AttemptFailed, SyncAndIdentityOf(3), Seen("17\n")}, "ZK,1\n", Sight::Passed, {}, false,
          false, 0, 2},
+        // A failed attempt's "*IDN?" answer passed by another's line (a list of names) that answered the driver's query
+        // may still come: that line was no such answer, so two identity lines alone end no recovery yet.
+        {"[own-answer] [identity-alone] another's line that passed a recovery's \"*IDN?\" answer is not that answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), AttemptFailed, QuerySent, Seen("SINE,SQUARE,W2\n"), Seen("ZK,1;0;0\n"),
+          SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
     };
     for (const Row& row : rows) {
         ReplyState state;
