@@ -396,7 +396,7 @@ ReplyState::Judged ReplyState::Judge(std::string_view message)
 
 ReplyState::Sight ReplyState::See(std::string_view message)
 {
-    if (RestCame(message)) return numbersBehind_ = -1, numbersSeen_ = 0, Sight::Ordinary;  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
+    if (RestCame(message)) return Sight::Ordinary;  // [rest-first]
     const Judged j = Judge(message);
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
@@ -437,11 +437,11 @@ ReplyState::Sight ReplyState::See(std::string_view message)
 bool ReplyState::RestCame(std::string_view rest)
 {
     if (restsOwed_ == 0) return false;
-    if (--restsOwed_ > 0 || cutHead_.empty()) return true;
+    if (numbersBehind_ = -1, numbersSeen_ = 0, --restsOwed_ > 0 || cutHead_.empty()) return true;  // [pass] a message: numbers behind it are no identity line's
     ReplyState whole = *this;
     const CStrA text = std::exchange(cutHead_, CStrA()) + rest;
     const Judged j = whole.Judge(text.view());
-    (void)whole.See(text.view());  // begun beside the buffers, at any reader
+    (void)whole.See(text.view()), numbersBehind_ = whole.numbersBehind_, numbersSeen_ = whole.numbersSeen_;  // begun beside the buffers, at any reader: numbers behind are its whole's ([pass])
     const long gone = queue_.Identities() + queue_.Ordinary() - whole.queue_.Identities() - whole.queue_.Ordinary();  // from the front
     if (gone <= 0 || gone > headOwed_) return true;
     if (j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) queue_.MaybeTaken();  // [own-line] maybe on its own: [errs-high]

@@ -24,7 +24,7 @@
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers
-//               before it; with none owed it answers nothing. Numbers right behind an identity line alone that took an
+//               before it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an
 //               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
 //               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
@@ -283,7 +283,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = -1, numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;

@@ -3305,6 +3305,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         3133139,  // a recovery's "*IDN?" answer passed, then a sync line sent on its own of another shape passed: no sign, in step
         31797709,  // a late line of a passed shape passed shape 2, every shape then passed: shape 2 reused, its earlier line ended it
         32274320,  // a cut identity's rest between an identity line and numbers on lines of their own: they took the recovery's own
+        14320915,  // a cut identity's numbers behind its rest, a failed attempt between: taken as ordinary, they passed shape 2
         4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
         404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
         31279128,  // a drop read the head of an identity line cut: another's-shaped "SINE,SQUARE,W16" went for a "*idn?" it may have answered

@@ -743,6 +743,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 5},
+        // The same identity line cut, its rest come (the whole is the identity line), and the numbers behind it
+        // split by a failed attempt's deadline: nothing came between on the wire, so they are still its numbers.
+        {"[pass] [rest-first] beside the buffers: numbers behind a cut identity line's rest, an attempt failed between, are its own",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), RestOwedOf("Z"),
+          Seen("K,1\n"), Seen("0\n"), Event{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }}, Seen("0\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 1, 6},
         // An instrument that answers no "*ESE?" sends its identity alone: the line behind it is no number.
         {"[pass] beside the buffers: a line that is no number right behind an identity line that took a sync answer is an answer",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n")},
