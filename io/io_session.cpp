@@ -720,8 +720,7 @@ HRESULT CIoSession::VQueryfNoPoll(const char* writeFormat, const char* readForma
 HRESULT CIoSession::VQueryf(const char* writeFormat, const char* readFormat, va_list args, long timeout)
 {
     RETURN_IF_FAILED(VQueryfNoPoll(writeFormat, readFormat, args, timeout));
-    // The status poll reads the answer to its own query: what is left of this response must go
-    // first, or that rest would be taken for the answer.
+    // The status poll reads its own query's answer: the rest of this response goes first, or the poll takes it.
     return PollIf(FlushRead(kKeepTimeout), true);
 }
 

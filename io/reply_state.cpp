@@ -250,7 +250,9 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
 {
     const auto more = [&](const Run& run) { return run.kind == AnswerKind::Ordinary || (run.kind == AnswerKind::Sync && run.more > seen); };
     const auto run = std::find_if(runs_.begin(), runs_.end(), more);
-    return run != runs_.end() && run->kind == AnswerKind::Sync && (run->more > seen + 1 || PassTo(more, true));
+    long most = kMaxSyncNumbers;  // the most numbers of a passed answer whose identity may still come: this line may be its
+    while (most > 0 && !(PassedShape(most) && passedIdentity_[most] > 0)) --most;
+    return (run != runs_.end() && run->kind == AnswerKind::Sync && (run->more > seen + 1 || most > seen + 1 || PassTo(more, true))) || most > seen;
 }
 
 bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
@@ -534,8 +536,7 @@ void ReplyState::QueryWriteFailed()
 ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
 {
     if (awaitingIdentity_) {
-        // The identity query's own read takes any line; one shaped like an identity is kept as the
-        // instrument's new text when it names the same instrument.
+        // The identity query's own read takes any line; one naming this instrument keeps its new text.
         (void)Judge(message);
         return Verdict::Take;
     }

@@ -25,7 +25,7 @@
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers
 //               before it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an
-//               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
+//               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
 //               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
@@ -351,8 +351,8 @@ private:
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
         bool SyncCame(long numbers, bool notePassed) noexcept;
-        // [pass] A number line past the `seen` of the answer an identity line alone took: that line was the next larger
-        // sync answer's, owed ahead of any ordinary one, which goes and all before it once whole. False: none such.
+        // [pass] A number line past the `seen` of the answer an identity line alone took: that line was the next larger sync
+        // answer's, owed ahead of any ordinary one, which goes and all before it once whole; or a passed one's. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }

@@ -762,6 +762,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 3},
+        // A sync answer of three was passed (its line may still come, each answer on a line of its own); the identity
+        // line alone took a caller's "*IDN?"'s answer. Two numbers behind it may be the passed answer's, not yet
+        // whole: they take no smaller sync answer owed (the recovery's own stays owed).
+        {"[pass] beside the buffers: numbers behind an identity line alone take no smaller sync answer while a larger passed may come",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), Direct("MEAS:FREQ?\n*IDN?\n"), SyncAndIdentityOf(2), Seen("c13\n"), Seen("ZK,1\n"),
+          Seen("0\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 0, 2},
         // The rest of a message cut (another answer's identity line) came between: the numbers behind it are not right
         // behind the identity line, and take no larger answer as its own (the recovery's own may be that one).
         {"[pass] [rest-first] beside the buffers: a number behind a rest, past those of the sync answer an identity line took, takes nothing",
