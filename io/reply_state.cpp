@@ -409,7 +409,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (a look's take: its numbers came)
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -459,7 +459,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
     const bool oneText = first.empty() ? (firstIdentity_ = CStrA(text), true) : text == first || JoinedTo(text, first) || JoinedTo(first, text);
     if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && (!queue_.PassedIdentity() || numbersBetween_ == syncShape_) && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
-    return Sight::IdentityAnswer;
+    return lateBehind_ ? Sight::Passed : Sight::IdentityAnswer;
 }
 
 ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
@@ -738,7 +738,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, lateBehind_ = false, firstIdentity_.Clear();
     sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

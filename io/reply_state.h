@@ -23,9 +23,9 @@
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
-// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers
-//               before it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an
-//               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first or passed, once whole): no answer.
+// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers before
+//               it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an answer
+//               ("*IDN?"'s too) are its own (past as many: a larger one's owed first or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
 //               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
@@ -95,9 +95,9 @@
 //               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
 //               right behind its query after an attempt that failed hearing no identity of the instrument's
 //               nor another's sync line, or a recovery that ended at the identity alone ([identity-alone]).
-// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of
-//               its own ([own-answer]) after its "*IDN?" was that query's answer, whatever came before it, unless
-//               a line of its shape taken for an earlier one's follows ([order]); behind its sync line, at once.
+// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of its own
+//               ([own-answer]) after its "*IDN?" was that query's answer, whatever came before, unless a line of its shape
+//               taken for an earlier one's follows or precedes a passed answer ([order]); behind its sync line, at once.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its own without the
 //               numbers, of one text (its sync query's answer, then its "*IDN?"'s), unless numbers came in it on lines of
 //               their own behind an identity line and none between its two (the instrument sends them). One ending at its
@@ -460,7 +460,7 @@ private:
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)
-    bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed
+    bool afterOrdinary_ = false, lateBehind_ = false;  // [identity-first] the message before took an ordinary answer owed; [at-deadline] a passed answer came behind a line of its shape taken for an earlier one's
     bool awaitingIdentity_ = false, driverReplyOwed_ = false;  // the driver's last query was the identity query; its reply has not ended yet
     bool outOfStep_ = false, looking_ = false;  // the second: [own-answer] what arrived before the recovery's query is read
     bool recovering_ = false;  // [shape] a recovery went out and no line has put the session back in step since

@@ -632,6 +632,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // alone is its "*IDN?"'s answer at once: left owed, it would take the next recovery's own.
         {"[at-deadline] [identity-first] beside the buffers: an identity line behind the recovery's sync line answers its \"*IDN?\"",
          {Known, QuerySent, SyncAndIdentityOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 0},
+        // Its sync line was taken for the earlier answer of its shape, passing one of three; that one then came behind it,
+        // so the line of its shape was older still ([order]): an identity line alone after its "*IDN?" may be a late one too.
+        {"[at-deadline] [order] beside the buffers: an identity line after a line of its shape taken for an earlier one's, a passed answer behind",
+         {Known, SyncOf(3), SyncOf(2), SyncAndIdentityOf(2), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n")}, Reader::Beside, "ZK,1\n",
+         int(Sight::Passed), 0, 2},
+        {"[at-deadline] beside the buffers: an identity line after a line of its shape taken for an earlier one's, nothing passed behind",
+         {Known, SyncOf(3), SyncOf(2), SyncAndIdentityOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         {"[at-deadline] [recovery] beside the buffers: the sync line once \"*IDN?\" is asked too",
          {Known, QuerySent, SyncSent, Seen("ZK,1\n"), AskedIdentityToo},
          Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 1},
