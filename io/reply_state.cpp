@@ -398,6 +398,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
 {
     if (RestCame(message)) return numbersBehind_ = -1, numbersSeen_ = 0, Sight::Ordinary;  // [rest-first] a message: numbers behind it are not right behind an identity line ([pass])
     const Judged j = Judge(message);
+    shapeLast_ = (recovering_ && j.kind == Judged::Kind::Sync && j.numbers == syncShape_) || (shapeLast_ && !(j.kind == Judged::Kind::Identity && j.units == 0));  // [shape]
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
@@ -507,8 +508,7 @@ ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 
 void ReplyState::QuerySent(bool asksIdentity)
 {
-    // [owed]
-    queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
+    queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);  // [owed]
     awaitingIdentity_ = asksIdentity, driverReplyOwed_ = true;
 }
 
@@ -534,8 +534,7 @@ void ReplyState::QueryWriteFailed()
 ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
 {
     if (awaitingIdentity_) {
-        // The identity query's own read takes any line; one shaped like an identity is kept as the
-        // instrument's new text when it names the same instrument.
+        // The identity query's own read takes any line; one naming this instrument keeps its new text ([identity]).
         (void)Judge(message);
         return Verdict::Take;
     }
@@ -737,7 +736,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, shapeLast_ = false, firstIdentity_.Clear();
     sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

@@ -1258,6 +1258,42 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
     }
 }
 
+// [shape] [own-answer] An instrument that answers at most three queries a line sends each larger sync answer as
+// one of two numbers. Read before a recovery's query, such a line took the recovery of two's answer, passing every
+// larger one: any of them may have been that line, cut, and the answer it took may still come. The next two recoveries
+// reuse two numbers (every shape passed); the second hears two lines of two numbers, taken for the first's answer and
+// its own, but no identity line behind the last (its "*IDN?"'s would follow its own), and fails. Its own line, late,
+// must not end the recovery after it. Were an identity line right behind, that line was its own: the next ends at once.
+TEST(ReplyState, AFailedAttemptsOwnAnswerTakenByALineOfAPassedShapeMayStillCome)
+{
+    for (const bool identityBehind : {false, true}) {
+        SCOPED_TRACE(identityBehind ? "an identity line behind the last line of its shape" : "none behind it");
+        ReplyState s;
+        for (const Event& e : {Known, DropFailed}) e.apply(s);
+        for (long n = 3; n <= kMaxSyncNumbers; ++n) {
+            ASSERT_EQ(s.SyncNumbers(), n == 3 ? 2 : n) << "a recovery of every larger shape first";
+            for (const Event& e : {SyncAndIdentityOf(n), AttemptFailed}) e.apply(s);
+        }
+        ASSERT_EQ(s.SyncNumbers(), 2);
+        for (const Event& e : {SyncAndIdentityOf(2), AttemptFailed, LookedBefore, Seen("ZK,1;0;0\n"), Seen("ZK,1\n")}) e.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), 2) << "every shape passed";
+        for (const Event& e : {SyncAndIdentityOf(2), AttemptFailed}) e.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), 2);
+        SyncAndIdentityOf(2).apply(s);
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::EarlierShape));
+        EXPECT_EQ(int(s.See("ZK,1\n")), int(ReplyState::Sight::Passed));
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::EarlierShape)) << "maybe a passed answer, late";
+        if (identityBehind) (void)s.See("ZK,1\n");
+        AttemptFailed.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), 2);
+        SyncAndIdentityOf(2).apply(s);
+        if (!identityBehind) {
+            EXPECT_EQ(int(s.See("ZK,1\n")), int(ReplyState::Sight::Passed)) << "the failed attempt's \"*IDN?\"'s, late";
+        }
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(identityBehind ? ReplyState::Sight::InStep : ReplyState::Sight::EarlierShape));
+    }
+}
+
 // [caller-write] What a direct write's bytes would ask is told before they go (only a write that asks
 // drops what has arrived), without changing the scan.
 TEST(ReplyState, DirectQueriesAreCountedBeforeTheyGo)
