@@ -3321,6 +3321,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
         13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
         21976838,  // Initialize took "c7,<identity>": the instrument's own line with new padding reads as that one's rest, cut
+        11902306, 12193271,  // a failed attempt's own answer taken by a line of a passed shape, none behind it: that line, late, ended the next
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
