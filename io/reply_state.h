@@ -52,9 +52,8 @@
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
 //               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
 //               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).
-// [later-identity] An identity line where the oldest line asked none answers the first later line that
-//               asked it (alone, or first among no more queries than its units): the lines before drew
-//               no answer and are given up.
+// [later-identity] An identity line where the oldest line asked none answers the first later line that asked it (alone,
+//               or first among no more queries than its units): the lines before drew no answer and are given up.
 // [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
 //               counted owed, and the session is out of step.
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
@@ -84,8 +83,9 @@
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
 //               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
 //               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
-//               (the attempt may fail, never take a wrong line: while a passed answer may come, an identity line alone or a
-//               line of a passed shape passes nothing for sure, nor takes a failed attempt's own, no identity line after).
+//               (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer
+//               may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape doubted),
+//               nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -383,7 +383,7 @@ private:
         unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
-        void OwnMayCome(long n) noexcept { if (!ExpectsSync(n) && std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; })) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line
+        void OwnMayCome(long n, bool early = false) noexcept { if (!ExpectsSync(n) && (early || std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; }))) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line; `early`: one of its shape came after with none owed
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
         struct Run {
