@@ -3322,6 +3322,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
         21976838,  // Initialize took "c7,<identity>": the instrument's own line with new padding reads as that one's rest, cut
         11902306, 12193271,  // a failed attempt's own answer taken by a line of a passed shape, none behind it: that line, late, ended the next
+        17871662,  // as 11902306, lines of its shape after the failed attempt's own with none owed: the next reused it, unshared
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
