@@ -361,9 +361,10 @@ long ReplyState::Answers::FreeSyncShape() const noexcept
         const long more = runs_[i].more;
         if (IsSyncShape(more) && !aheadOfOrdinary[more] && !HasShape(passedShapes_, more)) return more;
     }
-    // Else the one whose first answer owed comes latest: its line, whoever's it is, passes the most
-    // answers owed (lost ones among them), so that the attempts after it find a shape free. The oldest
-    // would pass one answer each time the instrument answers, and fail call after call.
+    // Else the one whose first answer owed comes latest: its line, whoever's it is, passes the most answers owed (lost
+    // ones among them), so that the attempts after it find a shape free. The oldest would pass one answer each time the
+    // instrument answers, and fail call after call. None owed: the fewest not doubted (no passed answer may end it).
+    for (long numbers = kMinSyncNumbers; latestFirst == 0 && numbers <= kMaxSyncNumbers; ++numbers) if (!HasShape(doubtShapes_, numbers)) return numbers;
     return latestFirst > 0 ? latestFirst : kMinSyncNumbers;
 }
 
@@ -400,6 +401,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
 {
     if (RestCame(message)) return Sight::Ordinary;  // [rest-first]
     const Judged j = Judge(message);
+    shapeLast_ = (recovering_ && j.kind == Judged::Kind::Sync && j.numbers == syncShape_) || (shapeLast_ && !(j.kind == Judged::Kind::Identity && j.units == 0));  // [shape]
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
@@ -409,7 +411,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers ? queue_.OwnMayCome(j.numbers, true) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead
@@ -509,8 +511,7 @@ ReplyState::Sight ReplyState::Unplaced(const Judged& j) const noexcept
 
 void ReplyState::QuerySent(bool asksIdentity)
 {
-    // [owed]
-    queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);
+    queue_.PushBack(asksIdentity ? AnswerKind::Identity : AnswerKind::Ordinary);  // [owed]
     awaitingIdentity_ = asksIdentity, driverReplyOwed_ = true;
 }
 
@@ -541,8 +542,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         return Verdict::Take;
     }
     if (RestCame(message)) return Verdict::Skip;
-    // [driver-read] The query's answer is the first ordinary message (the read that takes it tells
-    // MessageEnded); what answers a query that asked the identity, or nothing, is dropped.
+    // [driver-read] The first ordinary message is the answer (its read tells MessageEnded); what answers an identity query, or nothing, is dropped.
     const Judged j = Judge(message);
     switch (j.kind) {
     case Judged::Kind::Sync:
@@ -738,7 +738,7 @@ void ReplyState::SyncSent(long numbers)
     syncShape_ = numbers;
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
-    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, lateBehind_ = false, firstIdentity_.Clear();
+    identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, lateBehind_ = false, shapeLast_ = false, firstIdentity_.Clear();
     sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
     awaitingIdentity_ = false;

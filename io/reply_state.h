@@ -84,8 +84,9 @@
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
 //               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
 //               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
-//               (the attempt may fail, never take a wrong line: while a passed answer may come, an identity line alone or a
-//               line of a passed shape passes nothing for sure).
+//               (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer
+//               may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape doubted),
+//               nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -282,8 +283,8 @@ public:
     // [at-deadline] [own-answer] The attempt's deadline came with no sync line, an identity line alone after
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
-    // [ask-identity] An attempt failed, no answer of its own among what came.
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); }
+    // [ask-identity] An attempt failed, no answer of its own among what came ([shape]: its own, taken by a line of a passed shape, may come).
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = -1, numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); if (inStepBy_ > 0 && shapeLast_ && IdentityQueryOwed()) queue_.OwnMayCome(inStepBy_); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
@@ -383,6 +384,7 @@ private:
         unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
+        void OwnMayCome(long n, bool early = false) noexcept { if (!ExpectsSync(n) && (early || std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; }))) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line; `early`: one of its shape came after with none owed
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
         struct Run {
@@ -458,7 +460,7 @@ private:
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
-    bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
+    bool sharedShape_ = false, shapeLast_ = false;  // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come; [shape] the last line of its shape had no identity line alone behind it
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)
     bool afterOrdinary_ = false, lateBehind_ = false;  // [identity-first] the message before took an ordinary answer owed; [at-deadline] a passed answer came behind a line of its shape taken for an earlier one's
     bool awaitingIdentity_ = false, driverReplyOwed_ = false;  // the driver's last query was the identity query; its reply has not ended yet

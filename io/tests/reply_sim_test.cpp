@@ -3327,6 +3327,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         18178224,  // a passed caller's "*IDN?" answer came as another's identity, never counted come: two identity lines ended nothing
         4870724,  // a list of names that answered the driver's query past a "*IDN?" answer was counted that answer come: two identity lines ended a recovery early
         21847046,  // its sync line came apart (identity, then its numbers on lines of their own), then its "*IDN?"'s: a stale passed "*IDN?" count kept it to the deadline
+        11902306, 12193271,  // a failed attempt's own answer taken by a line of a passed shape, none behind it: that line, late, ended the next
+        17871662,  // as 11902306, lines of its shape after the failed attempt's own with none owed: the next reused it, unshared
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

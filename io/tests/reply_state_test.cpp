@@ -1301,6 +1301,57 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
     }
 }
 
+// [shape] [own-answer] An instrument that answers at most three queries a line sends each larger sync answer as
+// one of two numbers. Read before a recovery's query, such a line took the recovery of two's answer, passing every
+// larger one: any of them may have been that line, cut, and the answer it took may still come. The next two recoveries
+// reuse two numbers (every shape passed); the second hears two lines of two numbers, taken for the first's answer and
+// its own, and fails. With no identity line behind the last (its "*IDN?"'s would follow its own), or with another line
+// of two numbers after, none owed (nothing was asked after its own but "*IDN?"), its own may still come: the next
+// leaves that shape, and its late line ends nothing. With an identity line behind and no more, that line was its own.
+TEST(ReplyState, AFailedAttemptsOwnAnswerTakenByALineOfAPassedShapeMayStillCome)
+{
+    const struct Case {
+        const char* name;
+        std::vector<const char*> after;  // what came behind the line that took its own answer
+        long next;                       // the shape of the recovery after it
+    } cases[] = {
+        {"none behind it", {}, 3},
+        {"an identity line behind it", {"ZK,1\n"}, 2},
+        {"an identity line, then another pair of its shape, none owed", {"ZK,1\n", "ZK,1;0;0\n", "ZK,1\n"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyState s;
+        for (const Event& e : {Known, DropFailed}) e.apply(s);
+        for (long n = 3; n <= kMaxSyncNumbers; ++n) {
+            ASSERT_EQ(s.SyncNumbers(), n == 3 ? 2 : n) << "a recovery of every larger shape first";
+            for (const Event& e : {SyncAndIdentityOf(n), AttemptFailed}) e.apply(s);
+        }
+        ASSERT_EQ(s.SyncNumbers(), 2);
+        for (const Event& e : {SyncAndIdentityOf(2), AttemptFailed, LookedBefore, Seen("ZK,1;0;0\n"), Seen("ZK,1\n")}) e.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), 2) << "every shape passed";
+        for (const Event& e : {SyncAndIdentityOf(2), AttemptFailed}) e.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), 2);
+        SyncAndIdentityOf(2).apply(s);
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::EarlierShape));
+        EXPECT_EQ(int(s.See("ZK,1\n")), int(ReplyState::Sight::Passed));
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::EarlierShape)) << "maybe a passed answer, late";
+        for (const char* message : c.after) (void)s.See(message);
+        AttemptFailed.apply(s);
+        ASSERT_EQ(s.SyncNumbers(), c.next);
+        SyncAndIdentityOf(c.next).apply(s);
+        if (c.next == 2) {
+            EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::InStep));
+            continue;
+        }
+        if (c.after.empty()) {
+            EXPECT_EQ(int(s.See("ZK,1\n")), int(ReplyState::Sight::Passed)) << "the failed attempt's \"*IDN?\"'s, late";
+        }
+        EXPECT_EQ(int(s.See("ZK,1;0;0\n")), int(ReplyState::Sight::Passed)) << "the failed attempt's own, late";
+        EXPECT_EQ(int(s.See("ZK,1;0;0;0\n")), int(ReplyState::Sight::InStep));
+    }
+}
+
 // [caller-write] What a direct write's bytes would ask is told before they go (only a write that asks
 // drops what has arrived), without changing the scan.
 TEST(ReplyState, DirectQueriesAreCountedBeforeTheyGo)
