@@ -59,10 +59,9 @@
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
 //               given up at the recovery's line and its read fails.
 // [nobody's]    The driver's next query makes the caller's lines nobody's, their answers owed behind the driver's.
-// [caller-write] A caller's bytes go out as written, at once; before the caller's first query since the
-//               driver's exchanges only what has arrived is dropped. The driver's next message ends a
-//               line the caller left open with the write terminator alone; a block left open refuses it.
-//               A write that failed counts as though every byte went.
+// [caller-write] A caller's bytes go out as written, at once; before the caller's first query since the driver's exchanges
+//               only what has arrived is dropped. The driver's next message ends a line the caller left open with the write
+//               terminator alone; a block left open refuses it. A write that failed counts as though every byte went.
 //
 // Getting back in step:
 // [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped part way, a reply
@@ -139,9 +138,8 @@ inline constexpr long kInitializeQuietMs = 50;  // [initialize]
 // read's time (negative: no limit).
 [[nodiscard]] constexpr long LookBehindMs(long quietMs, long leftMs) noexcept { return leftMs < 0 ? quietMs : std::min(quietMs, leftMs); }
 
-// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?" (mandatory,
-// answered at once, changing nothing; one query repeated, so that an instrument answers all or none);
-// 0: the "*IDN?" it asks too ([ask-identity]).
+// [recovery] The recovery's query: the identity query followed by `numbers` times "*ESE?" (mandatory, answered at once, changing
+// nothing; one query repeated, so that an instrument answers all or none); 0: the "*IDN?" it asks too ([ask-identity]).
 [[nodiscard]] CStrA SyncQuery(long numbers);
 
 class ProgramScan {
@@ -284,7 +282,7 @@ public:
     // its "*IDN?" (or what HeardOnlyItsOwn accepts): its answer, its sync line too if that is what it took.
     void EndedAtIdentity() noexcept { queue_.Drop(false); inStepBy_ = std::max(inStepBy_, 0L); BackInStep(); }
     // [ask-identity] An attempt failed, no answer of its own among what came ([shape]: its own, taken by a line of a passed shape, may come).
-    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; numbersBehind_ = -1, numbersSeen_ = 0; queue_.OrdinaryWaitedOut(); if (inStepBy_ > 0 && shapeLast_ && IdentityQueryOwed()) queue_.OwnMayCome(inStepBy_); }
+    void AttemptFailed() noexcept { askIdentityNext_ = askIdentityNext_ || (recoveryShapes_ & 1u) == 0; queue_.OrdinaryWaitedOut(); if (inStepBy_ > 0 && shapeLast_ && IdentityQueryOwed()) queue_.OwnMayCome(inStepBy_); }
     // [own-answer] The deadline came with no answer of its own: whether what came within one I/O timeout
     // (heardAtOnce) may all be its own, the rest taken for earlier ones': then it ends at them (EndedAtIdentity).
     [[nodiscard]] bool HeardOnlyItsOwn(bool heardAtOnce) const noexcept;
