@@ -623,7 +623,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 {
     if (RestCame(message)) return Verdict::Skip;
     const Judged j = Judge(message);
-    // [caller-ordinary] Another instrument's line goes by [foreign] where a recovery's answer is owed.
+    // [caller-ordinary] Another instrument's line goes by [foreign] where a recovery's sync answer is owed.
     const bool foreignFits = callerLines_.empty() || callerLines_.front().asks != Asks::Reply || queue_.RecoveryOwed();
     const bool foreignSync = j.kind == Judged::Kind::Foreign && ForeignFitsSync(j) && foreignFits;
     if (j.kind != Judged::Kind::Ordinary && j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (j.kind != Judged::Kind::Foreign || foreignSync))

@@ -49,9 +49,9 @@
 //               identity (with its other answers for one that asked it first), any other message for one
 //               that did not, except a sync line an answer owed expects and an identity line that answers
 //               an identity answer owed first (taken for a line's identity, it ends that answer: [order]).
-// [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer
-//               owed ahead (that one may have been lost): the driver's stays owed, out of step. Another
-//               instrument's line is its answer too, while no recovery's answer is owed ([foreign]).
+// [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer or a
+//               recovery's "*IDN?"'s owed ahead (lost, maybe): an ordinary one stays owed, out of step. Another
+//               instrument's line is its answer too, while no recovery's sync answer is owed ([foreign]).
 // [later-identity] An identity line where the oldest line asked none answers the first later line that asked it (alone, or
 //               first among no more queries than its units): the lines before drew no answer and are given up.
 // [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
@@ -365,7 +365,7 @@ private:
         [[nodiscard]] long IdentityQueriesOwed(long fields, unsigned asked) const noexcept;
         // [recovery-shape] Whether the answer owed that a sync line of `numbers` answers is a recovery's.
         [[nodiscard]] bool RecoveryExpects(long numbers) const noexcept;
-        [[nodiscard]] bool RecoveryOwed() const noexcept { return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.kind == AnswerKind::Sync; }); }
+        [[nodiscard]] bool RecoveryOwed() const noexcept { return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.kind == AnswerKind::Sync && r.more > 0; }); }
         // [foreign] Whether an ordinary answer owed comes before the first one a sync line of `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is an

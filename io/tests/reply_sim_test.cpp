@@ -3329,6 +3329,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         21847046,  // its sync line came apart (identity, then its numbers on lines of their own), then its "*IDN?"'s: a stale passed "*IDN?" count kept it to the deadline
         11902306, 12193271,  // a failed attempt's own answer taken by a line of a passed shape, none behind it: that line, late, ended the next
         17871662,  // as 11902306, lines of its shape after the failed attempt's own with none owed: the next reused it, unshared
+        18434017, 19381326,  // a caller's "c7,c8" (joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -472,10 +472,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[caller-ordinary] [foreign] a direct read passes two identities a line made nobody's fits, a recovery owed",
          {Known, Direct("*IDN?;*IDN?\n"), SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;ACME,9\n", int(Verdict::Skip), 1, 1},
         // Another instrument's identity alone where the recovery's "*IDN?" answer is owed first is that answer
-        // (the instrument changed its model), for any line of the caller's; where a line made nobody's asked
-        // the identity first, for a line that asked it too.
-        {"[caller-ordinary] [foreign] a direct read passes another identity a recovery's \"*IDN?\" awaits",
-         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Skip), 1, 0},
+        // (the instrument changed its model) for a caller's line that asked the identity; where a line made
+        // nobody's asked the identity first, for a line that asked it too. A line that asked an ordinary answer
+        // takes it: that "*IDN?"'s answer may have been lost, and answers joined by "," ("c7,c8") are shaped so.
+        {"[caller-ordinary] [foreign] a direct read takes another identity, a recovery's \"*IDN?\" owed ahead",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("A?\n")}, Reader::Direct, "ZK,2,SN7,2.0\n", int(Verdict::Take), 0, 0},
+        {"[caller-ordinary] [foreign] a direct read takes \"c7,c8\" in step, a recovery's \"*IDN?\" owed ahead",
+         {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), BackInStep, Direct("C7?;C8?\n")}, Reader::Direct, "c7,c8\n", int(Verdict::Take), 0, 0},
         // A line that ends in this instrument's identity joined by "," is the answer of a line that asked it last.
         {"[foreign] [caller-ordinary] a direct read takes \"c1,<identity>\" though a recovery's \"*IDN?\" awaits",
          {Known, SyncSent, AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("C1?;*IDN?\n")}, Reader::Direct, "c1,ZK,1,SN7,2.0\n", int(Verdict::Take), 0, 0},
