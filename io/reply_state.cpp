@@ -405,8 +405,10 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
-        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
+        if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
+        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && queue_.SyncOwedAbove(j.numbers) > cutLines_) return ++cutLines_, Sight::Passed;  // [shape] a larger one, cut
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
+        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) ++cutLines_, cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [shape] maybe a larger answer, cut (surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -534,8 +536,7 @@ void ReplyState::QueryWriteFailed()
 ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
 {
     if (awaitingIdentity_) {
-        // The identity query's own read takes any line; one shaped like an identity is kept as the
-        // instrument's new text when it names the same instrument.
+        // The identity query's own read takes any line; one shaped like an identity naming the same instrument is its new text.
         (void)Judge(message);
         return Verdict::Take;
     }
@@ -647,9 +648,8 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 
 ReplyState::Verdict ReplyState::DirectSyncLine(const Judged& j, std::string_view message)
 {
-    // [caller-read] A sync line an answer owed expects is that answer. [recovery-shape] Where the
-    // caller's oldest line has a recovery's shape, it may have been this line's own answer: the line is
-    // given up (its answer, should it come, is dropped as counted).
+    // [caller-read] A sync line an answer owed expects is that answer. [recovery-shape] Where the caller's oldest line has a
+    // recovery's shape, it may have been this line's own answer: the line is given up (its answer, should it come, is dropped as counted).
     const bool mayBeTheLines = !callerLines_.empty() && callerLines_.front().asks == Asks::IdentityFirst
         && callerLines_.front().more == j.numbers && queue_.RecoveryExpects(j.numbers);
     (void)See(message);
@@ -734,7 +734,7 @@ long ReplyState::SyncNumbers() const noexcept { return queue_.FreeSyncShape(); }
 // The query before which the recovery goes has made the caller's lines nobody's ([nobody's]).
 void ReplyState::SyncSent(long numbers)
 {
-    syncShape_ = numbers;
+    syncShape_ = numbers, ++linesAsked_[static_cast<size_t>(numbers)];
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = 0, inStepBy_ = -1, firstIdentity_.Clear();
@@ -770,7 +770,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
+    restsOwed_ = numbersSeen_ = cutLines_ = 0, numbersBehind_ = -1, cutSeen_ = false;
     queue_.Drop(true);
     settlePassed_ = queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
@@ -780,7 +780,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
+    restsOwed_ = numbersSeen_ = cutLines_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
@@ -856,8 +856,7 @@ long IdentityChoice::WaitMs(Millis now) const noexcept
     // Past the deadline, one look behind the last line for what follows it.
     if (lookedPast_) return MsUntil(now, lastAt_ + static_cast<Millis>(kInitializeQuietMs));
     if (answer_.empty()) return MsUntil(now, deadline_);
-    // A candidate is the answer once the link is quiet behind it; lines that keep coming are listened
-    // to until the deadline and the quiet after it.
+    // A candidate is the answer once the link is quiet behind it; lines that keep coming: to the deadline and the quiet after.
     return LookBehindMs(kInitializeQuietMs, MsUntil(now, std::max(deadline_, candidateAt_) + static_cast<Millis>(kInitializeQuietMs)));
 }
 

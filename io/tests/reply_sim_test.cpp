@@ -3321,6 +3321,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14553274,  // a sync line sent on its own took a caller's "*IDN?;*ESE?;*ESE?" answer: its own line ended the next recovery
         13169180,  // the rest of a sync line cut in the maker, of the firmware before, named another: no "*IDN?" asked at once
         21976838,  // Initialize took "c7,<identity>": the instrument's own line with new padding reads as that one's rest, cut
+        13032575,  // an instrument cutting answers to 2 numbers: shape 2, below larger answers owed, taken by one cut; another's line then
+        14649292,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery; the next read took a caller's answer
+        15219829,  // the same (answers at most 3 queries a line): the recovery's line of 2 was an earlier larger answer, cut
+        971319,  // no cutting: a late answer of a shape asked, its count gone, is no sign of cut answers (larger ones were lost)
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

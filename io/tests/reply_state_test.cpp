@@ -533,6 +533,16 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // ([shape]): the earlier answer may still come, so the recovery's line is not yet its own.
         {"[recovery] [own-answer] beside the buffers: a sync line, the earlier answer of its shape taken by a line of its shape past a larger one",
          {Known, SyncOf(3), SyncOf(2), SyncOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
+        // Below answers of more numbers owed, where lines came with fewer numbers than asked (an instrument answering fewer
+        // queries than a line asks cuts each larger answer so): while more larger answers are owed than lines came so, a
+        // line of its shape may be one of them, cut ([shape]); it takes nothing, and the recovery's own stays owed. As many
+        // came so as are owed, or none came so (larger answers lost, as answers are), the line is its own.
+        {"[recovery] [shape] beside the buffers: a sync line below two larger answers owed, one line come cut",
+         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 3},
+        {"[recovery] [shape] beside the buffers: a sync line below a larger answer owed, one line come cut",
+         {Known, SyncOf(5), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        {"[recovery] [shape] beside the buffers: a sync line below larger answers owed, no line come cut",
+         {Known, SyncOf(5), SyncOf(6), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where the line that passed it was of a passed shape: that line may have been the passed answer come late, and
