@@ -2572,6 +2572,17 @@ private:
             for (size_t o = l + 1; o < static_cast<size_t>(a.head) && !w.shapeShared; ++o)
                 w.shapeShared = instrument_.lines[o].asks && !instrument_.lines[o].identityFirst;
         }
+        // So is a sync query of more numbers whose write failed before the instrument read it ([owed]: the session
+        // counts it as it counts a lost one), from an instrument that would have answered it with k numbers.
+        for (const SimSession::IoEvent& e : session_.events) {
+            if (w.samePending || (e.IsWrite() && e.lineEnd > static_cast<size_t>(a.head))) break;
+            if (!e.IsWrite()) continue;
+            const std::string first = e.bytes.substr(0, e.bytes.find('\n'));
+            const long asked = first.rfind("*IDN?;", 0) == 0 ? static_cast<long>(std::count(first.begin(), first.end(), ';')) : 0;
+            const bool read = std::any_of(instrument_.lines.begin() + static_cast<long>(e.firstLine), instrument_.lines.begin() + static_cast<long>(e.lineEnd),
+                                          [&](const sim::Line& line) { return line.text == first; });
+            w.samePending = e.failed && e.writer == Writer::Driver && asked > k && instrument_.answersAtMost == k + 1 && !read;
+        }
         return w;
     }
 
