@@ -1,8 +1,7 @@
-// The reply rules: which message answers which query, so that an answer reaches only the query that
-// asked for it. Each rule is stated here once, under its name in brackets; the code that applies it and
-// the test rows and simulation counts that check it give that name. The session (io_session.cpp) and
-// the instrument buffer read the link and tell ReplyState, ResyncAttempt and IdentityChoice what came;
-// they keep no rule of their own.
+// The reply rules: which message answers which query, so that an answer reaches only the query that asked for it. Each
+// rule is stated here once, under its name in brackets; the code that applies it and the test rows and simulation counts
+// that check it give that name. The session (io_session.cpp) and the instrument buffer read the link and tell ReplyState,
+// ResyncAttempt and IdentityChoice what came; they keep no rule of their own.
 //
 // The instrument, as the rules take it:
 // [order]       It answers a line's queries in one message, its lines in the order it read them (";"
@@ -154,10 +153,7 @@ public:
     };
     // A line that has ended: what it asks and, when it asks the identity first, how many queries
     // follow it (the units its answer holds after the identity, counted up to kMaxCounted).
-    struct Line {
-        Asks asks = Asks::Nothing;
-        long more = 0;
-    };
+    struct Line { Asks asks = Asks::Nothing; long more = 0; };
     static constexpr long kMaxCounted = 64;
     // Takes bytes as the instrument reads them; onLine(Line) for every line they end.
     template <typename OnLine>
@@ -407,10 +403,7 @@ private:
         std::array<long, kMaxSyncNumbers + 2> passedIdentity_{}; bool maybeTaken_ = false;  // by units (more: last), the answers that begin with an identity passed: they may still come; [errs-high] a maybe
     };
     // [caller-read] A caller's line that awaits its answer.
-    struct CallerLine {
-        ProgramScan::Asks asks;
-        long more;
-    };
+    struct CallerLine { ProgramScan::Asks asks; long more; };
 
     // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new text.
     Judged Judge(std::string_view message);
