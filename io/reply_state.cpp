@@ -178,7 +178,7 @@ void ReplyState::Answers::PopLastSync(long numbers) noexcept
     const auto run = std::find_if(runs_.rbegin(), runs_.rend(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == numbers; });
     if (run == runs_.rend()) return;
     --size_;
-    if (--run->count == 0) runs_.erase(std::next(run).base());
+    if (--run->count == 0) runs_.erase(std::next(run).base()); else run->cut = std::min(run->cut, run->count);
 }
 
 void ReplyState::Answers::PopFront(bool keepWaited) noexcept
@@ -186,7 +186,7 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
     if (runs_.empty()) return;
     --size_;
     if (runs_.front().kind == AnswerKind::Ordinary) { --ordinary_; waitedOut_ = keepWaited ? std::min(waitedOut_, ordinary_) : std::max(waitedOut_ - 1, 0L); }
-    if (--runs_.front().count == 0) runs_.pop_front();
+    if (--runs_.front().count == 0) runs_.pop_front(); else runs_.front().cut -= runs_.front().cut > 0 ? 1 : 0;
 }
 
 // A run passed by a later answer: its answers came or were lost, as far as the count can tell; noted, one that begins
@@ -244,6 +244,14 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
+}
+
+bool ReplyState::Answers::CutCame(long numbers, long own) noexcept
+{
+    const auto larger = [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers && r.cut < r.count; };
+    const auto first = std::find_if(runs_.begin(), runs_.end(), larger);
+    if (first != runs_.end() && first->more == own && std::none_of(std::next(first), runs_.end(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == own; })) return ++first->cut, false;
+    return first != runs_.end() && PassTo(larger, true);
 }
 
 bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
@@ -319,7 +327,7 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
     for (const Run& run : runs_) {
         if ((run.kind == AnswerKind::Ordinary) == ordinary) continue;
         if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
-            kept.back().count += run.count;
+            kept.back().cut += kept.back().cut == kept.back().count ? run.cut : 0, kept.back().count += run.count;
         } else {
             kept.push_back(run);
         }
@@ -406,9 +414,9 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
-        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && queue_.SyncOwedAbove(j.numbers) > cutLines_) return ++cutLines_, Sight::Passed;  // [shape] a larger one, cut
+        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && queue_.CutCame(j.numbers, syncShape_)) return Sight::Passed;  // [shape] a larger one, cut
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) ++cutLines_, cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [shape] maybe a larger answer, cut (surely, past its shape's queries)
+        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut ([shape] surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -486,6 +494,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
+    if (recovering_ && j.numbers > 0 && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_);  // [sync-pass] cut as its own lines are
     return Sight::Ordinary;
 }
 
@@ -770,7 +779,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = numbersSeen_ = cutLines_ = 0, numbersBehind_ = -1, cutSeen_ = false;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, cutSeen_ = false;
     queue_.Drop(true);
     settlePassed_ = queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
@@ -780,7 +789,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = cutLines_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

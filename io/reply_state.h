@@ -26,7 +26,8 @@
 //               before it; with none owed it answers nothing. Numbers right behind an identity line alone that took an
 //               answer ("*IDN?"'s too) are its own (past as many: a larger one's owed first, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
-//               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
+//               passing all before (a caller's: none behind one of more units, none ordinary if passed); one of fewer
+//               numbers than asked (another's too), the first of more not come cut (a recovery's own: noted); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
@@ -79,12 +80,12 @@
 //               owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
-//               numbers may come; below them, once lines came with fewer numbers than asked since last in step, one of a
-//               shape sent oftener than asked, a line of k is one cut while more are owed than came so) nor passed since
-//               last in step (nor one a line of one number took: it may come whole). All taken: one owed only behind every
-//               ordinary answer owed, else the one whose first answer owed comes latest (the attempt may fail, never take a
-//               wrong line: while a passed answer may come, an identity line alone or a line of a passed shape passes
-//               nothing for sure).
+//               numbers may come; below them, once since last in step a line came with fewer numbers than asked, of a shape
+//               sent oftener than asked, a line of k answers one of more first: [sync-pass]) nor passed since last in step
+//               (nor one a line of one number took: it may come whole). All taken: one owed only behind every ordinary
+//               answer owed, else the one whose first answer owed comes latest (the attempt may fail, never take a wrong
+//               line: while a passed answer may come, an identity line alone or a line of a passed shape passes nothing for
+//               sure).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -351,7 +352,8 @@ private:
         // sync answer's, owed ahead of any ordinary one, which goes and all before it once whole. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
-        [[nodiscard]] long SyncOwedAbove(long numbers) const noexcept { long n = 0; for (const Run& r : runs_) n += r.kind == AnswerKind::Sync && r.more > numbers ? r.count : 0; return n; }  // [shape]
+        // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
+        bool CutCame(long numbers, long own) noexcept;
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -382,11 +384,7 @@ private:
 
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
-        struct Run {
-            AnswerKind kind;
-            long more;
-            long count;
-        };
+        struct Run { AnswerKind kind; long more, count, cut = 0; };  // [sync-pass] cut: of the first so many a line of fewer numbers came
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
@@ -451,7 +449,7 @@ private:
     unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
-    long takenAhead_ = 0, ordinaryHeard_ = 0, cutLines_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [shape] since last in step: sync lines of fewer numbers than asked, one of more lines of its shape than its queries; per shape, sync queries less lines
+    long takenAhead_ = 0, ordinaryHeard_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries
     bool sharedShape_ = false;       // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line
     bool afterOrdinary_ = false;     // [identity-first] the message before took an ordinary answer owed

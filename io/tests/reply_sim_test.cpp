@@ -3336,6 +3336,13 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14649292,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery; the next read took a caller's answer
         15219829,  // the same (answers at most 3 queries a line): the recovery's line of 2 was an earlier larger answer, cut
         971319,  // no cutting: a late answer of a shape asked, its count gone, is no sign of cut answers (larger ones were lost)
+        15309686,  // the same as 13032575: lines come cut outnumbered the larger answers owed, some passed since by identity lines
+        16830722,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery
+        22006564,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery
+        19458677,  // the same: a larger answer cut ended the recovery; a driver's read took a caller's 'c11'
+        12283041,  // cut lines counted against larger answers owed: those identity lines passed since counted twice, one still to come ended it
+        21976942,  // the same count: a larger answer cut ended the shape-2 recovery, an earlier attempt's own line then the next
+        174933,  // a sync query of more numbers whose write failed is owed as a lost one: a line of k may be taken for it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
