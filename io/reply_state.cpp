@@ -494,7 +494,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
-    if (recovering_ && j.numbers > 0 && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_);  // [sync-pass] cut as its own lines are
+    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_);  // [sync-pass] cut as its own lines are (not a line of one field)
     return Sight::Ordinary;
 }
 

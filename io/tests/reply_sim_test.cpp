@@ -3343,6 +3343,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         12283041,  // cut lines counted against larger answers owed: those identity lines passed since counted twice, one still to come ended it
         21976942,  // the same count: a larger answer cut ended the shape-2 recovery, an earlier attempt's own line then the next
         174933,  // a sync query of more numbers whose write failed is owed as a lost one: a line of k may be taken for it
+        1505169,  // a caller's "C3?;*IDN?" answer joined by "," with new padding, read as another's line of one field: no cut sync line
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
