@@ -246,12 +246,13 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     return true;
 }
 
-bool ReplyState::Answers::CutCame(long numbers, long own) noexcept
+long ReplyState::Answers::CutCame(long numbers, long own) noexcept
 {
     const auto larger = [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers && r.cut < r.count; };
     const auto first = std::find_if(runs_.begin(), runs_.end(), larger);
-    if (first != runs_.end() && first->more == own && std::none_of(std::next(first), runs_.end(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == own; })) return ++first->cut, false;
-    return first != runs_.end() && PassTo(larger, true);
+    if (first != runs_.end() && first->more == own && std::none_of(std::next(first), runs_.end(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == own; })) return ++first->cut, -own;
+    const long more = first != runs_.end() ? first->more : 0;
+    return more > 0 && PassTo(larger, true) ? more : 0;
 }
 
 bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
@@ -316,10 +317,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields, long 
     return true;
 }
 
-bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
-{
-    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false);
-}
+bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept { return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false); }
 
 void ReplyState::Answers::Drop(bool ordinary) noexcept
 {
@@ -409,14 +407,15 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
-    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
+    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers), wholeOfCut = j.kind == Judged::Kind::Sync && HasShape(cutTook_, j.numbers) && !queue_.ExpectsSync(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
         if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
-        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && queue_.CutCame(j.numbers, syncShape_)) return Sight::Passed;  // [shape] a larger one, cut
+        cutTook_ &= ~(wholeOfCut ? 1u << j.numbers : 0u);  // [sync-pass] the whole of one a line took as cut: that line was none, this takes none
+        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && cutTook_ != 0 && CutLine(j.numbers)) return Sight::Passed;  // [shape] a larger one, cut
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut ([shape] surely, past its shape's queries)
+        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut ([shape] surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_, lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -494,7 +493,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes)
-    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)queue_.CutCame(j.numbers, syncShape_);  // [sync-pass] cut as its own lines are (not a line of one field)
+    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)CutLine(j.numbers);  // [sync-pass] cut as its own lines are (not a line of one field)
     return Sight::Ordinary;
 }
 
@@ -789,7 +788,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

@@ -81,11 +81,11 @@
 //               but what a failed attempt or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
 //               numbers may come; below them, once since last in step a line came with fewer numbers than asked, of a shape
-//               sent oftener than asked, a line of k answers one of more first: [sync-pass]) nor passed since last in step
-//               (nor one a line of one number took: it may come whole). All taken: one owed only behind every ordinary
-//               answer owed, else the one whose first answer owed comes latest (the attempt may fail, never take a wrong
-//               line: while a passed answer may come, an identity line alone or a line of a passed shape passes nothing for
-//               sure).
+//               sent oftener than asked, and one such took one whose whole has not come since (a whole line so takes none
+//               as cut), a line of k answers one first: [sync-pass]) nor passed since last in step (nor one a line of one
+//               number took: it may come whole). All taken: one owed only behind every ordinary answer owed, else the one
+//               whose first answer owed comes latest (the attempt may fail, never take a wrong line: while a passed answer
+//               may come, an identity line alone or a line of a passed shape passes nothing for sure).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -353,7 +353,7 @@ private:
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
-        bool CutCame(long numbers, long own) noexcept;
+        long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         bool PassedCame(long units) noexcept { const bool came = PassedShape(units) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -422,6 +422,7 @@ private:
     Sight SeeForeign(const Judged& j, unsigned syncNext);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
     // a recovery's anywhere, another only where it comes first (a caller's "c1,<identity>" reads as one).
+    bool CutLine(long numbers) noexcept { const long took = queue_.CutCame(numbers, syncShape_); cutTook_ |= took != 0 ? 1u << std::abs(took) : 0u; return took > 0; }  // [sync-pass] true: it took one
     [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
@@ -446,7 +447,7 @@ private:
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
     unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
-    unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
+    unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0, cutTook_ = 0;  // [sync-pass] cutTook_ bit n: an answer of n a shorter line took (or noted) and no whole line of n came since; [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
     long takenAhead_ = 0, ordinaryHeard_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries

@@ -3344,6 +3344,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         21976942,  // the same count: a larger answer cut ended the shape-2 recovery, an earlier attempt's own line then the next
         174933,  // a sync query of more numbers whose write failed is owed as a lost one: a line of k may be taken for it
         1505169,  // a caller's "C3?;*IDN?" answer joined by "," with new padding, read as another's line of one field: no cut sync line
+        1140444,  // no cutting: a line of a recovery's shape on its own took a larger answer as cut, which then came whole
+        905377,  // no cutting: that whole line still answers as any sync line does (passed answers come, their doubt goes)
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
