@@ -178,7 +178,7 @@ void ReplyState::Answers::PopLastSync(long numbers) noexcept
     const auto run = std::find_if(runs_.rbegin(), runs_.rend(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == numbers; });
     if (run == runs_.rend()) return;
     --size_;
-    if (--run->count == 0) runs_.erase(std::next(run).base());
+    if (--run->count == 0) runs_.erase(std::next(run).base()); else run->cut = std::min(run->cut, run->count);
 }
 
 void ReplyState::Answers::PopFront(bool keepWaited) noexcept
@@ -186,7 +186,7 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
     if (runs_.empty()) return;
     --size_;
     if (runs_.front().kind == AnswerKind::Ordinary) { --ordinary_; waitedOut_ = keepWaited ? std::min(waitedOut_, ordinary_) : std::max(waitedOut_ - 1, 0L); }
-    if (--runs_.front().count == 0) runs_.pop_front();
+    if (--runs_.front().count == 0) runs_.pop_front(); else runs_.front().cut -= runs_.front().cut > 0 ? 1 : 0;
 }
 
 // A run passed by a later answer: its answers came or were lost, as far as the count can tell; noted, one that begins
@@ -244,6 +244,15 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
+}
+
+long ReplyState::Answers::CutCame(long numbers, long own) noexcept
+{
+    const auto larger = [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers && r.cut < r.count; };
+    const auto first = std::find_if(runs_.begin(), runs_.end(), larger);
+    if (first != runs_.end() && first->more == own && std::none_of(std::next(first), runs_.end(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == own; })) return ++first->cut, -own;
+    const long more = first != runs_.end() ? first->more : 0;
+    return more > 0 && PassTo(larger, true) ? more : 0;
 }
 
 bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
@@ -310,10 +319,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields, long 
     return true;
 }
 
-bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept
-{
-    return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false);
-}
+bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept { return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false); }
 
 void ReplyState::Answers::Drop(bool ordinary) noexcept
 {
@@ -321,7 +327,7 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
     for (const Run& run : runs_) {
         if ((run.kind == AnswerKind::Ordinary) == ordinary) continue;
         if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
-            kept.back().count += run.count;
+            kept.back().cut += kept.back().cut == kept.back().count ? run.cut : 0, kept.back().count += run.count;
         } else {
             kept.push_back(run);
         }
@@ -405,12 +411,15 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
-    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
+    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers), wholeOfCut = j.kind == Judged::Kind::Sync && HasShape(cutTook_, j.numbers) && !queue_.ExpectsSync(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
-        if (recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;
+        if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
+        cutTook_ &= ~(wholeOfCut ? 1u << j.numbers : 0u);  // [sync-pass] the whole of one a line took as cut: that line was none, this takes none
+        if (recovering_ && j.numbers == syncShape_ && cutSeen_ && cutTook_ != 0 && CutLine(j.numbers)) return Sight::Passed;  // [shape] a larger one, cut
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
+        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut ([shape] surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers ? queue_.OwnMayCome(j.numbers, true) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -488,6 +497,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers, !afterOrdinary_ && j.units + j.numbers == 0);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes; alone, answering nothing: a plain "*IDN?"'s)
+    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)CutLine(j.numbers);  // [sync-pass] cut as its own lines are (not a line of one field)
     return Sight::Ordinary;
 }
 
@@ -648,9 +658,8 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
 
 ReplyState::Verdict ReplyState::DirectSyncLine(const Judged& j, std::string_view message)
 {
-    // [caller-read] A sync line an answer owed expects is that answer. [recovery-shape] Where the
-    // caller's oldest line has a recovery's shape, it may have been this line's own answer: the line is
-    // given up (its answer, should it come, is dropped as counted).
+    // [caller-read] A sync line an answer owed expects is that answer. [recovery-shape] Where the caller's oldest line has a
+    // recovery's shape, it may have been this line's own answer: the line is given up (its answer, should it come, is dropped as counted).
     const bool mayBeTheLines = !callerLines_.empty() && callerLines_.front().asks == Asks::IdentityFirst
         && callerLines_.front().more == j.numbers && queue_.RecoveryExpects(j.numbers);
     (void)See(message);
@@ -735,7 +744,7 @@ long ReplyState::SyncNumbers() const noexcept { return queue_.FreeSyncShape(); }
 // The query before which the recovery goes has made the caller's lines nobody's ([nobody's]).
 void ReplyState::SyncSent(long numbers)
 {
-    syncShape_ = numbers;
+    syncShape_ = numbers, ++linesAsked_[static_cast<size_t>(numbers)];
     recoveryShapes_ = 1u << numbers;
     askedAtOnce_ &= ~(1u << numbers);
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, lateBehind_ = false, shapeLast_ = false, firstIdentity_.Clear();
@@ -771,7 +780,7 @@ void ReplyState::BackInStep() noexcept
 {
     // [identity-alone] How the recovery ended is the guess for the next one, never more.
     if (inStepBy_ >= 0) identityEnds_ = inStepBy_ == 0;
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, cutSeen_ = false;
     queue_.Drop(true);
     settlePassed_ = queue_.ForgetPassed(inStepBy_);  // its own answer came after every earlier one, but one cut to its shape
     ClearCallerLines();
@@ -781,7 +790,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;
@@ -857,8 +866,7 @@ long IdentityChoice::WaitMs(Millis now) const noexcept
     // Past the deadline, one look behind the last line for what follows it.
     if (lookedPast_) return MsUntil(now, lastAt_ + static_cast<Millis>(kInitializeQuietMs));
     if (answer_.empty()) return MsUntil(now, deadline_);
-    // A candidate is the answer once the link is quiet behind it; lines that keep coming are listened
-    // to until the deadline and the quiet after it.
+    // A candidate is the answer once the link is quiet behind it; lines that keep coming: to the deadline and the quiet after.
     return LookBehindMs(kInitializeQuietMs, MsUntil(now, std::max(deadline_, candidateAt_) + static_cast<Millis>(kInitializeQuietMs)));
 }
 

@@ -1,8 +1,7 @@
-// The reply rules: which message answers which query, so that an answer reaches only the query that
-// asked for it. Each rule is stated here once, under its name in brackets; the code that applies it and
-// the test rows and simulation counts that check it give that name. The session (io_session.cpp) and
-// the instrument buffer read the link and tell ReplyState, ResyncAttempt and IdentityChoice what came;
-// they keep no rule of their own.
+// The reply rules: which message answers which query, so that an answer reaches only the query that asked for it. Each
+// rule is stated here once, under its name in brackets; the code that applies it and the test rows and simulation counts
+// that check it give that name. The session (io_session.cpp) and the instrument buffer read the link and tell ReplyState,
+// ResyncAttempt and IdentityChoice what came; they keep no rule of their own.
 //
 // The instrument, as the rules take it:
 // [order]       It answers a line's queries in one message, its lines in the order it read them (";"
@@ -27,7 +26,8 @@
 //               it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an answer
 //               ("*IDN?"'s too) are its own (past as many: a larger one's owed first or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
-//               passing all before (a caller's: none behind one of more units, none ordinary if passed); else nothing.
+//               passing all before (a caller's: none behind one of more units, none ordinary if passed); one of fewer
+//               numbers than asked (another's too), the first of more not come cut (a recovery's own: noted); else nothing.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
@@ -81,11 +81,14 @@
 //               be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed but what a failed attempt
 //               or a timed-out read waited for in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
-//               numbers may come) nor passed since last in step (nor one a line of one number took: it may come whole). All
-//               taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest
-//               (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer
-//               may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape doubted),
-//               nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
+//               numbers may come; below them, once since last in step a line came with fewer numbers than asked, of a shape
+//               sent oftener than asked, and one such took one whose whole has not come since (a whole line so takes none
+//               as cut), a line of k answers one first: [sync-pass]) nor passed since last in step (nor one a line of one
+//               number took: it may come whole). All taken: one owed only behind every ordinary answer owed, else the one
+//               whose first answer owed comes latest (none owed: the fewest not doubted). The attempt may fail, never take
+//               a wrong line: while a passed answer may come, an identity line alone or a line of a passed shape passes
+//               nothing for sure (that shape doubted), nor takes a failed attempt's own for sure (no identity line after
+//               it; one of its shape after, none owed).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -153,10 +156,7 @@ public:
     };
     // A line that has ended: what it asks and, when it asks the identity first, how many queries
     // follow it (the units its answer holds after the identity, counted up to kMaxCounted).
-    struct Line {
-        Asks asks = Asks::Nothing;
-        long more = 0;
-    };
+    struct Line { Asks asks = Asks::Nothing; long more = 0; };
     static constexpr long kMaxCounted = 64;
     // Takes bytes as the instrument reads them; onLine(Line) for every line they end.
     template <typename OnLine>
@@ -354,6 +354,8 @@ private:
         // answer's, owed ahead of any ordinary one, which goes and all before it once whole; or a passed one's. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
+        // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
+        long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         bool PassedCame(long units, bool alone = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -385,11 +387,7 @@ private:
         void OwnMayCome(long n, bool early = false) noexcept { if (!ExpectsSync(n) && (early || std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; }))) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line; `early`: one of its shape came after with none owed
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
-        struct Run {
-            AnswerKind kind;
-            long more;
-            long count;
-        };
+        struct Run { AnswerKind kind; long more, count, cut = 0; };  // [sync-pass] cut: of the first so many a line of fewer numbers came
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
@@ -406,10 +404,7 @@ private:
         std::array<long, kMaxSyncNumbers + 2> passedIdentity_{}; bool maybeTaken_ = false;  // by units (more: last), the answers that begin with an identity passed: they may still come; [errs-high] a maybe
     };
     // [caller-read] A caller's line that awaits its answer.
-    struct CallerLine {
-        ProgramScan::Asks asks;
-        long more;
-    };
+    struct CallerLine { ProgramScan::Asks asks; long more; };
 
     // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new text.
     Judged Judge(std::string_view message);
@@ -430,6 +425,7 @@ private:
     Sight SeeForeign(const Judged& j, unsigned syncNext);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
     // a recovery's anywhere, another only where it comes first (a caller's "c1,<identity>" reads as one).
+    bool CutLine(long numbers) noexcept { const long took = queue_.CutCame(numbers, syncShape_); cutTook_ |= took != 0 ? 1u << std::abs(took) : 0u; return took > 0; }  // [sync-pass] true: it took one
     [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
@@ -454,10 +450,10 @@ private:
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
     unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
-    unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0;  // [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
+    unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0, cutTook_ = 0;  // [sync-pass] cutTook_ bit n: an answer of n a shorter line took (or noted) and no whole line of n came since; [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
-    long takenAhead_ = 0, ordinaryHeard_ = 0;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard
+    long takenAhead_ = 0, ordinaryHeard_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries
     bool sharedShape_ = false, shapeLast_ = false;  // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come; [shape] the last line of its shape had no identity line alone behind it
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)
     bool afterOrdinary_ = false, lateBehind_ = false;  // [identity-first] the message before took an ordinary answer owed; [at-deadline] a passed answer came behind a line of its shape taken for an earlier one's

@@ -2572,6 +2572,17 @@ private:
             for (size_t o = l + 1; o < static_cast<size_t>(a.head) && !w.shapeShared; ++o)
                 w.shapeShared = instrument_.lines[o].asks && !instrument_.lines[o].identityFirst;
         }
+        // So is a sync query of more numbers whose write failed before the instrument read it ([owed]: the session
+        // counts it as it counts a lost one), from an instrument that would have answered it with k numbers.
+        for (const SimSession::IoEvent& e : session_.events) {
+            if (w.samePending || (e.IsWrite() && e.lineEnd > static_cast<size_t>(a.head))) break;
+            if (!e.IsWrite()) continue;
+            const std::string first = e.bytes.substr(0, e.bytes.find('\n'));
+            const long asked = first.rfind("*IDN?;", 0) == 0 ? static_cast<long>(std::count(first.begin(), first.end(), ';')) : 0;
+            const bool read = std::any_of(instrument_.lines.begin() + static_cast<long>(e.firstLine), instrument_.lines.begin() + static_cast<long>(e.lineEnd),
+                                          [&](const sim::Line& line) { return line.text == first; });
+            w.samePending = e.failed && e.writer == Writer::Driver && asked > k && instrument_.answersAtMost == k + 1 && !read;
+        }
         return w;
     }
 
@@ -3330,6 +3341,20 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         11902306, 12193271,  // a failed attempt's own answer taken by a line of a passed shape, none behind it: that line, late, ended the next
         17871662,  // as 11902306, lines of its shape after the failed attempt's own with none owed: the next reused it, unshared
         18434017, 19381326,  // a caller's "c7,c8" (joined by ",") taken for another's identity a lost recovery's "*IDN?" fits
+        13032575,  // an instrument cutting answers to 2 numbers: shape 2, below larger answers owed, taken by one cut; another's line then
+        14649292,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery; the next read took a caller's answer
+        15219829,  // the same (answers at most 3 queries a line): the recovery's line of 2 was an earlier larger answer, cut
+        971319,  // no cutting: a late answer of a shape asked, its count gone, is no sign of cut answers (larger ones were lost)
+        15309686,  // the same as 13032575: lines come cut outnumbered the larger answers owed, some passed since by identity lines
+        16830722,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery
+        22006564,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery
+        19458677,  // the same: a larger answer cut ended the recovery; a driver's read took a caller's 'c11'
+        12283041,  // cut lines counted against larger answers owed: those identity lines passed since counted twice, one still to come ended it
+        21976942,  // the same count: a larger answer cut ended the shape-2 recovery, an earlier attempt's own line then the next
+        174933,  // a sync query of more numbers whose write failed is owed as a lost one: a line of k may be taken for it
+        1505169,  // a caller's "C3?;*IDN?" answer joined by "," with new padding, read as another's line of one field: no cut sync line
+        1140444,  // no cutting: a line of a recovery's shape on its own took a larger answer as cut, which then came whole
+        905377,  // no cutting: that whole line still answers as any sync line does (passed answers come, their doubt goes)
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -536,6 +536,30 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // ([shape]): the earlier answer may still come, so the recovery's line is not yet its own.
         {"[recovery] [own-answer] beside the buffers: a sync line, the earlier answer of its shape taken by a line of its shape past a larger one",
          {Known, SyncOf(3), SyncOf(2), SyncOf(2), Seen("ZK,1;0;0\n")}, Reader::Beside, "ZK,1;0;0\n", int(Sight::EarlierShape), 0, 0},
+        // Below answers of more numbers owed, where lines came with fewer numbers than asked (an instrument answering fewer
+        // queries than a line asks cuts each larger answer so): each such line answers the first larger one owed not come
+        // so ([sync-pass]); while one is left, a line of the recovery's shape may be it, cut ([shape]): it takes that one,
+        // and the recovery's own stays owed. Where each came so (the recovery's own too: noted, still owed), or none came so
+        // (larger answers lost, as answers are), the line is its own.
+        {"[recovery] [shape] beside the buffers: a sync line below two larger answers owed, one line come cut",
+         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
+        {"[recovery] [shape] beside the buffers: a sync line below a larger answer owed, one line come cut",
+         {Known, SyncOf(5), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // The line come cut answered that larger one: a later line that passes it takes no other's count with it (a count
+        // of lines come cut against the larger answers owed now would hold the passed one twice, and the last one still to
+        // come, cut, would end the recovery).
+        {"[recovery] [sync-pass] [shape] beside the buffers: a sync line below a larger answer owed, the one come cut passed since",
+         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(7), Seen("ZK,1;0;0;0;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::Passed), 0, 1},
+        // A shorter line took a larger answer, and that answer then came whole: the shorter one was none cut (a line the
+        // instrument sent on its own), the whole one takes nothing, and no take holds to show the instrument cuts answers.
+        {"[recovery] [shape] [sync-pass] beside the buffers: a sync line below larger answers owed, the one a shorter line took come whole",
+         {Known, SyncOf(3), SyncOf(4), SyncOf(5), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // Another instrument's line cut so answers as this one's: the cut lines of this one after it answer the later ones.
+        {"[recovery] [sync-pass] beside the buffers: a sync line below larger answers owed, each come cut, one as another's",
+         {Known, SyncOf(5), SyncOf(6), Seen("ACME,1;0;0\n"), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        {"[recovery] [shape] beside the buffers: a sync line below larger answers owed, no line come cut",
+         {Known, SyncOf(5), SyncOf(6), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where the line that passed it was of a passed shape: that line may have been the passed answer come late, and
