@@ -454,9 +454,10 @@ bool ReplyState::RestCame(std::string_view rest)
     ReplyState whole = *this;
     const CStrA text = std::exchange(cutHead_, CStrA()) + rest;
     const Judged j = whole.Judge(text.view());
-    (void)whole.See(text.view()), numbersBehind_ = whole.numbersBehind_, numbersSeen_ = whole.numbersSeen_;  // begun beside the buffers, at any reader: numbers behind are its whole's ([pass])
+    (void)whole.See(text.view());  // begun beside the buffers, at any reader
     const long gone = queue_.Identities() + queue_.Ordinary() - whole.queue_.Identities() - whole.queue_.Ordinary();  // from the front
-    if (gone <= 0 || gone > headOwed_) return true;
+    if (gone <= 0 || gone > headOwed_) return true;  // none owed as it began: numbers behind are no identity line's ([pass])
+    if (whole.numbersBehind_ != 0 || whole.queue_.LargerSyncAt(whole.numbersSeen_) < headOwed_ - gone) numbersBehind_ = whole.numbersBehind_, numbersSeen_ = whole.numbersSeen_;  // [pass] its whole's, taking only answers owed as it began
     if (j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) queue_.MaybeTaken();  // [own-line] maybe on its own: [errs-high]
     else queue_ = whole.queue_, ordinaryHeard_ = whole.ordinaryHeard_, lookTook_ = whole.lookTook_, outOfStep_ = whole.outOfStep_;
     return true;

@@ -22,9 +22,9 @@
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
 //               its answer; a recovery's until its line comes; a caller's line once it is nobody's.
-// [pass]        An ordinary message answers the first ordinary answer owed, passing the identity and sync answers before
-//               it; with none owed, nothing. Numbers right behind an identity line alone (or its rest) that took an answer
-//               ("*IDN?"'s too) are its own (past as many: a larger one's owed first or passed, once whole): no answer.
+// [pass]        An ordinary message answers the first ordinary answer owed, passing the answers before it; with none owed,
+//               nothing. Numbers right behind an identity line alone (or its rest) that took an answer ("*IDN?"'s too) are
+//               its own (past as many: a larger one's owed first, as a rest's head came, or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
 //               passing all before (a caller's: none behind one of more units, none ordinary if passed); one of fewer
 //               numbers than asked (another's too), the first of more not come cut (a recovery's own: noted); else nothing.
@@ -227,8 +227,7 @@ public:
     };
 
     // ---- the driver's exchanges ----
-    // [owed] A query of the driver's went out whole.
-    void QuerySent(bool asksIdentity);
+    void QuerySent(bool asksIdentity);  // [owed] A query of the driver's went out whole.
     // A read of the driver's ended a message it took.
     void MessageEnded() noexcept;
     // [out-of-step] A message of the driver's reads was left before its end: its rest is owed.
@@ -254,8 +253,7 @@ public:
     void DropFailed() noexcept { outOfStep_ = true; }
 
     // ---- the caller's direct I/O ----
-    // [caller-write] The caller's bytes went out.
-    void DirectWrite(std::string_view bytes);
+    void DirectWrite(std::string_view bytes);  // [caller-write] The caller's bytes went out.
     // A direct write of these bytes failed: some may have gone, so they count as sent, the message begun; out of step.
     void DirectWriteFailed(std::string_view bytes);
     // [caller-read] A whole message a direct read took.
@@ -353,6 +351,7 @@ private:
         // [pass] A number line past the `seen` of the answer an identity line alone took: that line was the next larger sync
         // answer's, owed ahead of any ordinary one, which goes and all before it once whole; or a passed one's. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
+        [[nodiscard]] long LargerSyncAt(long seen) const noexcept { long at = 0; for (const Run& r : runs_) { if (r.kind == AnswerKind::Ordinary) return -1; if (r.kind == AnswerKind::Sync && r.more > seen) return at; at += r.count; } return -1; }  // [rest-first] the answers owed before the one such a line would take (-1: none)
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none

@@ -3319,6 +3319,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         14320915,  // a cut identity's numbers behind its rest, a failed attempt between: taken as ordinary, they passed shape 2
         11663134,  // numbers behind an identity line alone, a passed answer of more still to come, took a smaller sync answer owed
         15272641,  // a line of its shape taken for an earlier one's, passed answers late behind it: an earlier identity line ended it
+        22840592,  // numbers behind a cut identity's rest took the sync answer of a recovery sent after its head: its own never counted
         4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
         404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
         31279128,  // a drop read the head of an identity line cut: another's-shaped "SINE,SQUARE,W16" went for a "*idn?" it may have answered

@@ -783,6 +783,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), RestOwedOf("Z"),
           Seen("K,1\n"), Seen("0\n"), Event{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }}, Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 6},
+        // A recovery's identity line cut before the next recovery's query went; its rest came after it. The numbers
+        // behind are that whole line's only as far as the answers owed as it began: the later recovery's own stays owed.
+        {"[pass] [rest-first] beside the buffers: numbers behind a rest take no sync answer owed only since its head came",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), Seen("ZK,1,SN7,2.0;0;0;0\n"), RestOwedOf("Z"),
+          Event{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }}, SyncOf(2), Seen("K,1,SN7,2.0\n"), Seen("14\n")},
+         Reader::Beside, "+0\n", int(Sight::Ordinary), 0, 2},
         // An instrument that answers no "*ESE?" sends its identity alone: the line behind it is no number.
         {"[pass] beside the buffers: a line that is no number right behind an identity line that took a sync answer is an answer",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n")},
