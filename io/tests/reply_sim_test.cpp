@@ -3320,6 +3320,10 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         11663134,  // numbers behind an identity line alone, a passed answer of more still to come, took a smaller sync answer owed
         15272641,  // a line of its shape taken for an earlier one's, passed answers late behind it: an earlier identity line ended it
         22840592,  // numbers behind a cut identity's rest took the sync answer of a recovery sent after its head: its own never counted
+        22728338,  // as 13032575 (answers at most 3 queries a line): a larger answer cut ended the shape-2 recovery; a read took 'c17'
+        22908448,  // as 15272641: a line of its shape taken for an earlier one's, passed answers behind it; an identity line ended the next
+        23291032,  // as 18434017: a caller's answers joined by "," taken for another's identity a lost recovery's "*IDN?" fits
+        23840504, 24421690, 24660918,  // mended with 11902306's rule (a failed attempt's own taken early): a read took 'c16'; a call failed; a settle
         4929451,  // identity lines on their own passed two shape-2 answers, every shape then passed: shape 2 reused, one ended it
         404411,  // an identity line on its own passed a shape-2 answer that came as another model's: that shape stayed doubted
         31279128,  // a drop read the head of an identity line cut: another's-shaped "SINE,SQUARE,W16" went for a "*idn?" it may have answered
