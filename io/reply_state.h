@@ -162,8 +162,7 @@ public:
     template <typename OnLine>
     void Feed(std::string_view bytes, OnLine&& onLine)
     {
-        for (char c : bytes)
-            if (Step(c)) onLine(EndLine());
+        for (char c : bytes) if (Step(c)) onLine(EndLine());
     }
     // The lines with a query these bytes would end, the scan itself unchanged.
     [[nodiscard]] long QueriesIn(std::string_view bytes) const noexcept;
@@ -390,8 +389,7 @@ private:
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
-        template <typename Takes>
-        bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
+        template <typename Takes> bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
         void PopFront(bool keepWaited = false) noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;
