@@ -456,6 +456,7 @@ bool ReplyState::RestCame(std::string_view rest)
     const Judged j = whole.Judge(text.view());
     (void)whole.See(text.view());  // begun beside the buffers, at any reader
     const long gone = queue_.Identities() + queue_.Ordinary() - whole.queue_.Identities() - whole.queue_.Ordinary();  // from the front
+    if (gone == 0) queue_.KeepCuts(whole.queue_), cutTook_ |= whole.cutTook_;  // [sync-pass] taking none, it may still note the recovery's own come cut
     if (gone <= 0 || gone > headOwed_) return true;  // none owed as it began: numbers behind are no identity line's ([pass])
     if (whole.numbersBehind_ != 0 || whole.queue_.LargerSyncAt(whole.numbersSeen_) < headOwed_ - gone) numbersBehind_ = whole.numbersBehind_, numbersSeen_ = whole.numbersSeen_;  // [pass] its whole's, taking only answers owed as it began
     if (j.units == 0 && j.numbers == 0 && j.kind != Judged::Kind::Ordinary) queue_.MaybeTaken();  // [own-line] maybe on its own: [errs-high]

@@ -162,8 +162,7 @@ public:
     template <typename OnLine>
     void Feed(std::string_view bytes, OnLine&& onLine)
     {
-        for (char c : bytes)
-            if (Step(c)) onLine(EndLine());
+        for (char c : bytes) if (Step(c)) onLine(EndLine());
     }
     // The lines with a query these bytes would end, the scan itself unchanged.
     [[nodiscard]] long QueriesIn(std::string_view bytes) const noexcept;
@@ -355,6 +354,7 @@ private:
         [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
+        void KeepCuts(const Answers& whole) noexcept { for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         bool PassedCame(long units, bool alone = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
@@ -390,8 +390,7 @@ private:
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
-        template <typename Takes>
-        bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
+        template <typename Takes> bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
         void PopFront(bool keepWaited = false) noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;

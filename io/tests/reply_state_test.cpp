@@ -545,6 +545,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 1},
         {"[recovery] [shape] beside the buffers: a sync line below a larger answer owed, one line come cut",
          {Known, SyncOf(5), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // The failed attempt's own came cut too, but cut in bytes as well: its whole, judged at its rest, took nothing and
+        // noted that one come cut; the note holds, so no larger answer is left for the recovery's line to be.
+        {"[recovery] [shape] [rest-first] beside the buffers: a sync line below larger answers owed, the last come cut at a rest",
+         {Known, SyncOf(3), SyncOf(4), Seen("ZK,1;0;0\n"), RestOwedOf("Z", true), Seen("K,1;0;0\n"), SyncOf(2)}, Reader::Beside,
+         "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // The line come cut answered that larger one: a later line that passes it takes no other's count with it (a count
         // of lines come cut against the larger answers owed now would hold the passed one twice, and the last one still to
         // come, cut, would end the recovery).
