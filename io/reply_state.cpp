@@ -415,11 +415,11 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.
-        if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
+        if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], mostNumbers_ = std::max(mostNumbers_, j.numbers), recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
         cutTook_ &= ~(wholeOfCut ? 1u << j.numbers : 0u);  // [sync-pass] the whole of one a line took as cut: that line was none, this takes none
         if (recovering_ && j.numbers == syncShape_ && cutSeen_ && cutTook_ != 0 && CutLine(j.numbers)) return Sight::Passed;  // [shape] a larger one, cut
         if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
-        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut ([shape] surely, past its shape's queries)
+        if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && j.numbers >= mostNumbers_ && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut (none if a line of more came: it cuts none so) ([shape] surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers ? queue_.OwnMayCome(j.numbers, true) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
@@ -499,7 +499,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
     }
     if (queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign]
     afterOrdinary_ = queue_.OrdinaryCame(), (void)queue_.PassedCame(j.numbers, !afterOrdinary_ && j.units + j.numbers == 0);  // a reply shaped like an identity (a list of names, an error text): [pass]; maybe a passed answer (its doubt goes; alone, answering nothing: a plain "*IDN?"'s)
-    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)CutLine(j.numbers);  // [sync-pass] cut as its own lines are (not a line of one field)
+    if (recovering_ && j.numbers >= kMinSyncNumbers && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && j.numbers >= mostNumbers_) (void)CutLine(j.numbers);  // [sync-pass] cut as its own lines are (not a line of one field)
     return Sight::Ordinary;
 }
 
@@ -792,7 +792,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0, mostNumbers_ = 0;
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

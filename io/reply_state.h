@@ -27,7 +27,7 @@
 //               its own (past as many: a larger one's owed first, as a rest's head came, or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
 //               passing all before (a caller's: none behind one of more units, none ordinary if passed); one of fewer
-//               numbers than asked (another's too), the first of more not come cut (a recovery's own: noted); else nothing.
+//               numbers than asked (another's too) if none of more came, the first larger not come cut (own: noted); else none.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
 //               an ordinary answer, a sync answer next with no "*IDN?" behind it); elsewhere it may have come
@@ -451,7 +451,7 @@ private:
     unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0, cutTook_ = 0;  // [sync-pass] cutTook_ bit n: an answer of n a shorter line took (or noted) and no whole line of n came since; [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
     long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
-    long takenAhead_ = 0, ordinaryHeard_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries
+    long takenAhead_ = 0, ordinaryHeard_ = 0, mostNumbers_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [sync-pass] the most in a line of the link's; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries
     bool sharedShape_ = false, shapeLast_ = false;  // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come; [shape] the last line of its shape had no identity line alone behind it
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)
     bool afterOrdinary_ = false, lateBehind_ = false;  // [identity-first] the message before took an ordinary answer owed; [at-deadline] a passed answer came behind a line of its shape taken for an earlier one's

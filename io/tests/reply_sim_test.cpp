@@ -3361,6 +3361,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         1140444,  // no cutting: a line of a recovery's shape on its own took a larger answer as cut, which then came whole
         905377,  // no cutting: that whole line still answers as any sync line does (passed answers come, their doubt goes)
         24238001,  // answers cut to 2 numbers, the failed attempt's own cut in bytes too: its whole at the rest kept no note, the next own line refused
+        24910531,  // no cutting: a line of a recovery's shape on its own took a larger one as cut after lines of more came
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
