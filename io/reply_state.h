@@ -41,14 +41,12 @@
 // Reads:
 // [driver-read] A driver's read takes the first ordinary message; it drops rests, sync lines and
 //               identity lines that answer an identity answer owed first.
-// [alone]       An identity line that answers nothing of a read's is dropped when another message begins
-//               within kAloneQuietMs behind it; else a driver's read fails saying what came, and a
-//               caller's read takes it and gives its line up.
-// [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A
-//               caller's read takes its oldest line's answer: an identity line for a line that asked the
-//               identity (with its other answers for one that asked it first), any other message for one
-//               that did not, except a sync line an answer owed expects and an identity line that answers
-//               an identity answer owed first (taken for a line's identity, it ends that answer: [order]).
+// [alone]       An identity line that answers nothing of a read's is dropped when another message begins within kAloneQuietMs
+//               behind it; else a driver's read fails saying what came, and a caller's read takes it and gives its line up.
+// [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A caller's read takes its oldest
+//               line's answer: an identity line for a line that asked the identity (with its other answers for one that asked it
+//               first), any other message for one that did not, except a sync line an answer owed expects and an identity line that
+//               answers an identity answer owed first (taken for a line's identity, it ends that answer: [order]).
 // [caller-ordinary] A caller's line that asked an ordinary answer takes one even with a driver's answer or a
 //               recovery's "*IDN?"'s owed ahead (lost, maybe): an ordinary one stays owed, out of step. Another
 //               instrument's line is its answer too, while no recovery's sync answer is owed ([foreign]).
@@ -80,15 +78,14 @@
 //               [order]). An attempt that heard within one I/O timeout only lines that answers counted owed take (those may
 //               be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed but what a failed attempt
 //               or a timed-out read waited for in vain (taken for lost), ends at its deadline.
-// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer
-//               numbers may come; below them, once since last in step a line came with fewer numbers than asked, of a shape
-//               sent oftener than asked, and one such took one whose whole has not come since (a whole line so takes none
-//               as cut), a line of k answers one first: [sync-pass]) nor passed since last in step (nor one a line of one
-//               number took: it may come whole). All taken: one owed only behind every ordinary answer owed, else the one
-//               whose first answer owed comes latest (none owed: the fewest not doubted). The attempt may fail, never take
-//               a wrong line: while a passed answer may come, an identity line alone or a line of a passed shape passes
-//               nothing for sure (that shape doubted), nor takes a failed attempt's own for sure (no identity line after
-//               it; one of its shape after, none owed).
+// [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer numbers may
+//               come; below them, once since last in step a line came with fewer numbers than asked, of a shape sent oftener than
+//               asked, and one such took one whose whole has not come since (a whole line so takes none as cut), a line of k
+//               answers one first: [sync-pass]) nor passed since last in step (nor one a line of one number took: it may come
+//               whole). All taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes
+//               latest (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer
+//               may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape doubted), nor
+//               takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -108,10 +105,9 @@
 //               end it (README). One that answers no line of several queries sends one: each recovery ends at the deadline.
 //
 // Initialize:
-// [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within
-//               one I/O timeout. A new connection: its first such line. A link that may carry an earlier
-//               session's lines (a serial port): the last such line before the link is quiet for
-//               kInitializeQuietMs; one never quiet behind its lines by then fails Initialize.
+// [initialize]  Initialize's "*IDN?" is answered by a line shaped like an identity, without ";", within one I/O timeout. A new
+//               connection: its first such line. A link that may carry an earlier session's lines (a serial port): the last such
+//               line before the link is quiet for kInitializeQuietMs; one never quiet behind its lines by then fails Initialize.
 //
 // No lock: the session's callers serialise (the driver's member frame holds its lock).
 #pragma once
