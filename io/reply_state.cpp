@@ -411,7 +411,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     if (j.kind == Judged::Kind::Identity && HasShape(settlePassed_, j.units)) outOfStep_ = true;  // [settle] behind the line that ended it: that was an earlier one's ([order])
     long numbers = std::exchange(numbersBehind_, -1), seen = std::exchange(numbersSeen_, 0);  // [pass]
     const unsigned syncNext = std::exchange(afterOrdinary_, false) ? queue_.FirstSync() : 0u;
-    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers), wholeOfCut = j.kind == Judged::Kind::Sync && HasShape(cutTook_, j.numbers) && !queue_.ExpectsSync(j.numbers);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
+    const bool ownPassed = queue_.PassedShape(syncShape_) || queue_.PassedShape(j.numbers), wholeOfCut = j.kind == Judged::Kind::Sync && HasShape(cutTook_, j.numbers) && !queue_.ExpectsSync(j.numbers, true);  // [own-answer] a sync line of another shape passing it shows it lost, but one of a passed shape may be that answer, late
     switch (j.kind) {
     case Judged::Kind::Sync:
         // [own-answer] Unless it ends the recovery or has fewer numbers than asked, a sync line shows earlier answers late.

@@ -347,7 +347,7 @@ private:
         // answer's, owed ahead of any ordinary one, which goes and all before it once whole; or a passed one's. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
         [[nodiscard]] long LargerSyncAt(long seen) const noexcept { long at = 0; for (const Run& r : runs_) { if (r.kind == AnswerKind::Ordinary) return -1; if (r.kind == AnswerKind::Sync && r.more > seen) return at; at += r.count; } return -1; }  // [rest-first] the answers owed before the one such a line would take (-1: none)
-        [[nodiscard]] bool ExpectsSync(long numbers) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers); }); }
+        [[nodiscard]] bool ExpectsSync(long numbers, bool whole = false) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers) && (!whole || run.cut < run.count); }); }  // whole: one not noted come cut
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
         void KeepCuts(const Answers& whole) noexcept { for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none

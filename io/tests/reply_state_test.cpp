@@ -560,6 +560,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // instrument sent on its own), the whole one takes nothing, and no take holds to show the instrument cuts answers.
         {"[recovery] [shape] [sync-pass] beside the buffers: a sync line below larger answers owed, the one a shorter line took come whole",
          {Known, SyncOf(3), SyncOf(4), SyncOf(5), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // A shorter line noted the recovery's own come cut, and that own answer then came whole and ended the recovery: the
+        // note was none either, and no take holds to show the instrument cuts answers.
+        {"[recovery] [shape] [sync-pass] beside the buffers: a sync line below a larger answer owed, an earlier own noted cut come whole",
+         {Known, SyncOf(3), Seen("ZK,1;0;0\n"), Seen("ZK,1;0;0;0\n"), SyncOf(5), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::InStep), 0, 0},
         // Another instrument's line cut so answers as this one's: the cut lines of this one after it answer the later ones.
         {"[recovery] [sync-pass] beside the buffers: a sync line below larger answers owed, each come cut, one as another's",
          {Known, SyncOf(5), SyncOf(6), Seen("ACME,1;0;0\n"), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
