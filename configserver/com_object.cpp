@@ -26,14 +26,21 @@ HRESULT LoadServerTypeInfo(REFIID iid, ITypeInfo** out) noexcept
 {
     if (!out) return E_POINTER;
     *out = nullptr;
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    // oleaut32 keeps loaded libraries cached by path, so loading per call costs a lookup, and the
-    // server keeps no type library alive after its last object is gone.
-    ComPtr<ITypeLib> library;
-    RETURN_IF_FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.put()));
-    return library->GetTypeInfoOfGuid(iid, out);
+    // Loaded once and kept for the process: a library loaded per call was freed by one thread's last
+    // release while another thread's load found it in oleaut32's cache.
+    static const struct Loaded {
+        ITypeLib* library = nullptr;
+        HRESULT hr = S_OK;
+        Loaded() noexcept
+        {
+            wchar_t path[MAX_PATH];
+            const DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH);
+            hr = length == 0 || length >= MAX_PATH ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)
+                                                   : LoadTypeLibEx(path, REGKIND_NONE, &library);
+        }
+    } loaded;
+    RETURN_IF_FAILED(loaded.hr);
+    return loaded.library->GetTypeInfoOfGuid(iid, out);
 }
 
 HRESULT SetServerError(HRESULT hr, REFIID iid, const std::wstring& text) noexcept

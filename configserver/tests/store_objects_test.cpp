@@ -5,7 +5,10 @@
 #include "configserver/store_objects.h"
 #include "store_files.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zk::test::configserver_store_objects {
 
@@ -249,6 +252,42 @@ TEST_F(StoreObjects, LateBoundReadsByMemberName)
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
+}
+
+// Drivers on several threads each read their own store by member name at once: every name is found and
+// read each time (the type information the lookups share must stay whole while other threads come and go).
+TEST_F(StoreObjects, LateBoundReadsFromManyThreadsAtOnce)
+{
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return void(++failures);
+            for (int i = 0; i < 50; ++i) {
+                ComPtr<IDispatch> own;
+                UniqueBstr location(SysAllocString(path.c_str()));
+                ComPtr<IIviConfigStore> mine;
+                if (FAILED(CreateConfigStore(__uuidof(IIviConfigStore), mine.put_void())) || FAILED(mine->Deserialize(location.get())) ||
+                    FAILED(mine.query_to(own.put()))) {
+                    ++failures;
+                    continue;
+                }
+                DISPID id = 0;
+                LPOLESTR names[] = {const_cast<LPOLESTR>(L"GetDriverSession")};
+                UniqueVariant name, session;
+                V_VT(&name) = VT_BSTR;
+                V_BSTR(&name) = SysAllocString(L"ACSource");
+                DISPPARAMS params = {&name, nullptr, 1, 0};
+                if (FAILED(own->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) ||
+                    FAILED(own->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &session, nullptr, nullptr)) ||
+                    V_VT(&session) != VT_DISPATCH)
+                    ++failures;
+            }
+            CoUninitialize();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 // Objects handed out keep the file they came from: loading another file or releasing the store does
