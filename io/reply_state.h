@@ -417,10 +417,10 @@ private:
     Sight IdentityAfterQuery(std::string_view message);
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
     Sight SeeForeign(const Judged& j, unsigned syncNext);
-    // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape:
-    // a recovery's anywhere, another only where it comes first (a caller's "c1,<identity>" reads as one).
+    // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape: a recovery's
+    // anywhere, another only where it comes first and [sync-pass] lets it take that (a caller's "c1,<identity>" reads as one).
     bool CutLine(long numbers) noexcept { const long took = queue_.CutCame(numbers, syncShape_); cutTook_ |= took != 0 ? 1u << std::abs(took) : 0u; return took > 0; }  // [sync-pass] true: it took one
-    [[nodiscard]] bool ForeignFitsSync(const Judged& j) const noexcept { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)); }
+    [[nodiscard]] bool ForeignFitsSync(const Judged& j) const { return j.numbers > 0 && queue_.ExpectsSync(j.numbers) && (queue_.RecoveryExpects(j.numbers) || !queue_.OrdinaryBeforeSync(j.numbers)) && Answers(queue_).SyncCame(j.numbers, false); }
     // [recovery-shape] A sync line an answer owed expects, at a caller's read.
     Verdict DirectSyncLine(const Judged& j, std::string_view message);
     // [later-identity] This instrument's identity line where the caller's oldest line asked an ordinary answer.

@@ -471,6 +471,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, Direct("*IDN?;*OPC?;*OPC?;*OPC?\n"), SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;1;1;1\n", int(Verdict::Skip), 1, 1},
         {"[caller-ordinary] [foreign] a direct read passes two identities a line made nobody's fits, a recovery owed",
          {Known, Direct("*IDN?;*IDN?\n"), SyncSent, Direct("A?\n")}, Reader::Direct, "ACME,9;ACME,9\n", int(Verdict::Skip), 1, 1},
+        // One that [sync-pass] keeps from the answer of its shape (a larger one owed ahead) answers nothing owed: ordinary.
+        {"[caller-ordinary] [foreign] [sync-pass] a direct read takes another's line of one number a larger answer is owed ahead of",
+         {Known, Direct("*IDN?;*ESE?;*ESE?\n*IDN?;*OPC?\n"), SyncOf(3), Direct("C9?;*IDN?\n")}, Reader::Direct, "c9,ACME,9,SN1,2.0\n",
+         int(Verdict::Take), 0, 0},
         // Another instrument's identity alone where the recovery's "*IDN?" answer is owed first is that answer
         // (the instrument changed its model) for a caller's line that asked the identity; where a line made
         // nobody's asked the identity first, for a line that asked it too. A line that asked an ordinary answer
