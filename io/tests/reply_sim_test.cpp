@@ -3364,6 +3364,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         24910531,  // no cutting: a line of a recovery's shape on its own took a larger one as cut after lines of more came
         23150313,  // no cutting: a line on its own noted the shape-3 recovery's own cut, its whole came; the stale note refused later own lines
         27624423,  // a caller's "c9,<another's identity>" (joined by ","), a line of one number a larger answer owed kept from its shape's: dropped
+        27149933,  // no cutting: lines of its shape on its own and a stale take refused the shape-2 recovery's own after a line of 6 came
+        28816791,  // no cutting: a stale note of a lost own answer refused the shape-2 recovery's own after lines of up to 8 came
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -554,12 +554,17 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[recovery] [shape] [rest-first] beside the buffers: a sync line below larger answers owed, the last come cut at a rest",
          {Known, SyncOf(3), SyncOf(4), Seen("ZK,1;0;0\n"), RestOwedOf("Z", true), Seen("K,1;0;0\n"), SyncOf(2)}, Reader::Beside,
          "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
-        // The line come cut answered that larger one: a later line that passes it takes no other's count with it (a count
-        // of lines come cut against the larger answers owed now would hold the passed one twice, and the last one still to
-        // come, cut, would end the recovery).
+        // The line come cut answered that larger one: a later line that passes it (another's) takes no other's count with it
+        // (a count of lines come cut against the larger answers owed now would hold the passed one twice, and the last one
+        // still to come, cut, would end the recovery).
         {"[recovery] [sync-pass] [shape] beside the buffers: a sync line below a larger answer owed, the one come cut passed since",
-         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(7), Seen("ZK,1;0;0;0;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(7), Seen("ACME,1;0;0;0;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
          int(Sight::Passed), 0, 1},
+        // Passed by a whole line of more numbers than the recovery's shape: an instrument that sends one cuts no answer to
+        // that shape, and the recovery's line is its own.
+        {"[recovery] [sync-pass] [shape] beside the buffers: a sync line below a larger answer owed, a line of more numbers come since",
+         {Known, SyncOf(5), SyncOf(6), Seen("ZK,1;0;0\n"), SyncOf(7), Seen("ZK,1;0;0;0;0;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::InStep), 0, 0},
         // A shorter line took a larger answer, and that answer then came whole: the shorter one was none cut (a line the
         // instrument sent on its own), the whole one takes nothing, and no take holds to show the instrument cuts answers.
         {"[recovery] [shape] [sync-pass] beside the buffers: a sync line below larger answers owed, the one a shorter line took come whole",
