@@ -3366,6 +3366,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         27624423,  // a caller's "c9,<another's identity>" (joined by ","), a line of one number a larger answer owed kept from its shape's: dropped
         27149933,  // no cutting: lines of its shape on its own and a stale take refused the shape-2 recovery's own after a line of 6 came
         28816791,  // no cutting: a stale note of a lost own answer refused the shape-2 recovery's own after lines of up to 8 came
+        31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
