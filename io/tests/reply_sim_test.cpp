@@ -3363,6 +3363,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         24238001,  // answers cut to 2 numbers, the failed attempt's own cut in bytes too: its whole at the rest kept no note, the next own line refused
         24910531,  // no cutting: a line of a recovery's shape on its own took a larger one as cut after lines of more came
         23150313,  // no cutting: a line on its own noted the shape-3 recovery's own cut, its whole came; the stale note refused later own lines
+        24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
