@@ -366,7 +366,7 @@ HRESULT CIoSession::Resync()
         DescribeAttempt("The answer to \"%s\" came, and a message behind it was still arriving %ld ms after it went out", query, attempt.ElapsedMs(NowMs()));
         return reporter_->ReportIoTimeout("The instrument was still sending when the time to get back in step ran out; this query was not sent.");
     }
-    if (replies_->OutOfStep()) {  // [settle] as a failed attempt
+    if (replies_->OutOfStep() || (atIdentity && before.LateBehind())) {  // [settle] as a failed attempt ([at-deadline]: a passed answer behind)
         *replies_ = before, replies_->AttemptFailed();
         return reporter_->ReportIoTimeout("The instrument has not answered an earlier query; this one was not sent.");
     }

@@ -95,9 +95,9 @@
 //               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
 //               right behind its query after an attempt that failed hearing no identity of the instrument's
 //               nor another's sync line, or a recovery that ended at the identity alone ([identity-alone]).
-// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of its own
-//               ([own-answer]) after its "*IDN?" was that query's answer, whatever came before, unless a line of its shape
-//               taken for an earlier one's follows or precedes a passed answer ([order]); behind its sync line, at once.
+// [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of its own ([own-answer])
+//               after its "*IDN?" was that query's answer, whatever came before, unless a line of its shape taken for an
+//               earlier one's follows or precedes a passed answer ([order]; in the settle too); behind its sync line, at once.
 // [identity-alone] After a recovery that ended so, the next also ends at its second identity line of its own without the
 //               numbers, of one text (its sync query's answer, then its "*IDN?"'s), unless numbers came in it on lines of
 //               their own behind an identity line and none between its two (the instrument sends them). One ending at its
@@ -293,6 +293,7 @@ public:
     [[nodiscard]] long Owed() const noexcept { return restsOwed_ + queue_.Ordinary() + callerOrdinary_; }
     [[nodiscard]] bool CallerRepliesOwed() const noexcept { return !callerLines_.empty(); }
     [[nodiscard]] bool OutOfStep() const noexcept { return outOfStep_; }
+    [[nodiscard]] bool LateBehind() const noexcept { return lateBehind_; }  // [at-deadline] a passed answer behind a line of its shape taken for an earlier one's
     // [own-answer] Out of step, what arrived before the recovery's query is read now, as in a recovery with no attempt reading.
     bool LookBeforeRecovery() noexcept { return looking_ = outOfStep_; }
     [[nodiscard]] bool CallerMessageOpen() const noexcept { return !scan_.AtBoundary(); }

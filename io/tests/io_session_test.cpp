@@ -535,6 +535,7 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
     const DeviceRead kSyncLine3{"ZK,1;0;0;0\n", S_OK};
     const std::string kIdentityAlone = "*IDN?\n";
     const DeviceRead kIdentityLine{"ZK,1\n", S_OK};
+    const auto syncOf = [](long numbers) { return std::string(SyncQuery(numbers).view()) + "\n"; };
     const std::string longIdentity = "Zelkor,1853eY,SN000001,1.00," + std::string(280, 'x');
     auto timedOutQuery = [](SessionRig& r) {
         r.device().Script({{"", kDeviceTimeout}});
@@ -736,6 +737,20 @@ TEST(IoSessionSync, GettingBackInStepThroughTheIdentity)
            kResyncFailed},
           {{kSyncLine, kQuiet, {"42\n", S_OK}}, S_OK}},
          {"*IDN?;B?\n", "A?\n", kSync, kIdentityAlone, kSync, "N?\n"}},
+        // Attempts of two to nine numbers heard nothing, a caller's "B?" unread before the last; the next asks nine again.
+        // A line of nine is taken for the earlier one's, passing all but that one's "*IDN?", which the first identity line
+        // takes; the second ends it at its deadline, but a passed answer of three comes behind in the settle: that line
+        // was older still ([order]), and the recovery fails.
+        {"[settle] [at-deadline] a passed answer in the settle behind a line of its shape taken for an earlier one's", [&](SessionRig& r) {
+             timedOutQuery(r);
+             CStrA t;
+             for (int i = 0; i < 7; ++i) EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+             r.session.DirectWrite("B?\n");
+             EXPECT_EQ(r.session.QueryString("N?", t, kKeepTimeout), kResyncFailed);
+         },
+         {{{{"ZK,1;0;0;0;0;0;0;0;0;0\n", S_OK}, Later(3 * 2000 - 20), kIdentityLine, kIdentityLine, Later(30), kSyncLine3, kQuiet}, kResyncFailed}},
+         {"A?\n", kSync, kSync3, kIdentityAlone, syncOf(4), kIdentityAlone, syncOf(5), kIdentityAlone, syncOf(6), kIdentityAlone, syncOf(7),
+          kIdentityAlone, syncOf(8), kIdentityAlone, "B?\n", syncOf(9), kIdentityAlone, syncOf(9), kIdentityAlone}},
         // Two attempts heard nothing; the caller's query, unread, answered late; the third attempt's sync
         // answer lost. The first two attempts' sync lines and the second's "*IDN?" answer come together:
         // that identity line is the earlier "*IDN?"'s, so the attempt fails at its deadline, and the next

@@ -2563,10 +2563,12 @@ private:
             if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
-            // numbers than asked).
+            // numbers than asked), or one whose numbers it may count otherwise (Uncertain: to it, an identity
+            // line with fields).
             const bool owed = earlier.lost || earlier.message < 0 || syncCutLines_.count(l)
                               || StillToComeAt(instrument_.messages[static_cast<size_t>(earlier.message)], head.readAt)
-                              || instrument_.messages[static_cast<size_t>(earlier.message)].numbers != k;
+                              || instrument_.messages[static_cast<size_t>(earlier.message)].numbers != k
+                              || Uncertain(instrument_.messages[static_cast<size_t>(earlier.message)]);
             if (!owed) continue;
             w.samePending = true;
             for (size_t o = l + 1; o < static_cast<size_t>(a.head) && !w.shapeShared; ++o)
@@ -3367,6 +3369,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         27149933,  // no cutting: lines of its shape on its own and a stale take refused the shape-2 recovery's own after a line of 6 came
         28816791,  // no cutting: a stale note of a lost own answer refused the shape-2 recovery's own after lines of up to 8 came
         31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
+        24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
+        27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
