@@ -238,9 +238,9 @@ bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool 
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
     if (first == runs_.end()) return false;
     // [sync-pass] A caller's line's shape proves nothing: it may be an answer passed (still to come: the ordinary answers
-    // owed are not lost) or one owed ahead of more units (fewer may come; a recovery's only if all numbers; nothing behind).
+    // owed are not lost) or one owed ahead of more units not come cut (fewer may come; a recovery's only if all numbers; nothing behind).
     for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; ++run)
-        if ((run->more > units && (numbers || run->kind == AnswerKind::Identity)) || (PassedShape(units) && run->kind == AnswerKind::Ordinary)) return false;
+        if ((run->more > units && run->cut < run->count && (numbers || run->kind == AnswerKind::Identity)) || (PassedShape(units) && run->kind == AnswerKind::Ordinary)) return false;
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;

@@ -26,7 +26,7 @@
 //               nothing. Numbers right behind an identity line alone (or its rest) that took an answer ("*IDN?"'s too) are
 //               its own (past as many: a larger one's owed first, as a rest's head came, or passed, once whole): no answer.
 // [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
-//               passing all before (a caller's: none behind one of more units, none ordinary if passed); one of fewer
+//               passing all before (a caller's: none behind one of more units not come cut, none ordinary if passed); one of fewer
 //               numbers than asked (another's too) if none of more came, the first larger not come cut (own: noted); else none.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind

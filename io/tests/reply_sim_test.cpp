@@ -3351,6 +3351,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         13032575,  // an instrument cutting answers to 2 numbers: shape 2, below larger answers owed, taken by one cut; another's line then
         14649292,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery; the next read took a caller's answer
         15219829,  // the same (answers at most 3 queries a line): the recovery's line of 2 was an earlier larger answer, cut
+        32598234,  // answers at most 3 queries a line: a caller's answer of 2 behind a larger one come cut, kept owed, took an own line
         971319,  // no cutting: a late answer of a shape asked, its count gone, is no sign of cut answers (larger ones were lost)
         15309686,  // the same as 13032575: lines come cut outnumbered the larger answers owed, some passed since by identity lines
         16830722,  // the same: a larger answer cut to 2 numbers ended the shape-2 recovery

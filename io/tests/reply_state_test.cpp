@@ -642,6 +642,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // Two numbers may be the answer of 3 ahead, cut short: the recovery's "*IDN?" behind it is not lost.
         {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead of its \"*IDN?\" and a caller's line of them",
          {Known, SyncOf(3), AskedIdentityToo, Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 0, 3},
+        // Unless a line of fewer numbers came in that answer's place already (noted come cut): it comes cut no more, and the
+        // line is the caller's, past it. Kept owed, the caller's answer took the next recovery's own line cut, and an
+        // instrument that cuts every larger line failed each recovery.
+        {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead, come cut already, a caller's line of them",
+         {Known, SyncOf(3), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::Passed), 0, 0},
         // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
         // the line is the caller's answer, and what was owed before it came or was lost.
         {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
