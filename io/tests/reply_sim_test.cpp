@@ -2901,10 +2901,13 @@ private:
             // Another's that came at its deadline, identity lines alone read after its "*IDN?": the wire cannot
             // tell an end there from one at the deadline on those (CheckEndAtDeadline, the identity price). Its
             // own there ended it either way: lines before it in one stream share its quiet and are not blamed.
-            if (a.askedIdentity && r.m->End() >= deadline && HeardIdentityAlone(a) && r.m->line != a.head) continue;
+            const bool atDeadlineToo = a.askedIdentity && HeardIdentityAlone(a) && r.m->line != a.head;
+            if (atDeadlineToo && r.m->End() >= deadline) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
             const Millis settled = SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline);
             if (settled == kNever || next->readAt + 1 < settled || next->readAt > settled + 1) continue;
+            // Nor at one before it whose stream ran on past the deadline: the next query goes out as one at the deadline sends it.
+            if (atDeadlineToo && !CutIn(a) && SettleAfterDeadline(a, deadline) == settled) continue;
             if (ownAlone || r.m->line == a.head || MayEnd(a, r)) return;
             // An answer with other numbers than its line asked (an instrument answering fewer queries of a
             // line) has, as the session counts it, that line's shape, not this one's.
@@ -3372,6 +3375,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
+        38134293, 38818164,  // oracle: an earlier line of its shape in a burst that ran past the deadline; ended at its identity alone there
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
