@@ -3371,6 +3371,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
+        37012610,  // a late reply shaped like an identity took a lost "*IDN?"'s place; a caller's read took the "*IDN?" behind for its line's
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
