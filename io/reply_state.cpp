@@ -678,7 +678,7 @@ ReplyState::Verdict ReplyState::DirectIdentityForALaterLine(const Judged& j)
     const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerLine& line) {
         return j.units == 0 ? line.asks == Asks::Identity : line.asks == Asks::IdentityFirst && line.more <= j.units;
     });
-    if (asked == callerLines_.end()) return Verdict::Alone;  // [alone]
+    if (asked == callerLines_.end()) return j.units == 0 && queue_.IdentityQueriesOwed(j.fields, 0) > 0 ? Verdict::Skip : Verdict::Alone;  // [alone]
     for (auto before = asked - callerLines_.begin(); before > 0; --before) GiveUpOldestCallerLine();
     PopCallerLine();
     return Verdict::Take;

@@ -42,7 +42,8 @@
 // [driver-read] A driver's read takes the first ordinary message; it drops rests, sync lines and
 //               identity lines that answer an identity answer owed first.
 // [alone]       An identity line that answers nothing of a read's is dropped when another message begins within kAloneQuietMs
-//               behind it; else a driver's read fails saying what came, and a caller's read takes it and gives its line up.
+//               behind it, or at a caller's read while an identity answer is owed (it may be that one: [errs-high]); else a
+//               driver's read fails saying what came, and a caller's read takes it and gives its line up.
 // [caller-read] The caller's lines wait apart, oldest first, with what each asks (ProgramScan). A caller's read takes its oldest
 //               line's answer: an identity line for a line that asked the identity (with its other answers for one that asked it
 //               first), any other message for one that did not, except a sync line an answer owed expects and an identity line that
@@ -52,8 +53,7 @@
 //               instrument's line is its answer too, while no recovery's sync answer is owed ([foreign]).
 // [later-identity] An identity line where the oldest line asked none answers the first later line that asked it (alone, or
 //               first among no more queries than its units): the lines before drew no answer and are given up.
-// [give-up]     A read that finds no answer in its time gives its line up: its answer is nobody's,
-//               counted owed, and the session is out of step.
+// [give-up]     A read finding no answer in its time gives its line up: its answer nobody's, counted owed, the session out of step.
 // [recovery-shape] A caller's line of a recovery's shape, read while that recovery's answer is owed, is
 //               given up at the recovery's line and its read fails.
 // [nobody's]    The driver's next query makes the caller's lines nobody's, their answers owed behind the driver's.

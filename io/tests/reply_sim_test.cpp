@@ -3376,6 +3376,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
         38134293, 38818164,  // oracle: an earlier line of its shape in a burst that ran past the deadline; ended at its identity alone there
+        37012610,  // a late reply shaped like an identity took a lost "*IDN?"'s place; a caller's read took the "*IDN?" behind for its line's
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -397,6 +397,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[identity] nothing to recognise before the identity is known", {QuerySent}, Reader::Driver, "ZK,1,SN7,2.0\n", int(Verdict::Take), 1, 0},
         {"[alone] a direct read of an identity line for an ordinary query",
          {Known, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Alone), 1, 0},
+        // The answer ahead may be lost, or taken by another's line: the identity line may be the "*IDN?"'s behind it.
+        {"[alone] [errs-high] a direct read drops an identity line for an ordinary query, an identity answer owed behind another",
+         {Known, QuerySent, Direct("*IDN?\n"), QueryComing, Direct("SYST:TEMP?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n", int(Verdict::Skip), 2, 1},
         {"[later-identity] a direct read of the identity and more units than the later line asked queries", {Known, Direct("BAD?\n*IDN?;C8?\n")},
          Reader::Direct, "ZK,1,SN7,2.0;c8;c9\n", int(Verdict::Take), 1, 0},
         {"[later-identity] a direct read of the identity for a later line that asked it", {Known, Direct("BAD?\n*IDN?\n")}, Reader::Direct, "ZK,1,SN7,2.0\n",
