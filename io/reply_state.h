@@ -66,7 +66,7 @@
 //               did not fit, an ordinary answer owed did not come within the drop, a write or a drop failed, a caller's
 //               line was given up, a passed answer came late (what passed it was another's). Only a recovery clears it.
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
-//               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
+//               a message begun (to its end), the ordinary answers owed (waited for to one I/O timeout past the call's start).
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k times "*ESE?"
 //               (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts; without an answer of its own it
 //               fails saying what came, and what it did not see stays owed. With no identity known, only the drop is made.
