@@ -3372,6 +3372,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
         36327937,  // talk heard before the caller's line ended, then the drop waited a second wait-out for that line's answer
+        38777173,  // the identity with a field more, on its own, taken for a passed "*IDN?;*IDN?" answer joined by ","
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
