@@ -241,6 +241,7 @@ void CIoSession::DropArrivedBeforeCallerLineEnds() noexcept
 
 HRESULT CIoSession::PrepareQuery()
 {
+    const Millis start = NowMs();  // [drop] one wait-out for the call: what it listened to before the caller's line ended counts
     buffer_->DropReadSide();
     // A block the caller left open refuses the query before anything changes.
     if (replies_->CallerBlockBytesLeft() != 0) return buffer_->EndCallerMessage();
@@ -250,14 +251,14 @@ HRESULT CIoSession::PrepareQuery()
     replies_->QueryComing();
     if (!replies_->IdentityKnown()) {
         // With nothing to recognise, the drop that took what waited is all there is.
-        DropDeviceInput(replies_->Owed() > 0);
+        DropDeviceInput(replies_->Owed() > 0, start);
         if (replies_->OutOfStep()) replies_->BackInStep();
         return S_OK;
     }
     // Out of step, what has arrived is read before the resync's query, for a moment at most: none of it is its answer ([own-answer]).
     DeviceMessage found = DeviceMessage::Whole;
     for (const Millis now = NowMs(); replies_->LookBeforeRecovery() && found == DeviceMessage::Whole && NowMs() == now;) (void)ReadAndSee(0, now, nullptr, &found);
-    if (!replies_->OutOfStep()) DropDeviceInput(replies_->Owed() > 0);
+    if (!replies_->OutOfStep()) DropDeviceInput(replies_->Owed() > 0, start);
     return replies_->OutOfStep() ? Resync() : S_OK;
 }
 
@@ -296,13 +297,12 @@ void CIoSession::DropArrived(Millis restDeadline) noexcept
     ::SetErrorInfo(0, nullptr);
 }
 
-void CIoSession::DropDeviceInput(bool waitForOwed) noexcept
+void CIoSession::DropDeviceInput(bool waitForOwed, Millis start) noexcept
 {
-    // [drop] The wait-out: every wait of the drop ends one I/O timeout after it began, the wait for the answers owed
+    // [drop] The wait-out: every wait of the drop ends one I/O timeout after the call began, the wait for the answers owed
     // and for the rest of a message that has begun alike. Its end is known from the start when answers owed are waited
     // for; otherwise it is asked for only once a message has come (a drop that finds nothing costs one read), and until
     // then 0 stands for one timeout from the message's start, which is the drop's own.
-    const Millis start = NowMs();
     Millis waitOut = waitForOwed ? start + static_cast<Millis>(OwedReplyWait(*this)) : 0;
     HRESULT hr = S_OK;
     for (DeviceMessage found = DeviceMessage::Whole; found == DeviceMessage::Whole;) {

@@ -280,8 +280,8 @@ private:
     // given, sees each whole message too.
     [[nodiscard]] HRESULT ReadAndSee(long firstMs, Millis restDeadline, ResyncAttempt* attempt, DeviceMessage* found, ReplyState* also = nullptr);
     // [drop] Drops what the device holds; waitForOwed: the answers owed are waited for, one I/O
-    // timeout from the drop's start (the wait-out). Tells the reply state.
-    void DropDeviceInput(bool waitForOwed) noexcept;
+    // timeout from the drop's start (the wait-out), the call's start. Tells the reply state.
+    void DropDeviceInput(bool waitForOwed, Millis start) noexcept;
     // Drops what has reached the machine, a message that has begun waited for to its end (restDeadline:
     // see ReadDeviceMessage), without waiting for anything owed. Tells the reply state what it took; an
     // instrument that keeps talking past kMaxDropMs leaves a rest owed.

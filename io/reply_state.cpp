@@ -53,7 +53,7 @@ void ProgramScan::EndUnit() noexcept
 {
     EndHeader();
     if (unitAsks_) {
-        if (queries_ == 0) firstIsIdentity_ = unitIsIdentity_;
+        if (queries_ == 0) firstIsIdentity_ = unitIsIdentity_; else again_ = again_ || unitIsIdentity_;
         queries_ = std::min(queries_ + 1, kMaxCounted + 1);
     }
     head_ = Head::Leading;
@@ -68,7 +68,7 @@ ProgramScan::Line ProgramScan::EndLine() noexcept
     Line line;
     if (queries_ > 0) {
         line.asks = !firstIsIdentity_ ? Asks::Reply : queries_ == 1 ? Asks::Identity : Asks::IdentityFirst;
-        if (firstIsIdentity_) line.more = queries_ - 1;
+        if (firstIsIdentity_) line.more = queries_ - 1, line.again = again_;
     }
     *this = ProgramScan();
     return line;
@@ -156,11 +156,11 @@ long long ProgramScan::BlockBytesLeft() const noexcept
 
 // ---- answers in order ([order] [late]: each stays owed, in its place, until it comes or is passed) ----
 
-void ReplyState::Answers::PushBack(AnswerKind kind, long more, long count)
+void ReplyState::Answers::PushBack(AnswerKind kind, long more, long count, bool again)
 {
     if (count <= 0) return;
-    if (!runs_.empty() && runs_.back().kind == kind && runs_.back().more == more) runs_.back().count += count;
-    else runs_.push_back({kind, more, count});
+    if (!runs_.empty() && runs_.back().kind == kind && runs_.back().more == more && runs_.back().again == again) runs_.back().count += count;
+    else runs_.push_back({kind, more, count, 0, again});
     size_ += count;
     if (kind == AnswerKind::Ordinary) ordinary_ += count;
 }
@@ -194,7 +194,7 @@ void ReplyState::Answers::PopFront(bool keepWaited) noexcept
 void ReplyState::Answers::PopRun(bool notePassed) noexcept
 {
     const Run& run = runs_.front();
-    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_[std::min(run.more, kMaxSyncNumbers + 1)] += run.count, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
+    if (notePassed && run.kind != AnswerKind::Ordinary) passedIdentity_[std::min(run.more, kMaxSyncNumbers + 1)] += run.count, passedShapes_ |= run.more > 0 && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u, joinable_ |= run.kind == AnswerKind::Identity && !run.again && run.more <= kMaxSyncNumbers ? 1u << run.more : 0u;
     size_ -= run.count;
     if (run.kind == AnswerKind::Ordinary) { ordinary_ -= run.count; waitedOut_ = std::max(waitedOut_ - run.count, 0L); }
     runs_.pop_front();
@@ -326,7 +326,7 @@ void ReplyState::Answers::Drop(bool ordinary) noexcept
     std::deque<Run> kept;
     for (const Run& run : runs_) {
         if ((run.kind == AnswerKind::Ordinary) == ordinary) continue;
-        if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more) {
+        if (!kept.empty() && kept.back().kind == run.kind && kept.back().more == run.more && kept.back().again == run.again) {
             kept.back().cut += kept.back().cut == kept.back().count ? run.cut : 0, kept.back().count += run.count;
         } else {
             kept.push_back(run);
@@ -431,7 +431,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
-            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_;
+            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields, false, j.fields > 0) || outOfStep_;
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:
@@ -561,7 +561,7 @@ ReplyState::Verdict ReplyState::DriverMessage(std::string_view message)
         if (!queue_.SyncCame(j.numbers, recovering_)) outOfStep_ = queue_.PassedCame(j.numbers) || outOfStep_;  // [out-of-step] one of a passed shape came
         return Verdict::Skip;
     case Judged::Kind::Identity:
-        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units + j.fields) || outOfStep_, Verdict::Alone);
+        return queue_.IdentityCame(j.units, true, j.fields) ? Verdict::Skip : (outOfStep_ = queue_.PassedCame(j.units + j.fields, false, j.fields > 0) || outOfStep_, Verdict::Alone);
     case Judged::Kind::Foreign:
         if ((ForeignFitsSync(j) && queue_.SyncCame(j.numbers, recovering_)) || queue_.IdentityCame(j.units, false, j.fields)) return Verdict::Skip;
         break;
@@ -580,7 +580,7 @@ void ReplyState::QueryComing()
     driverReplyOwed_ = false, settlePassed_ = 0;
     // The caller's lines were written after every answer owed, so their answers come after them.
     for (const CallerLine& line : callerLines_)
-        queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
+        queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more, 1, line.again);
     ClearCallerLines();
 }
 
@@ -590,7 +590,7 @@ void ReplyState::QueryComing()
 void ReplyState::PushCallerLine(ProgramScan::Line line)
 {
     if (line.asks == Asks::Nothing) return;
-    callerLines_.push_back({line.asks, line.more});
+    callerLines_.push_back({line.asks, line.more, line.again});
     if (line.asks == Asks::Reply) ++callerOrdinary_;
 }
 
@@ -611,7 +611,7 @@ void ReplyState::GiveUpOldestCallerLine()
 {
     if (callerLines_.empty()) return;
     const CallerLine line = callerLines_.front();
-    queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more);
+    queue_.PushBack(line.asks == Asks::Reply ? AnswerKind::Ordinary : AnswerKind::Identity, line.more, 1, line.again);
     PopCallerLine();
     // Whether its answer comes is unknown: the driver's next query gets back in step rather than wait.
     outOfStep_ = true;

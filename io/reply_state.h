@@ -13,8 +13,8 @@
 // What a message is, by its text alone:
 // [identity]    An identity line names this instrument by the maker and model Initialize read (io/identity_line.h); new
 //               serial, firmware or padding text is kept as the identity. A line longer than JudgedBytes is ordinary.
-// [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the
-//               identity's own fields): the answer to the identity query and then k number queries.
+// [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the identity's own fields,
+//               which answer no line that asks "*IDN?" again): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that it
 //               fits comes first (alone, in a recovery: as [identity-first] has it): there it is another's answer. All else
 //               is ordinary (a cut identity or sync line's rest; one ending in "," and this instrument's identity too).
@@ -66,7 +66,7 @@
 //               did not fit, an ordinary answer owed did not come within the drop, a write or a drop failed, a caller's
 //               line was given up, a passed answer came late (what passed it was another's). Only a recovery clears it.
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
-//               a message begun (to its end), the ordinary answers owed (waited for one I/O timeout).
+//               a message begun (to its end), the ordinary answers owed (waited for to one I/O timeout past the call's start).
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k times "*ESE?"
 //               (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts; without an answer of its own it
 //               fails saying what came, and what it did not see stays owed. With no identity known, only the drop is made.
@@ -152,7 +152,7 @@ public:
     };
     // A line that has ended: what it asks and, when it asks the identity first, how many queries
     // follow it (the units its answer holds after the identity, counted up to kMaxCounted).
-    struct Line { Asks asks = Asks::Nothing; long more = 0; };
+    struct Line { Asks asks = Asks::Nothing; long more = 0; bool again = false; };  // again: "*IDN?" asked again after the first
     static constexpr long kMaxCounted = 64;
     // Takes bytes as the instrument reads them; onLine(Line) for every line they end.
     template <typename OnLine>
@@ -196,7 +196,7 @@ private:
     bool unitAsks_ = false;       // a "?" outside quotes and blocks in the unit in progress
     bool unitIsIdentity_ = false; // the unit's header is the identity query
     long queries_ = 0;            // the line's units that ask, counted to kMaxCounted + 1
-    bool firstIsIdentity_ = false;
+    bool firstIsIdentity_ = false, again_ = false;
 };
 
 class ReplyState {
@@ -328,7 +328,7 @@ private:
     // The answers owed in order, kept as runs of one kind and shape.
     class Answers {
     public:
-        void PushBack(AnswerKind kind, long more = 0, long count = 1);
+        void PushBack(AnswerKind kind, long more = 0, long count = 1, bool again = false);
         void PushFront(AnswerKind kind);
         // [foreign-sync] The last sync answer owed of `numbers` goes.
         void PopLastSync(long numbers) noexcept;
@@ -353,7 +353,7 @@ private:
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
         void KeepCuts(const Answers& whole) noexcept { for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
-        bool PassedCame(long units, bool alone = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0; passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
+        bool PassedCame(long units, bool alone = false, bool joined = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0 && (!joined || ((joinable_ >> units) & 1u) != 0); passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes
         [[nodiscard]] unsigned FirstSync() const noexcept { return !runs_.empty() && runs_.front().kind == AnswerKind::Sync && runs_.front().more > 0 && (runs_.size() < 2 || !TakesSync(runs_[1], 0)) ? 1u << runs_.front().more : 0u; }  // [identity-first] bit n: a sync answer of n first, no "*IDN?" behind it
         [[nodiscard]] bool PassedShape(long numbers, bool doubted = false) const noexcept { return numbers > 0 && numbers <= kMaxSyncNumbers && (((doubted ? doubtShapes_ : passedShapes_) >> numbers) & 1u) != 0; }
         // [own-answer] An identity line without ";", `fields` past the identity's own, came: the first answer
@@ -377,13 +377,13 @@ private:
         // [shape] The shape for a new sync query.
         [[nodiscard]] long FreeSyncShape() const noexcept;
         // [shape] Back in step at a line of `kept` numbers: none passed comes now but one of more, cut to as many.
-        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
+        unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = joinable_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
         void OwnMayCome(long n, bool early = false) noexcept { if (!ExpectsSync(n) && (early || std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; }))) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line; `early`: one of its shape came after with none owed
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
-        struct Run { AnswerKind kind; long more, count, cut = 0; };  // [sync-pass] cut: of the first so many a line of fewer numbers came
+        struct Run { AnswerKind kind; long more, count, cut = 0; bool again = false; };  // [sync-pass] cut: of the first so many a line of fewer numbers came
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
@@ -395,11 +395,11 @@ private:
         long size_ = 0;
         long ordinary_ = 0;
         long waitedOut_ = 0;  // of the first ordinary answers owed, those a failed attempt waited for
-        unsigned passedShapes_ = 0, doubtShapes_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place; the second: by a line of a passed shape (maybe that answer, late) or an identity line alone (maybe on its own)
+        unsigned passedShapes_ = 0, doubtShapes_ = 0, joinable_ = 0;  // bit n: an answer of n numbers passed by a line maybe in another's place; the second: by a line of a passed shape (maybe that answer, late) or an identity line alone (maybe on its own); joinable_: of an identity answer passed whose line asked no "*IDN?" again ([sync])
         std::array<long, kMaxSyncNumbers + 2> passedIdentity_{}; bool maybeTaken_ = false;  // by units (more: last), the answers that begin with an identity passed: they may still come; [errs-high] a maybe
     };
     // [caller-read] A caller's line that awaits its answer.
-    struct CallerLine { ProgramScan::Asks asks; long more; };
+    struct CallerLine { ProgramScan::Asks asks; long more; bool again; };
 
     // [identity] [sync] [foreign] How the rules tell this message apart; keeps the instrument's new text.
     Judged Judge(std::string_view message);

@@ -1308,6 +1308,26 @@ TEST(IoSessionSync, AnInstrumentThatNeverPausesIsListenedToOnce)
     EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + kReadmeQuietMs));
 }
 
+// [drop] [out-of-step] The call's drop has one wait-out: listening to an instrument that talked while the caller's
+// open line waited for its end spends it, and the answer owed to that line, not come as the talk ends, is not
+// waited for again: the recovery goes out at once, and the call stays within one wait-out, one attempt, 10 s.
+TEST(IoSessionSync, TalkBeforeTheCallersLineEndsSpendsTheDropsWaitOut)
+{
+    SessionRig rig;
+    rig.session.SetIdentity("ZK,1\r\n");
+    rig.session.DirectWrite("C1?");
+    for (int n = 0; n < 370; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+    const Millis start = rig.session.clock.now;
+    rig.device().Script({Later(1500), {"c1\n", S_OK}, {"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
+    CStrA t;
+    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
+    EXPECT_EQ(std::string(t.view()), "42");
+    ASSERT_GE(rig.device().writes.size(), 3u);
+    EXPECT_EQ(rig.device().writes[1].bytes, "\n");
+    EXPECT_EQ(rig.device().writes[2].bytes.rfind("*IDN?;*ESE?;*ESE?", 0), 0u) << rig.device().writes[2].bytes;
+    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + 3 * 2000 + kReadmeQuietMs));
+}
+
 // [drop] [rest-first] An instrument that talks through a query's own drop to its cap puts the session out
 // of step. The last message heard was whole and nothing had begun behind it: no rest is owed, and the
 // recovery's sync line, come right behind, ends the recovery.

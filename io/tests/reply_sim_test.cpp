@@ -3377,6 +3377,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
         38134293, 38818164,  // oracle: an earlier line of its shape in a burst that ran past the deadline; ended at its identity alone there
         37012610,  // a late reply shaped like an identity took a lost "*IDN?"'s place; a caller's read took the "*IDN?" behind for its line's
+        36327937,  // talk heard before the caller's line ended, then the drop waited a second wait-out for that line's answer
+        38777173,  // the identity with a field more, on its own, taken for a passed "*IDN?;*IDN?" answer joined by ","
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -272,6 +272,12 @@ TEST(ReplyState, EventsAndTheirState)
          {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1;0;0\n"), DropEnded}, {0, 0, false, true, false}},
         {"[out-of-step] a caller's identity-led answer passed in a drop, not come", {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded},
          {0, 0, false, false, false}},
+        // Joined by ",", the fields past the identity's are one answer's only where the line asked no "*IDN?" again (that
+        // answer would hold an identity's fields too): the instrument's identity with a field more, sent on its own, is no sign.
+        {"[out-of-step] [sync] a caller's \"*IDN?;*IDN?\" answer passed in a drop, then the identity with a field more",
+         {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1,SN7,2.0,build 7\n"), DropEnded}, {0, 0, false, false, false}},
+        {"[out-of-step] [sync] [order] a caller's \"*IDN?;C1?\" answer passed in a drop, come late joined by \",\"",
+         {Known, Direct("*IDN?;C1?\nC2?\n"), QueryComing, Seen("17\n"), Seen("ZK,1,SN7,2.0,c1\n"), DropEnded}, {0, 0, false, true, false}},
         {"[out-of-step] [order] [driver-read] a caller's identity-led answer passed in a drop, come late in a driver's read",
          {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;ZK,1\n")}, {1, 0, false, true, false}},
         {"[out-of-step] [order] [driver-read] a caller's sync-shaped answer passed in a drop, come late in a driver's read",
