@@ -3371,6 +3371,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
+        38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
