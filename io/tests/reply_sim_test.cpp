@@ -2640,13 +2640,15 @@ private:
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
-    // (or its query, none read).
+    // (or its query, none read). One begun by the deadline is the attempt's, its rest read past it (a
+    // read that has begun a message waits at least 1 ms for the rest).
     Millis SettleAfterDeadline(const Attempt& a, Millis deadline) const
     {
         Millis last = LineAt(a.head).readAt;
         long lastMessage = -1;
+        const auto began = [&](const SimSession::IoEvent& e) { const Message& m = instrument_.messages[static_cast<size_t>(e.message)]; return e.rest ? m.restAt : m.at; };
         for (size_t e = a.event; e < std::min(a.end, session_.events.size()); ++e)
-            if (!session_.events[e].IsWrite() && session_.events[e].at <= deadline) {
+            if (!session_.events[e].IsWrite() && (session_.events[e].at <= deadline || began(session_.events[e]) <= deadline)) {
                 last = session_.events[e].at;
                 lastMessage = session_.events[e].message;
             }
@@ -3372,6 +3374,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
         38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
+        37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
