@@ -3373,6 +3373,9 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         31454564,  // no cutting: lines of 5 to 8 numbers came late, yet the shape-2 recovery's own whole line was refused as a larger one cut
         24681886,  // as 15272641, the passed answers behind only in the settle: an earlier identity line at the deadline ended it
         27835327,  // as 12719914, a later own line joined by ";": an earlier shape-9 answer, uncounted, stays owed ahead of it
+        34901297,  // as 27835327, the ",build 7" answers joined by ","; the own line refused for an uncounted earlier one of its shape
+        36782973,  // as 27835327, joined by ";" again later
+        39305613,  // as 27835327, joined by "," throughout
         38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
         37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
     };
