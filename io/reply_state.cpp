@@ -233,14 +233,15 @@ bool ReplyState::Answers::OrdinaryBeforeSync(long numbers) const noexcept
 }
 
 template <typename Takes>
-bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool numbers) noexcept
+bool ReplyState::Answers::PassTo(Takes takes, bool notePassed, long units, bool numbers, long most) noexcept
 {
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
     if (first == runs_.end()) return false;
     // [sync-pass] A caller's line's shape proves nothing: it may be an answer passed (still to come: the ordinary answers
-    // owed are not lost) or one owed ahead of more units not come cut (fewer may come; a recovery's only if all numbers; nothing behind).
+    // owed are not lost) or one owed ahead of more units not come cut (fewer may come, but none once a line of as many came; a
+    // recovery's only if all numbers; nothing behind).
     for (auto run = runs_.begin(); units > 0 && first->kind == AnswerKind::Identity && run != first; ++run)
-        if ((run->more > units && run->cut < run->count && (numbers || run->kind == AnswerKind::Identity)) || (PassedShape(units) && run->kind == AnswerKind::Ordinary)) return false;
+        if ((run->more > std::max(units, most) && run->cut < run->count && (numbers || run->kind == AnswerKind::Identity)) || (PassedShape(units) && run->kind == AnswerKind::Ordinary)) return false;
     while (!takes(runs_.front())) PopRun(notePassed);
     PopFront();
     return true;
@@ -264,7 +265,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
     return (run != runs_.end() && run->kind == AnswerKind::Sync && (run->more > seen + 1 || most > seen + 1 || PassTo(more, true))) || most > seen;
 }
 
-bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
+bool ReplyState::Answers::SyncCame(long numbers, bool notePassed, long most) noexcept
 {
     const unsigned before = passedShapes_;
     const bool cutShort = numbers > 0 && numbers < kMinSyncNumbers && !PassedShape(numbers);  // no recovery's whole answer: one cut short, first (one passed: maybe it, late)
@@ -272,7 +273,7 @@ bool ReplyState::Answers::SyncCame(long numbers, bool notePassed) noexcept
     const auto first = std::find_if(runs_.begin(), runs_.end(), takes);
     const bool larger = notePassed && numbers >= kMinSyncNumbers && std::any_of(runs_.begin(), first, [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers; });
     const long whole = notePassed && first != runs_.end() && first->more > numbers && IsSyncShape(first->more) ? first->more : 0;  // one cut short took it
-    const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers);
+    const bool came = ExpectsSync(numbers) && PassTo(takes, notePassed, numbers, true, most);
     passedShapes_ |= came ? (larger ? 1u << numbers : 0u) | (whole > 0 ? 1u << whole : 0u) : 0u;  // [shape] past a larger answer it may be that one cut: its own may come; a line cut short may be another's: the whole may
     doubtShapes_ |= came && HasShape(before, numbers) ? passedShapes_ & ~before : 0u;  // [shape] it may be that passed answer, late ([order]): what it passed may come
     return came;
@@ -418,7 +419,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (--linesAsked_[static_cast<size_t>(std::min(j.numbers, kMaxSyncNumbers + 1))], mostNumbers_ = std::max(mostNumbers_, j.numbers), recovering_ && j.numbers >= kMinSyncNumbers) ordinaryHeard_ += j.numbers < syncShape_ ? syncShape_ : kMaxSyncNumbers + 1;  // [shape] each sync line counts against its shape's queries
         cutTook_ &= ~(wholeOfCut ? 1u << j.numbers : 0u);  // [sync-pass] the whole of one a line took as cut: that line was none, this takes none
         if (recovering_ && j.numbers == syncShape_ && j.numbers >= mostNumbers_ && cutSeen_ && cutTook_ != 0 && CutLine(j.numbers)) return Sight::Passed;  // [shape] a larger one, cut (none if a line of more came: [sync-pass])
-        if (queue_.SyncCame(j.numbers, recovering_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
+        if (queue_.SyncCame(j.numbers, recovering_, mostNumbers_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
         if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && j.numbers >= mostNumbers_ && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut (none if a line of more came: it cuts none so) ([shape] surely, past its shape's queries)
         if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers ? queue_.OwnMayCome(j.numbers, true) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
         return Unplaced(j);

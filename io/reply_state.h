@@ -25,8 +25,8 @@
 // [pass]        An ordinary message answers the first ordinary answer owed, passing the answers before it; with none owed,
 //               nothing. Numbers right behind an identity line alone (or its rest) that took an answer ("*IDN?"'s too) are
 //               its own (past as many: a larger one's owed first, as a rest's head came, or passed, once whole): no answer.
-// [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first),
-//               passing all before (a caller's: none behind one of more units not come cut, none ordinary if passed); one of fewer
+// [sync-pass]   A sync line answers the first answer owed of its shape (of one number, unless passed: a recovery's first), passing
+//               all before (a caller's: none behind one not come cut longer than any line; none ordinary if passed); one of fewer
 //               numbers than asked (another's too) if none of more came, the first larger not come cut (own: noted); else none.
 // [identity-first] An identity line alone answers only an identity answer owed first (out of step, so in and before a
 //               recovery: the first owed ahead of the recovery's own, passing what is before it: [own-answer]; right behind
@@ -343,7 +343,7 @@ private:
         void PassIdentities() noexcept;
         // [sync-pass] A sync line of `numbers` came: the first answer owed that expects it goes and
         // everything before it, noted as passed when `notePassed` ([shape]). False when none expects it.
-        bool SyncCame(long numbers, bool notePassed) noexcept;
+        bool SyncCame(long numbers, bool notePassed, long most = 0) noexcept;  // most: the numbers of the longest line come
         // [pass] A number line past the `seen` of the answer an identity line alone took: that line was the next larger sync
         // answer's, owed ahead of any ordinary one, which goes and all before it once whole; or a passed one's. False: none such.
         bool MoreNumbersCame(long seen) noexcept;
@@ -387,7 +387,7 @@ private:
         static bool TakesSync(const Run& run, long numbers) noexcept;
         static bool AnswersIdentity(const Run& run, long fields, unsigned asked) noexcept;
         // The first answer owed that `takes` accepts goes and everything before it; false when none does.
-        template <typename Takes> bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true) noexcept;
+        template <typename Takes> bool PassTo(Takes takes, bool notePassed, long units = 0, bool numbers = true, long most = 0) noexcept;
         void PopFront(bool keepWaited = false) noexcept;
         // The first run goes, passed by a later answer; its shape stays taken when `notePassed`.
         void PopRun(bool notePassed) noexcept;

@@ -2640,13 +2640,15 @@ private:
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
-    // (or its query, none read).
+    // (or its query, none read). One begun by the deadline is the attempt's, its rest read past it (a
+    // read that has begun a message waits at least 1 ms for the rest).
     Millis SettleAfterDeadline(const Attempt& a, Millis deadline) const
     {
         Millis last = LineAt(a.head).readAt;
         long lastMessage = -1;
+        const auto began = [&](const SimSession::IoEvent& e) { const Message& m = instrument_.messages[static_cast<size_t>(e.message)]; return e.rest ? m.restAt : m.at; };
         for (size_t e = a.event; e < std::min(a.end, session_.events.size()); ++e)
-            if (!session_.events[e].IsWrite() && session_.events[e].at <= deadline) {
+            if (!session_.events[e].IsWrite() && (session_.events[e].at <= deadline || began(session_.events[e]) <= deadline)) {
                 last = session_.events[e].at;
                 lastMessage = session_.events[e].message;
             }
@@ -3379,6 +3381,11 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         37012610,  // a late reply shaped like an identity took a lost "*IDN?"'s place; a caller's read took the "*IDN?" behind for its line's
         36327937,  // talk heard before the caller's line ended, then the drop waited a second wait-out for that line's answer
         38777173,  // the identity with a field more, on its own, taken for a passed "*IDN?;*IDN?" answer joined by ","
+        34901297,  // as 27835327, the ",build 7" answers joined by ","; the own line refused for an uncounted earlier one of its shape
+        36782973,  // as 27835327, joined by ";" again later
+        39305613,  // as 27835327, joined by "," throughout
+        38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
+        37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

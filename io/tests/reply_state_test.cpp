@@ -657,6 +657,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead, come cut already, a caller's line of them",
          {Known, SyncOf(3), AskedIdentityToo, Seen("ZK,1;0;0\n"), Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n",
          int(Sight::Passed), 0, 0},
+        // Unless a line of as many numbers came before: the instrument answers them all, so the line is the caller's answer.
+        {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead of a caller's line of them, a longer line come",
+         {Known, Seen("ZK,1;0;0;0;0\n"), SyncOf(3), AskedIdentityToo, Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n",
+         int(Sight::Passed), 0, 0},
         // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
         // the line is the caller's answer, and what was owed before it came or was lost.
         {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
