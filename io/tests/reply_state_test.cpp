@@ -791,6 +791,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n"),
           Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // An ordinary answer owed ahead that comes first in the recovery is no line between its two.
+        {"[own-answer] [identity-alone] [recovery] beside the buffers: its numbers between two identity lines behind an ordinary answer owed ahead",
+         {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), QuerySent, SyncAndIdentityOf(2), Seen("b\n"), Seen("ZK,1\n"),
+          Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         {"[own-answer] [identity-alone] beside the buffers: fewer numbers than it asked between two identity lines after a caller's \"*IDN?\" answer passed",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
