@@ -1288,44 +1288,37 @@ TEST(IoSessionSync, EveryWaitOfAnAttemptEndsAtItsDeadline)
     for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i], start + 3 * 2000) << "read " << i;
 }
 
-// [drop] [out-of-step] An instrument that never pauses while the caller's open line waits for its end
-// is listened to once, for one I/O timeout and 10 s more: the query's own drop does not listen again,
-// its recovery goes out right behind the caller's line end.
-TEST(IoSessionSync, AnInstrumentThatNeverPausesIsListenedToOnce)
+// [drop] [out-of-step] Talk while the caller's open line waits for its end is listened to once, for the call's one
+// wait-out (one I/O timeout and 10 s more): the query's own drop does not listen again, nor wait again for the answer
+// owed to that line when it has not come as the talk ends; the recovery goes out right behind the caller's line end.
+TEST(IoSessionSync, TalkBeforeTheCallersLineEndsIsListenedToOnce)
 {
-    SessionRig rig;
-    rig.session.SetIdentity("ZK,1\r\n");
-    rig.session.DirectWrite("C1?");
-    for (int n = 0; n < 400; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
-    const Millis start = rig.session.clock.now;
-    rig.device().Script({{"@@ rest\n", S_OK}, {"c1\n", S_OK}, {"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
-    CStrA t;
-    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
-    EXPECT_EQ(std::string(t.view()), "42");
-    ASSERT_GE(rig.device().writes.size(), 3u);
-    EXPECT_EQ(rig.device().writes[1].bytes, "\n");
-    EXPECT_EQ(rig.device().writes[2].bytes.rfind("*IDN?;*ESE?;*ESE?", 0), 0u) << rig.device().writes[2].bytes;
-    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + kReadmeQuietMs));
-}
-
-// [drop] [out-of-step] The call's drop has one wait-out: listening to an instrument that talked while the caller's
-// open line waited for its end spends it, and the answer owed to that line, not come as the talk ends, is not
-// waited for again: the recovery goes out at once, and the call stays within one wait-out, one attempt, 10 s.
-TEST(IoSessionSync, TalkBeforeTheCallersLineEndsSpendsTheDropsWaitOut)
-{
-    SessionRig rig;
-    rig.session.SetIdentity("ZK,1\r\n");
-    rig.session.DirectWrite("C1?");
-    for (int n = 0; n < 370; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
-    const Millis start = rig.session.clock.now;
-    rig.device().Script({Later(1500), {"c1\n", S_OK}, {"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
-    CStrA t;
-    EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
-    EXPECT_EQ(std::string(t.view()), "42");
-    ASSERT_GE(rig.device().writes.size(), 3u);
-    EXPECT_EQ(rig.device().writes[1].bytes, "\n");
-    EXPECT_EQ(rig.device().writes[2].bytes.rfind("*IDN?;*ESE?;*ESE?", 0), 0u) << rig.device().writes[2].bytes;
-    EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(2000 + kMaxDropMs + 3 * 2000 + kReadmeQuietMs));
+    struct Case {
+        const char* what;
+        int talk;          // lines 30 ms apart
+        DeviceRead after;  // what comes as the talk ends, before the line's answer
+        Millis bound;
+    };
+    const Case cases[] = {
+        {"an instrument that never pauses", 400, {"@@ rest\n", S_OK}, 2000 + kMaxDropMs + kReadmeQuietMs},
+        {"the line's answer 1.5 s after the talk", 370, Later(1500), 2000 + kMaxDropMs + 3 * 2000 + kReadmeQuietMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionRig rig;
+        rig.session.SetIdentity("ZK,1\r\n");
+        rig.session.DirectWrite("C1?");
+        for (int n = 0; n < c.talk; ++n) rig.device().Script({kTogether, Later(30), {"@@ " + std::to_string(n) + "\n", S_OK}});
+        const Millis start = rig.session.clock.now;
+        rig.device().Script({c.after, {"c1\n", S_OK}, {"ZK,1;0;0\n", S_OK}, {"", kDeviceTimeout}, {"42\n", S_OK}});
+        CStrA t;
+        EXPECT_EQ(rig.session.QueryString("N?", t, kKeepTimeout), S_OK);
+        EXPECT_EQ(std::string(t.view()), "42");
+        ASSERT_GE(rig.device().writes.size(), 3u);
+        EXPECT_EQ(rig.device().writes[1].bytes, "\n");
+        EXPECT_EQ(rig.device().writes[2].bytes.rfind("*IDN?;*ESE?;*ESE?", 0), 0u) << rig.device().writes[2].bytes;
+        EXPECT_LE(rig.session.clock.now - start, static_cast<Millis>(c.bound));
+    }
 }
 
 // [drop] [rest-first] An instrument that talks through a query's own drop to its cap puts the session out
