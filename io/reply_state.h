@@ -380,7 +380,7 @@ private:
         unsigned ForgetPassed(long kept = 0) noexcept { passedIdentity_.fill(0), doubtShapes_ = joinable_ = 0, maybeTaken_ = false; return std::exchange(passedShapes_, kept > 0 && (passedShapes_ >> (kept + 1)) != 0 ? 1u << kept : 0); }
         void Clear() noexcept { runs_.clear(); size_ = ordinary_ = waitedOut_ = 0; ForgetPassed(); }
 
-        void OwnMayCome(long n, bool early = false) noexcept { if (!ExpectsSync(n) && (early || std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; }))) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind, may come while a passed one as large (maybe cut) may have been that line; `early`: one of its shape came after with none owed
+        void OwnMayCome(long n) noexcept { if (!ExpectsSync(n) && std::any_of(passedIdentity_.begin() + n, passedIdentity_.end() - 1, [](long c) { return c > 0; })) passedShapes_ |= 1u << n, doubtShapes_ |= 1u << n, passedIdentity_[n] = std::max(passedIdentity_[n], 1L); }  // [shape] a failed attempt's own, taken by a line of its shape with no identity line behind it (or one more of its shape after, none owed), may come only while a passed one as large (maybe cut) may have been that line
         void MaybeTaken() noexcept { maybeTaken_ = true; }  // [errs-high] a cut identity line alone may have taken the first identity answer owed
     private:
         struct Run { AnswerKind kind; long more, count, cut = 0; bool again = false; };  // [sync-pass] cut: of the first so many a line of fewer numbers came

@@ -3387,6 +3387,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
         37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
+        45107755,  // one more line of a failed attempt's shape, none owed, no passed one as large: doubted, it held two identity lines
+        47765410,  // as 45107755, every line of two numbers: the doubt renewed each time, its own whole line refused
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -1359,6 +1359,12 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), AttemptFailed, QuerySent, Seen("SINE,SQUARE,W2\n"), Seen("ZK,1;0;0\n"),
           SyncAndIdentityOf(3), Seen("ZK,1\n")},
          "ZK,1\n", Sight::IdentityAnswer, {}, true, true, 0, 2},
+        // Read before the query, a failed attempt's own line came, then one more of its shape, none owed: with no
+        // passed answer to have been either, one was its own (the other a line the session could not count).
+        {"[shape] [identity-alone] one more line of a failed attempt's shape, no passed answer that line may be, doubts nothing",
+         {Known, AnswersTheIdentityAlone, DropFailed, SyncAndIdentityOf(2), AttemptFailed, LookedBefore, Seen("ZK,1;0;0\n"), Seen("ZK,1\n"),
+          Seen("+0\n"), Seen("ZK,1;0;0\n"), Seen("ZK,1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         "ZK,1\n", Sight::InStep, {BackInStep}, true, true, 0, 0},
     };
     for (const Row& row : rows) {
         ReplyState state;
