@@ -1646,6 +1646,7 @@ private:
         Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
         bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
         bool atOnceMay = false;    // one failed so where the wire cannot tell whether it had to: it may
+        long syncInStepBefore = -1;  // the last attempt in step at a sync line of its own as its query went out
         bool atOnce = false;       // its "*IDN?" went right behind its query
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
@@ -1814,7 +1815,8 @@ private:
             if (k < 2 || k > 9) return Fail("[shape]", "the recovery \"" + text + "\"" + at + " asks " + std::to_string(k) + " numbers, not two to nine");
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_,
+                                 .syncInStepBefore = lastSyncInStep_});
             recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
@@ -1975,7 +1977,7 @@ private:
     {
         const size_t end = std::min(a.end, eventsSeen_);
         bool lostAhead = false;
-        for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
+        for (long i = std::max(static_cast<long>(sessionFirstLine_), a.syncInStepBefore + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
             lostAhead = lostAhead || (line.asks && !line.identityFirst && line.lost);
             if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
@@ -2623,19 +2625,25 @@ private:
     // [identity-alone] When the settle behind the second identity line without the numbers that the attempt read
     // after its "*IDN?" ends, where its own sync line (with fewer numbers too) came in its query's place and the
     // session may have taken it for an answer it counts owed ahead: that line then counts for none of the two.
-    // kNever: no such sync line, or no second such identity line by the deadline.
-    Millis SettleBehindSecondAlone(const Attempt& a, Millis deadline) const
+    // Where an earlier identity answer may be counted owed ahead too (IdentityOwedAhead), each line before the
+    // end may have paid one: the settle behind any later one. None: no such sync line, or no second such
+    // identity line by the deadline.
+    std::vector<Millis> SettlesBehindSecondAlone(const Attempt& a, Millis deadline) const
     {
+        std::vector<Millis> settles;
         const Message* sync = FirstAnswer(a.head, deadline);
         if (!a.askedIdentity || !sync || !Judged(*sync) || !Ours(*sync) || !Joined(*sync) || sync->numbers < 2 || sync->numbers > a.numbers)
-            return kNever;
+            return settles;
+        const bool owedAhead = IdentityOwedAhead(a);
         long seen = 0;
         for (const Read& r : ReadIn(a, true)) {
             if (!r.WithoutNumbers(*this) || !MayEnd(a, r) || ++seen < 2) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
-            return r.m->End() <= deadline ? SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline) : kNever;
+            if (r.m->End() > deadline) break;
+            settles.push_back(SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline));
+            if (!owedAhead) break;
         }
-        return kNever;
+        return settles;
     }
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
@@ -2853,9 +2861,10 @@ private:
             // Where identity lines end it, its own line so taken is none of them: its second identity line alone after its
             // "*IDN?" ends it. So too for the answer counted of a sync query whose write failed (part of it may have gone).
             const Millis laterQuiet = w.samePending && next->readAt > quiet + 1 ? SettleBehindNextOfShape(a, answerId, deadline) : kNever;
-            const Millis aloneQuiet = (w.samePending || phantomAtStart_) && alone && next->readAt > quiet + 1 ? SettleBehindSecondAlone(a, deadline) : kNever;
+            const std::vector<Millis> aloneQuiet = (w.samePending || phantomAtStart_) && alone && next->readAt > quiet + 1 ? SettlesBehindSecondAlone(a, deadline)
+                                                                                                                           : std::vector<Millis>();
             const auto endsAt = [&](Millis q) { return q != kNever && next->readAt + 1 >= q && next->readAt <= q + 1; };
-            if (endsAt(laterQuiet) || endsAt(aloneQuiet)) {
+            if (endsAt(laterQuiet) || std::any_of(aloneQuiet.begin(), aloneQuiet.end(), endsAt)) {
                 Counted(kRecoveriesTimed);
                 continue;
             }
@@ -3387,6 +3396,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
         37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
+        46439056,  // oracle: "*IDN?" answers counted owed ahead after another's lines apart; identity lines paid them, a later second ended it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
