@@ -1450,6 +1450,7 @@ private:
             answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsRecoveryText(instrument_.lines[i].text));
         if (SUCCEEDED(hr) && answered) {
             syncPhantom_ = false;
+            phantomFrom_ = session_.events.size();
             syncCutLines_.clear();
         }
         if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
@@ -2645,6 +2646,17 @@ private:
         }
         return settles;
     }
+    // Whether a sync query of `numbers` whose write failed before event `before` is one the session may still
+    // count (see EndCall): a later recovery of that shape may take its own line for that one's answer.
+    bool FailedSyncWriteCounted(long numbers, size_t before) const
+    {
+        for (size_t e = phantomFrom_; e < std::min(before, session_.events.size()); ++e) {
+            const SimSession::IoEvent& w = session_.events[e];
+            if (w.IsWrite() && w.failed && w.writer == Writer::Driver && RecoveryNumbersOf(w.bytes.substr(0, w.bytes.find_first_of("\r\n"))) == numbers)
+                return true;
+        }
+        return false;
+    }
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
     // When the settle behind an attempt that ended at its deadline ends: from the last message it read
@@ -2853,6 +2865,9 @@ private:
                 // session counts owed (one whose write failed too) takes its own for that one ([own-answer]:
                 // the attempt fails).
                 if (session_.writesFailed != writesFailedAtStart_ || w.samePending || (!alone && phantomAtStart_)) continue;
+                // Where identity lines end it, its own line so taken leaves only those, and each read after its "*IDN?"
+                // may pay an identity answer counted owed ahead: with none, or with such answers, it may fail.
+                if (alone && phantomAtStart_ && FailedSyncWriteCounted(a.numbers, a.event) && (!IdentityAloneAfterQuery(a) || IdentityOwedAhead(a))) continue;
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
@@ -3139,8 +3154,10 @@ private:
     long driverWritesFailedAtStart_ = 0;
     bool phantomAtStart_ = false;
     std::vector<Attempt> attempts_;  // the call's attempts to get back in step
-    // A sync answer the session may still count though it came, or never will (see EndCall).
+    // A sync answer the session may still count though it came, or never will (see EndCall), from the
+    // events since phantomFrom_.
     bool syncPhantom_ = false;
+    size_t phantomFrom_ = 0;
     // The lines whose sync line was cut beside the buffers since: the session counts their answers owed.
     std::set<size_t> syncCutLines_;
     // Every message cut beside the buffers (the session counts its rest, and its answer stays counted).
@@ -3397,6 +3414,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
         46439056,  // oracle: "*IDN?" answers counted owed ahead after another's lines apart; identity lines paid them, a later second ended it
+        45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
