@@ -1450,6 +1450,7 @@ private:
             answered = answered || (instrument_.lines[i].writer == Writer::Driver && instrument_.lines[i].asks && !IsRecoveryText(instrument_.lines[i].text));
         if (SUCCEEDED(hr) && answered) {
             syncPhantom_ = false;
+            phantomFrom_ = session_.events.size();
             syncCutLines_.clear();
         }
         if (session_.driverWritesFailed != driverWritesFailedAtStart_) syncPhantom_ = true;
@@ -1646,6 +1647,7 @@ private:
         Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
         bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
         bool atOnceMay = false;    // one failed so where the wire cannot tell whether it had to: it may
+        long syncInStepBefore = -1;  // the last attempt in step at a sync line of its own as its query went out
         bool atOnce = false;       // its "*IDN?" went right behind its query
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
@@ -1814,7 +1816,8 @@ private:
             if (k < 2 || k > 9) return Fail("[shape]", "the recovery \"" + text + "\"" + at + " asks " + std::to_string(k) + " numbers, not two to nine");
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_,
+                                 .syncInStepBefore = lastSyncInStep_});
             recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
@@ -1975,7 +1978,7 @@ private:
     {
         const size_t end = std::min(a.end, eventsSeen_);
         bool lostAhead = false;
-        for (long i = std::max(static_cast<long>(sessionFirstLine_), lastSyncInStep_ + 1); i < a.head; ++i) {
+        for (long i = std::max(static_cast<long>(sessionFirstLine_), a.syncInStepBefore + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
             lostAhead = lostAhead || (line.asks && !line.identityFirst && line.lost);
             if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
@@ -2623,19 +2626,36 @@ private:
     // [identity-alone] When the settle behind the second identity line without the numbers that the attempt read
     // after its "*IDN?" ends, where its own sync line (with fewer numbers too) came in its query's place and the
     // session may have taken it for an answer it counts owed ahead: that line then counts for none of the two.
-    // kNever: no such sync line, or no second such identity line by the deadline.
-    Millis SettleBehindSecondAlone(const Attempt& a, Millis deadline) const
+    // Where an earlier identity answer may be counted owed ahead too (IdentityOwedAhead), each line before the
+    // end may have paid one: the settle behind any later one. None: no such sync line, or no second such
+    // identity line by the deadline.
+    std::vector<Millis> SettlesBehindSecondAlone(const Attempt& a, Millis deadline) const
     {
+        std::vector<Millis> settles;
         const Message* sync = FirstAnswer(a.head, deadline);
         if (!a.askedIdentity || !sync || !Judged(*sync) || !Ours(*sync) || !Joined(*sync) || sync->numbers < 2 || sync->numbers > a.numbers)
-            return kNever;
+            return settles;
+        const bool owedAhead = IdentityOwedAhead(a);
         long seen = 0;
         for (const Read& r : ReadIn(a, true)) {
             if (!r.WithoutNumbers(*this) || !MayEnd(a, r) || ++seen < 2) continue;
             const long id = static_cast<long>(r.m - instrument_.messages.data());
-            return r.m->End() <= deadline ? SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline) : kNever;
+            if (r.m->End() > deadline) break;
+            settles.push_back(SettleAfter(PieceAfter(id), r.m->End(), r.m->End(), deadline));
+            if (!owedAhead) break;
         }
-        return kNever;
+        return settles;
+    }
+    // Whether a sync query of `numbers` whose write failed before event `before` is one the session may still
+    // count (see EndCall): a later recovery of that shape may take its own line for that one's answer.
+    bool FailedSyncWriteCounted(long numbers, size_t before) const
+    {
+        for (size_t e = phantomFrom_; e < std::min(before, session_.events.size()); ++e) {
+            const SimSession::IoEvent& w = session_.events[e];
+            if (w.IsWrite() && w.failed && w.writer == Writer::Driver && RecoveryNumbersOf(w.bytes.substr(0, w.bytes.find_first_of("\r\n"))) == numbers)
+                return true;
+        }
+        return false;
     }
     // The piece after the one that ends message `id` (its rest, when cut).
     size_t PieceAfter(long id) const { return instrument_.messages[static_cast<size_t>(id)].lastPiece + 1; }
@@ -2845,6 +2865,9 @@ private:
                 // session counts owed (one whose write failed too) takes its own for that one ([own-answer]:
                 // the attempt fails).
                 if (session_.writesFailed != writesFailedAtStart_ || w.samePending || (!alone && phantomAtStart_)) continue;
+                // Where identity lines end it, its own line so taken leaves only those, and each read after its "*IDN?"
+                // may pay an identity answer counted owed ahead: with none, or with such answers, it may fail.
+                if (alone && phantomAtStart_ && FailedSyncWriteCounted(a.numbers, a.event) && (!IdentityAloneAfterQuery(a) || IdentityOwedAhead(a))) continue;
                 return Fail("[settle]", what + " got its own answer whole at " + std::to_string(answer->End() - kStart) + " ms, yet the query never went out:"
                             + Detail());
             }
@@ -2853,9 +2876,10 @@ private:
             // Where identity lines end it, its own line so taken is none of them: its second identity line alone after its
             // "*IDN?" ends it. So too for the answer counted of a sync query whose write failed (part of it may have gone).
             const Millis laterQuiet = w.samePending && next->readAt > quiet + 1 ? SettleBehindNextOfShape(a, answerId, deadline) : kNever;
-            const Millis aloneQuiet = (w.samePending || phantomAtStart_) && alone && next->readAt > quiet + 1 ? SettleBehindSecondAlone(a, deadline) : kNever;
+            const std::vector<Millis> aloneQuiet = (w.samePending || phantomAtStart_) && alone && next->readAt > quiet + 1 ? SettlesBehindSecondAlone(a, deadline)
+                                                                                                                           : std::vector<Millis>();
             const auto endsAt = [&](Millis q) { return q != kNever && next->readAt + 1 >= q && next->readAt <= q + 1; };
-            if (endsAt(laterQuiet) || endsAt(aloneQuiet)) {
+            if (endsAt(laterQuiet) || std::any_of(aloneQuiet.begin(), aloneQuiet.end(), endsAt)) {
                 Counted(kRecoveriesTimed);
                 continue;
             }
@@ -3130,8 +3154,10 @@ private:
     long driverWritesFailedAtStart_ = 0;
     bool phantomAtStart_ = false;
     std::vector<Attempt> attempts_;  // the call's attempts to get back in step
-    // A sync answer the session may still count though it came, or never will (see EndCall).
+    // A sync answer the session may still count though it came, or never will (see EndCall), from the
+    // events since phantomFrom_.
     bool syncPhantom_ = false;
+    size_t phantomFrom_ = 0;
     // The lines whose sync line was cut beside the buffers since: the session counts their answers owed.
     std::set<size_t> syncCutLines_;
     // Every message cut beside the buffers (the session counts its rest, and its answer stays counted).
@@ -3389,6 +3415,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
         45107755,  // one more line of a failed attempt's shape, none owed, no passed one as large: doubted, it held two identity lines
         47765410,  // as 45107755, every line of two numbers: the doubt renewed each time, its own whole line refused
+        46439056,  // oracle: "*IDN?" answers counted owed ahead after another's lines apart; identity lines paid them, a later second ended it
+        45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
