@@ -444,7 +444,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
     const bool ownOwed = recovering_ && queue_.ExpectsSync(syncShape_);
     if (IsNumberLine(message) && (numbers > 0 || (numbers == 0 && queue_.MoreNumbersCame(seen))))
         numbersBehind_ = std::max(numbers - 1, 0L), numbersSeen_ = seen + 1, numbersApart_ = numbersApart_ || seen > 0, ownWhole_ = ownWhole_ || (ownOwed && !queue_.ExpectsSync(syncShape_));
-    else afterOrdinary_ = queue_.OrdinaryCame(), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message)), numbersBetween_ = identityLines_ == 0 ? numbersBetween_ : identityLines_ == 1 && IsNumberLine(message) && !afterOrdinary_ && numbersBetween_ >= 0 ? numbersBetween_ + 1 : -1;  // [pass] [identity-alone] (between its two: none before counts)
+    else afterOrdinary_ = queue_.OrdinaryCame(), outOfStep_ = outOfStep_ || (!afterOrdinary_ && queue_.PassedIdentity()), numbersApart_ = numbersApart_ && (identityLines_ == 0 || !IsNumberLine(message)), numbersBetween_ = identityLines_ == 0 ? numbersBetween_ : identityLines_ == 1 && IsNumberLine(message) && !afterOrdinary_ && numbersBetween_ >= 0 ? numbersBetween_ + 1 : -1;  // [pass] [identity-alone] (between its two: none before counts) [out-of-step] nobody's
     return Sight::Ordinary;
 }
 

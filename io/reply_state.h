@@ -62,9 +62,9 @@
 //               terminator alone; a block left open refuses it. A write that failed counts as though every byte went.
 //
 // Getting back in step:
-// [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped part way, a reply
-//               did not fit, an ordinary answer owed did not come within the drop, a write or a drop failed, a caller's
-//               line was given up, a passed answer came late (what passed it was another's). Only a recovery clears it.
+// [out-of-step] The next message may not be the next query's answer: a driver's read failed or stopped part way, a reply did not
+//               fit, an ordinary answer owed did not come within the drop, a write or a drop failed, a caller's line was given up,
+//               a passed answer came late, or one nobody owed while it may (what passed it was another's). Only recovery clears it.
 // [drop]        In step, before a driver's query, what no query waits for is dropped: what has arrived,
 //               a message begun (to its end), the ordinary answers owed (waited for to one I/O timeout past the call's start).
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k times "*ESE?"

@@ -3417,6 +3417,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         47765410,  // as 45107755, every line of two numbers: the doubt renewed each time, its own whole line refused
         46439056,  // oracle: "*IDN?" answers counted owed ahead after another's lines apart; identity lines paid them, a later second ended it
         45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
+        50962560,  // own lines in a drop passed a caller's "*IDN?;C1?" answer, more came nobody owed: the answers taken, still to come
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -282,6 +282,14 @@ TEST(ReplyState, EventsAndTheirState)
          {Known, Direct("*IDN?;*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;ZK,1\n")}, {1, 0, false, true, false}},
         {"[out-of-step] [order] [driver-read] a caller's sync-shaped answer passed in a drop, come late in a driver's read",
          {Known, Direct("*IDN?;*ESE?;*ESE?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, QuerySent, DriverRead("ZK,1;0;0\n")}, {1, 0, false, true, false}},
+        // A message nobody owed behind a line that passed one is a line on its own or an answer the count missed: the line
+        // that passed may have been one on its own too, and the answers taken since, with the passed one, still to come.
+        {"[out-of-step] [pass] a caller's identity-led answer passed in a drop, then a message nobody owed",
+         {Known, Direct("*IDN?;C1?\nC2?\n"), QueryComing, Seen("17\n"), Seen("18\n"), DropEnded}, {0, 0, false, true, false}},
+        {"[out-of-step] [pass] a caller's \"*IDN?\" answer passed in a drop, then a message nobody owed at a caller's read",
+         {Known, Direct("*IDN?\nC2?\n"), QueryComing, Seen("17\n"), DropEnded, DirectRead("18\n")}, {0, 0, false, true, false}},
+        {"[out-of-step] [pass] a message nobody owed, no passed answer to come", {Known, Direct("C2?\n"), QueryComing, Seen("17\n"), Seen("18\n"), DropEnded},
+         {0, 0, false, false, false}},
         // Only a line of the passed answer's own shape is that answer: a sync line where a plain "*IDN?"'s answer passed
         // (another shape passed before) may be one the instrument sent on its own (the README), no sign.
         {"[out-of-step] [own-line] a recovery's \"*IDN?\" answer passed, then a sync line of another answer's shape passed",
