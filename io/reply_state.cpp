@@ -291,9 +291,10 @@ long ReplyState::Answers::IdentityQueryAnswered(long fields, unsigned asked, boo
 {
     const auto takes = [&](const Run& run) { return AnswersIdentity(run, fields, asked); };
     // [shape] A sync answer taken by an identity line alone (maybe sent on its own): its numbers may still come; it and those passed, doubted.
+    // So is a caller's of a sync shape, taken by a line of fields that a passed answer fits (maybe that one, late).
     const auto run = std::find_if(runs_.begin(), runs_.end(), takes);
-    const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more : 0;
-    unsigned passed = notePassed && IsSyncShape(numbers) ? 1u << numbers : 0u;
+    const long numbers = run != runs_.end() && run->kind == AnswerKind::Sync ? run->more : 0, late = run != runs_.end() && std::any_of(passedIdentity_.begin() + 1, passedIdentity_.begin() + std::min(fields, kMaxSyncNumbers + 1) + 1, [](long c) { return c > 0; }) ? run->more : numbers;
+    unsigned passed = notePassed && IsSyncShape(late) ? 1u << late : 0u;
     for (auto r = runs_.begin(); notePassed && r != run; ++r) passed |= r->kind != AnswerKind::Ordinary && IsSyncShape(r->more) ? 1u << r->more : 0u;
     passedShapes_ |= passed, doubtShapes_ |= passed;
     return PassTo(takes, notePassed) ? numbers : -1;

@@ -81,11 +81,11 @@
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer numbers may
 //               come; below them, once since last in step a line came with fewer numbers than asked, of a shape sent oftener than
 //               asked, and one such took one whose whole has not come since (a whole line so takes none as cut), a line of k
-//               answers one first: [sync-pass]) nor passed since last in step (nor one a line of one number took: it may come
-//               whole). All taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes
-//               latest (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer
-//               may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape doubted), nor
-//               takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
+//               answers one first: [sync-pass]) nor passed since last in step (nor one a line of one number, or of fields a passed
+//               one fits, took: it may come). All taken: one owed only behind every ordinary answer owed, else the one whose first
+//               answer owed comes latest (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while
+//               a passed answer may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape
+//               doubted), nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.

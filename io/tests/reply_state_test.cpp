@@ -1099,6 +1099,12 @@ TEST(ReplyState, TheSyncQueryTakesAShapeNoAnswerOwedHas)
         {"[shape] [own-line] a caller's line of that shape passed by a line of its own",
          {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("U1\n")}, 3},
         {"[shape] a caller's line of that shape passed, then its line came", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing, Seen("ZK,1;0;0\n")}, 2},
+        // Out of step, a line of the identity and four fields takes the caller's answer of that shape, but the passed answer of
+        // "*IDN?;*IDN?" joined by "," fits it too: that one, late, and the caller's may still come ([identity-first]).
+        {"[shape] [identity-first] a caller's line of that shape taken by a line of fields a passed answer fits",
+         {Known, DidNotFit, Direct("*IDN?;*IDN?\nA?\n*IDN?;*ESE?;*ESE?\n"), QueryComing, Seen("U1\n"), Seen("ZK,1,SN7,2.0,ZK,1,SN7,2.0\n")}, 3},
+        {"[shape] [identity-first] a caller's line of that shape taken by a line of fields, no passed answer",
+         {Known, DidNotFit, Direct("A?\n*IDN?;*ESE?;*ESE?\n"), QueryComing, Seen("U1\n"), Seen("ZK,1,SN7,2.0,ZK,1,SN7,2.0\n")}, 2},
         {"[shape] [nobody's] a caller's line of that shape", {Known, Direct("*IDN?;*ESE?;*ESE?\nA?\n"), QueryComing}, 3},
         {"[shape] a caller's line that asked the identity alone takes no shape", {Known, Direct("*IDN?\nA?\n"), QueryComing}, 2},
         {"[shape] [recovery] a caller's line of one number takes none", {Known, Direct("*IDN?;*OPC?\nA?\n"), QueryComing}, 2},
