@@ -1644,10 +1644,11 @@ private:
         long numbers = 0;
         size_t event = 0;          // its query's write
         long head = -1;            // its query's line (-1: the write sent none)
+        long inStepBefore = -1;      // the query of the last recovery in step as it went out
+        long syncInStepBefore = -1;  // the last attempt in step at a sync line of its own as its query went out
         Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
         bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
         bool atOnceMay = false;    // one failed so where the wire cannot tell whether it had to: it may
-        long syncInStepBefore = -1;  // the last attempt in step at a sync line of its own as its query went out
         bool atOnce = false;       // its "*IDN?" went right behind its query
         bool askedIdentity = false;
         size_t identityEvent = 0;  // the write of the "*IDN?" it asked too
@@ -1816,8 +1817,8 @@ private:
             if (k < 2 || k > 9) return Fail("[shape]", "the recovery \"" + text + "\"" + at + " asks " + std::to_string(k) + " numbers, not two to nine");
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
-            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_,
-                                 .syncInStepBefore = lastSyncInStep_});
+            attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .inStepBefore = lastInStep_, .syncInStepBefore = lastSyncInStep_,
+                                 .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
             recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
@@ -1998,6 +1999,28 @@ private:
         for (size_t e = lastInStepEvent_; e < std::min(a.event, session_.events.size()); ++e) {
             const auto& w = session_.events[e];
             if (w.IsWrite() && w.writer == Writer::Driver && w.failed && w.lineEnd == w.firstLine && w.bytes.starts_with("*IDN?")) return true;
+        }
+        return false;
+    }
+    // Whether an earlier line of the attempt's shape (the identity and as many numbers) went out, since the session
+    // was last in step, while a line that asked more was still to be answered with as many numbers (an instrument
+    // answering fewer queries of a line): come or not, the wire cannot tell its answer from that one's, and the
+    // session may count it owed ahead of the attempt's, the attempt's own sync line then paying for it.
+    bool ShapeMayBeOwedAhead(const Attempt& a) const
+    {
+        const long from = std::max(static_cast<long>(sessionFirstLine_), a.inStepBefore + 1);
+        size_t wrote = 0;  // the write that ended line `l`: what the session read before it had come
+        for (long l = from; l < a.head; ++l) {
+            while (wrote < session_.events.size() && !(session_.events[wrote].IsWrite() && session_.events[wrote].lineEnd > static_cast<size_t>(l)))
+                ++wrote;
+            const sim::Line& same = LineAt(l);
+            if (!same.identityFirst || same.queries - 1 != a.numbers) continue;
+            for (long i = from; i < l; ++i) {
+                const sim::Line& more = LineAt(i);
+                if (!more.identityFirst || more.queries - 1 <= a.numbers || more.message < 0 || more.lost) continue;
+                if (OurSync(instrument_.messages[static_cast<size_t>(more.message)], a.numbers) && !(Ended(more.message) && endEvents_[static_cast<size_t>(more.message)] < wrote))
+                    return true;
+            }
         }
         return false;
     }
@@ -2851,12 +2874,13 @@ private:
             // behind two of them, its "*IDN?"'s behind other than the one its sync query drew.
             if (alone && (OurSync(*answer, a.numbers) ? w.withoutNumbers >= 2 : w.withoutNumbers != 1)) continue;
             // Its own sync line passed for an earlier one of its shape still owed (the wire shows no answer to
-            // it; a lost one too), or for one the session keeps counted (its write failed or its line cut): an
-            // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync
-            // line end its recoveries. One that asked no "*IDN?" heard only lines counted owed: it too ends at
-            // its deadline (README: the identity price).
+            // it; a lost one too), or for one the session keeps counted (its write failed or its line cut; one
+            // whose answer the wire cannot tell from a larger line's with fewer numbers: ShapeMayBeOwedAhead): an
+            // identity alone after its "*IDN?" ended it at the deadline, whether identity lines or its sync line
+            // end its recoveries. One that asked no "*IDN?" heard only lines counted owed: it too ends at its
+            // deadline (README: the identity price).
             const bool atDeadline = a.nextAt >= deadline && a.nextAt <= deadline + static_cast<Millis>(kQuietMs);
-            if ((w.samePending || phantomAtStart_) && (EndedAtDeadline(a) || (!a.askedIdentity && atDeadline))) continue;
+            if ((EndedAtDeadline(a) || (!a.askedIdentity && atDeadline)) && (w.samePending || phantomAtStart_ || ShapeMayBeOwedAhead(a))) continue;
             const long answerId = static_cast<long>(answer - instrument_.messages.data());
             const Millis quiet = SettleAfter(PieceAfter(answerId), answer->End(), answer->End(), deadline);
             if (quiet == kNever) continue;
@@ -3419,6 +3443,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
         50962560,  // own lines in a drop passed a caller's "*IDN?;C1?" answer, more came nobody owed: the answers taken, still to come
         55787885,  // a passed "*IDN?;*IDN?" answer joined by "," took a caller's line of shape 2, whose own then ended the recovery
+        43537092,  // oracle: answers cut to 2 numbers, identity lines on their own: a caller's line of its shape that came counted owed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
