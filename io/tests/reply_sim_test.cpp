@@ -3387,6 +3387,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         38287802,  // a caller's line of 3 behind a lost answer of 6, yet lines of 8 numbers came: its answer refused, so the own line too
         37117762,  // oracle: a message begun at the deadline, its rest 1 ms past it, is the attempt's: the settle counts from its end
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
+        51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
