@@ -494,7 +494,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. The first in its sync
         // query's place, before any of its own, leaves the "*IDN?" asked right behind it owed; a second is that one's answer.
         const bool syncKept = ownSyncOwed && !queue_.ExpectsSync(syncShape_);
-        if (syncKept) queue_.PushBack(AnswerKind::Sync, syncShape_);
+        if (syncKept) queue_.PushBack(AnswerKind::Sync, syncShape_), queue_.Unpass(syncShape_);  // kept owed, so not passed
         queue_.PushBack(AnswerKind::Sync, shape);
         foreignKept_ |= (syncKept && HasShape(askedAtOnce_, syncShape_) && identityLines_ == 0 && !HasShape(foreignKept_, syncShape_) ? 0u : 1u << shape) | (syncKept ? 1u << syncShape_ : 0u);
         return Sight::ForeignSync;

@@ -1120,6 +1120,7 @@ private:
         reopening_ = false;
         Trace(clock_.now, "  -> " + Hex(hr) + (SUCCEEDED(hr) ? " '" + std::string(answer.view()) + "'" : Detail()));
         displaced_.clear();
+        displacedPast_.clear();
         price_.clear();
         uncounted_.clear();
         outOfStepExpected_ = false;
@@ -1495,6 +1496,7 @@ private:
         for (size_t n = callFirstLine_; n < instrument_.lines.size(); ++n)
             if (instrument_.lines[n].writer == Writer::Driver && instrument_.lines[n].asks && NothingOwedAt(n)) {
                 const long before = static_cast<long>(n);
+                displacedPast_.insert(displaced_.begin(), displaced_.lower_bound(before));
                 displaced_.erase(displaced_.begin(), displaced_.lower_bound(before));
                 price_.erase(price_.begin(), price_.lower_bound(before));
                 // A lost line's place that a line the session could not count took stays taken: the session
@@ -1974,14 +1976,16 @@ private:
     // owed ahead of the attempt's: since the session was last in step at a sync line of its own, one lost,
     // not read whole by the attempt's end, read as the rest of a message, one whose place another took, one
     // whose write failed, or an identity line alone answered behind an ordinary answer lost (the instrument
-    // may send that line on its own).
+    // may send that line on its own), or behind one a read took a wrong message for since last in step: its
+    // answer, one place late, passed that identity answer, which may still come to the session's count.
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
         bool lostAhead = false;
         for (long i = std::max(static_cast<long>(sessionFirstLine_), a.syncInStepBefore + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
-            lostAhead = lostAhead || (line.asks && !line.identityFirst && line.lost);
+            const bool displaced = i > (a.head == lastInStep_ ? inStepBefore_ : lastInStep_) && (displaced_.count(i) || displacedPast_.count(i));
+            lostAhead = lostAhead || (line.asks && !line.identityFirst && (line.lost || displaced));
             if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
             if (lostAhead && line.identityOnly) return true;
             // One whose place a line the session could not count took: which answer the session counts
@@ -2089,6 +2093,7 @@ private:
         Over(a);
         a.inStep = true;
         recovering_ = false;
+        if (a.head > lastInStep_) inStepBefore_ = lastInStep_;
         lastInStep_ = std::max(lastInStep_, a.head);
         countedFrom_ = std::max(countedFrom_, static_cast<size_t>(std::max(a.head, a.identityLine)) + 1);
         lastInStepEvent_ = eventsSeen_;
@@ -3212,6 +3217,7 @@ private:
     size_t sessionFirstLine_ = 0;      // the first line of the session Initialize last opened
     std::map<long, long> recoveryHead_;  // the lines of recoveries, and the line of the query each began with
     long lastInStep_ = -1;               // the query of the last recovery that ended in step
+    long inStepBefore_ = -1;             // of the one before it
     size_t countedFrom_ = 0;             // the first line after that recovery's
     long lastSyncInStep_ = -1;           // of the last that ended at a sync line of its own
     bool recovering_ = false;            // a recovery went out, and none has ended in step since
@@ -3221,6 +3227,9 @@ private:
     // The lines (the driver's and the caller's) whose read took a wrong message by a cause: their answers
     // may reach a later query, until the session is back in step with nothing owed.
     std::set<long> displaced_;
+    // Those no longer excused so: the session, counting their late answers in later places, may still
+    // hold an identity answer those passed as one that may come (IdentityOwedAhead).
+    std::set<long> displacedPast_;
     // The answers owed before a recovery's "*IDN?" still to come when an identity line ended it.
     std::map<long, Tally> price_;  // and which price: kPrice or kShapePrice
     // The answers still to come when a message the session could not count where it came took the place
@@ -3444,6 +3453,8 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         50962560,  // own lines in a drop passed a caller's "*IDN?;C1?" answer, more came nobody owed: the answers taken, still to come
         55787885,  // a passed "*IDN?;*IDN?" answer joined by "," took a caller's line of shape 2, whose own then ended the recovery
         43537092,  // oracle: answers cut to 2 numbers, identity lines on their own: a caller's line of its shape that came counted owed
+        51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held
+        52426279,  // oracle: a displaced answer passed a caller's "*IDN?" answer, which came as a line alone: [identity-alone] may wait
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

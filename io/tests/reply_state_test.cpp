@@ -793,6 +793,16 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] [recovery] beside the buffers: two identity lines alone after a caller's passed \"*IDN?\" answer came as another's",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), Seen("ACME,1\n"), SyncAndIdentityOf(2), Seen("ZK,1\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // Another's identity alone in a recovery's sync query's or "*IDN?"'s place keeps the sync answer owed until the
+        // naming: that answer is not also one passed that may still come, and the next [identity-alone] recovery ends early.
+        {"[foreign-sync] [identity-alone] [recovery] beside the buffers: two identity lines alone after another's identity alone, asked at once",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1\n"), Seen("ACME,1;0;0\n"),
+          Seen("ACME,1\n"), NamedBy("ACME,1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[foreign-sync] [identity-alone] [recovery] beside the buffers: two identity lines alone after another's identity alone, asked after",
+         {Known, AnswersTheIdentityAlone, SyncOf(2), AskedIdentityToo, Seen("ACME,1\n"), Seen("ACME,1;0;0\n"),
+          Seen("ACME,1\n"), NamedBy("ACME,1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
         // Its sync line come apart (an identity line, then as many numbers as it asked on lines of their own) before the
         // second: nothing passed comes behind its own answer, so that one is its "*IDN?"'s; fewer numbers say nothing.
         {"[own-answer] [identity-alone] [recovery] beside the buffers: its numbers between two identity lines after a caller's \"*IDN?\" answer passed",
