@@ -3389,6 +3389,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         43676653,  // an ordinary answer owed came first: its numbers apart between two identity lines went uncounted, ended at deadline
         45107755,  // one more line of a failed attempt's shape, none owed, no passed one as large: doubted, it held two identity lines
         47765410,  // as 45107755, every line of two numbers: the doubt renewed each time, its own whole line refused
+        53307385,  // a line of a failed attempt's shape, none owed, each query as large answered: doubted, no shape left undoubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
