@@ -1,6 +1,7 @@
 #include "io/reply_state.h"
 #include "io/identity_line.h"
 #include <algorithm>
+#include <numeric>
 
 namespace zk {
 
@@ -422,7 +423,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         if (recovering_ && j.numbers == syncShape_ && j.numbers >= mostNumbers_ && cutSeen_ && cutTook_ != 0 && CutLine(j.numbers)) return Sight::Passed;  // [shape] a larger one, cut (none if a line of more came: [sync-pass])
         if (queue_.SyncCame(j.numbers, recovering_, mostNumbers_) || (ownWhole_ && j.numbers == syncShape_)) { sharedShape_ = sharedShape_ && (ownPassed || j.numbers == syncShape_ || !queue_.PassedShape(syncShape_)); return RecoveryAnswered(j.numbers); }
         if (recovering_ && j.numbers < syncShape_ && !queue_.PassedShape(j.numbers)) (void)(!wholeOfCut && j.numbers >= mostNumbers_ && CutLine(j.numbers)), cutSeen_ = cutSeen_ || linesAsked_[static_cast<size_t>(j.numbers)] < 0;  // [sync-pass] a larger answer, cut (none if a line of more came: it cuts none so) ([shape] surely, past its shape's queries)
-        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers ? queue_.OwnMayCome(j.numbers) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; a look's take: its numbers came)
+        if (j.numbers < syncShape_ && !queue_.PassedShape(j.numbers) && IdentityQueryOwed() && queue_.IdentityQueriesOwed(0, askedAtOnce_) == OwnIdentityAnswers()) ++identityLines_; else outOfStep_ = queue_.PassedCame(j.numbers) ? (lateBehind_ = lateBehind_ || inStepBy_ > 0, true) : outOfStep_, (recovering_ && inStepBy_ == j.numbers && std::accumulate(linesAsked_.begin() + j.numbers, linesAsked_.end(), 0L) > 0 ? queue_.OwnMayCome(j.numbers) : void()), lookTook_ &= ~(HasShape(lookTook_, j.numbers) ? 1u << j.numbers : 0u);  // [identity-alone] [own-answer] [out-of-step] (behind a line of its shape taken for an earlier one's: [at-deadline]; [shape] after a take, its own may come only while a query as large lacks its line; a look's take: its numbers came)
         return Unplaced(j);
     case Judged::Kind::Identity:
         // [identity-first] [own-answer] Out of step, an earlier "*IDN?"'s answer (a caller's too, a sync answer next) ahead

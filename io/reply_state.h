@@ -70,14 +70,13 @@
 // [recovery]    Out of step, the session sends the sync query before its next query: "*IDN?" and k times "*ESE?"
 //               (SyncQuery). An attempt has one deadline, kResyncTimeouts I/O timeouts; without an answer of its own it
 //               fails saying what came, and what it did not see stays owed. With no identity known, only the drop is made.
-// [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived before is read
-//               first, as in a recovery no attempt reads: another's line answers what it fits): its sync line, after
-//               everything owed before it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity
-//               line alone with no answer it may be owed ahead (an earlier "*IDN?"'s and the sync query's right before
-//               it; a caller's "*IDN?"'s; none behind its sync line come apart, its numbers on lines of their own:
-//               [order]). An attempt that heard within one I/O timeout only lines that answers counted owed take (those may
-//               be lost), no more numbers than it asked (fewer joined too), nothing ordinary owed but what a failed attempt
-//               or a timed-out read waited for in vain (taken for lost), ends at its deadline.
+// [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived before is read first, as
+//               in a recovery no attempt reads: another's line answers what it fits): its sync line, after everything owed before
+//               it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity line alone with no answer it may be
+//               owed ahead (an earlier "*IDN?"'s and the sync query's right before it; a caller's "*IDN?"'s; none behind its sync
+//               line come apart, its numbers on lines of their own: [order]). An attempt that heard within one I/O timeout only
+//               lines that answers counted owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing
+//               ordinary owed but what a failed attempt or a timed-out read awaited in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer numbers may
 //               come; below them, once since last in step a line came with fewer numbers than asked, of a shape sent oftener than
 //               asked, and one such took one whose whole has not come since (a whole line so takes none as cut), a line of k
@@ -85,7 +84,8 @@
 //               one fits, took: it may come). All taken: one owed only behind every ordinary answer owed, else the one whose first
 //               answer owed comes latest (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while
 //               a passed answer may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape
-//               doubted), nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed).
+//               doubted), nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed,
+//               while fewer lines of as many numbers or more came than were asked).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.

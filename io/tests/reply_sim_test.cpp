@@ -3455,6 +3455,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         43537092,  // oracle: answers cut to 2 numbers, identity lines on their own: a caller's line of its shape that came counted owed
         51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held
         52426279,  // oracle: a displaced answer passed a caller's "*IDN?" answer, which came as a line alone: [identity-alone] may wait
+        53307385,  // a line of a failed attempt's shape, none owed, each query as large answered: doubted, no shape left undoubted
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

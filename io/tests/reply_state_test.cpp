@@ -1413,7 +1413,8 @@ TEST(ReplyState, HowARecoveryEndedShapesTheNext)
 // reuse two numbers (every shape passed); the second hears two lines of two numbers, taken for the first's answer and
 // its own, and fails. With no identity line behind the last (its "*IDN?"'s would follow its own), or with another line
 // of two numbers after, none owed (nothing was asked after its own but "*IDN?"), its own may still come: the next
-// leaves that shape, and its late line ends nothing. With an identity line behind and no more, that line was its own.
+// leaves that shape, and its late line ends nothing. With an identity line behind and no more, that line was its own;
+// so was the last of two numbers, none owed, once every query of two numbers or more had a line: none is still to come.
 TEST(ReplyState, AFailedAttemptsOwnAnswerTakenByALineOfAPassedShapeMayStillCome)
 {
     const struct Case {
@@ -1424,6 +1425,10 @@ TEST(ReplyState, AFailedAttemptsOwnAnswerTakenByALineOfAPassedShapeMayStillCome)
         {"none behind it", {}, 3},
         {"an identity line behind it", {"ZK,1\n"}, 2},
         {"an identity line, then another pair of its shape, none owed", {"ZK,1\n", "ZK,1;0;0\n", "ZK,1\n"}, 3},
+        {"as many lines of two as queries of two or more, the last none owed",
+         {"ZK,1\n", "ZK,1;0;0\n", "ZK,1\n", "ZK,1;0;0\n", "ZK,1\n", "ZK,1;0;0\n", "ZK,1\n", "ZK,1;0;0\n", "ZK,1\n", "ZK,1;0;0\n",
+          "ZK,1\n", "ZK,1;0;0\n", "ZK,1\n", "ZK,1;0;0\n", "ZK,1\n"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
