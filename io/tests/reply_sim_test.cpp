@@ -2589,8 +2589,9 @@ private:
             // line), still to come.
             const Message* fewer = earlier.message >= 0 && !earlier.lost ? &instrument_.messages[static_cast<size_t>(earlier.message)] : nullptr;
             const bool fewerOwed = fewer && earlier.queries - 1 > k && fewer->numbers == k && StillToComeAt(*fewer, head.readAt);
-            // Lost, it is owed as the session counts it: a line of k numbers may be taken for it just the same.
-            const bool fewerLost = earlier.lost && earlier.answers.size() == 1 && earlier.queries - 1 > k && earlier.answered - 1 == k;
+            // Lost, it is owed as the session counts it: a line of k numbers may be taken for it just the same,
+            // whatever form it would have come in (answers on lines of their own too: the wire shows none of it).
+            const bool fewerLost = earlier.lost && earlier.queries - 1 > k && earlier.answered - 1 == k;
             if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
@@ -3456,6 +3457,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held
         52426279,  // oracle: a displaced answer passed a caller's "*IDN?" answer, which came as a line alone: [identity-alone] may wait
         53307385,  // a line of a failed attempt's shape, none owed, each query as large answered: doubted, no shape left undoubted
+        57268698,  // oracle: larger answers lost while answers came on lines of their own, cut to 2: the own line taken for one
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
