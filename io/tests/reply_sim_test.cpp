@@ -3419,6 +3419,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
         50962560,  // own lines in a drop passed a caller's "*IDN?;C1?" answer, more came nobody owed: the answers taken, still to come
         55787885,  // a passed "*IDN?;*IDN?" answer joined by "," took a caller's line of shape 2, whose own then ended the recovery
+        56927873,  // two answers a caller's read took between: the number after them still counted as the identity line's, own refused
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
