@@ -657,7 +657,7 @@ ReplyState::Verdict ReplyState::DirectMessage(std::string_view message)
         (void)See(message);
         return Verdict::Skip;
     }
-    OldestLineAnswered();
+    OldestLineAnswered(), numbersBehind_ = -1, numbersSeen_ = 0;  // [pass] a message came between: numbers after it are no identity line's
     return Verdict::Take;
 }
 

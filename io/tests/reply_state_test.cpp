@@ -844,6 +844,12 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), RestOwedOf("Z"),
           Seen("K,1\n"), Seen("0\n"), Event{"the attempt failed", [](ReplyState& s) { s.AttemptFailed(); }}, Seen("0\n")},
          Reader::Beside, "0\n", int(Sight::Ordinary), 1, 6},
+        // The same identity line whole, then the caller's line and the answer its read took: that message came between
+        // on the wire, so the number after it is no longer the identity line's: it answers an ordinary one owed.
+        {"[pass] beside the buffers: a number after the caller's read took its answer is not the identity line's before it",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(3), SyncAndIdentityOf(2), Direct("MEAS:FREQ?\n"), SyncAndIdentityOf(4), Seen("ZK,1\n"),
+          Direct("C1?\n"), DirectRead("c1\n")},
+         Reader::Beside, "0\n", int(Sight::Ordinary), 1, 2},
         // A recovery's identity line cut before the next recovery's query went; its rest came after it. The numbers
         // behind are that whole line's only as far as the answers owed as it began: the later recovery's own stays owed.
         {"[pass] [rest-first] beside the buffers: numbers behind a rest take no sync answer owed only since its head came",
