@@ -3456,6 +3456,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held
         52426279,  // oracle: a displaced answer passed a caller's "*IDN?" answer, which came as a line alone: [identity-alone] may wait
         53307385,  // a line of a failed attempt's shape, none owed, each query as large answered: doubted, no shape left undoubted
+        54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
