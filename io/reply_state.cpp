@@ -438,7 +438,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:
-        return SeeForeign(j, syncNext);
+        return SeeForeign(j, syncNext, message);
     case Judged::Kind::Ordinary:
         break;
     }
@@ -478,12 +478,12 @@ ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
     return lateBehind_ ? Sight::Passed : Sight::IdentityAnswer;
 }
 
-ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext)
+ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext, std::string_view text)
 {
     // [foreign-sync] In the place of a recovery's answer, with no answer of its shape owed after it (an earlier
     // recovery's answer says nothing of the instrument that answers now). Its identity alone only in the place of the
-    // recovery's "*IDN?", with nothing ordinary owed ahead of it (a catalog, an error text are shaped like one).
-    const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && queue_.Ordinary() == 0 ? 0 : -1;
+    // recovery's "*IDN?", with nothing ordinary owed (a catalog, an error text are shaped like one) unless the one last named's.
+    const long shape = j.numbers > 0 ? (ForeignFitsSync(j) ? j.numbers : -1) : j.units == 0 && IdentityQueryOwed() && (queue_.Ordinary() == 0 || (!queue_.OrdinaryBeforeSync(0) && SameInstrument(text, named_.view()))) ? 0 : -1;
     // In the place of the recovery's "*IDN?", the line passes that recovery's sync answer.
     const bool ownSyncOwed = shape == 0 && queue_.ExpectsSync(syncShape_);
     // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
@@ -778,7 +778,7 @@ void ReplyState::ForeignNamed(std::string_view line)
     if (foreignKept_ == 0 && Judge(line).numbers != syncShape_) AttemptFailed();  // [ask-identity] no sync line of another's of its shape: no form shown
     for (long numbers = 0; numbers <= kMaxSyncNumbers; ++numbers)
         if (HasShape(foreignKept_, numbers)) queue_.PopLastSync(numbers);
-    foreignKept_ = 0, looking_ = true;  // [own-answer] no attempt reads now: another's line answers what it fits
+    foreignKept_ = 0, looking_ = true, named_ = CStrA(FirstUnit(line));  // [own-answer] no attempt reads now: another's line answers what it fits
 }
 
 void ReplyState::BackInStep() noexcept
@@ -795,7 +795,7 @@ void ReplyState::BackInStep() noexcept
 // [new-link]
 void ReplyState::Forget() noexcept
 {
-    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0, mostNumbers_ = 0;
+    restsOwed_ = numbersSeen_ = 0, numbersBehind_ = -1, linesAsked_.fill(0), cutSeen_ = false, cutTook_ = 0, mostNumbers_ = 0, named_.Clear();
     queue_.Clear();
     ClearCallerLines();
     awaitingIdentity_ = driverReplyOwed_ = outOfStep_ = recovering_ = askIdentityNext_ = identityEnds_ = afterOrdinary_ = false;

@@ -16,8 +16,8 @@
 // [sync]        A sync line is an identity line with k numbers joined by ";" (or by ",", past the identity's own fields,
 //               which answer no line that asks "*IDN?" again): the answer to the identity query and then k number queries.
 // [foreign]     A line shaped like another maker's or model's identity is ordinary, except where an answer owed that it
-//               fits comes first (alone, in a recovery: as [identity-first] has it): there it is another's answer. All else
-//               is ordinary (a cut identity or sync line's rest; one ending in "," and this instrument's identity too).
+//               fits comes first (alone, in a recovery: [identity-first]; an ordinary owed, only the one last named's): another's
+//               answer. Else it is ordinary (a cut identity or sync line's rest; one ending in "," and this instrument's identity).
 //
 // The answers owed: those that may still come and no read waits for, in the order they come.
 // [owed]        A driver's query is owed from its write (one that failed part way too) until a read takes
@@ -418,7 +418,7 @@ private:
     // and its sync line await their answers.
     Sight IdentityAfterQuery(std::string_view message);
     // [foreign] Another instrument's line; Ordinary when it answers no answer owed.
-    Sight SeeForeign(const Judged& j, unsigned syncNext);
+    Sight SeeForeign(const Judged& j, unsigned syncNext, std::string_view text);
     // [foreign] Whether another instrument's line with numbers answers the sync answer owed of its shape: a recovery's
     // anywhere, another only where it comes first and [sync-pass] lets it take that (a caller's "c1,<identity>" reads as one).
     bool CutLine(long numbers) noexcept { const long took = queue_.CutCame(numbers, syncShape_); cutTook_ |= took != 0 ? 1u << std::abs(took) : 0u; return took > 0; }  // [sync-pass] true: it took one
@@ -448,7 +448,7 @@ private:
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
     unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0, cutTook_ = 0;  // [sync-pass] cutTook_ bit n: an answer of n a shorter line took (or noted) and no whole line of n came since; [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone
-    long identityLines_ = 0; CStrA firstIdentity_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text
+    long identityLines_ = 0; CStrA firstIdentity_, named_;  // [identity-alone] the recovery's identity lines without its numbers; the first alone's text; [foreign] the identity last named
     long takenAhead_ = 0, ordinaryHeard_ = 0, mostNumbers_ = 0; std::array<long, kMaxSyncNumbers + 2> linesAsked_{}; bool cutSeen_ = false;  // [own-answer] those that went to answers owed ahead of its own; the numbers it heard; [sync-pass] the most in a line of the link's; [shape] per shape, sync queries less lines; since last in step, a line of fewer numbers than asked, of more lines of its shape than its queries
     bool sharedShape_ = false, shapeLast_ = false;  // [own-answer] an answer of the recovery's shape was owed ahead of it: none passed, an earlier recovery's, or one taken before its query (lookTook_); none owed, one doubted while a passed answer may come; [shape] the last line of its shape had no identity line alone behind it
     long numbersBehind_ = -1, numbersSeen_ = 0, ownWhole_ = 0, numbersApart_ = 0, numbersBetween_ = 0;  // [pass] a sync answer's numbers still to come on lines of their own (-1: none), and come; the recovery's own came so (they may be another's: its sync line still ends it); [identity-alone] numbers came so in it, none since its first identity line; the numbers alone right behind that (-1: another line)

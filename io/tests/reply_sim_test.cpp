@@ -3459,6 +3459,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         53307385,  // a line of a failed attempt's shape, none owed, each query as large answered: doubted, no shape left undoubted
         57268698,  // oracle: larger answers lost while answers came on lines of their own, cut to 2: the own line taken for one
         56927873,  // two answers a caller's read took between: the number after them still counted as the identity line's, own refused
+        54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -938,6 +938,19 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // this instrument's does (a sync query's too where "*IDN?" went right behind it), never two.
         {"[foreign] [own-answer] beside the buffers: another instrument's identity line, an earlier recovery's answers owed ahead",
          {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3)}, Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignReply), 0, 3},
+        // A named attempt's "*IDN?" answer owed first, a caller's ordinary answer only behind it: the named instrument's
+        // identity alone read before the next query is that answer, not the caller's passing it (to come, it would keep
+        // the next [identity-alone] recovery from ending at its own two lines). A list of names there is the caller's.
+        {"[foreign] [own-answer] beside the buffers: another's identity line, a named attempt's \"*IDN?\" owed ahead of a caller's answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1;0;0\n"), NamedBy("ACME,1;0;0\n"), Direct("C1?\n"), QueryComing, Look},
+         Reader::Beside, "ACME,1\n", int(Sight::ForeignReply), 1, 0},
+        {"[foreign] [identity-alone] [recovery] beside the buffers: two identity lines alone after another's took a named attempt's \"*IDN?\"",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1;0;0\n"), NamedBy("ACME,1;0;0\n"), Direct("C1?\n"), QueryComing, Look,
+          Seen("ACME,1\n"), Seen("c1\n"), SyncAndIdentityOf(3), Seen("ZK,1\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        {"[foreign] [pass] beside the buffers: a list of names, a named attempt's \"*IDN?\" owed ahead of a caller's answer",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), Seen("ACME,1;0;0\n"), NamedBy("ACME,1;0;0\n"), Direct("C1?\n"), QueryComing, Look},
+         Reader::Beside, "SINE,SQUARE,W2\n", int(Sight::Ordinary), 0, 0},
         // A reply shaped like another identity (an error text, a catalog) with an ordinary answer owed ahead
         // is that answer, not another instrument's in the place of the recovery's "*IDN?".
         {"[foreign] [identity-alone] beside the buffers: an error text shaped like an identity, an ordinary answer owed ahead",
