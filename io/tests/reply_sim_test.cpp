@@ -1977,7 +1977,8 @@ private:
     // not read whole by the attempt's end, read as the rest of a message, one whose place another took, one
     // whose write failed, or an identity line alone answered behind an ordinary answer lost (the instrument
     // may send that line on its own), or behind one a read took a wrong message for since last in step: its
-    // answer, one place late, passed that identity answer, which may still come to the session's count.
+    // answer, one place late, passed that identity answer, which may still come to the session's count. An
+    // answer whose head a read that timed out took is lost to the session (VISA handed back none of it).
     bool IdentityOwedAhead(const Attempt& a) const
     {
         const size_t end = std::min(a.end, eventsSeen_);
@@ -1985,7 +1986,8 @@ private:
         for (long i = std::max(static_cast<long>(sessionFirstLine_), a.syncInStepBefore + 1); i < a.head; ++i) {
             const sim::Line& line = LineAt(i);
             const bool displaced = i > (a.head == lastInStep_ ? inStepBefore_ : lastInStep_) && (displaced_.count(i) || displacedPast_.count(i));
-            lostAhead = lostAhead || (line.asks && !line.identityFirst && (line.lost || displaced));
+            const bool headLost = line.message >= 0 && session_.lostHeads.count(line.message) != 0;
+            lostAhead = lostAhead || (line.asks && !line.identityFirst && (line.lost || displaced || headLost));
             if (!line.identityFirst || initLines_.count(static_cast<size_t>(i))) continue;
             if (lostAhead && line.identityOnly) return true;
             // One whose place a line the session could not count took: which answer the session counts
@@ -3460,6 +3462,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         57268698,  // oracle: larger answers lost while answers came on lines of their own, cut to 2: the own line taken for one
         56927873,  // two answers a caller's read took between: the number after them still counted as the identity line's, own refused
         54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
+        64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
