@@ -489,7 +489,7 @@ ReplyState::Sight ReplyState::SeeForeign(const Judged& j, unsigned syncNext, std
     // [own-answer] Ahead of the recovery's own, it answers an earlier "*IDN?" as this instrument's line does.
     const bool earlier = shape == 0 && queue_.IdentityQueriesOwed(j.fields, askedAtOnce_) > OwnIdentityAnswers();
     if (earlier && queue_.IdentityQueryAnswered(j.fields, askedAtOnce_ | syncNext, true) >= 0) return Sight::ForeignReply;
-    if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.fields)) return Sight::ForeignReply;  // [foreign] fits first
+    if (j.numbers == 0 && queue_.IdentityCame(j.units, false, j.units > 0 ? j.fields : std::max(j.fields, static_cast<long>(std::count(text.begin(), text.end(), ',')) - 3))) return Sight::ForeignReply;  // [foreign] fits first (its identity maybe of only four fields)
     if (shape >= 0 && queue_.SyncCame(shape, recovering_)) {
         if (!HasShape(recoveryShapes_, shape) || looking_ || queue_.Ordinary() != 0 || queue_.ExpectsSync(shape)) return Sight::ForeignReply;
         // Until ForeignNamed the recovery's answers stay owed: a line right behind may be its own. The first in its sync

@@ -3454,6 +3454,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         46439056,  // oracle: "*IDN?" answers counted owed ahead after another's lines apart; identity lines paid them, a later second ended it
         45468803,  // oracle: a failed write's sync query of its shape, counted; its identity line paid that, its own line doubted: failed
         50962560,  // own lines in a drop passed a caller's "*IDN?;C1?" answer, more came nobody owed: the answers taken, still to come
+        53924778,  // another model's identity and ",c18" fits "*IDN?;C18?" owed first though as long as our identity of five fields
         55787885,  // a passed "*IDN?;*IDN?" answer joined by "," took a caller's line of shape 2, whose own then ended the recovery
         43537092,  // oracle: answers cut to 2 numbers, identity lines on their own: a caller's line of its shape that came counted owed
         51473954,  // another's identity alone in a recovery's place kept its sync answer owed yet counted it passed: [identity-alone] held

@@ -536,6 +536,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[foreign] beside the buffers: another identity with a field answers the first answer owed",
          {Known, Direct("*IDN?;A?\n"), Direct("*IDN?\n"), SyncSent, AskedIdentityToo}, Reader::Beside, "ZK,2,SN7,2.0,a\n",
          int(Sight::ForeignReply), 0, 3},
+        // Its fields are counted past this instrument's identity; another's may have but the four, so a line as long as one
+        // with ours of five fields fits an identity answer owed first with one answer more.
+        {"[foreign] beside the buffers: another identity of four fields and an answer, ours of five, a caller's \"*IDN?;A?\" first",
+         {Event{"identity of five fields known", [](ReplyState& s) { s.SetIdentity("ZK,1,SN7,2.0,build 7\r\n"); }}, Direct("*IDN?;A?\nB?\n"), QueryComing},
+         Reader::Beside, "ZK,2,SN7,2.0,a\n", int(Sight::ForeignReply), 1, 0},
         {"[recovery] beside the buffers: the recovery's answer", {Known, SyncSent}, Reader::Beside, "ZK,1,SN9,3.0;+0;0\n", int(Sight::InStep), 0, 0},
         // Its shape shared, the line is the earlier one's unless that one was lost: its own still owed, the
         // deadline tells ([own-answer]); once this ended it, a value could come from the earlier query.
