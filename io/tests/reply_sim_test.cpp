@@ -2594,7 +2594,9 @@ private:
             // Lost, it is owed as the session counts it: a line of k numbers may be taken for it just the same,
             // whatever form it would have come in (answers on lines of their own too: the wire shows none of it).
             const bool fewerLost = earlier.lost && earlier.queries - 1 > k && earlier.answered - 1 == k;
-            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost)) continue;
+            // So is one cut beside the buffers, answered with k numbers: the session keeps it counted (syncCutLines_).
+            const bool fewerCut = fewer && earlier.queries - 1 > k && fewer->numbers == k && syncCutLines_.count(l);
+            if (!earlier.identityFirst || (earlier.queries - 1 != k && !fewerOwed && !fewerLost && !fewerCut)) continue;
             // A sync line cut beside the buffers stays owed as the session counts it: its rest answers nothing;
             // so does one that is no line of that shape (another instrument's joined by ",", or with fewer
             // numbers than asked), or one whose numbers it may count otherwise (Uncertain: to it, an identity
@@ -3464,6 +3466,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         56927873,  // two answers a caller's read took between: the number after them still counted as the identity line's, own refused
         54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
         64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
+        63557874,  // oracle: answers cut to 2 came cut beside the buffers in attempts: still counted, the own line taken for one
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
