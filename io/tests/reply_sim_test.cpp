@@ -3466,7 +3466,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         56927873,  // two answers a caller's read took between: the number after them still counted as the identity line's, own refused
         54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
         64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
-        63557874,  // oracle: answers cut to 2 came cut beside the buffers in attempts: still counted, the own line taken for one
+        63557874,  // oracle: answers cut to 2, begun in a failed attempt, ended after it: still counted, the own line taken for one
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
