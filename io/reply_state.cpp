@@ -751,7 +751,7 @@ void ReplyState::SyncSent(long numbers)
 {
     syncShape_ = numbers, ++linesAsked_[static_cast<size_t>(numbers)];
     recoveryShapes_ = 1u << numbers;
-    askedAtOnce_ &= ~(1u << numbers);
+    askedAtOnce_ = AsksIdentityAtOnce() ? askedAtOnce_ | 1u << numbers : askedAtOnce_ & ~(1u << numbers);  // [own-answer] "*IDN?" due right behind (a failed write stops that too): its identity may come alone
     identityLines_ = takenAhead_ = ordinaryHeard_ = ownWhole_ = numbersApart_ = numbersBetween_ = 0, inStepBy_ = -1, lateBehind_ = false, shapeLast_ = false, firstIdentity_.Clear();
     sharedShape_ = HasShape(std::exchange(lookTook_, 0u), numbers) || (queue_.ExpectsSync(numbers) ? !queue_.PassedShape(numbers) || queue_.RecoveryExpects(numbers) : queue_.PassedShape(numbers, true) && queue_.PassedIdentity());
     queue_.PushBack(AnswerKind::Sync, numbers);
@@ -763,7 +763,6 @@ void ReplyState::SyncSent(long numbers)
 void ReplyState::IdentityQuerySent()
 {
     recoveryShapes_ |= 1u;
-    if (AsksIdentityAtOnce()) askedAtOnce_ |= 1u << syncShape_;  // [own-answer]
     queue_.PushBack(AnswerKind::Sync, 0);
 }
 

@@ -73,7 +73,7 @@
 // [own-answer]  A recovery is in step only at an answer of its own, arrived after its query (what arrived before is read first, as
 //               in a recovery no attempt reads: another's line answers what it fits): its sync line, after everything owed before
 //               it, once nothing ordinary is owed; or, where it asked "*IDN?" too, an identity line alone with no answer it may be
-//               owed ahead (an earlier "*IDN?"'s and the sync query's right before it; a caller's "*IDN?"'s; none behind its sync
+//               owed ahead (an earlier "*IDN?"'s and the sync query's it was due behind; a caller's "*IDN?"'s; none behind its sync
 //               line come apart, its numbers on lines of their own: [order]). An attempt that heard within one I/O timeout only
 //               lines that answers counted owed take (those may be lost), no more numbers than it asked (fewer joined too), nothing
 //               ordinary owed but what a failed attempt or a timed-out read awaited in vain (taken for lost), ends at its deadline.
@@ -444,7 +444,7 @@ private:
     long callerOrdinary_ = 0;        // of the caller's lines, those whose answer is ordinary
     long syncShape_ = 0;             // the numbers of the last sync query sent
     unsigned recoveryShapes_ = 0;    // bit n: the recovery under way asked n numbers (0: its "*IDN?")
-    unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers asked "*IDN?" right behind
+    unsigned askedAtOnce_ = 0;       // [own-answer] bit n: the recovery of n numbers was due to ask "*IDN?" right behind
     long inStepBy_ = -1;             // the numbers of the line that last put the session in step (0: an identity line)
     unsigned foreignKept_ = 0, settlePassed_ = 0, lookTook_ = 0, cutTook_ = 0;  // [sync-pass] cutTook_ bit n: an answer of n a shorter line took (or noted) and no whole line of n came since; [foreign-sync] bit n: the recovery's answer of n numbers, kept owed; [settle] a shape passed since last in step, to the next query; [own-answer] a sync answer's shape an identity line took before the query
     bool askIdentityNext_ = false, identityEnds_ = false;  // [ask-identity] an attempt failed hearing no identity of the instrument's; [identity-alone] the last recovery ended at an identity line alone

@@ -749,6 +749,9 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's sync query's identity line",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3)}, Reader::Beside, "ZK,1\n",
          int(Sight::Passed), 1, 3},
+        // The earlier sync query's write failed, so the "*IDN?" due right behind it never went: its identity may still come alone.
+        {"[own-answer] [identity-alone] beside the buffers: the identity line of an earlier sync query whose write failed",
+         {Known, AnswersTheIdentityAlone, QuerySent, SyncOf(2), SyncAndIdentityOf(3)}, Reader::Beside, "ZK,1\n", int(Sight::Passed), 0, 2},
         {"[own-answer] [identity-alone] beside the buffers: an earlier recovery's \"*IDN?\"'s identity line",
          {Known, AnswersTheIdentityAlone, QuerySent, SyncAndIdentityOf(2), QuerySent, SyncAndIdentityOf(3), Seen("ZK,1\n")}, Reader::Beside, "ZK,1\n",
          int(Sight::Passed), 1, 2},
