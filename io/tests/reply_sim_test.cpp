@@ -3467,6 +3467,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
         64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
         63557874,  // oracle: answers cut to 2, begun in a failed attempt, ended after it: still counted, the own line taken for one
+        72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
