@@ -262,7 +262,7 @@ bool ReplyState::Answers::MoreNumbersCame(long seen) noexcept
     const auto more = [&](const Run& run) { return run.kind == AnswerKind::Ordinary || (run.kind == AnswerKind::Sync && run.more > seen); };
     const auto run = std::find_if(runs_.begin(), runs_.end(), more);
     long most = kMaxSyncNumbers;  // the most numbers of a passed answer whose identity may still come: this line may be its
-    while (most > 0 && !(PassedShape(most) && passedIdentity_[most] > 0)) --most;
+    while (most > 0 && !PassedMayCome(most)) --most;
     return (run != runs_.end() && run->kind == AnswerKind::Sync && (run->more > seen + 1 || most > seen + 1 || PassTo(more, true))) || most > seen;
 }
 
@@ -473,7 +473,7 @@ ReplyState::Sight ReplyState::IdentityAfterQuery(std::string_view message)
     // answer, then its "*IDN?"'s: one the other followed by numbers the session may not count) ends this one, taking both.
     const std::string_view text = WithoutLineEnds(message), first = firstIdentity_.view();
     const bool oneText = first.empty() ? (firstIdentity_ = CStrA(text), true) : text == first || JoinedTo(text, first) || JoinedTo(first, text);
-    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && (!queue_.PassedIdentity() || numbersBetween_ == syncShape_) && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);
+    if (++identityLines_ >= 2 && oneText && identityEnds_ && !numbersApart_ && (!queue_.PassedIdentity() || (numbersBetween_ == syncShape_ && !queue_.PassedMayCome(syncShape_))) && (!queue_.ExpectsSync(syncShape_) || queue_.IdentityQueryAnswered(0, 1u << syncShape_, recovering_) >= 0) && queue_.IdentityQueryAnswered(0, 0, recovering_) >= 0) return RecoveryAnswered(0);  // [own-answer] its sync line come apart: no passed one of its shape
     // [at-deadline] Else it may have come on its own, the sync line still to come: only the deadline makes it the answer.
     return lateBehind_ ? Sight::Passed : Sight::IdentityAnswer;
 }

@@ -352,6 +352,7 @@ private:
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
         void KeepCuts(const Answers& whole) noexcept { for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none
+        [[nodiscard]] bool PassedMayCome(long numbers) const noexcept { return PassedShape(numbers) && passedIdentity_[numbers] > 0; }  // [own-answer] a passed answer of `numbers` whose identity may still come
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         void Unpass(long units) noexcept { passedIdentity_[units] -= passedIdentity_[units] > 0 ? 1 : 0; }  // [foreign-sync] one passed is kept owed
         bool PassedCame(long units, bool alone = false, bool joined = false) noexcept { const bool came = (alone || PassedShape(units)) && passedIdentity_[units] > 0 && (!joined || ((joinable_ >> units) & 1u) != 0); passedIdentity_[units] -= came ? 1 : 0; doubtShapes_ &= ~(PassedShape(units) ? 1u << units : 0u); return came; }  // [own-answer] one of its shape nothing owed took (true: [out-of-step]); that shape's doubt goes

@@ -3468,6 +3468,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
         63557874,  // oracle: answers cut to 2, begun in a failed attempt, ended after it: still counted, the own line taken for one
         71704280,  // answers on lines of their own: a sync query whose write failed before its "*IDN?" went, its identity taken as own
+        72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

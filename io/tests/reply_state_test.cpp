@@ -822,6 +822,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), QuerySent, SyncAndIdentityOf(2), Seen("b\n"), Seen("ZK,1\n"),
           Seen("0\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::InStep), 0, 0},
+        // A failed attempt's answers of its shape passed may still come so: the numbers between are no sync line of its own.
+        {"[own-answer] [identity-alone] beside the buffers: its numbers between two identity lines while a passed answer of its shape may come",
+         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), QuerySent, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n"), Seen("0\n")},
+         Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
         {"[own-answer] [identity-alone] beside the buffers: fewer numbers than it asked between two identity lines after a caller's \"*IDN?\" answer passed",
          {Known, AnswersTheIdentityAlone, Direct("*IDN?\nA?\n"), QueryComing, Seen("a\n"), SyncAndIdentityOf(2), Seen("ZK,1\n"), Seen("0\n")},
          Reader::Beside, "ZK,1\n", int(Sight::IdentityAnswer), 0, 2},
