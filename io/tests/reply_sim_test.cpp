@@ -1648,6 +1648,7 @@ private:
         long head = -1;            // its query's line (-1: the write sent none)
         long inStepBefore = -1;      // the query of the last recovery in step as it went out
         long syncInStepBefore = -1;  // the last attempt in step at a sync line of its own as its query went out
+        size_t inStepEventBefore = 0;  // the event at which the last recovery in step ended, as its query went out
         Guess guess = Guess::Joins;  // how the last recovery in step had ended, as its query went out
         bool atOnceDue = false;    // an attempt since then failed without asking "*IDN?": it asks it at once
         bool atOnceMay = false;    // one failed so where the wire cannot tell whether it had to: it may
@@ -1820,7 +1821,7 @@ private:
             // [out-of-step] A recovery goes out only after a fault.
             if (clean_) return Fail("[out-of-step]", "the recovery \"" + text + "\" went out" + at + " though every exchange since the session was last in step went right");
             attempts_.push_back({.numbers = k, .event = eventsSeen_, .head = line, .inStepBefore = lastInStep_, .syncInStepBefore = lastSyncInStep_,
-                                 .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
+                                 .inStepEventBefore = lastInStepEvent_, .guess = guess_, .atOnceDue = atOnceDue_, .atOnceMay = atOnceMay_});
             recovering_ = true;
             ++ByForm(kRecoveriesOfForm);
             if (guess_ == Guess::Alone) ++ByForm(kAfterIdentityAlone);
@@ -2001,8 +2002,9 @@ private:
             if (line.writer == Writer::Driver && (first.numbers < RecoveryNumbersOf(line.text) || Uncertain(first))) return true;
         }
         // A write of the driver's that asked "*IDN?" first and failed before its line went: the session
-        // cannot tell what of a failed write went, and counts its answer owed.
-        for (size_t e = lastInStepEvent_; e < std::min(a.event, session_.events.size()); ++e) {
+        // cannot tell what of a failed write went, and counts its answer owed (since the session was last in step
+        // before the attempt: the attempt itself may since have ended in step).
+        for (size_t e = a.inStepEventBefore; e < std::min(a.event, session_.events.size()); ++e) {
             const auto& w = session_.events[e];
             if (w.IsWrite() && w.writer == Writer::Driver && w.failed && w.lineEnd == w.firstLine && w.bytes.starts_with("*IDN?")) return true;
         }
@@ -3469,6 +3471,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         63557874,  // oracle: answers cut to 2, begun in a failed attempt, ended after it: still counted, the own line taken for one
         71704280,  // answers on lines of their own: a sync query whose write failed before its "*IDN?" went, its identity taken as own
         72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
+        81138106,  // oracle: an earlier "*IDN?" whose write failed, owed ahead of a recovery judged after it ended in step
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
