@@ -2774,8 +2774,19 @@ private:
         for (long i = static_cast<long>(sessionFirstLine_); i < line; ++i) {
             const sim::Line& l = LineAt(i);
             if (!l.asks || (i <= lastInStep_ && !IsRecoveryLine(static_cast<size_t>(i)))) continue;
-            // An identity answer owed ahead answers the identity line just as well.
-            if (l.identityOnly) continue;
+            // An identity answer owed ahead answers the identity line just as well, unless none had come by then and a
+            // line shaped like another's identity, read since its query went out, took its place ([foreign]; README:
+            // another instrument's answer to a "*IDN?" can answer it): the answer that line was stays counted owed.
+            if (l.identityOnly) {
+                if (!l.parts.empty() && instrument_.messages[static_cast<size_t>(l.parts.front())].takenAt <= at) continue;
+                if (std::any_of(instrument_.messages.begin(), instrument_.messages.end(), [&](const Message& u) {
+                        const long id = static_cast<long>(&u - instrument_.messages.data());  // (a read's value took no answer's place)
+                        return u.line != i && u.at >= l.readAt && u.takenAt <= at && Judged(u) && !values_.count({id, false}) && !Ours(u) && u.text.find(';') == std::string::npos
+                               && u.text.find(',') != std::string::npos && !IsNumberField(u.text.substr(0, u.text.find(',')));
+                    }))
+                    return true;
+                continue;
+            }
             if (l.writer == Writer::Caller) return true;  // a caller's read may keep an answer counted beside the one it took
             // Answered in several messages (each answer a line of its own): the session counts one a line,
             // and a sync line in pieces is none.
@@ -3472,6 +3483,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         71704280,  // answers on lines of their own: a sync query whose write failed before its "*IDN?" went, its identity taken as own
         72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
         81138106,  // oracle: an earlier "*IDN?" whose write failed, owed ahead of a recovery judged after it ended in step
+        84924886,  // oracle: another's-shaped "SINE,SQUARE,W11" went for a lost "*IDN?": a nobody's identity, late, was no first answer
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
