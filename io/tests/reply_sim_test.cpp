@@ -3467,6 +3467,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         54391700,  // the named one's identity alone, its "*IDN?" answer owed first, a caller's behind: taken as ordinary, passing it
         64557076,  // oracle: caller's "*IDN?" answers came behind an answer whose head a timed-out read took: still counted owed
         63557874,  // oracle: answers cut to 2, begun in a failed attempt, ended after it: still counted, the own line taken for one
+        64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
