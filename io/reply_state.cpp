@@ -163,7 +163,7 @@ void ReplyState::Answers::PushBack(AnswerKind kind, long more, long count, bool 
     if (!runs_.empty() && runs_.back().kind == kind && runs_.back().more == more && runs_.back().again == again) runs_.back().count += count;
     else runs_.push_back({kind, more, count, 0, again});
     size_ += count;
-    if (kind == AnswerKind::Ordinary) ordinary_ += count;
+    if (kind == AnswerKind::Ordinary) ordinary_ += count; else maybeTaken_ = maybeTaken_ && Identities() > count;  // [errs-high] the one maybe taken went before
 }
 
 void ReplyState::Answers::PushFront(AnswerKind kind)

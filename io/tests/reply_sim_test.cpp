@@ -3484,6 +3484,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
         81138106,  // oracle: an earlier "*IDN?" whose write failed, owed ahead of a recovery judged after it ended in step
         84924886,  // oracle: another's-shaped "SINE,SQUARE,W11" went for a lost "*IDN?": a nobody's identity, late, was no first answer
+        64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);

@@ -1050,6 +1050,10 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[errs-high] [foreign] a driver's read: another's identity line, the \"*IDN?\" answer owed maybe taken by a cut identity line",
          {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent, DriverRead("K,1,SN7,2.0\n")}, Reader::Driver, "ACME,1,SN7,2.0\n",
          int(Verdict::Take), 1, 1},
+        // Only that answer: once a reply passed it, another's identity line answers a caller's later "*IDN?" owed first.
+        {"[errs-high] [foreign] beside the buffers: another's identity line, the answer a cut identity line maybe took passed",
+         {Known, Direct("*IDN?\n"), QueryComing, RestOwedOf("Z"), QuerySent, DriverRead("K,1,SN7,2.0\n"), DriverRead("5\n"), MessageEnded, Direct("*IDN?\nC2?\n"), QueryComing},
+         Reader::Beside, "ACME,1,SN7,2.0\n", int(Sight::ForeignReply), 1, 0},
         {"[rest-first] [pass] a driver's read: a message a drop cut answers, whole, the caller's ordinary answer owed ahead",
          {Known, Direct("C1?\n"), QueryComing, RestOwedOf("c"), QuerySent}, Reader::Driver, "1\n", int(Verdict::Skip), 1, 0},
         // The rest of a message a driver's read was in, counted where nothing ordinary is owed, is owed
