@@ -3472,6 +3472,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         71704280,  // answers on lines of their own: a sync query whose write failed before its "*IDN?" went, its identity taken as own
         72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
         81138106,  // oracle: an earlier "*IDN?" whose write failed, owed ahead of a recovery judged after it ended in step
+        83501210,  // answers cut to 2: a larger one's line taken for the own, passing a caller's answer still to come
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
