@@ -79,22 +79,22 @@
 //               ordinary owed but what a failed attempt or a timed-out read awaited in vain (taken for lost), ends at its deadline.
 // [shape]       k is the fewest numbers (at least kMinSyncNumbers) that no answer owed has (past all owed first: fewer numbers may
 //               come; below them, once since last in step a line came with fewer numbers than asked, of a shape sent oftener than
-//               asked, and one such took one whose whole has not come since (a whole line so takes none as cut), a line of k
-//               answers one first: [sync-pass]) nor passed since last in step (nor one a line of one number, or of fields a passed
-//               one fits, took: it may come). All taken: one owed only behind every ordinary answer owed, else the one whose first
-//               answer owed comes latest (none owed: the fewest not doubted). The attempt may fail, never take a wrong line: while
-//               a passed answer may come, an identity line alone or a line of a passed shape passes nothing for sure (that shape
-//               doubted), nor takes a failed attempt's own for sure (no identity line after it; one of its shape after, none owed,
-//               while fewer lines of as many numbers or more came than were asked).
+//               asked, and one such took one whose whole has not come since (a whole line so takes none as cut), or an ordinary
+//               answer owed follows one not come cut, its own the only one of k owed, a line of k answers one first: [sync-pass])
+//               nor passed since last in step (nor one a line of one number, or of fields a passed one fits, took: it may come).
+//               All taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest (none
+//               owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer may come, an
+//               identity line alone or a line of a passed shape passes nothing for sure (that shape doubted), nor takes a failed
+//               attempt's own for sure (no identity line after it; one of its shape after, none owed, while fewer lines of as many
+//               numbers or more came than were asked).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
 // [foreign-sync] Another instrument's sync line in the recovery's place fails the attempt, naming it, once
 //               the link is quiet for kForeignQuietMs behind it (a line right behind shows it a late answer).
-// [ask-identity] A recovery asks "*IDN?" too, once: when this instrument's identity comes without the
-//               numbers (alone, with fewer, or they on lines of their own) answering nothing owed; and
-//               right behind its query after an attempt that failed hearing no identity of the instrument's
-//               nor another's sync line, or a recovery that ended at the identity alone ([identity-alone]).
+// [ask-identity] A recovery asks "*IDN?" too, once: when the instrument's identity comes without the numbers (alone, with fewer, or
+//               they on lines of their own) answering nothing owed; and right behind its query after a failed attempt that heard no
+//               identity of the instrument's nor another's sync line, or a recovery ended at the identity alone ([identity-alone]).
 // [at-deadline] Its sync line still ends such a recovery. With none by the deadline, an identity line of its own ([own-answer])
 //               after its "*IDN?" was that query's answer, whatever came before, unless a line of its shape taken for an
 //               earlier one's follows or precedes a passed answer ([order]; in the settle too); behind its sync line, at once.
@@ -368,6 +368,7 @@ private:
         [[nodiscard]] bool RecoveryOwed() const noexcept { return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.kind == AnswerKind::Sync && r.more > 0; }); }
         // [foreign] Whether an ordinary answer owed comes before the first one a sync line of `numbers` answers.
         [[nodiscard]] bool OrdinaryBeforeSync(long numbers) const noexcept;
+        [[nodiscard]] bool OrdinaryPastLarger(long n) const noexcept { bool larger = false, ordinary = false; long same = 0; for (const Run& r : runs_) same += TakesSync(r, n) ? r.count : 0, larger = larger || (same == 0 && r.kind == AnswerKind::Sync && r.more > n && r.cut < r.count), ordinary = ordinary || (larger && same == 0 && r.kind == AnswerKind::Ordinary); return ordinary && same == 1; }  // [shape] the one answer owed of n (a recovery's own) behind an ordinary one behind a larger one not come cut
         // [identity-first] An identity line with `units` after it came: the first answer owed goes when it is an
         // identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"'s). For a line joined by ","
         // with `fields` past the identity's own: an identity answer of no more units than those (`numbers`: no "*IDN?"'s).

@@ -601,6 +601,13 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
          {Known, SyncOf(5), SyncOf(6), Seen("ACME,1;0;0\n"), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[recovery] [shape] beside the buffers: a sync line below larger answers owed, no line come cut",
          {Known, SyncOf(5), SyncOf(6), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
+        // With an ordinary answer owed behind a larger one (a caller's line made nobody's), the recovery's line may be that larger
+        // one cut and the ordinary answer still to come: it takes the larger one, and the recovery's own stays owed. An ordinary
+        // answer owed ahead of the larger ones came before any of them or was lost ([order]): the line is its own.
+        {"[recovery] [shape] beside the buffers: a sync line below larger answers owed, an ordinary answer owed behind them",
+         {Known, SyncOf(5), SyncOf(6), Direct("C1?\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::Passed), 1, 2},
+        {"[recovery] [shape] beside the buffers: a sync line below a larger answer owed, an ordinary answer owed ahead of it",
+         {Known, Direct("C1?\n"), SyncOf(5), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         {"[recovery] [pass] beside the buffers: a sync line, the earlier answer of its shape passed before it went out",
          {Known, SyncSent, QuerySent, Seen("17\n"), SyncSent}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // Not where the line that passed it was of a passed shape: that line may have been the passed answer come late, and
