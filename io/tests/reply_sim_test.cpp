@@ -1626,6 +1626,16 @@ private:
     {
         return Ours(m) && m.numbers > 0 && m.text.find(';') == std::string::npos && (otherFields_ || !Joined(m));
     }
+    // Whether the wire shows numbers joined by "," past the fields of the identity Initialize read: one or
+    // more fields past those, each a number. Else such a line of this instrument's reads as its identity
+    // alone with new text (README: the identity is known by maker and model), whatever the model joined.
+    bool NumbersPastKnown(const std::string& text) const
+    {
+        std::string after = text.substr(0, text.find_last_not_of("\r\n") + 1);
+        long past = FieldsOf(after) - FieldsOf(known_);
+        for (; past > 0 && IsNumberField(after.substr(after.rfind(',') + 1)); --past) after.erase(after.rfind(','));
+        return FieldsOf(text) > FieldsOf(known_) && past == 0;
+    }
 
     static constexpr size_t kNoEvent = ~size_t{0};
 
@@ -2342,7 +2352,9 @@ private:
         const long units = static_cast<long>(std::count(text.begin(), text.end(), ';'));
         const Piece piece = session_.besidePiece;
         const Message* took = MessageOf(piece);
-        const bool identity = took && !piece.rest && Ours(*took) && took->numbers == 0;
+        // (Its numbers joined past other fields than the identity Initialize read, the session reads by the wire:
+        // fields past that identity's not all numbers make its identity alone, new text.)
+        const bool identity = took && !piece.rest && Ours(*took) && (took->numbers == 0 || (Uncertain(*took) && !NumbersPastKnown(took->text)));
         if (!first.identityFirst && identity) {
             const auto asked = std::find_if(callerLines_.begin(), callerLines_.end(), [&](const CallerAnswer& a) {
                 const sim::Line& later = LineAt(a.line);
@@ -3486,6 +3498,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         84924886,  // oracle: another's-shaped "SINE,SQUARE,W11" went for a lost "*IDN?": a nobody's identity, late, was no first answer
         64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
         83501210,  // answers cut to 2: a larger one's line taken for the own, passing a caller's answer still to come
+        90109774,  // oracle: "<identity>,build 7,0" read for a later ":*IDN?" by the wire: the lines before it given up
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
