@@ -3486,6 +3486,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         84924886,  // oracle: another's-shaped "SINE,SQUARE,W11" went for a lost "*IDN?": a nobody's identity, late, was no first answer
         64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
         83501210,  // answers cut to 2: a larger one's line taken for the own, passing a caller's answer still to come
+        89436171,  // answers cut to 2: a caller's "*IDN?;*IDN?" answer refused behind its "*IDN?;*ESE?;*ESE?", lines of 2 come
     };
     for (const uint64_t seed : kFound) {
         Schedule schedule(seed);
