@@ -322,7 +322,7 @@ bool ReplyState::Answers::IdentityCame(long units, bool ours, long fields, long 
     return true;
 }
 
-bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed) noexcept { return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false); }
+bool ReplyState::Answers::IdentityWithUnitsCame(long units, bool notePassed, long most) noexcept { return units > 0 && PassTo([&](const Run& run) { return run.kind == AnswerKind::Identity && run.more == units; }, notePassed, units, false, most); }
 
 void ReplyState::Answers::Drop(bool ordinary) noexcept
 {
@@ -434,7 +434,7 @@ ReplyState::Sight ReplyState::See(std::string_view message)
         } else if (j.units == 0 && IdentityQueryOwed() && (queue_.ExpectsSync(syncShape_) || ownWhole_)) {
             return IdentityAfterQuery(message);  // behind its sync line it answers that "*IDN?" at once
         } else if (!queue_.IdentityCame(j.units, true, j.fields)) {
-            if (!queue_.IdentityWithUnitsCame(j.units, recovering_)) outOfStep_ = queue_.PassedCame(j.units + j.fields, false, j.fields > 0) || outOfStep_;
+            if (!queue_.IdentityWithUnitsCame(j.units, recovering_, mostNumbers_)) outOfStep_ = queue_.PassedCame(j.units + j.fields, false, j.fields > 0) || outOfStep_;
         }
         return Unplaced(j);
     case Judged::Kind::Foreign:

@@ -373,8 +373,8 @@ private:
         // identity answer of that many units (or, for this instrument's, a recovery's "*IDN?"'s). For a line joined by ","
         // with `fields` past the identity's own: an identity answer of no more units than those (`numbers`: no "*IDN?"'s).
         bool IdentityCame(long units, bool ours = true, long fields = 0, long numbers = 0) noexcept;
-        // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does.
-        bool IdentityWithUnitsCame(long units, bool notePassed) noexcept;
+        // [identity-first] An identity line with `units` (> 0) after it: answers as a sync line does ([sync-pass] `most`).
+        bool IdentityWithUnitsCame(long units, bool notePassed, long most) noexcept;
         // [recovery] Every ordinary answer goes, the others staying in order; or [own-answer] every identity and sync answer goes.
         void Drop(bool ordinary) noexcept;
         // [shape] The shape for a new sync query.

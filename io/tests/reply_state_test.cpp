@@ -690,6 +690,11 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         {"[sync-pass] beside the buffers: fewer numbers than a recovery's owed ahead of a caller's line of them, a longer line come",
          {Known, Seen("ZK,1;0;0;0;0\n"), SyncOf(3), AskedIdentityToo, Direct("*IDN?;*OPC?;*OPC?\n"), QueryComing}, Reader::Beside, "ZK,1;0;0\n",
          int(Sight::Passed), 0, 0},
+        // So for an identity line with answers after it: a line of two numbers came, so the caller's line of two has
+        // two after its identity, and one of a single "*IDN?" again behind it is that later line's answer.
+        {"[sync-pass] [identity-first] beside the buffers: one answer after the identity, a caller's line of two ahead, a line of two come",
+         {Known, Seen("ZK,1;0;0\n"), Direct("*IDN?;*OPC?;*OPC?\n*IDN?;*IDN?\n"), QueryComing}, Reader::Beside, "ZK,1,SN7,2.0;ZK,1,SN7,2.0\n",
+         int(Sight::Passed), 0, 0},
         // Answers after the identity that are not all numbers are no recovery's answer, whole or cut short:
         // the line is the caller's answer, and what was owed before it came or was lost.
         {"[sync-pass] [pass] beside the buffers: a caller's answer of no numbers, a recovery's of more owed ahead of an ordinary one",
