@@ -204,7 +204,8 @@ void ReplyState::Answers::PopRun(bool notePassed) noexcept
 bool ReplyState::Answers::OrdinaryCame() noexcept
 {
     if (ordinary_ == 0) return false;  // nobody's: it says nothing of the answers owed
-    PassIdentities(), PopFront(true);
+    PassIdentities();
+    PopFront(true);
     return true;
 }
 
@@ -252,7 +253,6 @@ long ReplyState::Answers::CutCame(long numbers, long own) noexcept
     const auto larger = [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more > numbers && r.cut < r.count; };
     const auto first = std::find_if(runs_.begin(), runs_.end(), larger);
     if (first != runs_.end() && first->more == own && std::none_of(std::next(first), runs_.end(), [&](const Run& r) { return r.kind == AnswerKind::Sync && r.more == own; })) return ++first->cut, -own;
-    if (const unsigned doubted = doubtShapes_ >> (numbers + 1) << (numbers + 1); doubted != 0 && numbers < own) return doubtShapes_ &= ~(doubted & (0u - doubted)), 0;  // [shape] maybe a doubted one, cut: that doubt goes, no earlier one taken
     const long more = first != runs_.end() ? first->more : 0;
     return more > 0 && PassTo(larger, true) ? more : 0;
 }

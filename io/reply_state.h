@@ -84,9 +84,9 @@
 //               nor passed since last in step (nor one a line of one number, or of fields a passed one fits, took: it may come).
 //               All taken: one owed only behind every ordinary answer owed, else the one whose first answer owed comes latest (none
 //               owed: the fewest not doubted). The attempt may fail, never take a wrong line: while a passed answer may come, an
-//               identity line alone or a line of a passed shape passes nothing for sure (that shape doubted; fewer numbers below it
-//               may be it, cut: its doubt goes, none earlier), nor takes a failed attempt's own for sure (no identity line after
-//               it; one of its shape after, none owed, while fewer lines of as many numbers or more came than were asked).
+//               identity line alone or a line of a passed shape passes nothing for sure (that shape doubted), nor takes a failed
+//               attempt's own for sure (no identity line after it; one of its shape after, none owed, while fewer lines of as many
+//               numbers or more came than were asked).
 // [settle]      What follows the line that ended a recovery is dropped until the link is quiet for kSettleQuietMs, up to
 //               that past the deadline; one arriving then behind identity: out of step. An identity line with answers
 //               (not numbers alone) of a shape passed since last in step shows that line an earlier one's: it failed.
@@ -351,7 +351,7 @@ private:
         [[nodiscard]] bool ExpectsSync(long numbers, bool whole = false) const noexcept { return std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return TakesSync(run, numbers) && (!whole || run.cut < run.count); }); }  // whole: one not noted come cut
         // [sync-pass] A line of fewer numbers in a recovery of `own`: the first larger answer owed not come cut came so (its own: noted).
         long CutCame(long numbers, long own) noexcept;  // the numbers of the one taken (-own: noted), 0: none
-        void KeepCuts(const Answers& whole) noexcept { doubtShapes_ &= whole.doubtShapes_; for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none
+        void KeepCuts(const Answers& whole) noexcept { for (size_t i = 0; i < runs_.size() && i < whole.runs_.size(); ++i) runs_[i].cut = whole.runs_[i].cut; }  // [sync-pass] the notes a copy made, taking none
         [[nodiscard]] bool PassedMayCome(long numbers) const noexcept { return PassedShape(numbers) && passedIdentity_[numbers] > 0; }  // [own-answer] a passed answer of `numbers` whose identity may still come
         [[nodiscard]] bool PassedIdentity() const noexcept { return std::any_of(passedIdentity_.begin(), passedIdentity_.end(), [](long n) { return n > 0; }); }
         void Unpass(long units) noexcept { passedIdentity_[units] -= passedIdentity_[units] > 0 ? 1 : 0; }  // [foreign-sync] one passed is kept owed

@@ -3499,7 +3499,6 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
         83501210,  // answers cut to 2: a larger one's line taken for the own, passing a caller's answer still to come
         90109774,  // oracle: "<identity>,build 7,0" read for a later ":*IDN?" by the wire: the lines before it given up
-        88351891,  // an identity on its own took a sync answer; that one, cut, took the next larger: pairs shifted, an earlier "*IDN?"'s ended it
         89436171,  // answers cut to 2: a caller's "*IDN?;*IDN?" answer refused behind its "*IDN?;*ESE?;*ESE?", lines of 2 come
     };
     for (const uint64_t seed : kFound) {

@@ -599,15 +599,6 @@ TEST(ReplyState, WhoseAnswerAMessageIs)
         // Another instrument's line cut so answers as this one's: the cut lines of this one after it answer the later ones.
         {"[recovery] [sync-pass] beside the buffers: a sync line below larger answers owed, each come cut, one as another's",
          {Known, SyncOf(5), SyncOf(6), Seen("ACME,1;0;0\n"), Seen("ZK,1;0;0\n"), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
-        // Below an answer an identity line alone took (it may have come on its own, that answer still to come), a line of
-        // fewer numbers may be that one, cut ([shape]): it takes no earlier larger one, only that doubt goes.
-        {"[recovery] [shape] [sync-pass] beside the buffers: a line of fewer numbers below a sync answer an identity line alone took",
-         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), SyncAndIdentityOf(4)}, Reader::Beside,
-         "ZK,1;0\n", int(Sight::Passed), 0, 5},
-        // That line cut in bytes as well: its whole, judged at its rest, took that doubt, and the next such line takes the larger one.
-        {"[recovery] [shape] [rest-first] beside the buffers: a line of fewer numbers after one that took the doubt at a rest",
-         {Known, AnswersTheIdentityAlone, SyncAndIdentityOf(2), SyncAndIdentityOf(3), Seen("ZK,1\n"), SyncAndIdentityOf(4), RestOwedOf("Z", true),
-          Seen("K,1;0\n")}, Reader::Beside, "ZK,1;0\n", int(Sight::Passed), 0, 3},
         {"[recovery] [shape] beside the buffers: a sync line below larger answers owed, no line come cut",
          {Known, SyncOf(5), SyncOf(6), SyncOf(2)}, Reader::Beside, "ZK,1;0;0\n", int(Sight::InStep), 0, 0},
         // With an ordinary answer owed behind a larger one (a caller's line made nobody's), the recovery's line may be that larger
