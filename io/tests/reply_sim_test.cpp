@@ -2018,6 +2018,12 @@ private:
             const auto& w = session_.events[e];
             if (w.IsWrite() && w.writer == Writer::Driver && w.failed && w.lineEnd == w.firstLine && w.bytes.starts_with("*IDN?")) return true;
         }
+        // The last recovery in step ended at an identity line alone, its sync line's answer coming after: that line was
+        // no answer of its "*IDN?", whose answer the session counts passed, maybe still to come, until next in step.
+        const long m = a.inStepBefore >= 0 ? LineAt(a.inStepBefore).message : -1;
+        if (a.guess == Guess::Alone && m >= 0 && Ended(m) && endEvents_[static_cast<size_t>(m)] >= a.inStepEventBefore
+            && endEvents_[static_cast<size_t>(m)] < a.event && instrument_.messages[static_cast<size_t>(m)].numbers > 0)
+            return true;
         return false;
     }
     // Whether an earlier line of the attempt's shape (the identity and as many numbers) went out, since the session
@@ -3495,6 +3501,7 @@ TEST(ReplySimulationSeed, SchedulesLongerRunsFound)
         71704280,  // answers on lines of their own: a sync query whose write failed before its "*IDN?" went, its identity taken as own
         72909307,  // a passed answer of its shape came apart, then a passed "*IDN?"'s: taken for its own sync line and identity
         81138106,  // oracle: an earlier "*IDN?" whose write failed, owed ahead of a recovery judged after it ended in step
+        91626053,  // oracle: a recovery ended at an identity alone, its sync line late: its "*IDN?"'s answer passed
         84924886,  // oracle: another's-shaped "SINE,SQUARE,W11" went for a lost "*IDN?": a nobody's identity, late, was no first answer
         64941142,  // a cut identity line maybe took a "*IDN?" answer, since passed: another's identity then no later one's answer
         83501210,  // answers cut to 2: a larger one's line taken for the own, passing a caller's answer still to come
